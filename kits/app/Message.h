@@ -1,0 +1,281 @@
+// BMessage: a command code ("what") and named fields, each an array of values
+// of one type. Messages are what teams, loopers and handlers exchange; a
+// flattened message (the platform's R5 format, see MessageFormat.h) is also
+// what travels over the kits' sockets and what attributes and files store.
+//
+// Ownership: a message owns copies of everything added to it. Pointers that
+// Find* hands out (strings, data) point into the message and stay valid until
+// the field is changed or removed, or the message is emptied or destroyed.
+//
+// Threading: a message is not locked; one thread uses it at a time.
+#ifndef _MESSAGE_H
+#define _MESSAGE_H
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <String.h>
+#include <SupportDefs.h>
+#include <TypeConstants.h>
+
+#include <sys/types.h>
+
+class BDataIO;
+class BHandler;
+class BMessenger;
+
+// Specifier forms of the scripting protocol.
+enum {
+	B_NO_SPECIFIER = 0,
+	B_DIRECT_SPECIFIER = 1,
+	B_INDEX_SPECIFIER,
+	B_REVERSE_INDEX_SPECIFIER,
+	B_RANGE_SPECIFIER,
+	B_REVERSE_RANGE_SPECIFIER,
+	B_NAME_SPECIFIER,
+	B_ID_SPECIFIER,
+
+	B_SPECIFIERS_END = 128
+};
+
+// Longest field name the flattened format can hold.
+#define B_FIELD_NAME_LENGTH 255
+
+class BMessage {
+public:
+	uint32 what;
+
+	BMessage();
+	explicit BMessage(uint32 what);
+	BMessage(const BMessage& other);
+	// Deleting a message whose sender waits for a reply and got none sends
+	// it B_NO_REPLY (see IsSourceWaiting()).
+	virtual ~BMessage();
+
+	BMessage& operator=(const BMessage& other);
+
+	// Fields: the name of the index-th field of the given type (B_ANY_TYPE for
+	// any), its type and number of values. B_BAD_INDEX past the last field,
+	// B_BAD_TYPE when no field has that type.
+	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound,
+		type_code* typeFound, int32* countFound = NULL) const;
+	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
+	status_t GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const;
+	// Number of fields of the type (all fields for B_ANY_TYPE).
+	int32 CountNames(type_code type) const;
+	bool IsEmpty() const;
+	// True for the system's own codes: four characters starting with '_'.
+	bool IsSystem() const;
+	bool IsReply() const;
+	void PrintToStream() const;
+	status_t Rename(const char* oldName, const char* newName);
+
+	// Delivery (see MessageDelivery.cpp).
+	bool WasDelivered() const;
+	// True when the sender is blocked in a synchronous SendMessage() that
+	// waits for the reply to this message.
+	bool IsSourceWaiting() const;
+	bool IsSourceRemote() const;
+	// Where replies go: the reply handler or waiting sender given at sending.
+	BMessenger ReturnAddress() const;
+	bool WasDropped() const;
+	// Screen point of a drop; offset, when asked for, is the pointer's offset
+	// from the dragged image's top-left corner.
+	BPoint DropPoint(BPoint* offset = NULL) const;
+
+	// Replies go to the return address. The synchronous forms that take a
+	// reply message block until the reply to the reply arrives.
+	status_t SendReply(uint32 command, BHandler* replyTo = NULL);
+	status_t SendReply(BMessage* reply, BHandler* replyTo = NULL,
+		bigtime_t timeout = B_INFINITE_TIMEOUT);
+	status_t SendReply(BMessage* reply, BMessenger replyTo,
+		bigtime_t timeout = B_INFINITE_TIMEOUT);
+	status_t SendReply(uint32 command, BMessage* replyToReply);
+	status_t SendReply(BMessage* reply, BMessage* replyToReply,
+		bigtime_t sendTimeout = B_INFINITE_TIMEOUT,
+		bigtime_t replyTimeout = B_INFINITE_TIMEOUT);
+
+	// Flattening, in the platform's R5 format (little-endian). Unflatten also
+	// reads the big-endian R5 form and Haiku's native format, in both byte
+	// orders. On any error the message is left empty.
+	ssize_t FlattenedSize() const;
+	status_t Flatten(char* buffer, ssize_t size) const;
+	status_t Flatten(BDataIO* stream, ssize_t* size = NULL) const;
+	// Reads a flattened message of exactly `size` bytes or fewer from the
+	// buffer; never reads past buffer + size.
+	status_t Unflatten(const char* buffer, ssize_t size);
+	// The platform's form: trusts the size that the flattened header states.
+	// Prefer the sized form for data from outside.
+	status_t Unflatten(const char* flatBuffer);
+	status_t Unflatten(BDataIO* stream);
+
+	// Scripting specifiers: a stack read from the last one added.
+	status_t AddSpecifier(const char* property);
+	status_t AddSpecifier(const char* property, int32 index);
+	status_t AddSpecifier(const char* property, int32 index, int32 range);
+	status_t AddSpecifier(const char* property, const char* name);
+	status_t AddSpecifier(const BMessage* specifier);
+	status_t SetCurrentSpecifier(int32 index);
+	// B_BAD_SCRIPT_SYNTAX unless the message was delivered and a specifier
+	// is current.
+	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = NULL,
+		int32* what = NULL, const char** property = NULL) const;
+	bool HasSpecifiers() const;
+	status_t PopSpecifier();
+
+	// Adding appends a value to the field of that name, making the field if
+	// needed. B_BAD_TYPE when the field exists with another type,
+	// B_BAD_VALUE for a null or empty name, B_NAME_TOO_LONG past 255 bytes.
+	status_t AddRect(const char* name, BRect rect);
+	status_t AddPoint(const char* name, BPoint point);
+	status_t AddString(const char* name, const char* string);
+	status_t AddString(const char* name, const BString& string);
+	status_t AddInt8(const char* name, int8 value);
+	status_t AddUInt8(const char* name, uint8 value);
+	status_t AddInt16(const char* name, int16 value);
+	status_t AddUInt16(const char* name, uint16 value);
+	status_t AddInt32(const char* name, int32 value);
+	status_t AddUInt32(const char* name, uint32 value);
+	status_t AddInt64(const char* name, int64 value);
+	status_t AddUInt64(const char* name, uint64 value);
+	status_t AddBool(const char* name, bool value);
+	status_t AddFloat(const char* name, float value);
+	status_t AddDouble(const char* name, double value);
+	status_t AddColor(const char* name, rgb_color color);
+	// A process-local address; meaningless in another team.
+	status_t AddPointer(const char* name, const void* pointer);
+	status_t AddMessenger(const char* name, BMessenger messenger);
+	status_t AddMessage(const char* name, const BMessage* message);
+	// Copies numBytes bytes. Items of a fixed-size field all have the size of
+	// the first one (B_BAD_VALUE otherwise).
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+		bool isFixedSize = true, int32 count = 1);
+
+	status_t RemoveData(const char* name, int32 index = 0);
+	status_t RemoveName(const char* name);
+	status_t MakeEmpty();
+
+	// Finding: B_NAME_NOT_FOUND when there is no field of that name,
+	// B_BAD_TYPE when it has another type, B_BAD_INDEX past its last value.
+	status_t FindRect(const char* name, BRect* rect) const;
+	status_t FindRect(const char* name, int32 index, BRect* rect) const;
+	status_t FindPoint(const char* name, BPoint* point) const;
+	status_t FindPoint(const char* name, int32 index, BPoint* point) const;
+	status_t FindString(const char* name, const char** string) const;
+	status_t FindString(const char* name, int32 index, const char** string) const;
+	status_t FindString(const char* name, BString* string) const;
+	status_t FindString(const char* name, int32 index, BString* string) const;
+	status_t FindInt8(const char* name, int8* value) const;
+	status_t FindInt8(const char* name, int32 index, int8* value) const;
+	status_t FindUInt8(const char* name, int32 index, uint8* value) const;
+	status_t FindInt16(const char* name, int16* value) const;
+	status_t FindInt16(const char* name, int32 index, int16* value) const;
+	status_t FindUInt16(const char* name, int32 index, uint16* value) const;
+	status_t FindInt32(const char* name, int32* value) const;
+	status_t FindInt32(const char* name, int32 index, int32* value) const;
+	status_t FindUInt32(const char* name, int32 index, uint32* value) const;
+	status_t FindInt64(const char* name, int64* value) const;
+	status_t FindInt64(const char* name, int32 index, int64* value) const;
+	status_t FindUInt64(const char* name, int32 index, uint64* value) const;
+	status_t FindBool(const char* name, bool* value) const;
+	status_t FindBool(const char* name, int32 index, bool* value) const;
+	status_t FindFloat(const char* name, float* value) const;
+	status_t FindFloat(const char* name, int32 index, float* value) const;
+	status_t FindDouble(const char* name, double* value) const;
+	status_t FindDouble(const char* name, int32 index, double* value) const;
+	status_t FindColor(const char* name, int32 index, rgb_color* color) const;
+	status_t FindPointer(const char* name, void** pointer) const;
+	status_t FindPointer(const char* name, int32 index, void** pointer) const;
+	status_t FindMessenger(const char* name, BMessenger* messenger) const;
+	status_t FindMessenger(const char* name, int32 index, BMessenger* messenger) const;
+	// Replaces the content of *message with the nested message.
+	status_t FindMessage(const char* name, BMessage* message) const;
+	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
+	// B_ANY_TYPE matches a field of any type.
+	status_t FindData(const char* name, type_code type, const void** data,
+		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, int32 index, const void** data,
+		ssize_t* numBytes) const;
+
+	// The platform's value forms: a zero value (empty rectangle, NULL
+	// string, false) when the field is missing.
+	BRect FindRect(const char* name, int32 index = 0) const;
+	BPoint FindPoint(const char* name, int32 index = 0) const;
+	const char* FindString(const char* name, int32 index = 0) const;
+	int8 FindInt8(const char* name, int32 index = 0) const;
+	int16 FindInt16(const char* name, int32 index = 0) const;
+	int32 FindInt32(const char* name, int32 index = 0) const;
+	int64 FindInt64(const char* name, int32 index = 0) const;
+	bool FindBool(const char* name, int32 index = 0) const;
+	float FindFloat(const char* name, int32 index = 0) const;
+	double FindDouble(const char* name, int32 index = 0) const;
+
+	// Replacing changes the value at the index (0 by default).
+	status_t ReplaceRect(const char* name, BRect rect);
+	status_t ReplaceRect(const char* name, int32 index, BRect rect);
+	status_t ReplacePoint(const char* name, BPoint point);
+	status_t ReplacePoint(const char* name, int32 index, BPoint point);
+	status_t ReplaceString(const char* name, const char* string);
+	status_t ReplaceString(const char* name, int32 index, const char* string);
+	status_t ReplaceString(const char* name, const BString& string);
+	status_t ReplaceInt8(const char* name, int8 value);
+	status_t ReplaceInt8(const char* name, int32 index, int8 value);
+	status_t ReplaceInt16(const char* name, int16 value);
+	status_t ReplaceInt16(const char* name, int32 index, int16 value);
+	status_t ReplaceInt32(const char* name, int32 value);
+	status_t ReplaceInt32(const char* name, int32 index, int32 value);
+	status_t ReplaceInt64(const char* name, int64 value);
+	status_t ReplaceInt64(const char* name, int32 index, int64 value);
+	status_t ReplaceBool(const char* name, bool value);
+	status_t ReplaceBool(const char* name, int32 index, bool value);
+	status_t ReplaceFloat(const char* name, float value);
+	status_t ReplaceFloat(const char* name, int32 index, float value);
+	status_t ReplaceDouble(const char* name, double value);
+	status_t ReplaceDouble(const char* name, int32 index, double value);
+	status_t ReplacePointer(const char* name, const void* pointer);
+	status_t ReplacePointer(const char* name, int32 index, const void* pointer);
+	status_t ReplaceMessenger(const char* name, BMessenger messenger);
+	status_t ReplaceMessenger(const char* name, int32 index, BMessenger messenger);
+	status_t ReplaceMessage(const char* name, const BMessage* message);
+	status_t ReplaceMessage(const char* name, int32 index, const BMessage* message);
+	status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
+	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
+		ssize_t numBytes);
+
+	bool HasData(const char* name, type_code type, int32 index = 0) const;
+	bool HasRect(const char* name, int32 index = 0) const;
+	bool HasPoint(const char* name, int32 index = 0) const;
+	bool HasString(const char* name, int32 index = 0) const;
+	bool HasInt32(const char* name, int32 index = 0) const;
+	bool HasBool(const char* name, int32 index = 0) const;
+	bool HasFloat(const char* name, int32 index = 0) const;
+	bool HasMessenger(const char* name, int32 index = 0) const;
+	bool HasMessage(const char* name, int32 index = 0) const;
+	bool HasPointer(const char* name, int32 index = 0) const;
+
+	class Private;
+
+private:
+	friend class Private;
+
+	// Field storage; MessageFields.cpp owns its layout.
+	struct FieldStore;
+	FieldStore* fFields;
+
+	// Delivery state, read and written by the messaging layer through
+	// BMessage::Private (kits/app/private/MessagePrivate.h) and carried in
+	// the header of a flattened message.
+	int32 fTarget;            // handler token in the receiving team; -1 for none
+	bool fPreferred;          // deliver to the looper's preferred handler
+	int32 fReplyPort;         // return address: port (looper or reply slot)
+	int32 fReplyTarget;       //   handler token, -1 for none
+	team_id fReplyTeam;       //   team, -1 for no return address
+	bool fReplyPreferred;
+	bool fReplyRequired;      // the sender waits synchronously for the reply
+	bool fReplyDone;          // a reply has been sent
+	bool fIsReply;
+	bool fWasDelivered;
+	bool fWasDropped;
+	int32 fCurrentSpecifier;  // -1 when none is current
+};
+
+#endif  // _MESSAGE_H

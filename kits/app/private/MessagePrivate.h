@@ -1,0 +1,63 @@
+// Access to a BMessage's delivery state for the messaging layer, the
+// flattener and the tests. Not for programs.
+#ifndef _MESSAGE_PRIVATE_H
+#define _MESSAGE_PRIVATE_H
+
+#include <Message.h>
+
+class BMessage::Private {
+public:
+	explicit Private(BMessage* message) : fMessage(message) {}
+	explicit Private(const BMessage* message) : fMessage(const_cast<BMessage*>(message)) {}
+
+	int32 Target() const { return fMessage->fTarget; }
+	bool UsePreferredTarget() const { return fMessage->fPreferred; }
+	void SetTarget(int32 token, bool preferred)
+	{
+		fMessage->fTarget = token;
+		fMessage->fPreferred = preferred;
+	}
+
+	int32 ReplyPort() const { return fMessage->fReplyPort; }
+	int32 ReplyTarget() const { return fMessage->fReplyTarget; }
+	team_id ReplyTeam() const { return fMessage->fReplyTeam; }
+	bool ReplyPreferred() const { return fMessage->fReplyPreferred; }
+	bool HasReplyAddress() const { return fMessage->fReplyTeam >= 0; }
+	void SetReply(team_id team, int32 port, int32 token, bool preferred)
+	{
+		fMessage->fReplyTeam = team;
+		fMessage->fReplyPort = port;
+		fMessage->fReplyTarget = token;
+		fMessage->fReplyPreferred = preferred;
+	}
+	void ClearReply()
+	{
+		SetReply(-1, -1, -1, false);
+		fMessage->fReplyRequired = false;
+	}
+
+	bool ReplyRequired() const { return fMessage->fReplyRequired; }
+	void SetReplyRequired(bool required) { fMessage->fReplyRequired = required; }
+	bool ReplyDone() const { return fMessage->fReplyDone; }
+	void SetReplyDone(bool done) { fMessage->fReplyDone = done; }
+	bool IsReply() const { return fMessage->fIsReply; }
+	void SetIsReply(bool isReply) { fMessage->fIsReply = isReply; }
+	bool WasDelivered() const { return fMessage->fWasDelivered; }
+	void SetWasDelivered(bool delivered) { fMessage->fWasDelivered = delivered; }
+	bool WasDropped() const { return fMessage->fWasDropped; }
+	void SetWasDropped(bool dropped) { fMessage->fWasDropped = dropped; }
+	int32 CurrentSpecifier() const { return fMessage->fCurrentSpecifier; }
+	void SetCurrentSpecifier(int32 index) { fMessage->fCurrentSpecifier = index; }
+
+	// Called by ~BMessage() for a message whose sender still waits for a
+	// reply (IsSourceWaiting() and no reply sent). The messaging layer
+	// installs it; it sends B_NO_REPLY to the waiting sender.
+	typedef void (*NoReplyHook)(BMessage* message);
+	static void SetNoReplyHook(NoReplyHook hook);
+	static NoReplyHook GetNoReplyHook();
+
+private:
+	BMessage* fMessage;
+};
+
+#endif  // _MESSAGE_PRIVATE_H

@@ -1,0 +1,268 @@
+// Kernel kit threads on POSIX threads.
+//
+// spawn_thread() starts a pthread at once, so that its Linux thread id is
+// known, and holds it at a gate until resume_thread() opens it.
+
+#include <OS.h>
+
+#include <errno.h>
+#include <pthread.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct ThreadRecord {
+	thread_func function = nullptr;
+	void* data = nullptr;
+	char name[B_OS_NAME_LENGTH] = {};
+	int32 priority = B_NORMAL_PRIORITY;
+	pthread_t handle{};
+	thread_id id = -1;
+	bool resumed = false;
+	bool waited = false;
+	bool finished = false;
+	std::mutex lock;
+	std::condition_variable gate;
+};
+
+std::mutex sRegistryLock;
+std::map<thread_id, std::shared_ptr<ThreadRecord>>& Registry()
+{
+	static auto* registry = new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
+	return *registry;
+}
+
+std::shared_ptr<ThreadRecord> Lookup(thread_id id)
+{
+	std::lock_guard<std::mutex> guard(sRegistryLock);
+	auto found = Registry().find(id);
+	return found == Registry().end() ? nullptr : found->second;
+}
+
+thread_id CurrentThreadId()
+{
+	return (thread_id)syscall(SYS_gettid);
+}
+
+void SetSystemName(pthread_t handle, const char* name)
+{
+	// Linux keeps at most 15 bytes of a thread's name.
+	char shortName[16];
+	strncpy(shortName, name, sizeof(shortName) - 1);
+	shortName[sizeof(shortName) - 1] = '\0';
+	pthread_setname_np(handle, shortName);
+}
+
+struct StartInfo {
+	std::shared_ptr<ThreadRecord> record;
+	std::mutex lock;
+	std::condition_variable ready;
+	bool known = false;
+};
+
+void* ThreadEntry(void* argument)
+{
+	StartInfo* info = static_cast<StartInfo*>(argument);
+	std::shared_ptr<ThreadRecord> record = info->record;
+	{
+		std::lock_guard<std::mutex> guard(info->lock);
+		record->id = CurrentThreadId();
+		info->known = true;
+	}
+	info->ready.notify_one();
+	// info belongs to spawn_thread() from here on.
+
+	// Threads need not be waited for: one that ends with nobody waiting
+	// releases itself. This also runs when exit_thread() unwinds the thread.
+	struct Finisher {
+		std::shared_ptr<ThreadRecord> record;
+		~Finisher()
+		{
+			std::lock_guard<std::mutex> registryGuard(sRegistryLock);
+			std::lock_guard<std::mutex> guard(record->lock);
+			record->finished = true;
+			if (!record->waited) {
+				pthread_detach(pthread_self());
+				Registry().erase(record->id);
+			}
+		}
+	} finisher{record};
+
+	{
+		std::unique_lock<std::mutex> guard(record->lock);
+		record->gate.wait(guard, [&] { return record->resumed; });
+	}
+	int32 result = record->function(record->data);
+	return reinterpret_cast<void*>((intptr_t)result);
+}
+
+}  // namespace
+
+extern "C" thread_id spawn_thread(thread_func function, const char* name, int32 priority,
+	void* data)
+{
+	if (function == nullptr)
+		return B_BAD_VALUE;
+
+	auto record = std::make_shared<ThreadRecord>();
+	record->function = function;
+	record->data = data;
+	record->priority = priority;
+	strncpy(record->name, name != nullptr ? name : "unnamed thread", B_OS_NAME_LENGTH - 1);
+
+	StartInfo info;
+	info.record = record;
+	if (pthread_create(&record->handle, nullptr, ThreadEntry, &info) != 0)
+		return B_NO_MORE_THREADS;
+	{
+		std::unique_lock<std::mutex> guard(info.lock);
+		info.ready.wait(guard, [&] { return info.known; });
+	}
+	SetSystemName(record->handle, record->name);
+
+	std::lock_guard<std::mutex> guard(sRegistryLock);
+	Registry()[record->id] = record;
+	return record->id;
+}
+
+extern "C" status_t resume_thread(thread_id thread)
+{
+	std::shared_ptr<ThreadRecord> record = Lookup(thread);
+	if (record == nullptr)
+		return B_BAD_THREAD_ID;
+	{
+		std::lock_guard<std::mutex> guard(record->lock);
+		if (record->resumed)
+			return B_BAD_THREAD_STATE;
+		record->resumed = true;
+	}
+	record->gate.notify_one();
+	return B_OK;
+}
+
+extern "C" status_t wait_for_thread(thread_id thread, status_t* exitValue)
+{
+	if (thread == CurrentThreadId())
+		return B_BAD_THREAD_ID;
+	std::shared_ptr<ThreadRecord> record;
+	{
+		// Under the registry lock, so that a thread ending now either sees
+		// the waiter or is already gone from the registry.
+		std::lock_guard<std::mutex> registryGuard(sRegistryLock);
+		auto found = Registry().find(thread);
+		if (found == Registry().end())
+			return B_BAD_THREAD_ID;
+		record = found->second;
+		std::lock_guard<std::mutex> guard(record->lock);
+		if (record->waited)
+			return B_BAD_THREAD_ID;
+		record->waited = true;
+		if (!record->resumed) {
+			record->resumed = true;
+			record->gate.notify_one();
+		}
+	}
+	void* result = nullptr;
+	int error = pthread_join(record->handle, &result);
+	{
+		std::lock_guard<std::mutex> guard(sRegistryLock);
+		Registry().erase(thread);
+	}
+	if (error != 0)
+		return B_BAD_THREAD_ID;
+	if (exitValue != nullptr)
+		*exitValue = (status_t)(intptr_t)result;
+	return B_OK;
+}
+
+extern "C" thread_id find_thread(const char* name)
+{
+	if (name == nullptr)
+		return CurrentThreadId();
+	std::lock_guard<std::mutex> guard(sRegistryLock);
+	for (auto& entry : Registry()) {
+		if (strcmp(entry.second->name, name) == 0)
+			return entry.first;
+	}
+	return B_NAME_NOT_FOUND;
+}
+
+extern "C" void exit_thread(status_t status)
+{
+	pthread_exit(reinterpret_cast<void*>((intptr_t)status));
+}
+
+extern "C" status_t rename_thread(thread_id thread, const char* newName)
+{
+	if (newName == nullptr)
+		return B_BAD_VALUE;
+	std::shared_ptr<ThreadRecord> record = Lookup(thread);
+	if (record == nullptr)
+		return B_BAD_THREAD_ID;
+	std::lock_guard<std::mutex> guard(record->lock);
+	strncpy(record->name, newName, B_OS_NAME_LENGTH - 1);
+	SetSystemName(record->handle, record->name);
+	return B_OK;
+}
+
+extern "C" status_t get_thread_name(thread_id thread, char* name)
+{
+	if (name == nullptr)
+		return B_BAD_VALUE;
+	std::shared_ptr<ThreadRecord> record = Lookup(thread);
+	if (record == nullptr)
+		return B_BAD_THREAD_ID;
+	std::lock_guard<std::mutex> guard(record->lock);
+	memcpy(name, record->name, B_OS_NAME_LENGTH);
+	return B_OK;
+}
+
+extern "C" status_t set_thread_priority(thread_id thread, int32 priority)
+{
+	std::shared_ptr<ThreadRecord> record = Lookup(thread);
+	if (record == nullptr)
+		return B_BAD_THREAD_ID;
+	std::lock_guard<std::mutex> guard(record->lock);
+	int32 old = record->priority;
+	record->priority = priority;
+	return old;
+}
+
+extern "C" status_t snooze(bigtime_t microseconds)
+{
+	if (microseconds < 0)
+		return B_BAD_VALUE;
+	struct timespec remaining;
+	remaining.tv_sec = (time_t)(microseconds / 1000000);
+	remaining.tv_nsec = (long)(microseconds % 1000000) * 1000;
+	while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+	}
+	return B_OK;
+}
+
+extern "C" status_t snooze_until(bigtime_t time, int timeBase)
+{
+	if (timeBase != B_SYSTEM_TIMEBASE)
+		return B_BAD_VALUE;
+	struct timespec until;
+	until.tv_sec = (time_t)(time / 1000000);
+	until.tv_nsec = (long)(time % 1000000) * 1000;
+	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+	}
+	return B_OK;
+}
+
+extern "C" bigtime_t system_time(void)
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures and builds one tree: build/ (the default) or build-asan/ (the
+# sanitizer and fuzzer build, with clang).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kind="${1:-release}"
+
+case "$kind" in
+	release)
+		dir="$root/build"
+		[ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja >/dev/null
+		;;
+	asan)
+		dir="$root/build-asan"
+		[ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
+			-DCMAKE_BUILD_TYPE=Debug -DDESKNOTE_SANITIZE=ON -DDESKNOTE_FUZZ=ON >/dev/null
+		;;
+	*)
+		echo "usage: $0 [release|asan]" >&2
+		exit 2
+		;;
+esac
+ninja -C "$dir" >/dev/null || ninja -C "$dir"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing desknote
+# need. Installs only what is missing; as root it runs apt-get itself,
+# otherwise it prints the command to run with sudo and fails.
+set -euo pipefail
+
+packages=(
+	build-essential cmake ninja-build pkg-config
+	clang libclang-rt-14-dev
+	libgtest-dev libgmock-dev libbenchmark-dev
+	libpixman-1-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
+	libpng-dev libjpeg-dev
+	libsdl2-dev
+	xvfb xauth
+	dbus libsystemd-dev
+	attr
+)
+
+missing=()
+for package in "${packages[@]}"; do
+	if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+		missing+=("$package")
+	fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+	exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+	echo "setup: not root; run this first:" >&2
+	echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+	exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}" >/dev/null

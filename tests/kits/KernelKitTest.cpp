@@ -1,0 +1,95 @@
+// Threads and time of the kernel kit.
+
+#include <OS.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> sRuns{0};
+
+int32 CountRun(void* data)
+{
+	sRuns++;
+	return *static_cast<int32*>(data) * 2;
+}
+
+int32 ReportOwnId(void* data)
+{
+	*static_cast<thread_id*>(data) = find_thread(NULL);
+	return 0;
+}
+
+int32 ExitEarly(void*)
+{
+	exit_thread(77);
+	return 1;
+}
+
+}  // namespace
+
+TEST(ThreadTest, SpawnedThreadWaitsForResume)
+{
+	sRuns = 0;
+	int32 input = 21;
+	thread_id thread = spawn_thread(CountRun, "counting", B_NORMAL_PRIORITY, &input);
+	ASSERT_GT(thread, 0);
+	snooze(20000);
+	EXPECT_EQ(sRuns.load(), 0) << "ran before resume_thread()";
+	EXPECT_EQ(find_thread("counting"), thread);
+
+	EXPECT_EQ(resume_thread(thread), B_OK);
+	EXPECT_EQ(resume_thread(thread), B_BAD_THREAD_STATE);
+	status_t exitValue = 0;
+	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+	EXPECT_EQ(exitValue, 42);
+	EXPECT_EQ(sRuns.load(), 1);
+	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_BAD_THREAD_ID);
+}
+
+TEST(ThreadTest, WaitStartsASuspendedThreadAndIdsMatch)
+{
+	thread_id seen = -1;
+	thread_id thread = spawn_thread(ReportOwnId, "reporter", B_LOW_PRIORITY, &seen);
+	status_t exitValue = -1;
+	ASSERT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+	EXPECT_EQ(seen, thread);
+	EXPECT_NE(find_thread(NULL), thread);
+}
+
+TEST(ThreadTest, ExitThreadAndErrors)
+{
+	thread_id thread = spawn_thread(ExitEarly, "leaver", B_NORMAL_PRIORITY, nullptr);
+	resume_thread(thread);
+	status_t exitValue = 0;
+	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+	EXPECT_EQ(exitValue, 77);
+
+	EXPECT_EQ(spawn_thread(nullptr, "none", B_NORMAL_PRIORITY, nullptr), B_BAD_VALUE);
+	EXPECT_EQ(resume_thread(999999), B_BAD_THREAD_ID);
+	EXPECT_EQ(find_thread("no such thread"), B_NAME_NOT_FOUND);
+}
+
+TEST(ThreadTest, UnwaitedThreadsReleaseThemselves)
+{
+	int32 input = 1;
+	for (int i = 0; i < 200; i++) {
+		thread_id thread = spawn_thread(CountRun, "short lived", B_NORMAL_PRIORITY, &input);
+		ASSERT_GT(thread, 0);
+		resume_thread(thread);
+	}
+	bigtime_t deadline = system_time() + 5000000;
+	while (find_thread("short lived") >= 0 && system_time() < deadline)
+		snooze(1000);
+	EXPECT_LT(find_thread("short lived"), 0);
+}
+
+TEST(TimeTest, SnoozeSleepsAtLeastTheTimeAsked)
+{
+	bigtime_t start = system_time();
+	EXPECT_EQ(snooze(30000), B_OK);
+	EXPECT_GE(system_time() - start, 30000);
+	EXPECT_EQ(snooze(-1), B_BAD_VALUE);
+}
