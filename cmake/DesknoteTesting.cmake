@@ -8,7 +8,7 @@ function(desknote_test name)
 	add_executable(${name} ${ARG_SOURCES})
 	target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
 		Threads::Threads)
-	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
 	target_compile_definitions(${name} PRIVATE
 		DESKNOTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
 		DESKNOTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
