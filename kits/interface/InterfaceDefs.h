@@ -1,0 +1,67 @@
+// Interface kit constants and the system colours.
+#ifndef _INTERFACE_DEFS_H
+#define _INTERFACE_DEFS_H
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
+
+enum color_which {
+	B_PANEL_BACKGROUND_COLOR = 1,
+	B_MENU_BACKGROUND_COLOR = 2,
+	B_WINDOW_TAB_COLOR = 3,
+	B_KEYBOARD_NAVIGATION_COLOR = 4,
+	B_DESKTOP_COLOR = 5,
+	B_MENU_SELECTION_BACKGROUND_COLOR = 6,
+	B_MENU_ITEM_TEXT_COLOR = 7,
+	B_MENU_SELECTED_ITEM_TEXT_COLOR = 8,
+	B_MENU_SELECTED_BORDER_COLOR = 9,
+	B_PANEL_TEXT_COLOR = 10,
+	B_DOCUMENT_BACKGROUND_COLOR = 11,
+	B_DOCUMENT_TEXT_COLOR = 12,
+	B_CONTROL_BACKGROUND_COLOR = 13,
+	B_CONTROL_TEXT_COLOR = 14,
+	B_CONTROL_BORDER_COLOR = 15,
+	B_CONTROL_HIGHLIGHT_COLOR = 16,
+	B_NAVIGATION_PULSE_COLOR = 17,
+	B_SHINE_COLOR = 18,
+	B_SHADOW_COLOR = 19,
+	B_TOOLTIP_BACKGROUND_COLOR = 20,
+	B_TOOLTIP_TEXT_COLOR = 21,
+	B_WINDOW_TEXT_COLOR = 22,
+	B_WINDOW_INACTIVE_TAB_COLOR = 23,
+	B_WINDOW_INACTIVE_TEXT_COLOR = 24,
+	B_SUCCESS_COLOR = 100,
+	B_FAILURE_COLOR = 101
+};
+
+// The colour the system uses for that role; opaque. Unknown roles give black.
+rgb_color ui_color(color_which which);
+
+// Blends a colour towards black (tint > 1) or white (tint < 1), as the
+// platform's tint constants do.
+rgb_color tint_color(rgb_color color, float tint);
+
+#define B_LIGHTEN_MAX_TINT 0.0f
+#define B_LIGHTEN_2_TINT 0.385f
+#define B_LIGHTEN_1_TINT 0.590f
+#define B_NO_TINT 1.0f
+#define B_DARKEN_1_TINT 1.147f
+#define B_DARKEN_2_TINT 1.295f
+#define B_DARKEN_3_TINT 1.407f
+#define B_DARKEN_4_TINT 1.555f
+#define B_DARKEN_MAX_TINT 2.0f
+#define B_DISABLED_LABEL_TINT B_DARKEN_3_TINT
+#define B_HIGHLIGHT_BACKGROUND_TINT B_DARKEN_2_TINT
+#define B_DISABLED_MARK_TINT B_LIGHTEN_2_TINT
+
+// Workspaces: the index of the active one (0 to 31), and how many there are.
+int32 current_workspace();
+int32 count_workspaces();
+void activate_workspace(int32 workspace);
+
+enum {
+	B_CURRENT_WORKSPACE = 0,
+	B_ALL_WORKSPACES = 0xffffffff
+};
+
+#endif  // _INTERFACE_DEFS_H
