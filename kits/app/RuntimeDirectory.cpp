@@ -1,0 +1,107 @@
+// The per-user runtime directory and its sockets.
+
+#include "RuntimeDirectory.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+status_t EnsurePrivateDirectory(const std::string& path)
+{
+	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+		return status_from_errno(errno);
+	struct stat info;
+	if (lstat(path.c_str(), &info) != 0)
+		return status_from_errno(errno);
+	if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 0022) != 0)
+		return B_PERMISSION_DENIED;
+	return B_OK;
+}
+
+}  // namespace
+
+status_t RuntimeDirectory(std::string* path)
+{
+	std::string result;
+	if (const char* own = getenv("DESKNOTE_RUNTIME_DIR"); own != NULL && own[0] == '/')
+		result = own;
+	else if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg != NULL && xdg[0] == '/')
+		result = std::string(xdg) + "/desknote";
+	else
+		result = "/tmp/desknote-" + std::to_string(getuid());
+
+	status_t status = EnsurePrivateDirectory(result);
+	if (status != B_OK)
+		return status;
+	*path = result;
+	return B_OK;
+}
+
+status_t RuntimeSubdirectory(const char* name, std::string* path)
+{
+	std::string base;
+	status_t status = RuntimeDirectory(&base);
+	if (status != B_OK)
+		return status;
+	std::string result = base + "/" + name;
+	status = EnsurePrivateDirectory(result);
+	if (status != B_OK)
+		return status;
+	*path = result;
+	return B_OK;
+}
+
+status_t ListenAt(const std::string& path, int* fd)
+{
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return B_NAME_TOO_LONG;
+	strcpy(address.sun_path, path.c_str());
+
+	int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (listener < 0)
+		return status_from_errno(errno);
+	unlink(path.c_str());
+	if (bind(listener, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0
+		|| listen(listener, 64) != 0) {
+		status_t status = status_from_errno(errno);
+		close(listener);
+		return status;
+	}
+	*fd = listener;
+	return B_OK;
+}
+
+status_t AcceptPeer(int listenFD, int* fd)
+{
+	while (true) {
+		int peer = accept4(listenFD, NULL, NULL, SOCK_CLOEXEC | SOCK_NONBLOCK);
+		if (peer < 0) {
+			if (errno == EINTR)
+				continue;
+			if (errno == EAGAIN || errno == EWOULDBLOCK)
+				return B_WOULD_BLOCK;
+			return status_from_errno(errno);
+		}
+		struct ucred credentials;
+		socklen_t length = sizeof(credentials);
+		if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+			|| credentials.uid != getuid()) {
+			close(peer);
+			return B_PERMISSION_DENIED;
+		}
+		*fd = peer;
+		return B_OK;
+	}
+}
+
+}  // namespace BPrivate

@@ -1,0 +1,121 @@
+// One Unix-domain stream socket carrying frames of flattened messages.
+//
+// A frame is a 12-byte header (uint32 payload length, int32 port, uint32
+// number of file descriptors; little-endian) followed by the flattened
+// message. The port names the receiving looper or reply slot in the peer
+// team; servers that do not route by port pass 0. File descriptors travel
+// with SCM_RIGHTS, attached to the first bytes of their frame.
+//
+// The socket is non-blocking. Reading is done by one thread at a time
+// (ReadAvailable, then NextFrame until it says B_WOULD_BLOCK); writing is
+// thread-safe: QueueFrame writes what the socket takes at once and keeps the
+// rest in a bounded queue that Flush writes when the socket is writable
+// again (WantsWrite tells whether to wait for that).
+#ifndef _CONNECTION_H
+#define _CONNECTION_H
+
+#include <SupportDefs.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class BMessage;
+
+namespace BPrivate {
+
+class Connection {
+public:
+	// Takes ownership of the socket, which it makes non-blocking.
+	explicit Connection(int fd);
+	~Connection();
+
+	Connection(const Connection&) = delete;
+	Connection& operator=(const Connection&) = delete;
+
+	int FD() const { return fFD; }
+	// The uid and pid of the peer (SO_PEERCRED), read at construction.
+	uid_t PeerUID() const { return fPeerUID; }
+	pid_t PeerPID() const { return fPeerPID; }
+
+	// Largest payload accepted or sent, in bytes (64 MiB by default).
+	void SetFrameLimit(size_t bytes) { fFrameLimit = bytes; }
+	// Bytes that may wait in the outgoing queue (8 MiB by default).
+	void SetQueueLimit(size_t bytes) { fQueueLimit = bytes; }
+
+	// Reads what the socket holds. B_OK when something was read or nothing
+	// was there; B_BUSTED_PIPE when the peer closed the connection; another
+	// error when the socket failed. Reader thread only.
+	status_t ReadAvailable();
+	// The next complete frame, if one has been read: B_OK with the message,
+	// its port and its descriptors (which the caller then owns; without a
+	// vector they are closed); B_WOULD_BLOCK when no frame is complete;
+	// B_BAD_DATA when the peer sent something that is not a valid frame
+	// (oversized, undecodable, wrong descriptor count): close the
+	// connection. Reader thread only.
+	status_t NextFrame(BMessage* message, int32* port, std::vector<int>* fds = NULL);
+	// Reads with poll() until a frame is complete or the timeout passes;
+	// for a thread that owns reading and wants to block. B_TIMED_OUT,
+	// B_BUSTED_PIPE, or B_BAD_DATA as above.
+	status_t WaitForFrame(BMessage* message, int32* port, std::vector<int>* fds,
+		bigtime_t timeout);
+
+	// Flattens the message and sends it, with copies of the descriptors
+	// (the caller keeps its own). B_OK when it was written or queued;
+	// B_WOULD_BLOCK when the queue has no room for it (nothing is sent);
+	// B_BUSTED_PIPE when the connection is broken; B_BAD_VALUE when the
+	// frame is over the limit.
+	status_t QueueFrame(const BMessage& message, int32 port, const int* fds = NULL,
+		int fdCount = 0);
+	// As QueueFrame, but waits up to timeout for room in the queue (for the
+	// kits' senders, which may block; servers use QueueFrame). Needs someone
+	// to call Flush when the socket becomes writable, or writes itself when
+	// no such flusher is announced (see SetHasFlusher).
+	status_t SendFrame(const BMessage& message, int32 port, bigtime_t timeout,
+		const int* fds = NULL, int fdCount = 0);
+	// Writes queued bytes. B_OK (even if some remain), or B_BUSTED_PIPE.
+	status_t Flush();
+	bool WantsWrite() const;
+	size_t QueuedBytes() const;
+	// Tells SendFrame whether another thread (an event loop) flushes the
+	// queue on writability. Without one, SendFrame writes itself.
+	void SetHasFlusher(bool hasFlusher) { fHasFlusher = hasFlusher; }
+
+	// Connects to the socket at path. B_OK and a new connection, or the
+	// status of the failure (B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED ...).
+	static status_t Connect(const char* path, Connection** connection);
+
+private:
+	struct OutFrame {
+		std::vector<char> bytes;
+		size_t written = 0;
+		std::vector<int> fds;  // owned; sent with the first bytes
+	};
+
+	status_t _WriteQueueLocked();
+	bool _Broken() const { return fBroken; }
+
+	int fFD;
+	uid_t fPeerUID;
+	pid_t fPeerPID;
+	size_t fFrameLimit;
+	size_t fQueueLimit;
+	bool fHasFlusher;
+
+	// Reading.
+	std::vector<char> fInBuffer;
+	size_t fInStart;
+	std::deque<int> fInFDs;
+
+	// Writing.
+	mutable std::mutex fWriteLock;
+	std::condition_variable fRoom;
+	std::deque<OutFrame> fOutQueue;
+	size_t fQueuedBytes;
+	bool fBroken;
+};
+
+}  // namespace BPrivate
+
+#endif  // _CONNECTION_H
