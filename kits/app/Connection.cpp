@@ -144,7 +144,7 @@ status_t Connection::ReadAvailable()
 		if (fInFDs.size() > kMaxFDsPerFrame * 4)
 			return B_BAD_DATA;
 		if (received == 0)
-			return fInBuffer.size() > fInStart ? B_OK : B_BUSTED_PIPE;
+			return B_BUSTED_PIPE;
 		if ((size_t)received < kReadChunk)
 			return B_OK;
 	}

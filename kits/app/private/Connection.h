@@ -46,7 +46,8 @@ public:
 
 	// Reads what the socket holds. B_OK when something was read or nothing
 	// was there; B_BUSTED_PIPE when the peer closed the connection; another
-	// error when the socket failed. Reader thread only.
+	// error when the socket failed. After an error, frames read before it
+	// can still be taken with NextFrame. Reader thread only.
 	status_t ReadAvailable();
 	// The next complete frame, if one has been read: B_OK with the message,
 	// its port and its descriptors (which the caller then owns; without a
