@@ -140,6 +140,7 @@ extern "C" int32_t status_from_errno(int err)
 		case EBADF: return B_FILE_ERROR;
 		case EEXIST: return B_FILE_EXISTS;
 		case ENOENT: return B_ENTRY_NOT_FOUND;
+		case ENODATA: return B_ENTRY_NOT_FOUND;  // a missing extended attribute
 		case ENAMETOOLONG: return B_NAME_TOO_LONG;
 		case ENOTDIR: return B_NOT_A_DIRECTORY;
 		case ENOTEMPTY: return B_DIRECTORY_NOT_EMPTY;
