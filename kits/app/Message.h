@@ -4,8 +4,21 @@
 // what travels over the kits' sockets and what attributes and files store.
 //
 // Ownership: a message owns copies of everything added to it. Pointers that
-// Find* hands out (strings, data) point into the message and stay valid until
-// the field is changed or removed, or the message is emptied or destroyed.
+// Find* and GetInfo hand out (names, strings, data) point into the message and
+// stay valid until the message changes (any Add*, Replace*, Remove*, Rename,
+// MakeEmpty, Unflatten or assignment) or is destroyed: all values share one
+// buffer, which may move when any field grows. Data pointers are aligned for
+// their type's values in fixed-size fields.
+//
+// Copies: the copy constructor and operator= copy what, the fields and the
+// current specifier index, never the delivery state. A copy was not
+// delivered, has no target or return address and owes no reply. Assigning to
+// (or unflattening into) a delivered message whose sender still waits for a
+// reply first answers that sender with B_NO_REPLY, as deleting it would.
+//
+// Limits: a flattened message is at most 2 GiB - 1 (an Add* that would pass
+// that gives B_NO_MEMORY), and nested messages go at most 64 levels deep
+// (AddMessage of a deeper one gives B_BAD_VALUE, Unflatten B_BAD_DATA).
 //
 // Threading: a message is not locked; one thread uses it at a time.
 #ifndef _MESSAGE_H
@@ -256,10 +269,59 @@ public:
 
 private:
 	friend class Private;
+	struct Field;
 
-	// Field storage; MessageFields.cpp owns its layout.
-	struct FieldStore;
-	FieldStore* fFields;
+	// Storage (MessageFields.cpp).
+	void _InitStorage();
+	void _FreeStorage();
+	status_t _ReserveData(size_t size);
+	status_t _ReserveFields(int32 count);
+	status_t _CopyFieldsFrom(const BMessage& other);
+	int32 _FieldIndex(const char* name, size_t nameLength) const;
+	status_t _FindField(const char* name, type_code type, const Field** field) const;
+	status_t _AppendField(const char* name, size_t nameLength, type_code type,
+		uint32 itemSize);
+	status_t _GrowLastField(size_t bytes, char** gap);
+	status_t _Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint32 insertSize,
+		char** gap);
+	void _RemoveField(int32 fieldIndex);
+	status_t _FindItem(const Field& field, int32 index, const char** data,
+		uint32* size) const;
+	status_t _AddItem(const char* name, type_code type, const void* data, ssize_t size,
+		bool fixedSize, const BMessage* message);
+	status_t _ReplaceItem(const char* name, type_code type, int32 index, const void* data,
+		ssize_t size, const BMessage* message);
+	status_t _FindValue(const char* name, type_code type, int32 index, void* value,
+		size_t size) const;
+	int32 _NestingDepth() const;
+	int32 _SpecifierCount() const;
+
+	// Flattened forms (MessageFlatten.cpp, MessageUnflatten.cpp,
+	// MessageUnflattenHaiku.cpp).
+	size_t _HeaderSize(uint8* flags) const;
+	void _WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t totalSize) const;
+	status_t _Unflatten(const char* data, size_t size, int32 depth, bool trusted);
+	status_t _UnflattenR5(const uint8* data, size_t size, int32 depth, bool trusted);
+	status_t _UnflattenHaiku(const uint8* data, size_t size, int32 depth, bool trusted);
+	status_t _AppendFlatField(const char* name, size_t nameLength, type_code type,
+		bool fixedSize, uint32 count, const uint8* values, uint32 length, bool swap,
+		bool padded, int32 depth, bool trusted);
+	status_t _AppendFlatItem(const uint8* data, uint32 size, type_code type, bool swap,
+		int32 depth, bool trusted);
+
+	void _ResetDeliveryState();
+	void _SendNoReplyIfOwed();
+
+	// Field storage: one record per field, in the order the fields were
+	// first added, and one byte buffer that holds every field's name (with
+	// NUL) and values, field after field. Names and values start at
+	// multiples of 8; values are kept as the R5 format lays them out.
+	Field* fFields;
+	int32 fFieldCount;
+	int32 fFieldCapacity;
+	char* fData;
+	uint32 fDataSize;
+	uint32 fDataCapacity;
 
 	// Delivery state, read and written by the messaging layer through
 	// BMessage::Private (kits/app/private/MessagePrivate.h) and carried in

@@ -1,0 +1,616 @@
+// BMessage's field storage: the field records and the shared value buffer,
+// and the generic add, find, replace and remove operations on them.
+
+#include <Message.h>
+
+#include "MessageField.h"
+#include "MessageFormat.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+using namespace BPrivate;
+
+namespace {
+
+status_t check_name(const char* name, size_t* length)
+{
+	if (name == NULL || name[0] == '\0')
+		return B_BAD_VALUE;
+	size_t nameLength = strnlen(name, B_FIELD_NAME_LENGTH + 1);
+	if (nameLength > B_FIELD_NAME_LENGTH)
+		return B_NAME_TOO_LONG;
+	*length = nameLength;
+	return B_OK;
+}
+
+status_t check_value(type_code type, const void* data, ssize_t size)
+{
+	if (type == B_ANY_TYPE || size < 0 || (data == NULL && size > 0))
+		return B_BAD_VALUE;
+	if ((uint64)size > kMaxFlattenedSize)
+		return B_NO_MEMORY;
+	size_t typeSize = message_type_size(type);
+	if (typeSize != 0 && (size_t)size != typeSize)
+		return B_BAD_VALUE;
+	if (type == B_STRING_TYPE && (size == 0 || ((const char*)data)[size - 1] != '\0'))
+		return B_BAD_VALUE;
+	return B_OK;
+}
+
+uint32 read_uint32(const char* data)
+{
+	uint32 value;
+	memcpy(&value, data, sizeof(value));
+	return value;
+}
+
+// Writes one variable-size item: its size, its bytes (or the flattened
+// message), and zero padding.
+status_t write_item(char* gap, const void* data, uint32 size, const BMessage* message)
+{
+	memcpy(gap, &size, sizeof(size));
+	if (message != NULL) {
+		status_t status = message->Flatten(gap + 4, size);
+		if (status != B_OK)
+			return status;
+	} else if (size > 0)
+		memcpy(gap + 4, data, size);
+	size_t padded = r5_item_size(size);
+	memset(gap + 4 + size, 0, padded - 4 - size);
+	return B_OK;
+}
+
+}  // namespace
+
+void BMessage::_InitStorage()
+{
+	fFields = NULL;
+	fFieldCount = 0;
+	fFieldCapacity = 0;
+	fData = NULL;
+	fDataSize = 0;
+	fDataCapacity = 0;
+}
+
+void BMessage::_FreeStorage()
+{
+	free(fFields);
+	free(fData);
+	_InitStorage();
+}
+
+status_t BMessage::_ReserveData(size_t size)
+{
+	if (size <= fDataCapacity)
+		return B_OK;
+	if (size > kMaxFlattenedSize)
+		return B_NO_MEMORY;
+	size_t capacity = (size_t)fDataCapacity * 2;
+	if (capacity < size)
+		capacity = size;
+	if (capacity < 64)
+		capacity = 64;
+	if (capacity > (size_t)kMaxFlattenedSize + 8)
+		capacity = (size_t)kMaxFlattenedSize + 8;
+	char* data = (char*)realloc(fData, capacity);
+	if (data == NULL)
+		return B_NO_MEMORY;
+	fData = data;
+	fDataCapacity = (uint32)capacity;
+	return B_OK;
+}
+
+status_t BMessage::_ReserveFields(int32 count)
+{
+	if (count <= fFieldCapacity)
+		return B_OK;
+	int32 capacity = fFieldCapacity < 4 ? 8 : fFieldCapacity;
+	while (capacity < count)
+		capacity = capacity > INT32_MAX / 2 ? INT32_MAX : capacity * 2;
+	Field* fields = (Field*)realloc(fFields, (size_t)capacity * sizeof(Field));
+	if (fields == NULL)
+		return B_NO_MEMORY;
+	fFields = fields;
+	fFieldCapacity = capacity;
+	return B_OK;
+}
+
+status_t BMessage::_CopyFieldsFrom(const BMessage& other)
+{
+	fFieldCount = 0;
+	fDataSize = 0;
+	if (_ReserveFields(other.fFieldCount) != B_OK || _ReserveData(other.fDataSize) != B_OK)
+		return B_NO_MEMORY;
+	if (other.fFieldCount > 0)
+		memcpy(fFields, other.fFields, (size_t)other.fFieldCount * sizeof(Field));
+	if (other.fDataSize > 0)
+		memcpy(fData, other.fData, other.fDataSize);
+	fFieldCount = other.fFieldCount;
+	fDataSize = other.fDataSize;
+	return B_OK;
+}
+
+int32 BMessage::_FieldIndex(const char* name, size_t nameLength) const
+{
+	for (int32 i = 0; i < fFieldCount; i++) {
+		const Field& field = fFields[i];
+		if (field.nameLength == nameLength
+			&& memcmp(fData + field.nameOffset, name, nameLength) == 0)
+			return i;
+	}
+	return -1;
+}
+
+status_t BMessage::_FindField(const char* name, type_code type, const Field** field) const
+{
+	if (name == NULL)
+		return B_BAD_VALUE;
+	int32 index = _FieldIndex(name, strnlen(name, B_FIELD_NAME_LENGTH + 1));
+	if (index < 0)
+		return B_NAME_NOT_FOUND;
+	if (type != B_ANY_TYPE && fFields[index].type != type)
+		return B_BAD_TYPE;
+	*field = &fFields[index];
+	return B_OK;
+}
+
+status_t BMessage::_AppendField(const char* name, size_t nameLength, type_code type,
+	uint32 itemSize)
+{
+	uint64 nameOffset = align8(fDataSize);
+	uint64 dataOffset = align8((uint32)(nameOffset + nameLength + 1));
+	if (dataOffset > kMaxFlattenedSize || fFieldCount == INT32_MAX)
+		return B_NO_MEMORY;
+	if (_ReserveFields(fFieldCount + 1) != B_OK || _ReserveData(dataOffset) != B_OK)
+		return B_NO_MEMORY;
+
+	memset(fData + fDataSize, 0, nameOffset - fDataSize);
+	memcpy(fData + nameOffset, name, nameLength);
+	memset(fData + nameOffset + nameLength, 0, dataOffset - nameOffset - nameLength);
+
+	Field& field = fFields[fFieldCount++];
+	field.type = type;
+	field.count = 0;
+	field.nameOffset = (uint32)nameOffset;
+	field.dataOffset = (uint32)dataOffset;
+	field.dataSize = 0;
+	field.itemSize = itemSize;
+	field.nameLength = (uint8)nameLength;
+	fDataSize = (uint32)dataOffset;
+	return B_OK;
+}
+
+status_t BMessage::_GrowLastField(size_t bytes, char** gap)
+{
+	uint64 newSize = (uint64)fDataSize + bytes;
+	if (newSize > kMaxFlattenedSize || _ReserveData((size_t)newSize) != B_OK)
+		return B_NO_MEMORY;
+	*gap = fData + fDataSize;
+	fFields[fFieldCount - 1].dataSize += (uint32)bytes;
+	fDataSize = (uint32)newSize;
+	return B_OK;
+}
+
+status_t BMessage::_Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint32 insertSize,
+	char** gap)
+{
+	Field& field = fFields[fieldIndex];
+	bool last = fieldIndex == fFieldCount - 1;
+	uint64 newDataSize = (uint64)field.dataSize - removeSize + insertSize;
+	uint64 newDataEnd = field.dataOffset + newDataSize;
+	if (newDataEnd > kMaxFlattenedSize)
+		return B_NO_MEMORY;
+	uint32 oldRegionEnd = last ? fDataSize : fFields[fieldIndex + 1].nameOffset;
+	uint64 newRegionEnd = last ? newDataEnd : align8((uint32)newDataEnd);
+	int64 shift = (int64)newRegionEnd - (int64)oldRegionEnd;
+	uint64 newTotal = (uint64)((int64)fDataSize + shift);
+	if (newTotal > kMaxFlattenedSize)
+		return B_NO_MEMORY;
+	if (shift > 0 && _ReserveData((size_t)newTotal) != B_OK)
+		return B_NO_MEMORY;
+
+	char* tail = fData + field.dataOffset + at + removeSize;
+	size_t tailSize = field.dataSize - at - removeSize;
+	char* newTail = fData + field.dataOffset + at + insertSize;
+	size_t laterSize = fDataSize - oldRegionEnd;
+	// Later fields move first when the field grows, last when it shrinks,
+	// so that neither move overwrites bytes that the other still needs.
+	if (shift > 0)
+		memmove(fData + oldRegionEnd + shift, fData + oldRegionEnd, laterSize);
+	memmove(newTail, tail, tailSize);
+	if (shift < 0)
+		memmove(fData + oldRegionEnd + shift, fData + oldRegionEnd, laterSize);
+	if (newRegionEnd > newDataEnd)
+		memset(fData + newDataEnd, 0, newRegionEnd - newDataEnd);
+
+	field.dataSize = (uint32)newDataSize;
+	for (int32 i = fieldIndex + 1; i < fFieldCount; i++) {
+		fFields[i].nameOffset = (uint32)(fFields[i].nameOffset + shift);
+		fFields[i].dataOffset = (uint32)(fFields[i].dataOffset + shift);
+	}
+	fDataSize = (uint32)newTotal;
+	if (gap != NULL)
+		*gap = fData + field.dataOffset + at;
+	return B_OK;
+}
+
+void BMessage::_RemoveField(int32 fieldIndex)
+{
+	const Field& field = fFields[fieldIndex];
+	if (fieldIndex == fFieldCount - 1) {
+		const Field* previous = fieldIndex > 0 ? &fFields[fieldIndex - 1] : NULL;
+		fDataSize = previous != NULL ? previous->dataOffset + previous->dataSize : 0;
+	} else {
+		uint32 start = field.nameOffset;
+		uint32 end = fFields[fieldIndex + 1].nameOffset;
+		uint32 shift = end - start;
+		memmove(fData + start, fData + end, fDataSize - end);
+		for (int32 i = fieldIndex + 1; i < fFieldCount; i++) {
+			fFields[i].nameOffset -= shift;
+			fFields[i].dataOffset -= shift;
+		}
+		fDataSize -= shift;
+	}
+	memmove(&fFields[fieldIndex], &fFields[fieldIndex + 1],
+		(size_t)(fFieldCount - fieldIndex - 1) * sizeof(Field));
+	fFieldCount--;
+}
+
+status_t BMessage::_FindItem(const Field& field, int32 index, const char** data,
+	uint32* size) const
+{
+	if (index < 0 || index >= field.count)
+		return B_BAD_INDEX;
+	if (field.IsFixedSize()) {
+		*data = fData + field.dataOffset + (size_t)index * field.itemSize;
+		*size = field.itemSize;
+		return B_OK;
+	}
+	const char* item = fData + field.dataOffset;
+	for (int32 i = 0; i < index; i++)
+		item += r5_item_size(read_uint32(item));
+	*size = read_uint32(item);
+	*data = item + 4;
+	return B_OK;
+}
+
+status_t BMessage::_AddItem(const char* name, type_code type, const void* data, ssize_t size,
+	bool fixedSize, const BMessage* message)
+{
+	size_t nameLength;
+	status_t status = check_name(name, &nameLength);
+	if (status != B_OK)
+		return status;
+	if (message == NULL) {
+		status = check_value(type, data, size);
+		if (status != B_OK)
+			return status;
+		if (type == B_MESSAGE_TYPE) {
+			BMessage nested;
+			if (nested.Unflatten((const char*)data, size) != B_OK)
+				return B_BAD_VALUE;
+			return AddMessage(name, &nested);
+		}
+		// The value may live in this message's own buffer, which can move.
+		if (size > 0 && (const char*)data >= fData && (const char*)data < fData + fDataCapacity) {
+			std::vector<char> copy((const char*)data, (const char*)data + size);
+			return _AddItem(name, type, copy.data(), size, fixedSize, NULL);
+		}
+	}
+
+	int32 fieldIndex = _FieldIndex(name, nameLength);
+	bool created = false;
+	if (fieldIndex < 0) {
+		if (fixedSize && size == 0)
+			return B_BAD_VALUE;
+		status = _AppendField(name, nameLength, type, fixedSize ? (uint32)size : 0);
+		if (status != B_OK)
+			return status;
+		fieldIndex = fFieldCount - 1;
+		created = true;
+	} else {
+		const Field& field = fFields[fieldIndex];
+		if (field.type != type)
+			return B_BAD_TYPE;
+		if (field.IsFixedSize() && (uint32)size != field.itemSize)
+			return B_BAD_VALUE;
+		if (field.count == INT32_MAX)
+			return B_NO_MEMORY;
+	}
+
+	Field& field = fFields[fieldIndex];
+	size_t bytes = field.IsFixedSize() ? (size_t)size : r5_item_size((size_t)size);
+	char* gap = NULL;
+	if (bytes > kMaxFlattenedSize)
+		status = B_NO_MEMORY;
+	else if (fieldIndex == fFieldCount - 1)
+		status = _GrowLastField(bytes, &gap);
+	else
+		status = _Splice(fieldIndex, field.dataSize, 0, (uint32)bytes, &gap);
+	if (status == B_OK) {
+		if (fFields[fieldIndex].IsFixedSize())
+			memcpy(gap, data, (size_t)size);
+		else
+			status = write_item(gap, data, (uint32)size, message);
+		if (status != B_OK && !created) {
+			_Splice(fieldIndex, fFields[fieldIndex].dataSize - (uint32)bytes, (uint32)bytes, 0,
+				NULL);
+		}
+	}
+	if (status != B_OK) {
+		if (created)
+			_RemoveField(fieldIndex);
+		return status;
+	}
+	fFields[fieldIndex].count++;
+	return B_OK;
+}
+
+status_t BMessage::_ReplaceItem(const char* name, type_code type, int32 index, const void* data,
+	ssize_t size, const BMessage* message)
+{
+	const Field* found;
+	status_t status = _FindField(name, type, &found);
+	if (status != B_OK)
+		return status;
+	if (type == B_ANY_TYPE)
+		return B_BAD_TYPE;
+	if (index < 0 || index >= found->count)
+		return B_BAD_INDEX;
+
+	std::vector<char> copy;
+	if (message != NULL) {
+		// Flattened aside first, so that a failure leaves the old value.
+		copy.resize((size_t)size);
+		status = message->Flatten(copy.data(), size);
+		if (status != B_OK)
+			return status;
+		data = copy.data();
+	} else {
+		status = check_value(type, data, size);
+		if (status != B_OK)
+			return status;
+		if (type == B_MESSAGE_TYPE) {
+			BMessage nested;
+			if (nested.Unflatten((const char*)data, size) != B_OK)
+				return B_BAD_VALUE;
+			return ReplaceMessage(name, index, &nested);
+		}
+		// The value may live in this message's own buffer, which can move.
+		if (size > 0 && (const char*)data >= fData && (const char*)data < fData + fDataCapacity) {
+			copy.assign((const char*)data, (const char*)data + size);
+			data = copy.data();
+		}
+	}
+
+	int32 fieldIndex = (int32)(found - fFields);
+	const Field& field = *found;
+	if (field.IsFixedSize()) {
+		if ((uint32)size != field.itemSize)
+			return B_BAD_VALUE;
+		memcpy(fData + field.dataOffset + (size_t)index * field.itemSize, data, (size_t)size);
+		return B_OK;
+	}
+
+	const char* item;
+	uint32 oldSize;
+	_FindItem(field, index, &item, &oldSize);
+	uint32 at = (uint32)(item - 4 - (fData + field.dataOffset));
+	size_t newBytes = r5_item_size((size_t)size);
+	if (newBytes > kMaxFlattenedSize)
+		return B_NO_MEMORY;
+	char* gap;
+	status = _Splice(fieldIndex, at, (uint32)r5_item_size(oldSize), (uint32)newBytes, &gap);
+	if (status != B_OK)
+		return status;
+	return write_item(gap, data, (uint32)size, NULL);
+}
+
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+	bool isFixedSize, int32 count)
+{
+	// The count says how many values of this size will follow: room for
+	// them is made now, within reason.
+	if (isFixedSize && count > 1 && numBytes > 0 && (uint64)numBytes * (uint32)count <= 65536)
+		_ReserveData(fDataSize + (size_t)numBytes * (uint32)count + B_FIELD_NAME_LENGTH + 16);
+	return _AddItem(name, type, data, numBytes, isFixedSize, NULL);
+}
+
+status_t BMessage::FindData(const char* name, type_code type, const void** data,
+	ssize_t* numBytes) const
+{
+	return FindData(name, type, 0, data, numBytes);
+}
+
+status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+	ssize_t* numBytes) const
+{
+	if (data == NULL)
+		return B_BAD_VALUE;
+	const Field* field;
+	status_t status = _FindField(name, type, &field);
+	if (status != B_OK)
+		return status;
+	const char* item;
+	uint32 size;
+	status = _FindItem(*field, index, &item, &size);
+	if (status != B_OK)
+		return status;
+	*data = item;
+	if (numBytes != NULL)
+		*numBytes = (ssize_t)size;
+	return B_OK;
+}
+
+status_t BMessage::ReplaceData(const char* name, type_code type, const void* data,
+	ssize_t numBytes)
+{
+	return _ReplaceItem(name, type, 0, data, numBytes, NULL);
+}
+
+status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
+	ssize_t numBytes)
+{
+	return _ReplaceItem(name, type, index, data, numBytes, NULL);
+}
+
+status_t BMessage::RemoveData(const char* name, int32 index)
+{
+	const Field* found;
+	status_t status = _FindField(name, B_ANY_TYPE, &found);
+	if (status != B_OK)
+		return status;
+	if (index < 0 || index >= found->count)
+		return B_BAD_INDEX;
+	int32 fieldIndex = (int32)(found - fFields);
+	if (found->count == 1) {
+		_RemoveField(fieldIndex);
+		return B_OK;
+	}
+	const char* item;
+	uint32 size;
+	_FindItem(*found, index, &item, &size);
+	uint32 bytes = size;
+	if (!found->IsFixedSize()) {
+		item -= 4;
+		bytes = (uint32)r5_item_size(size);
+	}
+	uint32 at = (uint32)(item - (fData + found->dataOffset));
+	_Splice(fieldIndex, at, bytes, 0, NULL);
+	fFields[fieldIndex].count--;
+	return B_OK;
+}
+
+status_t BMessage::RemoveName(const char* name)
+{
+	const Field* found;
+	status_t status = _FindField(name, B_ANY_TYPE, &found);
+	if (status != B_OK)
+		return status;
+	_RemoveField((int32)(found - fFields));
+	return B_OK;
+}
+
+status_t BMessage::MakeEmpty()
+{
+	fFieldCount = 0;
+	fDataSize = 0;
+	fCurrentSpecifier = -1;
+	return B_OK;
+}
+
+bool BMessage::IsEmpty() const
+{
+	return fFieldCount == 0;
+}
+
+status_t BMessage::Rename(const char* oldName, const char* newName)
+{
+	size_t newLength;
+	status_t status = check_name(newName, &newLength);
+	if (status != B_OK)
+		return status;
+	const Field* found;
+	status = _FindField(oldName, B_ANY_TYPE, &found);
+	if (status != B_OK)
+		return status;
+	int32 fieldIndex = (int32)(found - fFields);
+	int32 existing = _FieldIndex(newName, newLength);
+	if (existing == fieldIndex)
+		return B_OK;
+	if (existing >= 0)
+		return B_NAME_IN_USE;
+	std::vector<char> name(newName, newName + newLength);
+
+	// The values move by whole multiples of 8, so every later field keeps
+	// its alignment; the splice below shifts them with the field's tail.
+	Field& field = fFields[fieldIndex];
+	uint32 newDataOffset = align8(field.nameOffset + (uint32)newLength + 1);
+	if (newDataOffset != field.dataOffset) {
+		uint32 oldDataOffset = field.dataOffset;
+		uint32 oldDataSize = field.dataSize;
+		// Treat the name area as part of the data for the splice, then
+		// restore the field's own view of it.
+		field.dataOffset = field.nameOffset;
+		field.dataSize = oldDataSize + (oldDataOffset - field.nameOffset);
+		status = _Splice(fieldIndex, 0, oldDataOffset - field.nameOffset,
+			newDataOffset - field.nameOffset, NULL);
+		fFields[fieldIndex].dataOffset = newDataOffset;
+		fFields[fieldIndex].dataSize = oldDataSize;
+		if (status != B_OK) {
+			fFields[fieldIndex].dataOffset = oldDataOffset;
+			return status;
+		}
+	}
+	Field& renamed = fFields[fieldIndex];
+	memcpy(fData + renamed.nameOffset, name.data(), newLength);
+	memset(fData + renamed.nameOffset + newLength, 0,
+		renamed.dataOffset - renamed.nameOffset - newLength);
+	renamed.nameLength = (uint8)newLength;
+	return B_OK;
+}
+
+status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound,
+	type_code* typeFound, int32* countFound) const
+{
+	if (index < 0)
+		return B_BAD_INDEX;
+	int32 matches = 0;
+	for (int32 i = 0; i < fFieldCount; i++) {
+		const Field& field = fFields[i];
+		if (typeRequested != B_ANY_TYPE && field.type != typeRequested)
+			continue;
+		if (matches++ < index)
+			continue;
+		if (nameFound != NULL)
+			*nameFound = fData + field.nameOffset;
+		if (typeFound != NULL)
+			*typeFound = field.type;
+		if (countFound != NULL)
+			*countFound = field.count;
+		return B_OK;
+	}
+	return matches == 0 && typeRequested != B_ANY_TYPE ? B_BAD_TYPE : B_BAD_INDEX;
+}
+
+status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
+{
+	const Field* field;
+	status_t status = _FindField(name, B_ANY_TYPE, &field);
+	if (status != B_OK)
+		return status;
+	if (typeFound != NULL)
+		*typeFound = field->type;
+	if (countFound != NULL)
+		*countFound = field->count;
+	return B_OK;
+}
+
+status_t BMessage::GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const
+{
+	const Field* field;
+	status_t status = _FindField(name, B_ANY_TYPE, &field);
+	if (status != B_OK)
+		return status;
+	if (typeFound != NULL)
+		*typeFound = field->type;
+	if (fixedSize != NULL)
+		*fixedSize = field->IsFixedSize();
+	return B_OK;
+}
+
+int32 BMessage::CountNames(type_code type) const
+{
+	if (type == B_ANY_TYPE)
+		return fFieldCount;
+	int32 count = 0;
+	for (int32 i = 0; i < fFieldCount; i++) {
+		if (fFields[i].type == type)
+			count++;
+	}
+	return count;
+}
