@@ -208,8 +208,11 @@ status_t Connection::WaitForFrame(BMessage* message, int32* port, std::vector<in
 		if (result == 0)
 			return B_TIMED_OUT;
 		status = ReadAvailable();
-		if (status != B_OK)
-			return status;
+		if (status != B_OK) {
+			// Frames that arrived before the end still count.
+			status_t next = NextFrame(message, port, fds);
+			return next == B_WOULD_BLOCK ? status : next;
+		}
 	}
 }
 

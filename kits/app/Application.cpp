@@ -1,0 +1,328 @@
+// BApplication: publication, the application database, the main loop and
+// the application's scripting suite.
+
+#include <Application.h>
+
+#include <List.h>
+#include <Message.h>
+
+#include "AppDatabase.h"
+#include "ApplicationPrivate.h"
+#include "LooperPrivate.h"
+#include "MessageRouter.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+using BPrivate::MessageRouter;
+
+BApplication* be_app = NULL;
+BMessenger be_app_messenger;
+
+namespace {
+
+struct WindowEntry {
+	BWindow* window;
+	BLooper* looper;
+};
+
+std::mutex sWindowsLock;
+std::vector<WindowEntry>& Windows()
+{
+	static auto* windows = new std::vector<WindowEntry>;
+	return *windows;
+}
+
+bool ValidSignature(const char* signature)
+{
+	if (signature == NULL || strncasecmp(signature, "application/", 12) != 0)
+		return false;
+	size_t length = strlen(signature);
+	if (length <= 12 || length >= 240)
+		return false;
+	for (const char* c = signature + 12; *c != '\0'; c++) {
+		if (*c <= ' ' || *c == '/' || *c == '\\' || *c == '"' || (unsigned char)*c >= 0x7f)
+			return false;
+	}
+	return true;
+}
+
+std::string Executable()
+{
+	char path[4096];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return "";
+	path[length] = '\0';
+	return path;
+}
+
+}  // namespace
+
+BApplication::BApplication(const char* signature)
+	:
+	BLooper(signature)
+{
+	_Init(signature, NULL);
+}
+
+BApplication::BApplication(const char* signature, status_t* error)
+	:
+	BLooper(signature)
+{
+	_Init(signature, error);
+}
+
+void BApplication::_Init(const char* signature, status_t* error)
+{
+	fSignature.SetTo(signature);
+	fReadyToRunCalled = false;
+	fInitStatus = B_OK;
+	if (!ValidSignature(signature))
+		fInitStatus = B_BAD_VALUE;
+	else if (be_app != NULL)
+		fInitStatus = B_ALREADY_RUNNING;
+	if (error != NULL)
+		*error = fInitStatus;
+	if (fInitStatus != B_OK) {
+		fprintf(stderr, "BApplication: cannot start \"%s\": %s\n",
+			signature != NULL ? signature : "(null)", strerror(fInitStatus));
+		return;
+	}
+
+	be_app = this;
+	be_app_messenger = BMessenger(NULL, this);
+
+	BPrivate::AppRecord record;
+	record.signature = signature;
+	record.executable = Executable();
+	record.addOn = BPrivate::LoadedAddOnFor(signature);
+	status_t status = BPrivate::RecordApplication(record);
+	if (status != B_OK)
+		fprintf(stderr, "BApplication: cannot record \"%s\" in the application database: %s\n",
+			signature, strerror(status));
+
+	status = MessageRouter::Default().Publish(signature, BLooper::Private(this).Port());
+	if (status != B_OK) {
+		fprintf(stderr, "BApplication: cannot publish \"%s\": %s\n", signature,
+			strerror(status));
+		fInitStatus = status;
+		if (error != NULL)
+			*error = status;
+	}
+}
+
+BApplication::~BApplication()
+{
+	if (be_app == this) {
+		MessageRouter::Default().Unpublish();
+		be_app = NULL;
+		be_app_messenger = BMessenger();
+	}
+}
+
+thread_id BApplication::Run()
+{
+	fThread = find_thread(NULL);
+	fRunCalled = true;
+	PostMessage(B_READY_TO_RUN);
+	Loop();
+	return fThread;
+}
+
+void BApplication::Quit()
+{
+	// The application object belongs to main(), which deletes it after
+	// Run() returns.
+	StopLooping();
+}
+
+bool BApplication::QuitRequested()
+{
+	for (int32 i = CountWindows() - 1; i >= 0; i--) {
+		BLooper* window = NULL;
+		{
+			std::lock_guard<std::mutex> guard(sWindowsLock);
+			if (i < (int32)Windows().size())
+				window = Windows()[(size_t)i].looper;
+		}
+		if (window == NULL || !window->Lock())
+			continue;
+		if (!window->QuitRequested()) {
+			window->Unlock();
+			return false;
+		}
+		window->Quit();
+	}
+	return true;
+}
+
+void BApplication::ReadyToRun()
+{
+}
+
+void BApplication::ArgvReceived(int32 argc, char** argv)
+{
+}
+
+void BApplication::AboutRequested()
+{
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (handler != this) {
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+	switch (message->what) {
+		case B_READY_TO_RUN:
+			if (!fReadyToRunCalled) {
+				fReadyToRunCalled = true;
+				ReadyToRun();
+			}
+			break;
+		case B_ARGV_RECEIVED: {
+			std::vector<char*> argv;
+			const char* argument;
+			for (int32 i = 0; message->FindString("argv", i, &argument) == B_OK; i++)
+				argv.push_back(const_cast<char*>(argument));
+			argv.push_back(NULL);
+			ArgvReceived((int32)argv.size() - 1, argv.data());
+			break;
+		}
+		case B_ABOUT_REQUESTED:
+			AboutRequested();
+			break;
+		default:
+			BLooper::DispatchMessage(message, handler);
+	}
+}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+	BMessage specifier;
+	int32 index, form;
+	const char* property = NULL;
+	if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
+		&& property != NULL && form == B_DIRECT_SPECIFIER) {
+		if (message->what == B_COUNT_PROPERTIES && strcmp(property, "Window") == 0) {
+			BMessage reply(B_REPLY);
+			reply.AddInt32("result", CountWindows());
+			reply.AddInt32("error", B_OK);
+			message->SendReply(&reply);
+			return;
+		}
+		if (message->what == B_GET_PROPERTY && strcmp(property, "Name") == 0) {
+			BMessage reply(B_REPLY);
+			reply.AddString("result", Signature());
+			reply.AddInt32("error", B_OK);
+			message->SendReply(&reply);
+			return;
+		}
+	}
+	BLooper::MessageReceived(message);
+}
+
+int32 BApplication::CountWindows() const
+{
+	std::lock_guard<std::mutex> guard(sWindowsLock);
+	return (int32)Windows().size();
+}
+
+BWindow* BApplication::WindowAt(int32 index) const
+{
+	std::lock_guard<std::mutex> guard(sWindowsLock);
+	if (index < 0 || index >= (int32)Windows().size())
+		return NULL;
+	return Windows()[(size_t)index].window;
+}
+
+BHandler* BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
+	int32 what, const char* property)
+{
+	if (property != NULL && strcmp(property, "Window") == 0) {
+		if (what == B_DIRECT_SPECIFIER && message->what == B_COUNT_PROPERTIES)
+			return this;
+
+		BLooper* window = NULL;
+		status_t error = B_BAD_SCRIPT_SYNTAX;
+		{
+			std::lock_guard<std::mutex> guard(sWindowsLock);
+			std::vector<WindowEntry>& windows = Windows();
+			int32 count = (int32)windows.size();
+			int32 position = -1;
+			if (what == B_INDEX_SPECIFIER || what == B_REVERSE_INDEX_SPECIFIER) {
+				if (specifier->FindInt32("index", &position) == B_OK) {
+					if (what == B_REVERSE_INDEX_SPECIFIER)
+						position = count - position;
+					error = B_BAD_INDEX;
+				}
+			} else if (what == B_NAME_SPECIFIER) {
+				const char* name = NULL;
+				if (specifier->FindString("name", &name) == B_OK) {
+					error = B_NAME_NOT_FOUND;
+					for (int32 i = 0; i < count; i++) {
+						const char* title = windows[(size_t)i].looper->Name();
+						if (title != NULL && strcmp(title, name) == 0) {
+							position = i;
+							break;
+						}
+					}
+				}
+			}
+			if (position >= 0 && position < count)
+				window = windows[(size_t)position].looper;
+		}
+		if (window == NULL) {
+			BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
+			reply.AddInt32("error", error);
+			reply.AddString("message", strerror(error));
+			message->SendReply(&reply);
+			return NULL;
+		}
+		message->PopSpecifier();
+		BMessage* forwarded = DetachCurrentMessage();
+		if (BLooper::Private(window).Forward(forwarded, NULL) != B_OK)
+			delete forwarded;
+		return NULL;
+	}
+	if (property != NULL && strcmp(property, "Name") == 0 && what == B_DIRECT_SPECIFIER)
+		return this;
+	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+status_t BApplication::GetSupportedSuites(BMessage* data)
+{
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-application");
+	if (status != B_OK)
+		return status;
+	return BLooper::GetSupportedSuites(data);
+}
+
+// #pragma mark - private
+
+void BApplication::Private::AddWindow(BWindow* window, BLooper* looper)
+{
+	std::lock_guard<std::mutex> guard(sWindowsLock);
+	Windows().push_back({window, looper});
+}
+
+void BApplication::Private::RemoveWindow(BLooper* looper)
+{
+	std::lock_guard<std::mutex> guard(sWindowsLock);
+	auto& windows = Windows();
+	for (auto it = windows.begin(); it != windows.end(); ++it) {
+		if (it->looper == looper) {
+			windows.erase(it);
+			return;
+		}
+	}
+}

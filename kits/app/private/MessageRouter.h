@@ -1,0 +1,87 @@
+// The team's messaging core: the registry of its loopers, handlers and reply
+// slots, its connections to other teams, and the delivery of messages to
+// local queues or over those connections.
+//
+// Addresses are (team, port, token): the port names a looper or a reply slot
+// (a one-shot mailbox for a synchronous sender), the token a handler.
+// Ports and tokens are only meaningful in their team.
+//
+// Incoming frames are read by an I/O thread, started when the team publishes
+// an application or expects asynchronous replies. A team without one (a
+// shell command) reads its replies on the waiting thread itself.
+//
+// Thread-safe; a process has one router (Default()), never destroyed.
+#ifndef _MESSAGE_ROUTER_H
+#define _MESSAGE_ROUTER_H
+
+#include <Messenger.h>
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+
+class BHandler;
+class BLooper;
+class BMessage;
+
+namespace BPrivate {
+
+class LooperQueue;
+
+class MessageRouter {
+public:
+	static MessageRouter& Default();
+
+	// Registry. Tokens and ports are never reused in a team.
+	int32 RegisterHandler(BHandler* handler);
+	void UnregisterHandler(int32 token);
+	port_id RegisterLooper(BLooper* looper, LooperQueue* queue);
+	void UnregisterLooper(port_id port);
+	// The handler of a token, only while it is registered; with looper,
+	// the looper it belonged to when asked.
+	BHandler* HandlerFor(int32 token, BLooper** looper);
+	BLooper* LooperFor(port_id port);
+	bool IsLooperAlive(port_id port);
+
+	// Queues a copy of the message for the target. replyTo (may be
+	// invalid) becomes the return address; isReply marks a reply.
+	// B_BAD_PORT_ID when the target is gone or invalid.
+	status_t Send(const BMessenger& target, const BMessage& message, const BMessenger& replyTo,
+		bigtime_t timeout, bool isReply);
+	// Sends and blocks until the reply replaces *reply: the target's reply,
+	// or B_NO_REPLY when it dropped the message. B_TIMED_OUT, or
+	// B_BAD_PORT_ID when the target or its team is gone or dies meanwhile.
+	status_t SendAndWait(const BMessenger& target, const BMessage& message, BMessage* reply,
+		bigtime_t deliveryTimeout, bigtime_t replyTimeout, bool isReply);
+
+	// Publishes this team as the running application with that signature,
+	// reachable at the looper's port. B_OK, or why not.
+	status_t Publish(const char* signature, port_id port);
+	void Unpublish();
+	// The running application with that signature (any team for -1).
+	status_t FindApplication(const char* signature, team_id team, BMessenger* messenger);
+	// The signature of every running application of that team, for
+	// BRoster. Empty when unknown.
+	std::string SignatureOf(team_id team);
+
+	// Whether a team runs (this one, or a live process).
+	static bool IsTeamAlive(team_id team);
+	static team_id CurrentTeam();
+
+	// Starts the I/O thread if it does not run.
+	void StartIOThread();
+
+	class Impl;
+
+private:
+	MessageRouter();
+	Impl* fImpl;
+};
+
+// The directory entry name for a signature: lower case, with every byte
+// outside [a-z0-9.+_-] escaped as %XX. Signatures compare without case.
+std::string EscapeSignature(const char* signature);
+
+}  // namespace BPrivate
+
+#endif  // _MESSAGE_ROUTER_H

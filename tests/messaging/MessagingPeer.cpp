@@ -1,0 +1,150 @@
+// A test team: an application with handlers that answer, ignore, hold or
+// bounce messages, and a window-like looper for the scripting tests.
+//
+// messaging_peer <signature>
+// Prints "ready <pid>" once it runs. Commands (message codes) to its
+// application's preferred handler:
+//   'ECHO' replies with a copy of the message and "team" = its own team
+//   'IGNR' drops the message unanswered
+//   'HANG' holds the application thread for 60 s, answering nothing
+//   'LATE' keeps the message and answers it from another thread 50 ms later
+//   'BNCE' sends 'BACK' to the message's return address (async replies)
+//   'QUIT' quits
+
+#include <Application.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <OS.h>
+
+#include "ApplicationPrivate.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+int32 AnswerLate(void* data)
+{
+	BMessage* message = static_cast<BMessage*>(data);
+	snooze(50000);
+	BMessage reply(B_REPLY);
+	reply.AddString("answer", "late");
+	message->SendReply(&reply);
+	delete message;
+	return 0;
+}
+
+// Stands for a view that carries a shelf: "Shelf" leads to the shelf handler.
+class ContainerHandler : public BHandler {
+public:
+	ContainerHandler(BHandler* shelf) : BHandler("PoseView"), fShelf(shelf) {}
+
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
+		int32 what, const char* property) override
+	{
+		if (strcmp(property, "Shelf") == 0) {
+			message->PopSpecifier();
+			return fShelf;
+		}
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	}
+
+private:
+	BHandler* fShelf;
+};
+
+// Stands for a window: "View" by name leads to the handler of that name.
+class WindowLooper : public BLooper {
+public:
+	WindowLooper(const char* title) : BLooper(title) {}
+
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
+		int32 what, const char* property) override
+	{
+		const char* name = NULL;
+		if (strcmp(property, "View") == 0 && what == B_NAME_SPECIFIER
+			&& specifier->FindString("name", &name) == B_OK) {
+			for (int32 i = 0; i < CountHandlers(); i++) {
+				BHandler* handler = HandlerAt(i);
+				if (handler->Name() != NULL && strcmp(handler->Name(), name) == 0) {
+					message->PopSpecifier();
+					return handler;
+				}
+			}
+		}
+		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	}
+};
+
+class PeerApp : public BApplication {
+public:
+	PeerApp(const char* signature) : BApplication(signature) {}
+
+	void ReadyToRun() override
+	{
+		for (const char* title : {"Other", "Desktop"}) {
+			WindowLooper* window = new WindowLooper(title);
+			BHandler* shelf = new BHandler("shelf");
+			window->AddHandler(shelf);
+			window->AddHandler(new ContainerHandler(shelf));
+			BApplication::Private::AddWindow(NULL, window);
+			window->Run();
+		}
+		printf("ready %d\n", (int)getpid());
+		fflush(stdout);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		switch (message->what) {
+			case 'ECHO': {
+				BMessage reply(*message);
+				reply.what = B_REPLY;
+				reply.AddInt32("team", (int32)getpid());
+				message->SendReply(&reply);
+				break;
+			}
+			case 'IGNR':
+				break;
+			case 'HANG':
+				snooze(60000000);
+				break;
+			case 'LATE': {
+				BMessage* kept = DetachCurrentMessage();
+				thread_id thread = spawn_thread(AnswerLate, "late answer", B_NORMAL_PRIORITY,
+					kept);
+				resume_thread(thread);
+				break;
+			}
+			case 'BNCE': {
+				BMessage back('BACK');
+				back.AddInt32("team", (int32)getpid());
+				message->ReturnAddress().SendMessage(&back);
+				break;
+			}
+			case 'QUIT':
+				Quit();
+				break;
+			default:
+				BApplication::MessageReceived(message);
+		}
+	}
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc < 2) {
+		fprintf(stderr, "usage: messaging_peer <signature>\n");
+		return 2;
+	}
+	PeerApp* app = new PeerApp(argv[1]);
+	if (app->InitCheck() != B_OK)
+		return 1;
+	app->Run();
+	delete app;
+	return 0;
+}

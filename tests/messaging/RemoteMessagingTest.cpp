@@ -1,0 +1,308 @@
+// Messaging between teams: lookup by signature, synchronous and asynchronous
+// sends, B_NO_REPLY, scripting forwarded between loopers, dead and hostile
+// peers.
+
+#include <AppDefs.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <OS.h>
+#include <Roster.h>
+
+#include "Connection.h"
+#include "MessageRouter.h"
+#include "RuntimeDirectory.h"
+#include "TestSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <thread>
+
+using testing_support::ChildProcess;
+using testing_support::PrivateSession;
+using testing_support::WaitUntil;
+
+namespace {
+
+const char* kPeerSignature = "application/x-vnd.desknote-test-peer";
+
+class RemoteMessagingTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		fOutput = fSession.Root() + "/peer.out";
+		fErrors = fSession.Root() + "/peer.err";
+		ASSERT_TRUE(fPeer.Start(testing_support::BuiltProgram("messaging_peer"),
+			{kPeerSignature}, fOutput, fErrors));
+		ASSERT_TRUE(WaitUntil([&] {
+			return testing_support::ReadFile(fOutput).find("ready") != std::string::npos;
+		})) << "the peer did not start: " << testing_support::ReadFile(fErrors);
+	}
+
+	BMessenger Peer()
+	{
+		status_t status;
+		BMessenger messenger(kPeerSignature, -1, &status);
+		EXPECT_EQ(status, B_OK);
+		return messenger;
+	}
+
+	PrivateSession fSession;
+	ChildProcess fPeer;
+	std::string fOutput;
+	std::string fErrors;
+};
+
+}  // namespace
+
+TEST_F(RemoteMessagingTest, FindsTheApplicationAndGetsItsReplies)
+{
+	BMessenger peer = Peer();
+	ASSERT_TRUE(peer.IsValid());
+	EXPECT_EQ(peer.Team(), fPeer.Pid());
+	EXPECT_FALSE(peer.IsTargetLocal());
+	EXPECT_TRUE(be_roster->IsRunning(kPeerSignature));
+	// Signatures compare without case.
+	EXPECT_TRUE(BMessenger("application/X-VND.desknote-TEST-peer").IsValid());
+
+	BMessage echo('ECHO');
+	echo.AddString("text", "hello");
+	echo.AddInt32("number", 42);
+	BMessage reply;
+	ASSERT_EQ(peer.SendMessage(&echo, &reply), B_OK);
+	EXPECT_EQ(reply.what, (uint32)B_REPLY);
+	EXPECT_STREQ(reply.FindString("text"), "hello");
+	EXPECT_EQ(reply.FindInt32("number"), 42);
+	EXPECT_EQ(reply.FindInt32("team"), (int32)fPeer.Pid());
+
+	// Many round trips reuse one connection and stay in order.
+	for (int32 i = 0; i < 200; i++) {
+		BMessage numbered('ECHO');
+		numbered.AddInt32("i", i);
+		ASSERT_EQ(peer.SendMessage(&numbered, &reply), B_OK);
+		ASSERT_EQ(reply.FindInt32("i"), i);
+	}
+
+	// The application database knows the peer's executable.
+	BString executable;
+	ASSERT_EQ(be_roster->FindApp(kPeerSignature, &executable), B_OK);
+	EXPECT_NE(executable.FindFirst("messaging_peer"), B_ERROR);
+}
+
+TEST_F(RemoteMessagingTest, UnansweredMessagesComeBackAsNoReply)
+{
+	BMessage ignored('IGNR');
+	BMessage reply;
+	ASSERT_EQ(Peer().SendMessage(&ignored, &reply), B_OK);
+	EXPECT_EQ(reply.what, (uint32)B_NO_REPLY);
+
+	BMessage late('LATE');
+	ASSERT_EQ(Peer().SendMessage(&late, &reply), B_OK);
+	EXPECT_STREQ(reply.FindString("answer"), "late");
+}
+
+TEST_F(RemoteMessagingTest, ReplyTimeoutEndsTheWait)
+{
+	BMessage hang('HANG');
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(Peer().SendMessage(&hang, &reply, B_INFINITE_TIMEOUT, 100000), B_TIMED_OUT);
+	EXPECT_LT(system_time() - start, 5000000);
+}
+
+TEST_F(RemoteMessagingTest, ADeadPeerEndsAnInfiniteWaitAtOnce)
+{
+	BMessenger peer = Peer();
+	std::atomic<status_t> result{B_OK};
+	std::atomic<bool> done{false};
+	std::thread waiter([&] {
+		BMessage hang('HANG');
+		BMessage reply;
+		result = peer.SendMessage(&hang, &reply);
+		done = true;
+	});
+	snooze(100000);
+	EXPECT_FALSE(done.load());
+	fPeer.Kill();
+	bool ended = WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(5000));
+	if (!ended)
+		waiter.detach();
+	else
+		waiter.join();
+	ASSERT_TRUE(ended) << "the sender still waits for a dead peer";
+	EXPECT_EQ(result.load(), B_BAD_PORT_ID);
+
+	// Once it is gone the messenger is invalid and a new lookup fails.
+	EXPECT_FALSE(peer.IsValid());
+	status_t status;
+	BMessenger again(kPeerSignature, -1, &status);
+	EXPECT_FALSE(again.IsValid());
+	EXPECT_EQ(status, B_NAME_NOT_FOUND);
+	BMessage reply;
+	EXPECT_EQ(again.SendMessage('ECHO', &reply), B_BAD_PORT_ID);
+	EXPECT_STREQ(strerror(B_BAD_PORT_ID), "Bad port ID");
+}
+
+TEST_F(RemoteMessagingTest, AsynchronousRepliesReachTheReplyHandler)
+{
+	struct Catcher : BHandler {
+		std::atomic<int32> team{0};
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == 'BACK')
+				team = message->FindInt32("team");
+		}
+	};
+	BLooper* looper = new BLooper("catcher");
+	Catcher* catcher = new Catcher();
+	looper->AddHandler(catcher);
+	looper->Run();
+
+	BMessage bounce('BNCE');
+	ASSERT_EQ(Peer().SendMessage(&bounce, catcher), B_OK);
+	EXPECT_TRUE(WaitUntil([&] { return catcher->team.load() != 0; }));
+	EXPECT_EQ(catcher->team.load(), (int32)fPeer.Pid());
+
+	looper->Lock();
+	looper->Quit();
+	delete catcher;
+}
+
+TEST_F(RemoteMessagingTest, ScriptingIsForwardedToTheNamedWindow)
+{
+	BMessage query(B_GET_PROPERTY);
+	query.AddSpecifier("Messenger");
+	query.AddSpecifier("Shelf");
+	query.AddSpecifier("View", "PoseView");
+	query.AddSpecifier("Window", "Desktop");
+	BMessage reply;
+	ASSERT_EQ(Peer().SendMessage(&query, &reply), B_OK);
+	EXPECT_EQ(reply.what, (uint32)B_REPLY);
+	EXPECT_EQ(reply.FindInt32("error"), B_OK);
+	BMessenger shelf;
+	ASSERT_EQ(reply.FindMessenger("result", &shelf), B_OK);
+	EXPECT_EQ(shelf.Team(), fPeer.Pid());
+
+	// The messenger reaches the shelf handler itself.
+	BMessage name(B_GET_PROPERTY);
+	name.AddSpecifier("InternalName");
+	ASSERT_EQ(shelf.SendMessage(&name, &reply), B_OK);
+	EXPECT_STREQ(reply.FindString("result"), "shelf");
+
+	BMessage count(B_COUNT_PROPERTIES);
+	count.AddSpecifier("Window");
+	ASSERT_EQ(Peer().SendMessage(&count, &reply), B_OK);
+	EXPECT_EQ(reply.FindInt32("result"), 2);
+
+	BMessage byIndex(B_GET_PROPERTY);
+	byIndex.AddSpecifier("InternalName");
+	byIndex.AddSpecifier("Window", 1);
+	ASSERT_EQ(Peer().SendMessage(&byIndex, &reply), B_OK);
+	EXPECT_STREQ(reply.FindString("result"), "Desktop");
+}
+
+TEST_F(RemoteMessagingTest, ScriptingErrorsAreAnswered)
+{
+	struct Case {
+		const char* what;
+		BMessage query;
+		int32 error;
+	};
+	BMessage pastTheEnd(B_GET_PROPERTY);
+	pastTheEnd.AddSpecifier("InternalName");
+	pastTheEnd.AddSpecifier("Window", 7);
+	BMessage noSuchWindow(B_GET_PROPERTY);
+	noSuchWindow.AddSpecifier("InternalName");
+	noSuchWindow.AddSpecifier("Window", "Nowhere");
+	BMessage unknownProperty(B_GET_PROPERTY);
+	unknownProperty.AddSpecifier("Colour");
+	Case cases[] = {
+		{"window index past the end", pastTheEnd, B_BAD_INDEX},
+		{"window name unknown", noSuchWindow, B_NAME_NOT_FOUND},
+		{"unknown property", unknownProperty, B_BAD_SCRIPT_SYNTAX},
+	};
+	for (Case& c : cases) {
+		BMessage reply;
+		ASSERT_EQ(Peer().SendMessage(&c.query, &reply), B_OK) << c.what;
+		EXPECT_EQ(reply.what, (uint32)B_MESSAGE_NOT_UNDERSTOOD) << c.what;
+		EXPECT_EQ(reply.FindInt32("error"), c.error) << c.what;
+		EXPECT_FALSE(reply.HasInt32("result")) << c.what;
+	}
+}
+
+TEST_F(RemoteMessagingTest, HostileFramesCloseOnlyTheirConnection)
+{
+	std::string socketPath = fSession.RuntimeDir() + "/teams/" + std::to_string(fPeer.Pid());
+	auto rawConnect = [&] {
+		int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+		struct sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		strcpy(address.sun_path, socketPath.c_str());
+		EXPECT_EQ(connect(fd, (struct sockaddr*)&address, sizeof(address)), 0);
+		return fd;
+	};
+
+	// Garbage after a valid-looking header, and a frame far over the limit.
+	int garbage = rawConnect();
+	const char bytes[] = "\x10\0\0\0\x01\0\0\0\0\0\0\0this is no message!";
+	ASSERT_EQ(write(garbage, bytes, sizeof(bytes) - 1), (ssize_t)(sizeof(bytes) - 1));
+	int oversized = rawConnect();
+	const char huge[] = "\xff\xff\xff\x7f\x01\0\0\0\0\0\0\0";
+	ASSERT_EQ(write(oversized, huge, 12), 12);
+
+	auto closedByPeer = [](int fd) {
+		return WaitUntil([fd] {
+			char buffer[16];
+			return recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT) == 0;
+		});
+	};
+	EXPECT_TRUE(closedByPeer(garbage));
+	EXPECT_TRUE(closedByPeer(oversized));
+	close(garbage);
+	close(oversized);
+	EXPECT_NE(testing_support::ReadFile(fErrors).find("bad frame"), std::string::npos);
+
+	// Everyone else is still served.
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(Peer().SendMessage(&echo, &reply), B_OK);
+	EXPECT_EQ(reply.FindInt32("team"), (int32)fPeer.Pid());
+}
+
+TEST_F(RemoteMessagingTest, StaleEntriesAreSkippedAndCleaned)
+{
+	fPeer.Kill();
+	// The killed peer left its entry and socket behind.
+	std::string entries = fSession.RuntimeDir() + "/apps/"
+		+ BPrivate::EscapeSignature(kPeerSignature);
+	EXPECT_FALSE(BMessenger(kPeerSignature).IsValid());
+	EXPECT_FALSE(be_roster->IsRunning(kPeerSignature));
+	EXPECT_EQ(testing_support::ReadFile(entries + "/" + std::to_string(fPeer.Pid())), "");
+
+	ChildProcess second;
+	std::string output = fSession.Root() + "/second.out";
+	ASSERT_TRUE(second.Start(testing_support::BuiltProgram("messaging_peer"), {kPeerSignature},
+		output));
+	ASSERT_TRUE(WaitUntil([&] {
+		return testing_support::ReadFile(output).find("ready") != std::string::npos;
+	}));
+	EXPECT_EQ(BMessenger(kPeerSignature).Team(), second.Pid());
+}
+
+TEST(RuntimeDirectoryTest, RefusesADirectoryOthersCanWrite)
+{
+	PrivateSession session;
+	std::string path;
+	ASSERT_EQ(BPrivate::RuntimeDirectory(&path), B_OK);
+	chmod(path.c_str(), 0777);
+	EXPECT_EQ(BPrivate::RuntimeDirectory(&path), B_PERMISSION_DENIED);
+	EXPECT_FALSE(BMessenger(kPeerSignature).IsValid());
+	chmod(path.c_str(), 0700);
+	EXPECT_EQ(BPrivate::RuntimeDirectory(&path), B_OK);
+}
