@@ -1,0 +1,347 @@
+// The protocol between the interface kit and the display server, declared in
+// this one place: message codes, their fields, and the constants they carry.
+//
+// Transport: frames of flattened messages (Connection.h) over the Unix-domain
+// stream socket <runtime directory>/display; $DESKNOTE_DISPLAY, when set,
+// names another path. The frame's port is unused (0). The server checks the
+// peer's uid on every connection.
+//
+// Requests go from a client to the server. A request that carries DS_SERIAL
+// (int32, chosen by the client) is answered by exactly one DS_REPLY with the
+// same serial and DS_STATUS (int32: B_OK, or the status that says why it
+// failed), plus the reply fields listed below when it succeeded. A request
+// without a serial gets no reply; its failures are only logged. The server
+// handles a client's requests in the order they were sent.
+//
+// Events go from the server to a client: the platform's own message codes
+// (B_MOUSE_DOWN, B_WINDOW_ACTIVATED ...) with the platform's fields, plus
+// DS_WINDOW (int32) naming the window they are for.
+//
+// Units: coordinates are pixels. Frames are BRects with integral values and
+// inclusive edges, so a content frame (10, 10, 109, 59) holds 100 x 50
+// pixels. Pixel buffers are B_RGB32 (bytes B, G, R, unused), rows DS_STRIDE
+// bytes apart, in a memfd that the client creates and seals against
+// shrinking (F_SEAL_SHRINK; ServerLink::CreateBuffer does all of it). The
+// server maps it read-only and refuses a buffer whose size does not match.
+#ifndef _SERVER_PROTOCOL_H
+#define _SERVER_PROTOCOL_H
+
+#include <SupportDefs.h>
+
+// Requests (client -> server) and the reply.
+enum ds_message_code {
+	// Answer to a request that had a serial.
+	// DS_SERIAL int32, DS_STATUS int32, then the request's reply fields.
+	DS_REPLY = 'dsRP',
+
+	// Opens a window.
+	// DS_FRAME BRect: content rectangle in screen coordinates.
+	// DS_TITLE string (optional, default "").
+	// DS_LOOK int32 and DS_FEEL int32, or DS_TYPE int32 (a window type that
+	//   stands for a look and a feel, see ds_look_and_feel_for_type).
+	// DS_FLAGS int32 (optional, 0): DS_NOT_MOVABLE ... below.
+	// DS_WORKSPACES int32 (optional, 0): a mask; 0 = the current workspace.
+	// DS_HIDDEN bool (optional, false).
+	// One descriptor (optional): the content buffer, with DS_STRIDE int32; it
+	//   must hold the frame's size. Without one the content shows white.
+	// Reply: DS_WINDOW int32 (the new window's id), DS_WORKSPACES int32 (the
+	//   resolved mask). Refused with B_BAD_VALUE for an invalid frame or one
+	//   over DS_MAX_DIMENSION, B_MISMATCHED_VALUES for a buffer of another
+	//   size, B_NOT_ALLOWED for a buffer that is not sealed.
+	DS_CREATE_WINDOW = 'dsCW',
+
+	// Closes a window. DS_WINDOW int32.
+	DS_DELETE_WINDOW = 'dsDW',
+
+	// Gives a window a new content buffer of its present size (after a
+	// B_WINDOW_RESIZED, for instance). DS_WINDOW int32, DS_BUFFER_WIDTH int32,
+	// DS_BUFFER_HEIGHT int32 (pixels), DS_STRIDE int32, one descriptor.
+	// B_MISMATCHED_VALUES when the size is not the window's present size.
+	DS_SET_BUFFER = 'dsSB',
+
+	// Resizes a window to the size of the new buffer it comes with; the
+	// content's left-top corner stays. Fields as DS_SET_BUFFER. The window
+	// gets B_WINDOW_RESIZED.
+	DS_RESIZE_WINDOW = 'dsRW',
+
+	// Moves a window. DS_WINDOW int32, DS_WHERE BPoint: the new left-top
+	// corner of the content, screen coordinates. The window gets
+	// B_WINDOW_MOVED.
+	DS_MOVE_WINDOW = 'dsMW',
+
+	// Changes what is given: DS_WINDOW int32, then any of DS_TITLE string,
+	// DS_LOOK int32, DS_FEEL int32, DS_FLAGS int32, DS_WORKSPACES int32 (0 =
+	// the current workspace; the window gets B_WORKSPACES_CHANGED).
+	DS_UPDATE_WINDOW = 'dsUW',
+
+	// Shows or hides a window. DS_WINDOW int32, DS_HIDDEN bool.
+	DS_SHOW_WINDOW = 'dsSH',
+
+	// Activates (and raises) a window, or with DS_ACTIVE false gives up the
+	// activation if it holds it. DS_WINDOW int32, DS_ACTIVE bool (optional,
+	// true).
+	DS_ACTIVATE_WINDOW = 'dsAW',
+
+	// Tells the server that the client drew into its buffer. DS_WINDOW int32,
+	// DS_RECT BRect array in content coordinates (optional: all of it).
+	DS_INVALIDATE = 'dsIV',
+
+	// Reply: DS_FRAME BRect (the screen, e.g. (0, 0, 1023, 767)),
+	// DS_COLOR_SPACE int32, DS_WORKSPACE int32 (current), DS_COUNT int32
+	// (number of workspaces), DS_BACKEND string.
+	DS_GET_SCREEN = 'dsGS',
+
+	// Switches to a workspace. DS_WORKSPACE int32 (0 to DS_WORKSPACE_COUNT - 1).
+	DS_ACTIVATE_WORKSPACE = 'dsAK',
+
+	// DS_WORKSPACE int32 (optional: the current one). Reply: DS_COLOR
+	// rgb_color.
+	DS_GET_DESKTOP_COLOR = 'dsGC',
+
+	// DS_WORKSPACE int32 (optional: the current one), DS_COLOR rgb_color,
+	// DS_MAKE_DEFAULT bool (optional, true: kept in the server's settings).
+	DS_SET_DESKTOP_COLOR = 'dsSC',
+
+	// Captures the composed screen of the current workspace, without the
+	// pointer. DS_RECT BRect (optional: the whole screen), screen coordinates,
+	// which must lie inside the screen (B_BAD_VALUE otherwise).
+	// Reply: DS_RECT BRect, DS_BUFFER_WIDTH int32, DS_BUFFER_HEIGHT int32,
+	// DS_STRIDE int32, and one descriptor: a new memfd holding the pixels
+	// (B_RGB32), which the client then owns.
+	DS_CAPTURE = 'dsCP',
+
+	// Reply, one entry per window in stacking order from the bottom up:
+	// DS_WINDOW int32, DS_TEAM int32, DS_TITLE string, DS_FRAME BRect,
+	// DS_WORKSPACES int32, DS_LOOK int32, DS_FEEL int32, DS_FLAGS int32,
+	// DS_HIDDEN bool, DS_ACTIVE bool (arrays of the same length).
+	DS_LIST_WINDOWS = 'dsLW',
+
+	// Feeds an input event as if it came from the devices. DS_INPUT int32:
+	// B_MOUSE_MOVED, B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_WHEEL_CHANGED,
+	// B_KEY_DOWN, B_KEY_UP or DS_INPUT_TEXT. Then, as the event needs:
+	// DS_WHERE BPoint (screen), "buttons" int32 (the buttons held after the
+	// event), "modifiers" int32, "clicks" int32 (optional: counted by the
+	// server), "key" int32, "bytes" string (UTF-8; for DS_INPUT_TEXT any
+	// number of characters, each typed as a key press), "raw_char" int32,
+	// "be:wheel_delta_x" and "be:wheel_delta_y" float.
+	DS_INJECT_INPUT = 'dsII',
+
+	// Replies once every earlier request of the client has been handled and
+	// the screen composed. No fields.
+	DS_SYNC = 'dsSY',
+
+	// Reply: DS_FRAMES int64 (frames composed since start), DS_PIXELS int64
+	// (pixels written by composing), DS_CLIENTS int32, DS_WINDOWS int32,
+	// DS_BACKEND string.
+	DS_GET_INFO = 'dsGI',
+
+	// The DS_INPUT value of typed text.
+	DS_INPUT_TEXT = 'dsTX'
+};
+
+// Field names.
+#define DS_SERIAL "serial"
+#define DS_STATUS "status"
+#define DS_WINDOW "_ds:window"
+#define DS_FRAME "frame"
+#define DS_TITLE "title"
+#define DS_LOOK "look"
+#define DS_FEEL "feel"
+#define DS_TYPE "type"
+#define DS_FLAGS "flags"
+#define DS_WORKSPACES "workspaces"
+#define DS_WORKSPACE "workspace"
+#define DS_HIDDEN "hidden"
+#define DS_ACTIVE "active"
+#define DS_STRIDE "stride"
+#define DS_BUFFER_WIDTH "buffer_width"
+#define DS_BUFFER_HEIGHT "buffer_height"
+#define DS_WHERE "where"
+#define DS_RECT "rect"
+#define DS_COLOR "color"
+#define DS_MAKE_DEFAULT "make_default"
+#define DS_COLOR_SPACE "color_space"
+#define DS_COUNT "count"
+#define DS_BACKEND "backend"
+#define DS_TEAM "team"
+#define DS_INPUT "input"
+#define DS_FRAMES "frames"
+#define DS_PIXELS "pixels"
+#define DS_CLIENTS "clients"
+#define DS_WINDOWS "windows"
+
+// Limits.
+enum {
+	DS_WORKSPACE_COUNT = 32,
+	// Largest width or height of a window's content, in pixels.
+	DS_MAX_DIMENSION = 8192
+};
+
+// Window looks, feels, types and flags, with the platform's values (the
+// interface kit's B_TITLED_WINDOW_LOOK ... have the same ones).
+enum ds_window_look {
+	DS_BORDERED_WINDOW_LOOK = 20,
+	DS_NO_BORDER_WINDOW_LOOK = 19,
+	DS_TITLED_WINDOW_LOOK = 1,
+	DS_DOCUMENT_WINDOW_LOOK = 11,
+	DS_MODAL_WINDOW_LOOK = 3,
+	DS_FLOATING_WINDOW_LOOK = 7
+};
+
+enum ds_window_feel {
+	DS_NORMAL_WINDOW_FEEL = 0,
+	DS_MODAL_SUBSET_WINDOW_FEEL = 2,
+	DS_MODAL_APP_WINDOW_FEEL = 1,
+	DS_MODAL_ALL_WINDOW_FEEL = 3,
+	DS_FLOATING_SUBSET_WINDOW_FEEL = 5,
+	DS_FLOATING_APP_WINDOW_FEEL = 4,
+	DS_FLOATING_ALL_WINDOW_FEEL = 6,
+	// The Desktop's own window: behind every other window, on every
+	// workspace, activated by a click but never raised.
+	DS_DESKTOP_WINDOW_FEEL = 1024
+};
+
+enum ds_window_type {
+	DS_UNTYPED_WINDOW = 0,
+	DS_TITLED_WINDOW = 1,
+	DS_MODAL_WINDOW = 3,
+	DS_DOCUMENT_WINDOW = 11,
+	DS_BORDERED_WINDOW = 20,
+	DS_FLOATING_WINDOW = 21
+};
+
+enum ds_window_flags {
+	DS_NOT_MOVABLE = 0x00000001,
+	DS_NOT_RESIZABLE = 0x00000002,
+	DS_NOT_CLOSABLE = 0x00000020,
+	DS_NOT_ZOOMABLE = 0x00000040,
+	DS_NOT_MINIMIZABLE = 0x00004000,
+	DS_AVOID_FRONT = 0x00000080,
+	DS_AVOID_FOCUS = 0x00002000,
+	DS_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
+	DS_OUTLINE_RESIZE = 0x00001000,
+	DS_NO_WORKSPACE_ACTIVATION = 0x00000100,
+	DS_NOT_H_RESIZABLE = 0x00000200,
+	DS_NOT_V_RESIZABLE = 0x00000400,
+	DS_ASYNCHRONOUS_CONTROLS = 0x00080000,
+	DS_QUIT_ON_WINDOW_CLOSE = 0x00100000
+};
+
+// The look and feel a window type stands for. False for an unknown type.
+inline bool
+ds_look_and_feel_for_type(int32 type, int32* look, int32* feel)
+{
+	switch (type) {
+		case DS_UNTYPED_WINDOW:
+		case DS_TITLED_WINDOW:
+			*look = DS_TITLED_WINDOW_LOOK;
+			*feel = DS_NORMAL_WINDOW_FEEL;
+			return true;
+		case DS_DOCUMENT_WINDOW:
+			*look = DS_DOCUMENT_WINDOW_LOOK;
+			*feel = DS_NORMAL_WINDOW_FEEL;
+			return true;
+		case DS_MODAL_WINDOW:
+			*look = DS_MODAL_WINDOW_LOOK;
+			*feel = DS_MODAL_APP_WINDOW_FEEL;
+			return true;
+		case DS_BORDERED_WINDOW:
+			*look = DS_BORDERED_WINDOW_LOOK;
+			*feel = DS_NORMAL_WINDOW_FEEL;
+			return true;
+		case DS_FLOATING_WINDOW:
+			*look = DS_FLOATING_WINDOW_LOOK;
+			*feel = DS_FLOATING_APP_WINDOW_FEEL;
+			return true;
+		default:
+			return false;
+	}
+}
+
+// Modifier bits of "modifiers", the platform's values.
+enum ds_modifiers {
+	DS_SHIFT_KEY = 0x00000001,
+	DS_COMMAND_KEY = 0x00000002,
+	DS_CONTROL_KEY = 0x00000004,
+	DS_CAPS_LOCK = 0x00000008,
+	DS_SCROLL_LOCK = 0x00000010,
+	DS_NUM_LOCK = 0x00000020,
+	DS_OPTION_KEY = 0x00000040,
+	DS_MENU_KEY = 0x00000080,
+	DS_LEFT_SHIFT_KEY = 0x00000100,
+	DS_RIGHT_SHIFT_KEY = 0x00000200,
+	DS_LEFT_COMMAND_KEY = 0x00000400,
+	DS_RIGHT_COMMAND_KEY = 0x00000800,
+	DS_LEFT_CONTROL_KEY = 0x00001000,
+	DS_RIGHT_CONTROL_KEY = 0x00002000,
+	DS_LEFT_OPTION_KEY = 0x00004000,
+	DS_RIGHT_OPTION_KEY = 0x00008000
+};
+
+// Mouse buttons of "buttons".
+enum ds_mouse_buttons {
+	DS_PRIMARY_MOUSE_BUTTON = 1,
+	DS_SECONDARY_MOUSE_BUTTON = 2,
+	DS_TERTIARY_MOUSE_BUTTON = 4
+};
+
+// Bytes that the special keys produce, the platform's values.
+enum ds_key_bytes {
+	DS_BACKSPACE = 0x08,
+	DS_RETURN = 0x0a,
+	DS_ENTER = 0x0a,
+	DS_SPACE = 0x20,
+	DS_TAB = 0x09,
+	DS_ESCAPE = 0x1b,
+	DS_LEFT_ARROW = 0x1c,
+	DS_RIGHT_ARROW = 0x1d,
+	DS_UP_ARROW = 0x1e,
+	DS_DOWN_ARROW = 0x1f,
+	DS_INSERT = 0x05,
+	DS_DELETE = 0x7f,
+	DS_HOME = 0x01,
+	DS_END = 0x04,
+	DS_PAGE_UP = 0x0b,
+	DS_PAGE_DOWN = 0x0c,
+	DS_FUNCTION_KEY = 0x10
+};
+
+// Key codes ("key") of the platform's keyboard map for the keys that have a
+// name; the printable keys follow the same map (see the server's KeyMap).
+struct ds_named_key {
+	const char* name;
+	int32 key;
+	uint8 byte;
+};
+
+static const ds_named_key kDSNamedKeys[] = {
+	{"Escape", 0x01, DS_ESCAPE},
+	{"Backspace", 0x1e, DS_BACKSPACE},
+	{"Insert", 0x1f, DS_INSERT},
+	{"Home", 0x20, DS_HOME},
+	{"PageUp", 0x21, DS_PAGE_UP},
+	{"Tab", 0x26, DS_TAB},
+	{"Delete", 0x34, DS_DELETE},
+	{"End", 0x35, DS_END},
+	{"PageDown", 0x36, DS_PAGE_DOWN},
+	{"Enter", 0x47, DS_ENTER},
+	{"Up", 0x57, DS_UP_ARROW},
+	{"Space", 0x5e, DS_SPACE},
+	{"Left", 0x61, DS_LEFT_ARROW},
+	{"Down", 0x62, DS_DOWN_ARROW},
+	{"Right", 0x63, DS_RIGHT_ARROW},
+	{"F1", 0x02, DS_FUNCTION_KEY},
+	{"F2", 0x03, DS_FUNCTION_KEY},
+	{"F3", 0x04, DS_FUNCTION_KEY},
+	{"F4", 0x05, DS_FUNCTION_KEY},
+	{"F5", 0x06, DS_FUNCTION_KEY},
+	{"F6", 0x07, DS_FUNCTION_KEY},
+	{"F7", 0x08, DS_FUNCTION_KEY},
+	{"F8", 0x09, DS_FUNCTION_KEY},
+	{"F9", 0x0a, DS_FUNCTION_KEY},
+	{"F10", 0x0b, DS_FUNCTION_KEY},
+	{"F11", 0x0c, DS_FUNCTION_KEY},
+	{"F12", 0x0d, DS_FUNCTION_KEY}
+};
+
+#endif  // _SERVER_PROTOCOL_H

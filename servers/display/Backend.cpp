@@ -1,0 +1,47 @@
+#include "Backend.h"
+
+#include "HeadlessBackend.h"
+#include "SdlBackend.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+
+
+static status_t
+InitBackend(Backend* backend, const BackendOptions& options, Backend** _backend)
+{
+	std::unique_ptr<Backend> owned(backend);
+	status_t status = backend->Init(options);
+	if (status != B_OK)
+		return status;
+	*_backend = owned.release();
+	return B_OK;
+}
+
+
+status_t
+Backend::Create(const std::string& name, const BackendOptions& options, Backend** _backend)
+{
+	*_backend = NULL;
+	if (name == "headless")
+		return InitBackend(new HeadlessBackend, options, _backend);
+	if (name == "sdl")
+		return InitBackend(new SdlBackend, options, _backend);
+	if (name != "auto")
+		return B_BAD_VALUE;
+
+	const char* display = getenv("DISPLAY");
+	const char* wayland = getenv("WAYLAND_DISPLAY");
+	bool haveDisplay = (display != NULL && display[0] != '\0')
+		|| (wayland != NULL && wayland[0] != '\0');
+	if (haveDisplay) {
+		status_t status = InitBackend(new SdlBackend, options, _backend);
+		if (status == B_OK)
+			return B_OK;
+		fprintf(stderr, "display_server: SDL did not start (%s); running headless\n",
+			SdlBackend::LastError().c_str());
+	}
+	return InitBackend(new HeadlessBackend, options, _backend);
+}

@@ -1,0 +1,58 @@
+// What the screen is shown on. A backend does little: it presents finished
+// frames and delivers input; composing is the same for all of them.
+//
+// Threading: every method is called on the server's main thread. A backend
+// that needs a thread of its own (SDL) hides it, and signals EventFD() when
+// it has input for TakeEvents().
+#ifndef BACKEND_H
+#define BACKEND_H
+
+#include "InputEvent.h"
+
+#include <SupportDefs.h>
+
+#include <string>
+#include <vector>
+
+class PixelBuffer;
+class Region;
+
+struct BackendOptions {
+	int32 width = 1024;  // pixels; a full-screen backend may choose its own
+	int32 height = 768;
+	bool fullScreen = false;
+	std::string title = "desknote";
+};
+
+class Backend {
+public:
+	virtual ~Backend() {}
+
+	virtual const char* Name() const = 0;
+	// Brings the output up. B_OK, or why it cannot run here.
+	virtual status_t Init(const BackendOptions& options) = 0;
+	// The screen's size in pixels, known after Init.
+	virtual int32 Width() const = 0;
+	virtual int32 Height() const = 0;
+
+	// A descriptor that becomes readable when input waits, or -1 when the
+	// backend has no input of its own.
+	virtual int EventFD() const = 0;
+	// Appends the waiting input events; never blocks.
+	virtual void TakeEvents(std::vector<InputEvent>* events) = 0;
+
+	// Shows the screen after the pixels in damage changed. The backend
+	// copies what it needs before returning.
+	virtual void Present(const PixelBuffer& screen, const Region& damage) = 0;
+	// Frames presented so far.
+	virtual int64 FramesPresented() const = 0;
+
+	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
+	// WAYLAND_DISPLAY is set and SDL comes up, headless otherwise. B_OK and
+	// an initialised backend; B_BAD_VALUE for an unknown name, or the
+	// backend's error.
+	static status_t Create(const std::string& name, const BackendOptions& options,
+		Backend** backend);
+};
+
+#endif  // BACKEND_H

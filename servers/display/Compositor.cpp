@@ -1,0 +1,114 @@
+#include "Compositor.h"
+
+#include "Decorator.h"
+#include "WindowStack.h"
+
+#include <algorithm>
+
+
+const rgb_color Compositor::kEmptyContentColor = {255, 255, 255, 255};
+const rgb_color Compositor::kUncoveredContentColor = {216, 216, 216, 255};
+
+
+Compositor::Compositor()
+	:
+	fWidth(0),
+	fHeight(0),
+	fFrames(0),
+	fPixels(0)
+{
+}
+
+
+status_t
+Compositor::Init(int32 width, int32 height)
+{
+	PixelBuffer* screen = NULL;
+	status_t status = PixelBuffer::CreateInMemory(width, height, &screen);
+	if (status != B_OK)
+		return status;
+	fScreen.reset(screen);
+	fWidth = width;
+	fHeight = height;
+	fDamage.MakeEmpty();
+	InvalidateAll();
+	return B_OK;
+}
+
+
+void
+Compositor::Invalidate(const IntRect& rect)
+{
+	fDamage.Include(rect.Intersect(Bounds()));
+}
+
+
+void
+Compositor::Invalidate(const Region& region)
+{
+	Region clipped(region);
+	clipped.IntersectWith(Bounds());
+	fDamage.Include(clipped);
+}
+
+
+void
+Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
+	const Region& clip)
+{
+	pixman_image_t* screen = fScreen->Image();
+	PixelBuffer* buffer = window->Buffer();
+	if (buffer == NULL) {
+		FillRegion(screen, Region(content), clip, kEmptyContentColor);
+		return;
+	}
+	IntRect covered{content.left, content.top,
+		content.left + std::min(buffer->Width(), content.Width()),
+		content.top + std::min(buffer->Height(), content.Height())};
+	Region copied(covered);
+	copied.IntersectWith(clip);
+	for (int32 i = 0; i < copied.CountRects(); i++) {
+		IntRect rect = copied.RectAt(i);
+		pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, screen,
+			rect.left - content.left, rect.top - content.top, 0, 0, rect.left, rect.top,
+			rect.Width(), rect.Height());
+	}
+	if (!(covered == content)) {
+		Region uncovered(content);
+		uncovered.Exclude(covered);
+		FillRegion(screen, uncovered, clip, kUncoveredContentColor);
+	}
+}
+
+
+void
+Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 workspace,
+	rgb_color desktopColor, int32 activeWindow, Region* composed)
+{
+	if (composed != NULL)
+		*composed = fDamage;
+	if (fDamage.IsEmpty() || fScreen == NULL)
+		return;
+
+	Region remaining(fDamage);
+	Region shape;
+	for (int32 i = stack.CountWindows(); i-- > 0 && !remaining.IsEmpty();) {
+		ServerWindow* window = stack.WindowAt(i);
+		if (!WindowStack::IsVisibleOn(window, workspace))
+			continue;
+		DecoratorLayout layout = window->Layout(decorator);
+		Decorator::Shape(layout, &shape);
+		shape.IntersectWith(remaining);
+		if (shape.IsEmpty())
+			continue;
+		decorator.Draw(fScreen->Image(), layout, window->ID() == activeWindow,
+			window->Title().c_str(), shape);
+		_ComposeContent(window, layout.content, shape);
+		remaining.Exclude(shape);
+	}
+	FillRegion(fScreen->Image(), remaining, remaining, desktopColor);
+
+	fFrames++;
+	fPixels += fDamage.Area();
+	fDamage.MakeEmpty();
+}

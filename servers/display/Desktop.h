@@ -1,0 +1,129 @@
+// The server's model of the screen: the windows of every client with their
+// stacking and activation, the 32 workspaces with their desktop colours, the
+// compositor that draws them and the input router that feeds them. It knows
+// nothing of sockets: requests come in as calls, and what windows must be
+// told goes out through the EventSink.
+//
+// Calls that act for a client name it; a client may only touch its own
+// windows (B_BAD_VALUE for another's or an unknown id).
+//
+// Threading: main thread only.
+#ifndef DESKTOP_H
+#define DESKTOP_H
+
+#include "Compositor.h"
+#include "Decorator.h"
+#include "InputEvent.h"
+#include "InputRouter.h"
+#include "WindowEvent.h"
+#include "WindowStack.h"
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+
+#include <string>
+
+class DisplaySettings;
+
+// Changes for UpdateWindow; only the members whose flag is set apply.
+struct WindowUpdate {
+	bool setTitle = false;
+	std::string title;
+	bool setLook = false;
+	int32 look = 0;
+	bool setFeel = false;
+	int32 feel = 0;
+	bool setFlags = false;
+	uint32 flags = 0;
+	bool setWorkspaces = false;
+	uint32 workspaces = 0;
+};
+
+class Desktop {
+public:
+	// Neither is owned; both must outlive the Desktop. settingsPath empty:
+	// colours are never saved.
+	Desktop(EventSink* sink, DisplaySettings* settings, const std::string& settingsPath);
+
+	// B_OK, or the compositor's error for a bad size.
+	status_t Init(int32 width, int32 height);
+
+	// Windows. The buffer (may be NULL) is owned by the Desktop from the
+	// call on, also on failure.
+	status_t CreateWindow(int32 client, team_id team, const WindowSpec& spec,
+		PixelBuffer* buffer, int32* id, uint32* workspaces);
+	status_t DeleteWindow(int32 client, int32 id);
+	// Removes every window of a client that went away.
+	void RemoveClient(int32 client);
+	// resize false: the buffer must have the window's present size
+	// (B_MISMATCHED_VALUES otherwise); true: the window takes its size.
+	status_t SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize);
+	status_t MoveWindow(int32 client, int32 id, int32 left, int32 top);
+	status_t UpdateWindow(int32 client, int32 id, const WindowUpdate& update);
+	status_t ShowWindow(int32 client, int32 id, bool hidden);
+	status_t ActivateWindow(int32 client, int32 id, bool active);
+	// rects in content coordinates; count 0 means all of the content.
+	status_t InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count);
+
+	ServerWindow* FindWindow(int32 id) const { return fStack.Find(id); }
+	const WindowStack& Windows() const { return fStack; }
+	// The active window's id, -1 for none.
+	int32 ActiveWindow() const { return fActiveWindow; }
+
+	// Workspaces.
+	int32 CurrentWorkspace() const { return fCurrentWorkspace; }
+	// B_BAD_INDEX outside 0 .. 31.
+	status_t ActivateWorkspace(int32 workspace, bigtime_t when);
+	rgb_color DesktopColor(int32 workspace) const;
+	// makeDefault saves the settings; the colour applies either way. B_OK
+	// even if saving failed (which is logged), B_BAD_INDEX.
+	status_t SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault);
+
+	// The screen.
+	IntRect ScreenBounds() const { return fCompositor.Bounds(); }
+	// A copy of the composed screen in rect (screen coordinates, inclusive
+	// edges), in a new shared buffer that the caller owns. B_BAD_VALUE when
+	// rect is not valid or does not lie inside the screen.
+	status_t Capture(const BRect& rect, PixelBuffer** capture);
+
+	// Input from the backends or from injecting clients.
+	void HandleInput(const InputEvent& event);
+	const InputRouter& Router() const { return fRouter; }
+
+	bool NeedsCompose() const { return fCompositor.HasDamage(); }
+	// Recomposes the damage; composed (may be NULL) receives what changed.
+	void Compose(Region* composed = NULL);
+	Compositor& GetCompositor() { return fCompositor; }
+	Decorator& GetDecorator() { return fDecorator; }
+	const DisplaySettings& Settings() const { return *fSettings; }
+
+	// For the input router: what a user's click, drag or key asks for.
+	void Raise(ServerWindow* window);
+	void SetActive(ServerWindow* window, bigtime_t when);
+	void MoveWindowTo(ServerWindow* window, int32 left, int32 top, bigtime_t when);
+	void ResizeWindowTo(ServerWindow* window, int32 width, int32 height, bigtime_t when);
+	void Send(const WindowEvent& event) { fSink->SendWindowEvent(event); }
+
+	// Microseconds on the clock of system_time().
+	static bigtime_t Now();
+
+private:
+	ServerWindow* _ClientWindow(int32 client, int32 id) const;
+	void _Damage(const ServerWindow* window);
+	void _ActivateFront(bigtime_t when, const ServerWindow* except);
+	void _RemoveWindow(ServerWindow* window);
+	uint32 _ResolveWorkspaces(uint32 workspaces, int32 feel) const;
+
+	EventSink* fSink;
+	DisplaySettings* fSettings;
+	std::string fSettingsPath;
+	Compositor fCompositor;
+	Decorator fDecorator;
+	WindowStack fStack;
+	InputRouter fRouter;
+	int32 fNextWindowID;
+	int32 fActiveWindow;
+	int32 fCurrentWorkspace;
+};
+
+#endif  // DESKTOP_H

@@ -1,0 +1,101 @@
+// The Desktop's workspaces, desktop colours and screen capture.
+#include "Desktop.h"
+
+#include "DisplaySettings.h"
+
+#include <AppDefs.h>
+#include <ServerProtocol.h>
+
+#include <stdio.h>
+#include <string.h>
+
+
+status_t
+Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
+{
+	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
+		return B_BAD_INDEX;
+	if (workspace == fCurrentWorkspace)
+		return B_OK;
+	int32 old = fCurrentWorkspace;
+	fRouter.WorkspaceWillChange(when);
+	fCurrentWorkspace = workspace;
+	fCompositor.InvalidateAll();
+
+	// Every window of the old workspace hears that it went inactive, then
+	// every window of the new one that it became active; a window on both
+	// hears both, in that order.
+	WindowEvent event;
+	event.what = B_WORKSPACE_ACTIVATED;
+	event.when = when;
+	for (int32 pass = 0; pass < 2; pass++) {
+		event.workspace = pass == 0 ? old : workspace;
+		event.active = pass == 1;
+		for (int32 i = 0; i < fStack.CountWindows(); i++) {
+			ServerWindow* window = fStack.WindowAt(i);
+			if (!window->IsOnWorkspace(event.workspace))
+				continue;
+			event.window = window->ID();
+			Send(event);
+		}
+	}
+
+	ServerWindow* active = fStack.Find(fActiveWindow);
+	if (active == NULL || !WindowStack::IsVisibleOn(active, workspace) || active->IsDesktop())
+		_ActivateFront(when, NULL);
+	return B_OK;
+}
+
+
+rgb_color
+Desktop::DesktopColor(int32 workspace) const
+{
+	return fSettings->DesktopColor(workspace);
+}
+
+
+status_t
+Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
+{
+	status_t status = fSettings->SetDesktopColor(workspace, color);
+	if (status != B_OK)
+		return status;
+	if (workspace == fCurrentWorkspace)
+		fCompositor.InvalidateAll();
+	if (makeDefault && !fSettingsPath.empty()) {
+		status_t saved = fSettings->Save(fSettingsPath);
+		if (saved != B_OK) {
+			fprintf(stderr, "display_server: cannot save %s: %s\n", fSettingsPath.c_str(),
+				strerror(saved));
+		}
+	}
+	return B_OK;
+}
+
+
+status_t
+Desktop::Capture(const BRect& rect, PixelBuffer** _capture)
+{
+	*_capture = NULL;
+	IntRect screen = ScreenBounds();
+	if (!rect.IsValid() || !screen.ToBRect().Contains(rect))
+		return B_BAD_VALUE;
+	IntRect area = IntRect::FromBRect(rect);
+	if (area.IsEmpty())
+		return B_BAD_VALUE;
+	Compose();
+
+	PixelBuffer* capture = NULL;
+	status_t status = PixelBuffer::CreateShared(area.Width(), area.Height(), &capture);
+	if (status != B_OK)
+		return status;
+	PixelBuffer* source = fCompositor.Screen();
+	for (int32 y = 0; y < area.Height(); y++) {
+		memcpy((uint8*)capture->Bits() + (size_t)y * capture->Stride(),
+			(const uint8*)source->Bits() + (size_t)(area.top + y) * source->Stride()
+				+ (size_t)area.left * 4,
+			(size_t)area.Width() * 4);
+	}
+	*_capture = capture;
+	return B_OK;
+}

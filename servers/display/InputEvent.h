@@ -1,0 +1,44 @@
+// An input event as a backend (or an injecting client) delivers it to the
+// Desktop: in screen coordinates, with the platform's button, modifier and
+// key values.
+#ifndef INPUT_EVENT_H
+#define INPUT_EVENT_H
+
+#include <SupportDefs.h>
+
+#include <string>
+
+enum input_event_type {
+	INPUT_MOUSE_MOVED,
+	INPUT_MOUSE_DOWN,
+	INPUT_MOUSE_UP,
+	INPUT_WHEEL,
+	INPUT_KEY_DOWN,
+	INPUT_KEY_UP,
+	// Text from an input method or an injecting client: each character is
+	// typed as a key press.
+	INPUT_TEXT,
+	// The backend lost the keyboard and pointer (its window lost focus):
+	// held buttons and keys are released.
+	INPUT_RELEASE_ALL,
+	// The backend's window was closed: the server ends.
+	INPUT_QUIT
+};
+
+struct InputEvent {
+	input_event_type type = INPUT_MOUSE_MOVED;
+	bigtime_t when = 0;       // microseconds, the clock of system_time()
+	float x = 0;              // screen pixels
+	float y = 0;
+	int32 buttons = 0;        // buttons held after the event
+	int32 modifiers = 0;
+	int32 clicks = 0;         // 0: counted by the server
+	int32 key = 0;            // key code of the platform's keyboard map
+	std::string bytes;        // UTF-8 the key produces
+	int32 rawChar = 0;        // the character without modifiers
+	int32 repeat = 0;         // > 0 for auto-repeated key downs
+	float wheelX = 0;
+	float wheelY = 0;         // positive: towards the user (scroll down)
+};
+
+#endif  // INPUT_EVENT_H

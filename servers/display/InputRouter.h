@@ -1,0 +1,109 @@
+// Turns input events into what windows are told and what the Desktop does:
+// - the pointer's events go to the window whose content lies under it; a
+//   window that gets a button down holds the pointer until every button is
+//   up, so that drags work, and hears where the pointer goes meanwhile;
+// - a click raises and activates the window (a desktop window is activated
+//   but stays at the bottom; B_AVOID_FOCUS windows are never activated),
+//   and B_WINDOW_ACTIVATED reaches it before the B_MOUSE_DOWN;
+// - a drag of the tab or border moves the window, a drag of the resize
+//   corner resizes it, a click on the close box (released over it) sends
+//   B_QUIT_REQUESTED;
+// - keys go to the active window, except the workspace keys:
+//   Ctrl+Alt+Left / Ctrl+Alt+Right switch to the previous / next workspace,
+//   Ctrl+Alt+1 ... Ctrl+Alt+9, Ctrl+Alt+0 to workspaces 1 to 10.
+// Clicks are counted while presses of the same buttons follow each other
+// within the double-click interval, in the same window, within a few pixels.
+//
+// A drag-and-drop session (a message that travels with the pointer and is
+// delivered where the buttons are released) will be one more pointer mode
+// beside those of _PointerMode.
+//
+// Threading: main thread only.
+#ifndef INPUT_ROUTER_H
+#define INPUT_ROUTER_H
+
+#include "InputEvent.h"
+
+#include <Point.h>
+#include <SupportDefs.h>
+
+class Desktop;
+class ServerWindow;
+struct WindowEvent;
+
+class InputRouter {
+public:
+	explicit InputRouter(Desktop& desktop);
+
+	void Handle(const InputEvent& event);
+
+	// The window that holds the pointer, -1 for none.
+	int32 CaptureWindow() const;
+	BPoint Pointer() const { return BPoint(fX, fY); }
+	int32 Buttons() const { return fButtons; }
+	int32 Modifiers() const { return fModifiers; }
+
+	// The Desktop tells the router what changes under it.
+	void WindowRemoved(int32 id);
+	void WorkspaceWillChange(bigtime_t when);
+
+	// Pixels the pointer may move between the presses of a multiple click.
+	static const int32 kClickSlop = 4;
+
+private:
+	enum _PointerMode {
+		POINTER_FREE,
+		POINTER_CONTENT,    // a window's content holds the pointer
+		POINTER_MOVE,       // dragging a window by its tab or border
+		POINTER_RESIZE,     // dragging a window's resize corner
+		POINTER_CLOSE_BOX,  // pressed on a close box
+		POINTER_DESKTOP     // pressed where no window is
+	};
+
+	void _MouseMoved(const InputEvent& event);
+	void _MouseDown(const InputEvent& event);
+	void _MouseUp(const InputEvent& event);
+	void _Wheel(const InputEvent& event);
+	void _Key(const InputEvent& event, bool down);
+	void _Text(const InputEvent& event);
+	void _ReleaseAll(const InputEvent& event);
+
+	bool _WorkspaceKey(const InputEvent& event);
+	void _SetModifiers(int32 modifiers, bigtime_t when);
+	void _SetKeyState(int32 key, bool down);
+	void _SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes,
+		int32 rawChar, int32 repeat);
+
+	ServerWindow* _ContentWindowAt(float x, float y) const;
+	void _UpdatePointerWindow(bigtime_t when);
+	void _SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32 clicks,
+		bool exited = false);
+	int32 _CountClick(ServerWindow* window, const InputEvent& event);
+
+	Desktop& fDesktop;
+	float fX;
+	float fY;
+	int32 fButtons;
+	int32 fModifiers;
+	uint8 fKeyStates[16];
+	uint8 fSwallowedKeys[16];  // key downs taken for workspaces; their ups go too
+
+	_PointerMode fMode;
+	int32 fTarget;           // window of the present pointer mode
+	int32 fPointerWindow;    // window whose content the pointer is over, -1
+	float fDragStartX;
+	float fDragStartY;
+	int32 fDragStartLeft;
+	int32 fDragStartTop;
+	int32 fDragStartWidth;
+	int32 fDragStartHeight;
+
+	bigtime_t fLastClickTime;
+	int32 fLastClickButtons;
+	int32 fLastClickWindow;
+	float fLastClickX;
+	float fLastClickY;
+	int32 fClickCount;
+};
+
+#endif  // INPUT_ROUTER_H

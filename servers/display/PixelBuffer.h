@@ -1,0 +1,71 @@
+// A rectangle of B_RGB32 pixels (bytes B, G, R, unused in memory; pixman's
+// x8r8g8b8 on a little-endian machine), held in one of three ways:
+// - server memory (the screen),
+// - a client's memfd mapped read-only (a window's content),
+// - a new memfd that the server fills and hands to a client (a capture).
+//
+// Ownership: the buffer owns its memory or mapping and its pixman image.
+// Threading: one thread at a time.
+#ifndef PIXEL_BUFFER_H
+#define PIXEL_BUFFER_H
+
+#include <SupportDefs.h>
+
+#include <pixman.h>
+
+class PixelBuffer {
+public:
+	~PixelBuffer();
+
+	PixelBuffer(const PixelBuffer&) = delete;
+	PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+	// A buffer in server memory, cleared to black. B_BAD_VALUE for a size
+	// outside 1 .. maxDimension, B_NO_MEMORY.
+	static status_t CreateInMemory(int32 width, int32 height, PixelBuffer** buffer);
+
+	// Maps a client's buffer. Takes ownership of fd (closed in every case).
+	// The descriptor must be a regular file (a memfd) sealed against
+	// shrinking, at least stride * height bytes long; width and height are
+	// pixels (1 .. maxDimension), stride bytes (a multiple of 4, at least
+	// width * 4). B_BAD_VALUE for bad sizes or a descriptor that is not a
+	// file, B_MISMATCHED_VALUES when the file is too small, B_NOT_ALLOWED
+	// when it is not sealed, B_NO_MEMORY when it cannot be mapped.
+	static status_t MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
+		PixelBuffer** buffer);
+
+	// A new memfd of width x height pixels (stride width * 4), sealed against
+	// shrinking and growing, mapped writable. SharedFD() is its descriptor,
+	// still owned by the buffer.
+	static status_t CreateShared(int32 width, int32 height, PixelBuffer** buffer);
+
+	int32 Width() const { return fWidth; }
+	int32 Height() const { return fHeight; }
+	// Bytes from one row to the next.
+	int32 Stride() const { return fStride; }
+	// The first pixel; read-only for mapped client buffers.
+	uint32* Bits() const { return fBits; }
+	uint32 PixelAt(int32 x, int32 y) const
+	{
+		return *(const uint32*)((const uint8*)fBits + (size_t)y * fStride + (size_t)x * 4);
+	}
+	pixman_image_t* Image() const { return fImage; }
+	// The memfd of a shared buffer, -1 for the others.
+	int SharedFD() const { return fSharedFD; }
+
+	static const int32 kMaxDimension = 8192;
+
+private:
+	PixelBuffer();
+	status_t _MakeImage();
+
+	int32 fWidth;
+	int32 fHeight;
+	int32 fStride;
+	uint32* fBits;
+	size_t fMappedSize;  // bytes mapped with mmap, 0 for heap memory
+	int fSharedFD;
+	pixman_image_t* fImage;
+};
+
+#endif  // PIXEL_BUFFER_H

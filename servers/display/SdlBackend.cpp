@@ -1,0 +1,298 @@
+#include "SdlBackend.h"
+
+#include "Desktop.h"
+#include "PixelBuffer.h"
+#include "SdlInput.h"
+
+#include <SDL.h>
+
+#include <errno.h>
+#include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+
+static std::mutex sErrorLock;
+static std::string sLastError;
+
+
+static void
+SetLastError(const std::string& error)
+{
+	std::lock_guard<std::mutex> lock(sErrorLock);
+	sLastError = error;
+}
+
+
+std::string
+SdlBackend::LastError()
+{
+	std::lock_guard<std::mutex> lock(sErrorLock);
+	return sLastError;
+}
+
+
+SdlBackend::SdlBackend()
+	:
+	fEventFD(-1),
+	fWidth(0),
+	fHeight(0),
+	fStartDone(false),
+	fStartStatus(B_NO_INIT),
+	fPresentQueued(false),
+	fQuitting(false),
+	fWakeEventType((uint32)-1),
+	fFrames(0),
+	fWindow(NULL),
+	fRenderer(NULL),
+	fTexture(NULL)
+{
+}
+
+
+SdlBackend::~SdlBackend()
+{
+	if (fThread.joinable()) {
+		{
+			std::lock_guard<std::mutex> lock(fFrameLock);
+			fQuitting = true;
+		}
+		SDL_Event wake = {};
+		wake.type = fWakeEventType;
+		SDL_PushEvent(&wake);
+		fThread.join();
+	}
+	if (fEventFD >= 0)
+		close(fEventFD);
+}
+
+
+status_t
+SdlBackend::Init(const BackendOptions& options)
+{
+	if (options.width <= 0 || options.height <= 0
+		|| options.width > PixelBuffer::kMaxDimension
+		|| options.height > PixelBuffer::kMaxDimension)
+		return B_BAD_VALUE;
+	fEventFD = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+	if (fEventFD < 0)
+		return B_NO_MORE_FDS;
+
+	fThread = std::thread(&SdlBackend::_Run, this, options);
+	std::unique_lock<std::mutex> lock(fStartLock);
+	fStarted.wait(lock, [this] { return fStartDone; });
+	if (fStartStatus != B_OK) {
+		lock.unlock();
+		fThread.join();
+	}
+	return fStartStatus;
+}
+
+
+status_t
+SdlBackend::_Open(const BackendOptions& options)
+{
+	// The server handles its own signals, and a session should not keep
+	// the outer desktop's screen saver away.
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+		SetLastError(SDL_GetError());
+		return B_ERROR;
+	}
+	fWakeEventType = SDL_RegisterEvents(1);
+
+	int32 width = options.width;
+	int32 height = options.height;
+	uint32 flags = SDL_WINDOW_RESIZABLE;
+	if (options.fullScreen) {
+		SDL_DisplayMode mode;
+		if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+			width = std::min<int32>(mode.w, PixelBuffer::kMaxDimension);
+			height = std::min<int32>(mode.h, PixelBuffer::kMaxDimension);
+		}
+		flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+	}
+	fWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+		SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+	if (fWindow == NULL) {
+		SetLastError(SDL_GetError());
+		return B_ERROR;
+	}
+	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
+	if (fRenderer == NULL)
+		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+	if (fRenderer == NULL) {
+		SetLastError(SDL_GetError());
+		return B_ERROR;
+	}
+	// The screen keeps its size when the outer window changes; SDL scales it
+	// and maps the pointer back to screen pixels.
+	SDL_RenderSetLogicalSize(fRenderer, width, height);
+	fTexture = SDL_CreateTexture(fRenderer, SDL_PIXELFORMAT_RGB888,
+		SDL_TEXTUREACCESS_STREAMING, width, height);
+	if (fTexture == NULL) {
+		SetLastError(SDL_GetError());
+		return B_ERROR;
+	}
+	SDL_StartTextInput();
+
+	fWidth = width;
+	fHeight = height;
+	{
+		std::lock_guard<std::mutex> lock(fFrameLock);
+		fStaging.assign((size_t)width * height, 0);
+	}
+	return B_OK;
+}
+
+
+void
+SdlBackend::_Close()
+{
+	if (fTexture != NULL)
+		SDL_DestroyTexture(fTexture);
+	if (fRenderer != NULL)
+		SDL_DestroyRenderer(fRenderer);
+	if (fWindow != NULL)
+		SDL_DestroyWindow(fWindow);
+	fTexture = NULL;
+	fRenderer = NULL;
+	fWindow = NULL;
+	SDL_Quit();
+}
+
+
+void
+SdlBackend::_Run(BackendOptions options)
+{
+	status_t status = _Open(options);
+	{
+		std::lock_guard<std::mutex> lock(fStartLock);
+		fStartStatus = status;
+		fStartDone = true;
+	}
+	fStarted.notify_all();
+	if (status != B_OK) {
+		_Close();
+		return;
+	}
+
+	SdlInput translator;
+	std::vector<InputEvent> events;
+	while (true) {
+		SDL_Event event;
+		if (SDL_WaitEvent(&event) == 0) {
+			SetLastError(SDL_GetError());
+			InputEvent quit;
+			quit.type = INPUT_QUIT;
+			_Post({quit});
+			break;
+		}
+		if (event.type == fWakeEventType) {
+			bool quitting;
+			{
+				std::lock_guard<std::mutex> lock(fFrameLock);
+				quitting = fQuitting;
+			}
+			if (quitting)
+				break;
+			_Upload();
+			_Show();
+			continue;
+		}
+		if (event.type == SDL_WINDOWEVENT
+			&& (event.window.event == SDL_WINDOWEVENT_EXPOSED
+				|| event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+			_Show();
+
+		events.clear();
+		translator.Translate(event, Desktop::Now(), &events);
+		if (!events.empty())
+			_Post(events);
+	}
+	_Close();
+}
+
+
+void
+SdlBackend::_Post(const std::vector<InputEvent>& events)
+{
+	{
+		std::lock_guard<std::mutex> lock(fInputLock);
+		fInput.insert(fInput.end(), events.begin(), events.end());
+	}
+	uint64 one = 1;
+	ssize_t written = write(fEventFD, &one, sizeof(one));
+	(void)written;
+}
+
+
+void
+SdlBackend::TakeEvents(std::vector<InputEvent>* events)
+{
+	uint64 count;
+	ssize_t bytes = read(fEventFD, &count, sizeof(count));
+	(void)bytes;
+	std::lock_guard<std::mutex> lock(fInputLock);
+	events->insert(events->end(), fInput.begin(), fInput.end());
+	fInput.clear();
+}
+
+
+void
+SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
+{
+	bool wake = false;
+	{
+		std::lock_guard<std::mutex> lock(fFrameLock);
+		Region area(damage);
+		area.IntersectWith(IntRect{0, 0, std::min(fWidth, screen.Width()),
+			std::min(fHeight, screen.Height())});
+		for (int32 i = 0; i < area.CountRects(); i++) {
+			IntRect rect = area.RectAt(i);
+			for (int32 y = rect.top; y < rect.bottom; y++) {
+				memcpy(&fStaging[(size_t)y * fWidth + rect.left],
+					(const uint8*)screen.Bits() + (size_t)y * screen.Stride()
+						+ (size_t)rect.left * 4,
+					(size_t)rect.Width() * 4);
+			}
+		}
+		fPendingDamage.Include(area);
+		if (!fPresentQueued && !fPendingDamage.IsEmpty()) {
+			fPresentQueued = true;
+			wake = true;
+		}
+	}
+	if (wake) {
+		SDL_Event event = {};
+		event.type = fWakeEventType;
+		SDL_PushEvent(&event);
+	}
+}
+
+
+void
+SdlBackend::_Upload()
+{
+	std::lock_guard<std::mutex> lock(fFrameLock);
+	fPresentQueued = false;
+	if (fPendingDamage.IsEmpty())
+		return;
+	IntRect bounds = fPendingDamage.Bounds();
+	SDL_Rect rect = {bounds.left, bounds.top, bounds.Width(), bounds.Height()};
+	SDL_UpdateTexture(fTexture, &rect, &fStaging[(size_t)bounds.top * fWidth + bounds.left],
+		fWidth * 4);
+	fPendingDamage.MakeEmpty();
+}
+
+
+void
+SdlBackend::_Show()
+{
+	SDL_RenderClear(fRenderer);
+	SDL_RenderCopy(fRenderer, fTexture, NULL, NULL);
+	SDL_RenderPresent(fRenderer);
+	fFrames++;
+}

@@ -1,0 +1,79 @@
+// The screen in an SDL2 window of the chosen size, or full screen; SDL
+// picks X11 or Wayland (SDL_VIDEODRIVER as SDL reads it).
+//
+// SDL runs on a thread of its own that blocks in SDL_WaitEvent: it owns the
+// window and the renderer, translates input and hands it over through a
+// queue and an eventfd (EventFD) that wakes the main thread. Present copies
+// the damaged pixels into a staging buffer and wakes the SDL thread with an
+// SDL user event; that thread uploads them and presents. Nothing spins: both
+// threads sleep until there is input or a frame.
+#ifndef SDL_BACKEND_H
+#define SDL_BACKEND_H
+
+#include "Backend.h"
+#include "Region.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SdlBackend : public Backend {
+public:
+	SdlBackend();
+	~SdlBackend() override;
+
+	const char* Name() const override { return "sdl"; }
+	status_t Init(const BackendOptions& options) override;
+	int32 Width() const override { return fWidth; }
+	int32 Height() const override { return fHeight; }
+	int EventFD() const override { return fEventFD; }
+	void TakeEvents(std::vector<InputEvent>* events) override;
+	void Present(const PixelBuffer& screen, const Region& damage) override;
+	int64 FramesPresented() const override { return fFrames.load(); }
+
+	// Why the last Init of any SdlBackend failed, for messages.
+	static std::string LastError();
+
+private:
+	void _Run(BackendOptions options);
+	status_t _Open(const BackendOptions& options);
+	void _Close();
+	void _Upload();
+	void _Show();
+	void _Post(const std::vector<InputEvent>& events);
+
+	int fEventFD;
+	int32 fWidth;
+	int32 fHeight;
+	std::thread fThread;
+
+	// Start-up handshake with the SDL thread.
+	std::mutex fStartLock;
+	std::condition_variable fStarted;
+	bool fStartDone;
+	status_t fStartStatus;
+
+	// Input from the SDL thread.
+	std::mutex fInputLock;
+	std::vector<InputEvent> fInput;
+
+	// Frames to the SDL thread.
+	std::mutex fFrameLock;
+	std::vector<uint32> fStaging;
+	Region fPendingDamage;
+	bool fPresentQueued;
+	bool fQuitting;
+	uint32 fWakeEventType;
+
+	std::atomic<int64> fFrames;
+
+	// Owned by the SDL thread.
+	struct SDL_Window* fWindow;
+	struct SDL_Renderer* fRenderer;
+	struct SDL_Texture* fTexture;
+};
+
+#endif  // SDL_BACKEND_H
