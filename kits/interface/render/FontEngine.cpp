@@ -1,0 +1,317 @@
+// FontEngine: faces, shaping with fallback runs, glyph masks, and the caches
+// of both.
+
+#include "FontEngine.h"
+
+#include "Utf8.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+namespace BPrivate {
+
+namespace {
+
+// Bounds of the caches: shaped lines and glyph masks, in bytes and entries.
+const size_t kShapeCacheBytes = 2 * 1024 * 1024;
+const size_t kShapeCacheEntries = 4096;
+const size_t kGlyphCacheBytes = 4 * 1024 * 1024;
+const size_t kGlyphCacheEntries = 8192;
+// What one cache entry costs beyond its data.
+const size_t kEntryOverhead = 96;
+
+size_t Combine(size_t seed, size_t value)
+{
+	return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
+}
+
+int64 FloorDivide(int64 numerator, int64 denominator)
+{
+	int64 quotient = numerator / denominator;
+	if (numerator % denominator != 0 && numerator < 0)
+		quotient--;
+	return quotient;
+}
+
+}  // namespace
+
+int32 FontSize64(float size)
+{
+	if (!(size >= FontEngine::kMinimumSize))
+		size = FontEngine::kMinimumSize;
+	if (size > FontEngine::kMaximumSize)
+		size = FontEngine::kMaximumSize;
+	return (int32)lroundf(size * 64);
+}
+
+size_t FontEngine::ShapeKeyHash::operator()(const ShapeKey& key) const
+{
+	return Combine(Combine(std::hash<const void*>()(key.face), key.size), key.hash);
+}
+
+size_t FontEngine::GlyphKeyHash::operator()(const GlyphKey& key) const
+{
+	size_t hash = std::hash<const void*>()(key.face);
+	hash = Combine(hash, key.size);
+	return Combine(hash, ((size_t)key.glyph << 2) | (size_t)key.phase);
+}
+
+FontEngine& FontEngine::Default()
+{
+	static FontEngine* engine = new FontEngine();
+	return *engine;
+}
+
+FontEngine::FontEngine()
+	:
+	fLibrary(NULL),
+	fDefaults{NULL, NULL, NULL},
+	fDefaultsLooked{false, false, false},
+	fShapes(kShapeCacheBytes, kShapeCacheEntries),
+	fGlyphs(kGlyphCacheBytes, kGlyphCacheEntries),
+	fBuffer(hb_buffer_create())
+{
+	if (FT_Init_FreeType(&fLibrary) != 0)
+		fLibrary = NULL;
+}
+
+FontFace* FontEngine::FaceAt(const FaceLocation& location)
+{
+	std::pair<std::string, int> key(location.path, location.index);
+	auto found = fFaces.find(key);
+	if (found != fFaces.end())
+		return found->second.get();
+	FontFace* face = fLibrary != NULL ? FontFace::Load(fLibrary, location) : NULL;
+	// A face that fails to load is remembered too, so it is not tried again.
+	fFaces[key].reset(face);
+	return face;
+}
+
+FontFace* FontEngine::DefaultFace(int role)
+{
+	if (role < 0 || role > 2)
+		return NULL;
+	if (!fDefaultsLooked[role]) {
+		static const struct {
+			const char* family;
+			const char* style;
+			const char* generic;
+			int weight;
+		} kDefaults[3] = {
+			{"DejaVu Sans", NULL, "sans-serif", FC_WEIGHT_REGULAR},
+			{"DejaVu Sans", "Bold", "sans-serif", FC_WEIGHT_BOLD},
+			{"DejaVu Sans Mono", NULL, "monospace", FC_WEIGHT_REGULAR}
+		};
+		FaceLocation location;
+		if (fCatalog.FindDefault(kDefaults[role].family, kDefaults[role].style,
+				kDefaults[role].generic, kDefaults[role].weight, &location)) {
+			fDefaults[role] = FaceAt(location);
+		}
+		fDefaultsLooked[role] = true;
+	}
+	return fDefaults[role];
+}
+
+FontFace* FontEngine::FaceOf(const BFont& font)
+{
+	FontFace* face = font.fFace.load(std::memory_order_acquire);
+	if (face != NULL)
+		return face;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		face = DefaultFace(font.fRole);
+	}
+	// Every thread that gets here finds the same face, so a race between
+	// them stores the same pointer.
+	font.fFace.store(face, std::memory_order_release);
+	return face;
+}
+
+FontFace* FontEngine::FindFace(const char* family, const char* style)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	FaceLocation location;
+	if (!fCatalog.FindFace(family, style, &location))
+		return NULL;
+	return FaceAt(location);
+}
+
+FontFace* FontEngine::FaceForCodePoint(FontFace* face, uint32 codePoint)
+{
+	if (face->GlyphFor(codePoint) != 0)
+		return face;
+	if (!face->HasFallbackList()) {
+		std::vector<FallbackFace> fallbacks;
+		fCatalog.Fallbacks(face->Location(), fallbacks);
+		face->SetFallbacks(std::move(fallbacks));
+	}
+	for (const FallbackFace& fallback : face->Fallbacks()) {
+		if (!FcCharSetHasChar(fallback.charset, codePoint))
+			continue;
+		FontFace* other = FaceAt(fallback.location);
+		if (other != NULL && other->GlyphFor(codePoint) != 0)
+			return other;
+	}
+	// No face has it: the face's own "missing glyph" shows.
+	return face;
+}
+
+void FontEngine::ShapeRun(FontFace* face, int32 size, size_t start, size_t count,
+	ShapedText& shaped)
+{
+	hb_buffer_clear_contents(fBuffer);
+	hb_buffer_add_codepoints(fBuffer, fCodePoints.data(), (int)fCodePoints.size(),
+		(unsigned int)start, (int)count);
+	hb_buffer_guess_segment_properties(fBuffer);
+	hb_shape(face->ShapingFont(size), fBuffer, NULL, 0);
+
+	unsigned int glyphCount = 0;
+	const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(fBuffer, &glyphCount);
+	const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(fBuffer, NULL);
+	for (unsigned int i = 0; i < glyphCount; i++) {
+		ShapedGlyph glyph = {face, infos[i].codepoint, shaped.advance + positions[i].x_offset,
+			positions[i].y_offset};
+		shaped.glyphs.push_back(glyph);
+		shaped.advance += positions[i].x_advance;
+	}
+}
+
+const ShapedText& FontEngine::Shape(FontFace* face, int32 size, const char* text,
+	size_t length)
+{
+	std::string_view view(text, length);
+	ShapeKey key = {face, size, std::hash<std::string_view>()(view)};
+	ShapeEntry* entry = fShapes.Find(key);
+	if (entry != NULL && entry->text == view)
+		return entry->shaped;
+
+	fCodePoints.clear();
+	DecodeUtf8(text, length, fCodePoints);
+	ShapedText shaped;
+	size_t runStart = 0;
+	FontFace* runFace = NULL;
+	for (size_t i = 0; i < fCodePoints.size(); i++) {
+		FontFace* charFace = FaceForCodePoint(face, fCodePoints[i]);
+		if (charFace != runFace) {
+			if (runFace != NULL)
+				ShapeRun(runFace, size, runStart, i - runStart, shaped);
+			runFace = charFace;
+			runStart = i;
+		}
+	}
+	if (runFace != NULL)
+		ShapeRun(runFace, size, runStart, fCodePoints.size() - runStart, shaped);
+
+	size_t cost = length + shaped.glyphs.size() * sizeof(ShapedGlyph) + kEntryOverhead;
+	if (!fShapes.Fits(cost)) {
+		fUncachedShape = std::move(shaped);
+		return fUncachedShape;
+	}
+	ShapeEntry newEntry = {std::string(view), std::move(shaped)};
+	return fShapes.Insert(key, std::move(newEntry), cost)->shaped;
+}
+
+const GlyphMask* FontEngine::Glyph(FontFace* face, int32 size, uint32 glyph, int32 phase)
+{
+	GlyphKey key = {face, size, glyph, phase};
+	GlyphMask* mask = fGlyphs.Find(key);
+	if (mask != NULL)
+		return mask;
+
+	GlyphMask rendered;
+	if (face->RenderGlyph(glyph, size, phase, &rendered) != B_OK)
+		rendered = GlyphMask();
+	// A glyph that fails to render is kept as an empty mask, so that it is
+	// not tried again on every draw.
+	size_t cost = rendered.coverage.size() + kEntryOverhead;
+	if (!fGlyphs.Fits(cost)) {
+		fUncachedGlyph = std::move(rendered);
+		return &fUncachedGlyph;
+	}
+	return fGlyphs.Insert(key, std::move(rendered), cost);
+}
+
+float FontEngine::StringWidth(FontFace* face, float size, const char* text, int32 length)
+{
+	size_t bytes = TextLength(text, length);
+	if (face == NULL || bytes == 0)
+		return 0;
+	std::lock_guard<std::mutex> lock(fLock);
+	return Shape(face, FontSize64(size), text, bytes).advance / 64.0f;
+}
+
+float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32 length,
+	float x, int32 baseline, const PixelRect& limit, CoverageMask* mask)
+{
+	mask->rect = PixelRect();
+	size_t bytes = TextLength(text, length);
+	if (face == NULL || bytes == 0)
+		return 0;
+
+	int32 size64 = FontSize64(size);
+	float pixelSize = size64 / 64.0f;
+	int64 origin = llroundf(std::clamp(x, -268435456.0f, 268435456.0f) * 64);
+
+	std::lock_guard<std::mutex> lock(fLock);
+	const ShapedText& shaped = Shape(face, size64, text, bytes);
+	float width = shaped.advance / 64.0f;
+	if (!limit.IsValid() || shaped.glyphs.empty())
+		return width;
+
+	// Where each glyph may put ink: its face's bounding box around its
+	// origin, a pixel wider for hinting. Glyphs outside the limit are skipped.
+	auto glyphBox = [&](const ShapedGlyph& glyph) {
+		float left, bottom, right, top;
+		glyph.face->GetBounds(pixelSize, &left, &bottom, &right, &top);
+		double glyphX = (origin + glyph.x) / 64.0;
+		double glyphY = glyph.y / 64.0;
+		return PixelRect((int32)floor(glyphX + left) - 1,
+			baseline - (int32)ceil(top + glyphY) - 1, (int32)ceil(glyphX + right) + 1,
+			baseline + (int32)ceil(-bottom - glyphY) + 1) & limit;
+	};
+	PixelRect area;
+	for (const ShapedGlyph& glyph : shaped.glyphs) {
+		PixelRect box = glyphBox(glyph);
+		if (!box.IsValid())
+			continue;
+		area = area.IsValid() ? PixelRect(std::min(area.left, box.left),
+			std::min(area.top, box.top), std::max(area.right, box.right),
+			std::max(area.bottom, box.bottom)) : box;
+	}
+	if (!area.IsValid())
+		return width;
+
+	mask->rect = area;
+	mask->stride = (area.Width() + 3) & ~3;
+	mask->coverage.assign((size_t)mask->stride * area.Height(), 0);
+	for (const ShapedGlyph& glyph : shaped.glyphs) {
+		if (!glyphBox(glyph).IsValid())
+			continue;
+		int64 quarters = FloorDivide(origin + glyph.x + 8, 16);
+		int32 phase = (int32)(quarters & 3);
+		int32 column = (int32)FloorDivide(quarters, 4);
+		int32 row = baseline - (int32)FloorDivide(glyph.y + 32, 64);
+		const GlyphMask* image = Glyph(glyph.face, size64, glyph.glyph, phase);
+
+		PixelRect placed(column + image->left, row - image->top,
+			column + image->left + image->width - 1, row - image->top + image->height - 1);
+		PixelRect visible = placed & area;
+		for (int32 y = visible.top; y <= visible.bottom && visible.IsValid(); y++) {
+			const uint8* source = image->coverage.data()
+				+ (size_t)(y - placed.top) * image->width + (visible.left - placed.left);
+			uint8* target = mask->coverage.data() + (size_t)(y - area.top) * mask->stride
+				+ (visible.left - area.left);
+			for (int32 i = 0; i < visible.Width(); i++) {
+				uint32 sum = target[i] + source[i];
+				target[i] = sum > 255 ? 255 : sum;
+			}
+		}
+	}
+	return width;
+}
+
+}  // namespace BPrivate
