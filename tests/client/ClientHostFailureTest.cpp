@@ -18,6 +18,11 @@ struct NoHostCase {
 	std::string out;
 };
 
+void PrintTo(const NoHostCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
+
 class NoHostTest : public ClientTest, public testing::WithParamInterface<NoHostCase> {};
 
 const NoHostCase kNoHostCases[] = {
@@ -52,6 +57,11 @@ struct DyingCase {
 	std::vector<std::string> arguments;
 	std::string out;
 };
+
+void PrintTo(const DyingCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
 
 class DyingHostTest : public ClientTest, public testing::WithParamInterface<DyingCase> {};
 

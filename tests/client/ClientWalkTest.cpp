@@ -13,6 +13,11 @@ struct ListCase {
 	std::string out;
 };
 
+void PrintTo(const ListCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
+
 class ListTest : public ClientTest, public testing::WithParamInterface<ListCase> {};
 
 const ListCase kListCases[] = {
@@ -71,6 +76,11 @@ struct TextCase {
 	int32 index;  // where the command goes; -1 when none is sent
 	std::string text;
 };
+
+void PrintTo(const TextCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
 
 class TextTest : public ClientTest, public testing::WithParamInterface<TextCase> {};
 
@@ -134,6 +144,11 @@ struct ListWinsCase {
 	std::vector<std::string> arguments;
 };
 
+void PrintTo(const ListWinsCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
+
 class ListWinsTest : public ClientTest, public testing::WithParamInterface<ListWinsCase> {};
 
 const ListWinsCase kListWinsCases[] = {
@@ -169,6 +184,11 @@ struct UsageCase {
 	// nothing may be written there.
 	std::string diagnostic;
 };
+
+void PrintTo(const UsageCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
 
 class UsageTest : public ClientTest, public testing::WithParamInterface<UsageCase> {};
 

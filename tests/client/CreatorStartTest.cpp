@@ -60,6 +60,11 @@ struct RefusalCase {
 	const char* reason;  // part of the reason given
 };
 
+void PrintTo(const RefusalCase& test, std::ostream* out)
+{
+	*out << test.name;
+}
+
 class CreatorRefusalTest : public CreatorStartTest,
 	public testing::WithParamInterface<RefusalCase> {};
 
