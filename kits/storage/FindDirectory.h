@@ -31,7 +31,8 @@
 class BPath;
 class BVolume;
 
-enum directory_which {
+// A fixed underlying type, so that any int32 is a value (unknown ones are refused).
+enum directory_which : int32 {
 	B_DESKTOP_DIRECTORY = 0,
 
 	B_SYSTEM_TEMP_DIRECTORY = 1000,
