@@ -89,6 +89,7 @@ BLooper::~BLooper()
 
 void BLooper::_DeleteAll()
 {
+	// Only for the destructor: the looper is unusable afterwards.
 	if (fCommonFilters != NULL) {
 		for (int32 i = 0; i < fCommonFilters->CountItems(); i++)
 			delete static_cast<BMessageFilter*>(fCommonFilters->ItemAt(i));
@@ -102,7 +103,7 @@ void BLooper::_DeleteAll()
 			handler->SetNextHandler(NULL);
 	}
 	delete fHandlers;
-	fHandlers = new BList();
+	fHandlers = NULL;
 }
 
 // #pragma mark - posting
