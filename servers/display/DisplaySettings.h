@@ -42,9 +42,9 @@ public:
 	static std::string DefaultPath();
 
 	static const rgb_color kDefaultDesktopColor;
-	static const bigtime_t kDefaultDoubleClickInterval = 500000;
+	static constexpr bigtime_t kDefaultDoubleClickInterval = 500000;
 	// Largest settings file read, in bytes.
-	static const size_t kMaxFileSize = 64 * 1024;
+	static constexpr size_t kMaxFileSize = 64 * 1024;
 
 private:
 	rgb_color fColors[32];

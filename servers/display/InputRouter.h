@@ -48,7 +48,7 @@ public:
 	void WorkspaceWillChange(bigtime_t when);
 
 	// Pixels the pointer may move between the presses of a multiple click.
-	static const int32 kClickSlop = 4;
+	static constexpr int32 kClickSlop = 4;
 
 private:
 	enum _PointerMode {

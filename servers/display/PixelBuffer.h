@@ -53,7 +53,7 @@ public:
 	// The memfd of a shared buffer, -1 for the others.
 	int SharedFD() const { return fSharedFD; }
 
-	static const int32 kMaxDimension = 8192;
+	static constexpr int32 kMaxDimension = 8192;
 
 private:
 	PixelBuffer();
