@@ -54,9 +54,11 @@ public:
 	// Copies length bytes of pixels in colorSpace (B_RGB32 or B_RGBA32),
 	// rows bytesPerRow apart (B_ANY_BYTES_PER_ROW: rows as wide as the
 	// bitmap's), into the bitmap starting at byte offset (a whole pixel):
-	// the first row from that pixel on, the next rows below it from the same
-	// column, each cut at the bitmap's right edge, until the data or the
-	// bitmap ends. A B_RGB32 source gives alpha 255 in a B_RGBA32 bitmap.
+	// the first source row from that pixel on, each next one in the next
+	// bitmap row from the same column. Each source row gives the pixels that
+	// fit up to the bitmap's right edge (and at most bytesPerRow / 4);
+	// copying stops where the data or the bitmap ends. A B_RGB32 source
+	// gives alpha 255 in a B_RGBA32 bitmap.
 	// B_NO_INIT for an invalid bitmap; B_BAD_VALUE for NULL data, a
 	// negative length or offset, an offset outside the bitmap or inside a
 	// pixel, rows shorter than a pixel or another colour space.
