@@ -1,0 +1,471 @@
+// The display server's requests: decoding them (every field checked), the
+// Desktop call each one makes, and its reply. See ServerProtocol.h.
+#include "DisplayServer.h"
+
+#include <AppDefs.h>
+#include <Connection.h>
+#include <GraphicsDefs.h>
+#include <Message.h>
+#include <ServerProtocol.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+
+static const size_t kMaxTitleLength = 1024;
+static const size_t kMaxTextLength = 4096;
+static const int32 kMaxInvalidRects = 1024;
+
+
+static int
+TakeFD(std::vector<int>& fds)
+{
+	if (fds.empty())
+		return -1;
+	int fd = fds[0];
+	fds[0] = -1;
+	return fd;
+}
+
+
+// A field that may be missing, but must have the right type when present.
+static bool
+OptionalInt32(const BMessage& message, const char* name, int32* value)
+{
+	status_t status = message.FindInt32(name, value);
+	return status == B_OK || status == B_NAME_NOT_FOUND;
+}
+
+
+static bool
+OptionalBool(const BMessage& message, const char* name, bool* value)
+{
+	status_t status = message.FindBool(name, value);
+	return status == B_OK || status == B_NAME_NOT_FOUND;
+}
+
+
+static status_t
+ReadTitle(const BMessage& message, bool* present, std::string* title)
+{
+	const char* text = NULL;
+	status_t status = message.FindString(DS_TITLE, &text);
+	*present = status == B_OK;
+	if (status == B_NAME_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return B_BAD_VALUE;
+	if (strlen(text) > kMaxTitleLength)
+		return B_NAME_TOO_LONG;
+	*title = text;
+	return B_OK;
+}
+
+
+// The buffer a request comes with: its descriptor and sizes.
+static status_t
+ReadBuffer(const BMessage& request, std::vector<int>& fds, int32 width, int32 height,
+	PixelBuffer** buffer)
+{
+	*buffer = NULL;
+	int fd = TakeFD(fds);
+	if (fd < 0)
+		return B_BAD_VALUE;
+	int32 stride;
+	if (request.FindInt32(DS_STRIDE, &stride) != B_OK) {
+		close(fd);
+		return B_BAD_VALUE;
+	}
+	return PixelBuffer::MapClientBuffer(fd, width, height, stride, buffer);
+}
+
+
+void
+DisplayServer::_HandleRequest(ClientConnection* client, BMessage& request,
+	std::vector<int>& fds)
+{
+	BMessage reply(DS_REPLY);
+	int replyFD = -1;
+	int32 window = -1;
+	request.FindInt32(DS_WINDOW, &window);
+	status_t status = B_OK;
+
+	switch (request.what) {
+		case DS_CREATE_WINDOW:
+			status = _CreateWindow(client, request, fds, &reply);
+			break;
+		case DS_DELETE_WINDOW:
+			status = fDesktop.DeleteWindow(client->ID(), window);
+			if (status == B_OK) {
+				fWindowClients.erase(window);
+				client->WindowRemoved();
+			}
+			break;
+		case DS_SET_BUFFER:
+			status = _SetBuffer(client, request, fds, false);
+			break;
+		case DS_RESIZE_WINDOW:
+			status = _SetBuffer(client, request, fds, true);
+			break;
+		case DS_MOVE_WINDOW: {
+			BPoint where;
+			if (request.FindPoint(DS_WHERE, &where) != B_OK || !isfinite(where.x)
+				|| !isfinite(where.y) || fabsf(where.x) > 1e7f || fabsf(where.y) > 1e7f) {
+				status = B_BAD_VALUE;
+				break;
+			}
+			status = fDesktop.MoveWindow(client->ID(), window, (int32)floorf(where.x),
+				(int32)floorf(where.y));
+			break;
+		}
+		case DS_UPDATE_WINDOW:
+			status = _UpdateWindow(client, request);
+			break;
+		case DS_SHOW_WINDOW: {
+			bool hidden;
+			status = request.FindBool(DS_HIDDEN, &hidden) == B_OK
+				? fDesktop.ShowWindow(client->ID(), window, hidden) : B_BAD_VALUE;
+			break;
+		}
+		case DS_ACTIVATE_WINDOW: {
+			bool active = true;
+			status = OptionalBool(request, DS_ACTIVE, &active)
+				? fDesktop.ActivateWindow(client->ID(), window, active) : B_BAD_VALUE;
+			break;
+		}
+		case DS_INVALIDATE:
+			status = _Invalidate(client, request);
+			break;
+		case DS_GET_SCREEN:
+			reply.AddRect(DS_FRAME, fDesktop.ScreenBounds().ToBRect());
+			reply.AddInt32(DS_COLOR_SPACE, B_RGB32);
+			reply.AddInt32(DS_WORKSPACE, fDesktop.CurrentWorkspace());
+			reply.AddInt32(DS_COUNT, DS_WORKSPACE_COUNT);
+			reply.AddString(DS_BACKEND, fBackend->Name());
+			break;
+		case DS_ACTIVATE_WORKSPACE: {
+			int32 workspace;
+			status = request.FindInt32(DS_WORKSPACE, &workspace) == B_OK
+				? fDesktop.ActivateWorkspace(workspace, Desktop::Now()) : B_BAD_VALUE;
+			break;
+		}
+		case DS_GET_DESKTOP_COLOR: {
+			int32 workspace = fDesktop.CurrentWorkspace();
+			if (!OptionalInt32(request, DS_WORKSPACE, &workspace))
+				status = B_BAD_VALUE;
+			else if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
+				status = B_BAD_INDEX;
+			else
+				reply.AddColor(DS_COLOR, fDesktop.DesktopColor(workspace));
+			break;
+		}
+		case DS_SET_DESKTOP_COLOR: {
+			int32 workspace = fDesktop.CurrentWorkspace();
+			bool makeDefault = true;
+			rgb_color color;
+			if (!OptionalInt32(request, DS_WORKSPACE, &workspace)
+				|| !OptionalBool(request, DS_MAKE_DEFAULT, &makeDefault)
+				|| request.FindColor(DS_COLOR, 0, &color) != B_OK)
+				status = B_BAD_VALUE;
+			else
+				status = fDesktop.SetDesktopColor(workspace, color, makeDefault);
+			break;
+		}
+		case DS_CAPTURE:
+			status = _Capture(request, &reply, &replyFD);
+			break;
+		case DS_LIST_WINDOWS:
+			_ListWindows(&reply);
+			break;
+		case DS_INJECT_INPUT:
+			status = _InjectInput(request);
+			break;
+		case DS_SYNC:
+			_ComposeAndPresent();
+			break;
+		case DS_GET_INFO:
+			_GetInfo(&reply);
+			break;
+		default:
+			status = B_BAD_VALUE;
+			break;
+	}
+
+	int32 serial;
+	if (request.FindInt32(DS_SERIAL, &serial) != B_OK) {
+		if (status != B_OK) {
+			fprintf(stderr, "display_server: client %d: request '%.4s' failed: %s\n",
+				(int)client->ID(), (const char*)&request.what, strerror(status));
+		}
+		if (replyFD >= 0)
+			close(replyFD);
+		return;
+	}
+	if (status != B_OK) {
+		reply.MakeEmpty();
+		reply.what = DS_REPLY;
+	}
+	reply.AddInt32(DS_SERIAL, serial);
+	reply.AddInt32(DS_STATUS, status);
+	client->Queue(reply, replyFD >= 0 ? &replyFD : NULL, replyFD >= 0 ? 1 : 0);
+	if (replyFD >= 0)
+		close(replyFD);
+}
+
+
+status_t
+DisplayServer::_CreateWindow(ClientConnection* client, const BMessage& request,
+	std::vector<int>& fds, BMessage* reply)
+{
+	if (client->CountWindows() >= kMaxWindowsPerClient)
+		return B_NO_MEMORY;
+	WindowSpec spec;
+	BRect frame;
+	if (request.FindRect(DS_FRAME, &frame) != B_OK)
+		return B_BAD_VALUE;
+	spec.content = IntRect::FromBRect(frame);
+	bool hasTitle;
+	status_t status = ReadTitle(request, &hasTitle, &spec.title);
+	if (status != B_OK)
+		return status;
+
+	int32 type;
+	if (request.FindInt32(DS_TYPE, &type) == B_OK) {
+		if (!ds_look_and_feel_for_type(type, &spec.look, &spec.feel))
+			return B_BAD_VALUE;
+	}
+	int32 flags = 0;
+	int32 workspaces = 0;
+	if (!OptionalInt32(request, DS_LOOK, &spec.look)
+		|| !OptionalInt32(request, DS_FEEL, &spec.feel)
+		|| !OptionalInt32(request, DS_FLAGS, &flags)
+		|| !OptionalInt32(request, DS_WORKSPACES, &workspaces)
+		|| !OptionalBool(request, DS_HIDDEN, &spec.hidden))
+		return B_BAD_VALUE;
+	spec.flags = (uint32)flags;
+	spec.workspaces = (uint32)workspaces;
+
+	PixelBuffer* buffer = NULL;
+	if (!fds.empty()) {
+		if (spec.content.IsEmpty())
+			return B_BAD_VALUE;
+		status = ReadBuffer(request, fds, spec.content.Width(), spec.content.Height(),
+			&buffer);
+		if (status != B_OK)
+			return status;
+	}
+	int32 id;
+	uint32 resolved;
+	status = fDesktop.CreateWindow(client->ID(), client->Team(), spec, buffer, &id, &resolved);
+	if (status != B_OK)
+		return status;
+	fWindowClients[id] = client->ID();
+	client->WindowAdded();
+	reply->AddInt32(DS_WINDOW, id);
+	reply->AddInt32(DS_WORKSPACES, (int32)resolved);
+	return B_OK;
+}
+
+
+status_t
+DisplayServer::_SetBuffer(ClientConnection* client, const BMessage& request,
+	std::vector<int>& fds, bool resize)
+{
+	int32 window, width, height;
+	if (request.FindInt32(DS_WINDOW, &window) != B_OK
+		|| request.FindInt32(DS_BUFFER_WIDTH, &width) != B_OK
+		|| request.FindInt32(DS_BUFFER_HEIGHT, &height) != B_OK)
+		return B_BAD_VALUE;
+	PixelBuffer* buffer = NULL;
+	status_t status = ReadBuffer(request, fds, width, height, &buffer);
+	if (status != B_OK)
+		return status;
+	return fDesktop.SetBuffer(client->ID(), window, buffer, resize);
+}
+
+
+status_t
+DisplayServer::_UpdateWindow(ClientConnection* client, const BMessage& request)
+{
+	int32 window;
+	if (request.FindInt32(DS_WINDOW, &window) != B_OK)
+		return B_BAD_VALUE;
+	WindowUpdate update;
+	status_t status = ReadTitle(request, &update.setTitle, &update.title);
+	if (status != B_OK)
+		return status;
+	int32 flags, workspaces;
+	struct {
+		const char* name;
+		bool* present;
+		int32* value;
+	} fields[] = {
+		{DS_LOOK, &update.setLook, &update.look},
+		{DS_FEEL, &update.setFeel, &update.feel},
+		{DS_FLAGS, &update.setFlags, &flags},
+		{DS_WORKSPACES, &update.setWorkspaces, &workspaces},
+	};
+	for (const auto& field : fields) {
+		status = request.FindInt32(field.name, field.value);
+		if (status != B_OK && status != B_NAME_NOT_FOUND)
+			return B_BAD_VALUE;
+		*field.present = status == B_OK;
+	}
+	update.flags = (uint32)flags;
+	update.workspaces = (uint32)workspaces;
+	return fDesktop.UpdateWindow(client->ID(), window, update);
+}
+
+
+status_t
+DisplayServer::_Invalidate(ClientConnection* client, const BMessage& request)
+{
+	int32 window;
+	if (request.FindInt32(DS_WINDOW, &window) != B_OK)
+		return B_BAD_VALUE;
+	type_code type;
+	int32 count = 0;
+	if (request.GetInfo(DS_RECT, &type, &count) == B_OK && type != B_RECT_TYPE)
+		return B_BAD_VALUE;
+	if (count > kMaxInvalidRects)
+		count = 0;  // so many rectangles: the whole window
+	std::vector<IntRect> rects;
+	for (int32 i = 0; i < count; i++) {
+		BRect rect;
+		if (request.FindRect(DS_RECT, i, &rect) != B_OK)
+			return B_BAD_VALUE;
+		IntRect area = IntRect::FromBRect(rect);
+		if (!area.IsEmpty())
+			rects.push_back(area);
+	}
+	if (count > 0 && rects.empty())
+		return B_OK;
+	return fDesktop.InvalidateContent(client->ID(), window, rects.data(),
+		(int32)rects.size());
+}
+
+
+status_t
+DisplayServer::_Capture(const BMessage& request, BMessage* reply, int* fd)
+{
+	BRect rect = fDesktop.ScreenBounds().ToBRect();
+	status_t status = request.FindRect(DS_RECT, &rect);
+	if (status != B_OK && status != B_NAME_NOT_FOUND)
+		return B_BAD_VALUE;
+	PixelBuffer* capture = NULL;
+	status = fDesktop.Capture(rect, &capture);
+	if (status != B_OK)
+		return status;
+	reply->AddRect(DS_RECT, rect);
+	reply->AddInt32(DS_BUFFER_WIDTH, capture->Width());
+	reply->AddInt32(DS_BUFFER_HEIGHT, capture->Height());
+	reply->AddInt32(DS_STRIDE, capture->Stride());
+	*fd = dup(capture->SharedFD());
+	delete capture;
+	return *fd >= 0 ? B_OK : (status_t)B_NO_MORE_FDS;
+}
+
+
+void
+DisplayServer::_ListWindows(BMessage* reply)
+{
+	const WindowStack& windows = fDesktop.Windows();
+	for (int32 i = 0; i < windows.CountWindows(); i++) {
+		ServerWindow* window = windows.WindowAt(i);
+		reply->AddInt32(DS_WINDOW, window->ID());
+		reply->AddInt32(DS_TEAM, window->Team());
+		reply->AddString(DS_TITLE, window->Title().c_str());
+		reply->AddRect(DS_FRAME, window->Content().ToBRect());
+		reply->AddInt32(DS_WORKSPACES, (int32)window->Workspaces());
+		reply->AddInt32(DS_LOOK, window->Look());
+		reply->AddInt32(DS_FEEL, window->Feel());
+		reply->AddInt32(DS_FLAGS, (int32)window->Flags());
+		reply->AddBool(DS_HIDDEN, window->IsHidden());
+		reply->AddBool(DS_ACTIVE, window->ID() == fDesktop.ActiveWindow());
+	}
+}
+
+
+status_t
+DisplayServer::_InjectInput(const BMessage& request)
+{
+	int32 kind;
+	if (request.FindInt32(DS_INPUT, &kind) != B_OK)
+		return B_BAD_VALUE;
+	InputEvent event;
+	event.when = Desktop::Now();
+	bool pointer = true;
+	switch ((uint32)kind) {
+		case B_MOUSE_MOVED:
+			event.type = INPUT_MOUSE_MOVED;
+			break;
+		case B_MOUSE_DOWN:
+			event.type = INPUT_MOUSE_DOWN;
+			break;
+		case B_MOUSE_UP:
+			event.type = INPUT_MOUSE_UP;
+			break;
+		case B_MOUSE_WHEEL_CHANGED:
+			event.type = INPUT_WHEEL;
+			break;
+		case B_KEY_DOWN:
+			event.type = INPUT_KEY_DOWN;
+			pointer = false;
+			break;
+		case B_KEY_UP:
+			event.type = INPUT_KEY_UP;
+			pointer = false;
+			break;
+		case DS_INPUT_TEXT:
+			event.type = INPUT_TEXT;
+			pointer = false;
+			break;
+		default:
+			return B_BAD_VALUE;
+	}
+	BPoint where = fDesktop.Router().Pointer();
+	status_t status = request.FindPoint(DS_WHERE, &where);
+	if ((status != B_OK && status != B_NAME_NOT_FOUND) || !isfinite(where.x)
+		|| !isfinite(where.y))
+		return B_BAD_VALUE;
+	event.x = where.x;
+	event.y = where.y;
+	event.buttons = fDesktop.Router().Buttons();
+	event.modifiers = pointer ? fDesktop.Router().Modifiers() : 0;
+	if (!OptionalInt32(request, "buttons", &event.buttons)
+		|| !OptionalInt32(request, "modifiers", &event.modifiers)
+		|| !OptionalInt32(request, "clicks", &event.clicks)
+		|| !OptionalInt32(request, "key", &event.key)
+		|| !OptionalInt32(request, "raw_char", &event.rawChar))
+		return B_BAD_VALUE;
+	if (event.key < 0 || event.key > 127 || event.clicks < 0 || event.buttons < 0)
+		return B_BAD_VALUE;
+	const char* bytes = NULL;
+	status = request.FindString("bytes", &bytes);
+	if (status == B_OK) {
+		if (strlen(bytes) > kMaxTextLength)
+			return B_BAD_VALUE;
+		event.bytes = bytes;
+	} else if (status != B_NAME_NOT_FOUND)
+		return B_BAD_VALUE;
+	status = request.FindFloat("be:wheel_delta_x", &event.wheelX);
+	if (status != B_OK && status != B_NAME_NOT_FOUND)
+		return B_BAD_VALUE;
+	status = request.FindFloat("be:wheel_delta_y", &event.wheelY);
+	if (status != B_OK && status != B_NAME_NOT_FOUND)
+		return B_BAD_VALUE;
+	fDesktop.HandleInput(event);
+	return B_OK;
+}
+
+
+void
+DisplayServer::_GetInfo(BMessage* reply)
+{
+	reply->AddInt64(DS_FRAMES, fDesktop.GetCompositor().FramesComposed());
+	reply->AddInt64(DS_PIXELS, fDesktop.GetCompositor().PixelsWritten());
+	reply->AddInt32(DS_CLIENTS, (int32)fClients.size());
+	reply->AddInt32(DS_WINDOWS, fDesktop.Windows().CountWindows());
+	reply->AddString(DS_BACKEND, fBackend->Name());
+}

@@ -1,0 +1,90 @@
+// The display server's process: one thread runs an epoll loop over the
+// listening socket, the clients, the backend's input and the signals, and
+// composes the screen once per round when something changed. Nothing wakes
+// it but a real event; there are no timers.
+//
+// Every byte from a client is hostile: a frame that does not decode, or one
+// over the size limit, disconnects that client with a logged reason; so does
+// a client that lets its outgoing queue fill up. Its windows vanish and the
+// screen is repainted; the other clients never wait for it.
+//
+// Ownership: owns the backend, the Desktop and the clients.
+// Threading: everything runs on the thread that calls Run().
+#ifndef DISPLAY_SERVER_H
+#define DISPLAY_SERVER_H
+
+#include "Backend.h"
+#include "ClientConnection.h"
+#include "Desktop.h"
+#include "DisplaySettings.h"
+#include "WindowEvent.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BMessage;
+class TitleRenderer;
+
+class DisplayServer : public EventSink {
+public:
+	// Takes ownership of the backend, which is initialised. settingsPath
+	// empty: nothing is saved.
+	DisplayServer(Backend* backend, const std::string& socketPath,
+		const std::string& settingsPath);
+	~DisplayServer() override;
+
+	// Loads the settings, makes the screen and the listening socket.
+	// B_NAME_IN_USE when another server answers on the socket already.
+	status_t Init();
+	// Serves until SIGTERM, SIGINT or SIGHUP, or until the backend's window
+	// closes. The caller blocks those signals in every thread first.
+	status_t Run();
+
+	void SendWindowEvent(const WindowEvent& event) override;
+
+	// Most clients served at once; more are turned away.
+	static constexpr int32 kMaxClients = 256;
+	static constexpr int32 kMaxWindowsPerClient = 512;
+
+private:
+	void _Accept();
+	void _Read(ClientConnection* client);
+	void _Flush(ClientConnection* client);
+	void _WatchWrites(ClientConnection* client);
+	void _CloseDeadClients();
+	void _ComposeAndPresent();
+	void _TakeBackendInput();
+
+	// Requests (DisplayRequests.cpp).
+	void _HandleRequest(ClientConnection* client, BMessage& request, std::vector<int>& fds);
+	status_t _CreateWindow(ClientConnection* client, const BMessage& request,
+		std::vector<int>& fds, BMessage* reply);
+	status_t _SetBuffer(ClientConnection* client, const BMessage& request,
+		std::vector<int>& fds, bool resize);
+	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
+	status_t _Invalidate(ClientConnection* client, const BMessage& request);
+	status_t _Capture(const BMessage& request, BMessage* reply, int* fd);
+	void _ListWindows(BMessage* reply);
+	status_t _InjectInput(const BMessage& request);
+	void _GetInfo(BMessage* reply);
+
+	std::unique_ptr<Backend> fBackend;
+	std::string fSocketPath;
+	std::string fSettingsPath;
+	DisplaySettings fSettings;
+	Desktop fDesktop;
+	std::unique_ptr<TitleRenderer> fTitleRenderer;
+	int fEpoll;
+	int fListener;
+	int fSignals;
+	bool fQuit;
+	int32 fNextClientID;
+	std::map<int32, std::unique_ptr<ClientConnection>> fClients;
+	std::map<int, int32> fClientsByFD;
+	// A window's client, to route its events.
+	std::map<int32, int32> fWindowClients;
+};
+
+#endif  // DISPLAY_SERVER_H

@@ -1,0 +1,72 @@
+#include "FontTitleRenderer.h"
+
+#include "Region.h"
+
+#include <Font.h>
+
+#include "render/FontEngine.h"
+
+#include <math.h>
+
+
+FontTitleRenderer*
+FontTitleRenderer::Create()
+{
+	BPrivate::FontFace* face = BPrivate::FontEngine::Default().FaceOf(*be_bold_font);
+	if (face == NULL)
+		return NULL;
+	return new FontTitleRenderer(face, be_bold_font->Size());
+}
+
+
+FontTitleRenderer::FontTitleRenderer(BPrivate::FontFace* face, float size)
+	:
+	fFace(face),
+	fSize(size)
+{
+}
+
+
+int32
+FontTitleRenderer::TitleWidth(const char* title)
+{
+	return (int32)ceilf(BPrivate::FontEngine::Default().StringWidth(fFace, fSize, title, -1));
+}
+
+
+void
+FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int32 x,
+	int32 baseline, rgb_color color, const Region& clip)
+{
+	IntRect bounds = clip.Bounds();
+	if (bounds.IsEmpty())
+		return;
+	BPrivate::PixelRect limit(bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1);
+	BPrivate::CoverageMask mask;
+	BPrivate::FontEngine::Default().RenderLine(fFace, fSize, title, -1, x, baseline, limit,
+		&mask);
+	if (!mask.rect.IsValid())
+		return;
+
+	uint32* bits = pixman_image_get_data(destination);
+	int32 stride = pixman_image_get_stride(destination) / 4;
+	IntRect maskArea{mask.rect.left, mask.rect.top, mask.rect.right + 1, mask.rect.bottom + 1};
+	for (int32 i = 0; i < clip.CountRects(); i++) {
+		IntRect rect = clip.RectAt(i).Intersect(maskArea);
+		for (int32 y = rect.top; y < rect.bottom; y++) {
+			const uint8* coverage = &mask.coverage[(size_t)(y - mask.rect.top) * mask.stride
+				+ (rect.left - mask.rect.left)];
+			uint32* pixel = bits + (size_t)y * stride + rect.left;
+			for (int32 column = rect.left; column < rect.right; column++, pixel++, coverage++) {
+				uint32 alpha = *coverage;
+				if (alpha == 0)
+					continue;
+				uint32 value = *pixel;
+				uint32 red = ((value >> 16) & 0xff) * (255 - alpha) + color.red * alpha;
+				uint32 green = ((value >> 8) & 0xff) * (255 - alpha) + color.green * alpha;
+				uint32 blue = (value & 0xff) * (255 - alpha) + color.blue * alpha;
+				*pixel = 0xff000000u | ((red / 255) << 16) | ((green / 255) << 8) | (blue / 255);
+			}
+		}
+	}
+}
