@@ -6,6 +6,17 @@
 #include <stdlib.h>
 #include <strings.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#	define DESKNOTE_LSAN 1
+#elif defined(__has_feature)
+#	if __has_feature(address_sanitizer)
+#		define DESKNOTE_LSAN 1
+#	endif
+#endif
+#ifdef DESKNOTE_LSAN
+#	include <sanitizer/lsan_interface.h>
+#endif
+
 namespace BPrivate {
 
 namespace {
@@ -92,11 +103,25 @@ int RegularDistance(FcPattern* font)
 		+ abs(width - FC_WIDTH_NORMAL) * 10;
 }
 
+FcConfig* LoadConfiguration()
+{
+	// fontconfig's configuration loader drops a few small blocks that it
+	// never frees, once per team; keep them out of leak reports.
+#ifdef DESKNOTE_LSAN
+	__lsan_disable();
+#endif
+	FcConfig* config = FcInitLoadConfigAndFonts();
+#ifdef DESKNOTE_LSAN
+	__lsan_enable();
+#endif
+	return config;
+}
+
 }  // namespace
 
 FontCatalog::FontCatalog()
 	:
-	fConfig(FcInitLoadConfigAndFonts())
+	fConfig(LoadConfiguration())
 {
 }
 
