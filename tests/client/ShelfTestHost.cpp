@@ -19,6 +19,11 @@
 // aborts on the N-th such message (after logging it), --hold-at N stops
 // answering at it (the looper blocks until the process is killed). Prints
 // "ready <pid>" once it answers.
+//
+// For the benchmarks, 'TIME' sent to the application is answered with the
+// CLOCK_MONOTONIC times, in nanoseconds, at which the first and the last
+// message since the previous 'TIME' arrived (int64 "first", "last") and their
+// number (int32 "count"); 'TIME' itself is neither logged nor counted.
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -40,6 +45,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,18 +105,34 @@ bool ReadShelf(const char* path, std::vector<Replicant>* shelf)
 	return ok;
 }
 
-// Counts and logs every message that the team's loopers receive, and dies or
-// stalls on the chosen one. Shared by the loopers' filters, so it locks.
+const uint32 kTimesRequest = 'TIME';
+
+int64 MonotonicNanoseconds()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (int64)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+// Counts, times and logs every message that the team's loopers receive, and
+// dies or stalls on the chosen one. Shared by the loopers' filters, so it
+// locks.
 class MessageLog {
 public:
 	MessageLog(int fd, int32 dieAt, int32 holdAt) : fFD(fd), fDieAt(dieAt), fHoldAt(holdAt) {}
 
 	void Record(const char* looper, const BMessage& message)
 	{
+		if (message.what == kTimesRequest)
+			return;
+		int64 now = MonotonicNanoseconds();
 		int32 number;
 		{
 			std::lock_guard<std::mutex> guard(fLock);
 			number = ++fCount;
+			if (fTimedCount++ == 0)
+				fFirst = now;
+			fLast = now;
 			if (fFD >= 0) {
 				std::string line = std::string(looper) + " "
 					+ testing_support::MessageText(message) + "\n";
@@ -126,12 +148,26 @@ public:
 		}
 	}
 
+	// The times since the previous call, which it starts afresh.
+	void TakeTimes(BMessage* reply)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		reply->AddInt64("first", fFirst);
+		reply->AddInt64("last", fLast);
+		reply->AddInt32("count", fTimedCount);
+		fFirst = fLast = 0;
+		fTimedCount = 0;
+	}
+
 private:
 	std::mutex fLock;
 	int fFD;
 	int32 fDieAt;
 	int32 fHoldAt;
 	int32 fCount = 0;
+	int32 fTimedCount = 0;
+	int64 fFirst = 0;
+	int64 fLast = 0;
 };
 
 class LogFilter : public BMessageFilter {
@@ -355,6 +391,17 @@ public:
 		AddCommonFilter(new LogFilter(fLog, "Application"));
 		printf("ready %d\n", (int)getpid());
 		fflush(stdout);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kTimesRequest) {
+			BApplication::MessageReceived(message);
+			return;
+		}
+		BMessage reply(B_REPLY);
+		fLog->TakeTimes(&reply);
+		message->SendReply(&reply);
 	}
 
 private:
