@@ -167,7 +167,8 @@ ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
 	size_t count = fLength - (size_t)position;
 	if (count > size)
 		count = size;
-	memcpy(buffer, fData + position, count);
+	if (count > 0)
+		memcpy(buffer, fData + position, count);
 	return (ssize_t)count;
 }
 
@@ -283,7 +284,8 @@ ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 	size_t count = fLength - (size_t)position;
 	if (count > size)
 		count = size;
-	memcpy(buffer, fBuffer + position, count);
+	if (count > 0)
+		memcpy(buffer, fBuffer + position, count);
 	return (ssize_t)count;
 }
 
@@ -298,7 +300,8 @@ ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 	size_t count = fBufferSize - (size_t)position;
 	if (count > size)
 		count = size;
-	memcpy(fBuffer + position, buffer, count);
+	if (count > 0)
+		memcpy(fBuffer + position, buffer, count);
 	if ((size_t)position + count > fLength)
 		fLength = (size_t)position + count;
 	return (ssize_t)count;

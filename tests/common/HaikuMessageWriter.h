@@ -13,6 +13,9 @@
 //		.AddMessage("child", nested);
 //	std::vector<char> bytes = writer.Bytes();
 //
+// Values are kept as given and encoded when Bytes() is called, so nested
+// messages always take their parent's byte order.
+//
 // Layout written (all packed): a 68-byte header (format, what, flags, target
 // token, current specifier, area, reply port, reply target, reply team, data
 // size, field count, hash table size 5, five buckets), one 24-byte header per
@@ -71,38 +74,37 @@ public:
 
 	HaikuMessageWriter& AddInt32(const char* name, std::initializer_list<int32_t> values)
 	{
-		std::vector<char> data;
+		Field field = NewField(name, 'LONG', true, 4);
 		for (int32_t value : values)
-			Put32(data, (uint32_t)value);
-		return AddField(name, 'LONG', true, (uint32_t)values.size(), data);
+			field.units.push_back((uint32_t)value);
+		return Add(field);
 	}
 
 	HaikuMessageWriter& AddBool(const char* name, std::initializer_list<bool> values)
 	{
-		std::vector<char> data;
+		Field field = NewField(name, 'BOOL', true, 1);
 		for (bool value : values)
-			data.push_back(value ? 1 : 0);
-		return AddField(name, 'BOOL', true, (uint32_t)values.size(), data);
+			field.units.push_back(value ? 1 : 0);
+		return Add(field);
 	}
 
 	HaikuMessageWriter& AddFloat(const char* name, std::initializer_list<float> values)
 	{
-		std::vector<char> data;
+		Field field = NewField(name, 'FLOT', true, 4);
 		for (float value : values)
-			PutFloat(data, value);
-		return AddField(name, 'FLOT', true, (uint32_t)values.size(), data);
+			field.units.push_back(FloatBits(value));
+		return Add(field);
 	}
 
 	// One rectangle: left, top, right, bottom.
 	HaikuMessageWriter& AddRect(const char* name, float left, float top, float right,
 		float bottom)
 	{
-		std::vector<char> data;
-		PutFloat(data, left);
-		PutFloat(data, top);
-		PutFloat(data, right);
-		PutFloat(data, bottom);
-		return AddField(name, 'RECT', true, 1, data);
+		Field field = NewField(name, 'RECT', true, 4);
+		field.units = {FloatBits(left), FloatBits(top), FloatBits(right), FloatBits(bottom)};
+		field.count = 1;
+		fFields.push_back(field);
+		return *this;
 	}
 
 	// Strings are stored with their NUL.
@@ -114,32 +116,38 @@ public:
 		return AddVariable(name, 'CSTR', items);
 	}
 
-	// One nested message, flattened in this writer's byte order.
-	HaikuMessageWriter& AddMessage(const char* name, HaikuMessageWriter nested)
+	// One nested message; it is written in this writer's byte order.
+	HaikuMessageWriter& AddMessage(const char* name, const HaikuMessageWriter& nested)
 	{
-		nested.fBigEndian = fBigEndian;
-		std::vector<char> bytes = nested.Bytes();
-		return AddVariable(name, 'MSGG', {std::string(bytes.begin(), bytes.end())});
-	}
-
-	// Any field: fixed-size values already in this writer's byte order, or
-	// one variable-size item per string.
-	HaikuMessageWriter& AddField(const char* name, uint32_t type, bool fixedSize,
-		uint32_t count, const std::vector<char>& data)
-	{
-		fFields.push_back(Field{name, type, fixedSize, count, data});
+		Field field = NewField(name, 'MSGG', false, 0);
+		field.messages.push_back(nested);
+		field.count = 1;
+		fFields.push_back(field);
 		return *this;
 	}
 
+	// Any field, its data bytes exactly as given: fixed-size values in this
+	// writer's byte order, or for a variable-size field each item's uint32
+	// length and bytes.
+	HaikuMessageWriter& AddField(const char* name, uint32_t type, bool fixedSize,
+		uint32_t count, const std::vector<char>& data)
+	{
+		Field field = NewField(name, type, fixedSize, 0);
+		field.count = count;
+		field.raw = data;
+		fFields.push_back(field);
+		return *this;
+	}
+
+	// Any variable-size field, one item per string.
 	HaikuMessageWriter& AddVariable(const char* name, uint32_t type,
 		const std::vector<std::string>& items)
 	{
-		std::vector<char> data;
-		for (const std::string& item : items) {
-			Put32(data, (uint32_t)item.size());
-			data.insert(data.end(), item.begin(), item.end());
-		}
-		return AddField(name, type, false, (uint32_t)items.size(), data);
+		Field field = NewField(name, type, false, 0);
+		field.items = items;
+		field.count = (uint32_t)items.size();
+		fFields.push_back(field);
+		return *this;
 	}
 
 	// The name hash that picks a field's bucket.
@@ -176,16 +184,17 @@ public:
 		std::vector<char> dataArea;
 		for (size_t i = 0; i < fFields.size(); i++) {
 			const Field& field = fFields[i];
+			std::vector<char> data = Encode(field);
 			uint32_t nameOffset = (uint32_t)dataArea.size();
 			dataArea.insert(dataArea.end(), field.name.begin(), field.name.end());
 			dataArea.push_back(0);
-			dataArea.insert(dataArea.end(), field.data.begin(), field.data.end());
+			dataArea.insert(dataArea.end(), data.begin(), data.end());
 
 			Put16(fieldHeaders, field.fixedSize ? 0x0003 : 0x0001);
 			Put16(fieldHeaders, (uint16_t)(field.name.size() + 1));
 			Put32(fieldHeaders, field.type);
 			Put32(fieldHeaders, field.count);
-			Put32(fieldHeaders, (uint32_t)field.data.size());
+			Put32(fieldHeaders, (uint32_t)data.size());
 			Put32(fieldHeaders, nameOffset);
 			Put32(fieldHeaders, (uint32_t)next[i]);
 		}
@@ -239,8 +248,61 @@ private:
 		uint32_t type;
 		bool fixedSize;
 		uint32_t count;
-		std::vector<char> data;
+		// Fixed-size values: numbers of unitSize bytes each, or raw bytes.
+		size_t unitSize;
+		std::vector<uint64_t> units;
+		std::vector<char> raw;
+		// Variable-size values: bytes, or nested messages.
+		std::vector<std::string> items;
+		std::vector<HaikuMessageWriter> messages;
 	};
+
+	static Field NewField(const char* name, uint32_t type, bool fixedSize, size_t unitSize)
+	{
+		Field field;
+		field.name = name;
+		field.type = type;
+		field.fixedSize = fixedSize;
+		field.count = 0;
+		field.unitSize = unitSize;
+		return field;
+	}
+
+	HaikuMessageWriter& Add(Field& field)
+	{
+		field.count = (uint32_t)field.units.size();
+		fFields.push_back(field);
+		return *this;
+	}
+
+	static uint64_t FloatBits(float value)
+	{
+		uint32_t bits;
+		memcpy(&bits, &value, sizeof(bits));
+		return bits;
+	}
+
+	std::vector<char> Encode(const Field& field) const
+	{
+		std::vector<char> data = field.raw;
+		for (uint64_t unit : field.units) {
+			for (size_t i = 0; i < field.unitSize; i++) {
+				size_t byte = fBigEndian ? field.unitSize - 1 - i : i;
+				data.push_back((char)(unit >> (8 * byte)));
+			}
+		}
+		std::vector<std::string> items = field.items;
+		for (HaikuMessageWriter nested : field.messages) {
+			nested.fBigEndian = fBigEndian;
+			std::vector<char> bytes = nested.Bytes();
+			items.emplace_back(bytes.begin(), bytes.end());
+		}
+		for (const std::string& item : items) {
+			Put32(data, (uint32_t)item.size());
+			data.insert(data.end(), item.begin(), item.end());
+		}
+		return data;
+	}
 
 	uint32_t fWhat;
 	uint32_t fFlags = kFlagValid;

@@ -1,0 +1,67 @@
+// The check that the message fuzzer applies to every input, shared with the
+// regression replay that runs in the normal build.
+//
+// The input is unflattened from a buffer of exactly its size and from a
+// stream. Both must agree. When it is a message, flattening it and reading
+// that back must give the same message again: the same flattened bytes.
+#ifndef MESSAGE_INPUT_CHECK_H
+#define MESSAGE_INPUT_CHECK_H
+
+#include <DataIO.h>
+#include <Message.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+// Returns NULL when the input passes, or what went wrong.
+inline const char* CheckMessageInput(const uint8_t* data, size_t size)
+{
+	BMessage message;
+	status_t status = message.Unflatten((const char*)data, (ssize_t)size);
+
+	BMemoryIO stream((const void*)data, size);
+	BMessage streamed;
+	status_t streamStatus = streamed.Unflatten(&stream);
+
+	if (status != B_OK) {
+		if (status != B_BAD_DATA && status != B_NOT_A_MESSAGE)
+			return "unflattening failed with an unexpected status";
+		if (!message.IsEmpty() || message.what != 0)
+			return "a failed unflattening left content behind";
+		return NULL;
+	}
+
+	ssize_t flatSize = message.FlattenedSize();
+	if (flatSize < 0)
+		return "no flattened size for a message that was read";
+	std::vector<char> flat((size_t)flatSize);
+	if (message.Flatten(flat.data(), flatSize) != B_OK)
+		return "flattening a message that was read failed";
+
+	BMessage again;
+	if (again.Unflatten(flat.data(), flatSize) != B_OK)
+		return "our own flattened form does not read back";
+	if (again.FlattenedSize() != flatSize)
+		return "the message read back has another size";
+	std::vector<char> flatAgain((size_t)flatSize);
+	if (again.Flatten(flatAgain.data(), flatSize) != B_OK || flatAgain != flat)
+		return "the message read back differs";
+
+	if (again.CountNames(B_ANY_TYPE) != message.CountNames(B_ANY_TYPE))
+		return "the message read back has other fields";
+
+	// The stream form reads the message that the stated size announces; for
+	// a buffer that holds just that message it must match.
+	if (streamStatus == B_OK && (size_t)flatSize == size) {
+		std::vector<char> flatStreamed((size_t)flatSize);
+		if (streamed.FlattenedSize() != flatSize
+			|| streamed.Flatten(flatStreamed.data(), flatSize) != B_OK
+			|| flatStreamed != flat)
+			return "the stream form read another message";
+	}
+	return NULL;
+}
+
+#endif  // MESSAGE_INPUT_CHECK_H
