@@ -72,7 +72,7 @@ const RefusalCase kRefusalCases[] = {
 	{"NoImage", NULL, 0, "No such file or directory"},
 	{"WritableByOthers", "libtest_creator_addon.so", 0757, "not loaded"},
 	{"WritableByTheGroup", "libtest_creator_addon.so", 0775, "not loaded"},
-	{"NoEntryPoint", "libbe.so", 0755, "does not export desknote_create_application"},
+	{"NoEntryPoint", "libtest_empty_addon.so", 0755, "does not export desknote_create_application"},
 };
 
 }  // namespace
