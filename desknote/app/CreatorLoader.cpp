@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -38,6 +39,10 @@ status_t AddOnImagePath(std::string* path)
 		return B_ENTRY_NOT_FOUND;
 	*slash = '\0';
 	*path = std::string(executable) + kAddOnPath;
+	// The canonical path is what the application database records.
+	char resolved[PATH_MAX];
+	if (realpath(path->c_str(), resolved) != NULL)
+		*path = resolved;
 	return B_OK;
 }
 

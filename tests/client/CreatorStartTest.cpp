@@ -3,6 +3,7 @@
 // loadable image that exports desknote_create_application. Each test lays
 // out its own copy of the executable with the image it needs.
 
+#include "AppDatabase.h"
 #include "ClientFixture.h"
 
 #include <sys/stat.h>
@@ -49,6 +50,12 @@ TEST_F(CreatorStartTest, RunsTheApplicationThatTheAddOnMakes)
 	EXPECT_TRUE(run.ExitedWithZero());
 	EXPECT_EQ(run.out, "creator ran\n");
 	EXPECT_EQ(run.err, "");
+
+	// The application recorded the image it came from, by its real path.
+	BPrivate::AppRecord record;
+	ASSERT_EQ(BPrivate::LookUpApplication("application/x-vnd.kvo-desknote", &record), B_OK);
+	EXPECT_EQ(record.executable, program);
+	EXPECT_EQ(record.addOn, std::filesystem::canonical(fAddOn).string());
 }
 
 namespace {

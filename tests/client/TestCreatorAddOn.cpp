@@ -21,6 +21,9 @@ public:
 
 }  // namespace
 
+// Names the application this image belongs to, as a real add-on image does.
+extern "C" const char be_add_on_signature[] = "application/x-vnd.kvo-desknote";
+
 extern "C" BApplication* desknote_create_application(void)
 {
 	return new TestCreatorApp;
