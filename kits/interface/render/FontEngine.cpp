@@ -29,6 +29,30 @@ size_t Combine(size_t seed, size_t value)
 	return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
 }
 
+// target[i] = min(255, target[i] + source[i]) for count bytes, eight at a
+// time: per-byte sums without carries between bytes, then bytes that
+// overflowed set to 255.
+void AddCoverage(uint8* target, const uint8* source, int32 count)
+{
+	const uint64 high = 0x8080808080808080ull;
+	int32 i = 0;
+	for (; i + 8 <= count; i += 8) {
+		uint64 a;
+		uint64 b;
+		memcpy(&a, target + i, 8);
+		memcpy(&b, source + i, 8);
+		uint64 low = (a & ~high) + (b & ~high);
+		uint64 sum = low ^ ((a ^ b) & high);
+		uint64 carry = ((a & b) | ((a | b) & ~sum)) & high;
+		sum |= (carry >> 7) * 0xff;
+		memcpy(target + i, &sum, 8);
+	}
+	for (; i < count; i++) {
+		uint32 sum = target[i] + source[i];
+		target[i] = sum > 255 ? 255 : sum;
+	}
+}
+
 int64 FloorDivide(int64 numerator, int64 denominator)
 {
 	int64 quotient = numerator / denominator;
@@ -264,18 +288,21 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 
 	// Where each glyph may put ink: its face's bounding box around its
 	// origin, a pixel wider for hinting. Glyphs outside the limit are skipped.
-	auto glyphBox = [&](const ShapedGlyph& glyph) {
-		float left, bottom, right, top;
-		glyph.face->GetBounds(pixelSize, &left, &bottom, &right, &top);
+	fGlyphBoxes.clear();
+	PixelRect area;
+	FontFace* boundsFace = NULL;
+	float left = 0, bottom = 0, right = 0, top = 0;
+	for (const ShapedGlyph& glyph : shaped.glyphs) {
+		if (glyph.face != boundsFace) {
+			glyph.face->GetBounds(pixelSize, &left, &bottom, &right, &top);
+			boundsFace = glyph.face;
+		}
 		double glyphX = (origin + glyph.x) / 64.0;
 		double glyphY = glyph.y / 64.0;
-		return PixelRect((int32)floor(glyphX + left) - 1,
+		PixelRect box = PixelRect((int32)floor(glyphX + left) - 1,
 			baseline - (int32)ceil(top + glyphY) - 1, (int32)ceil(glyphX + right) + 1,
 			baseline + (int32)ceil(-bottom - glyphY) + 1) & limit;
-	};
-	PixelRect area;
-	for (const ShapedGlyph& glyph : shaped.glyphs) {
-		PixelRect box = glyphBox(glyph);
+		fGlyphBoxes.push_back(box);
 		if (!box.IsValid())
 			continue;
 		area = area.IsValid() ? PixelRect(std::min(area.left, box.left),
@@ -288,9 +315,10 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 	mask->rect = area;
 	mask->stride = (area.Width() + 3) & ~3;
 	mask->coverage.assign((size_t)mask->stride * area.Height(), 0);
-	for (const ShapedGlyph& glyph : shaped.glyphs) {
-		if (!glyphBox(glyph).IsValid())
+	for (size_t index = 0; index < shaped.glyphs.size(); index++) {
+		if (!fGlyphBoxes[index].IsValid())
 			continue;
+		const ShapedGlyph& glyph = shaped.glyphs[index];
 		int64 quarters = FloorDivide(origin + glyph.x + 8, 16);
 		int32 phase = (int32)(quarters & 3);
 		int32 column = (int32)FloorDivide(quarters, 4);
@@ -301,14 +329,11 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 			column + image->left + image->width - 1, row - image->top + image->height - 1);
 		PixelRect visible = placed & area;
 		for (int32 y = visible.top; y <= visible.bottom && visible.IsValid(); y++) {
-			const uint8* source = image->coverage.data()
-				+ (size_t)(y - placed.top) * image->width + (visible.left - placed.left);
-			uint8* target = mask->coverage.data() + (size_t)(y - area.top) * mask->stride
-				+ (visible.left - area.left);
-			for (int32 i = 0; i < visible.Width(); i++) {
-				uint32 sum = target[i] + source[i];
-				target[i] = sum > 255 ? 255 : sum;
-			}
+			AddCoverage(mask->coverage.data() + (size_t)(y - area.top) * mask->stride
+					+ (visible.left - area.left),
+				image->coverage.data() + (size_t)(y - placed.top) * image->width
+					+ (visible.left - placed.left),
+				visible.Width());
 		}
 	}
 	return width;

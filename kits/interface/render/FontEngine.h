@@ -117,6 +117,7 @@ private:
 	LruCache<GlyphKey, GlyphMask, GlyphKeyHash> fGlyphs;
 	hb_buffer_t* fBuffer;
 	std::vector<uint32> fCodePoints;
+	std::vector<PixelRect> fGlyphBoxes;
 	ShapedText fUncachedShape;
 	GlyphMask fUncachedGlyph;
 };
