@@ -321,6 +321,30 @@ TEST(TextTargetTest, AlphaTargetsMatchOpaqueOnes)
 	}
 }
 
+TEST(TextThreadTest, DefaultFontsAreFoundOnceWhenThreadsRace)
+{
+	// Run alone (as CTest does), this is the team's first use of the fonts.
+	std::vector<std::future<std::string>> results;
+	for (int thread = 0; thread < 8; thread++) {
+		results.push_back(std::async(std::launch::async, [thread]() {
+			const BFont* font = thread % 2 == 0 ? be_bold_font : be_fixed_font;
+			float width = font->StringWidth("race");
+			return FamilyOf(*font) + " " + std::to_string(width);
+		}));
+	}
+	std::string bold = FamilyOf(*be_bold_font) + " "
+		+ std::to_string(be_bold_font->StringWidth("race"));
+	std::string fixed = FamilyOf(*be_fixed_font) + " "
+		+ std::to_string(be_fixed_font->StringWidth("race"));
+	for (int thread = 0; thread < 8; thread++) {
+		if (results[thread].wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+			ADD_FAILURE() << "a measuring thread did not finish within 60 s";
+			abort();
+		}
+		EXPECT_EQ(results[thread].get(), thread % 2 == 0 ? bold : fixed);
+	}
+}
+
 TEST(TextThreadTest, WindowsDrawTextAtOnce)
 {
 	const int kThreads = 6;
