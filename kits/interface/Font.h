@@ -10,7 +10,9 @@
 // Text is UTF-8; invalid bytes measure as U+FFFD. Characters that the
 // font's face lacks are taken from the first fontconfig fallback face that
 // has them. StringWidth() is exactly the distance by which BView's
-// DrawString() of the same text moves the pen.
+// DrawString() of the same text moves the pen. Where no usable (scalable)
+// font is installed at all, widths and heights are 0 and text draws
+// nothing; the family and style names are then empty.
 //
 // Threading: measuring (StringWidth, GetHeight ...) is thread-safe, also on
 // the shared default fonts. A BFont that one thread changes (Set...) must
