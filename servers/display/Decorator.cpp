@@ -108,7 +108,9 @@ Decorator::Layout(int32 look, uint32 flags, const IntRect& content, const char* 
 	layout.content = content;
 	int32 tabHeight = 0;
 	int32 closeSize = kCloseBoxSize;
-	bool resizable = (flags & DS_NOT_RESIZABLE) == 0;
+	bool resizable = (flags & DS_NOT_RESIZABLE) == 0
+		&& (flags & (DS_NOT_H_RESIZABLE | DS_NOT_V_RESIZABLE))
+			!= (DS_NOT_H_RESIZABLE | DS_NOT_V_RESIZABLE);
 	switch (look) {
 		case DS_TITLED_WINDOW_LOOK:
 		case DS_DOCUMENT_WINDOW_LOOK:

@@ -2,6 +2,8 @@
 // Desktop call each one makes, and its reply. See ServerProtocol.h.
 #include "DisplayServer.h"
 
+#include "KeyMap.h"
+
 #include <AppDefs.h>
 #include <Connection.h>
 #include <GraphicsDefs.h>
@@ -439,6 +441,14 @@ DisplayServer::_InjectInput(const BMessage& request)
 		|| !OptionalInt32(request, "key", &event.key)
 		|| !OptionalInt32(request, "raw_char", &event.rawChar))
 		return B_BAD_VALUE;
+	int32 changed;
+	status = request.FindInt32(DS_BUTTON, &changed);
+	if (status == B_OK && event.type == INPUT_MOUSE_DOWN)
+		event.buttons |= changed;
+	else if (status == B_OK && event.type == INPUT_MOUSE_UP)
+		event.buttons &= ~changed;
+	else if (status != B_NAME_NOT_FOUND)
+		return B_BAD_VALUE;
 	if (event.key < 0 || event.key > 127 || event.clicks < 0 || event.buttons < 0)
 		return B_BAD_VALUE;
 	const char* bytes = NULL;
@@ -455,6 +465,12 @@ DisplayServer::_InjectInput(const BMessage& request)
 	status = request.FindFloat("be:wheel_delta_y", &event.wheelY);
 	if (status != B_OK && status != B_NAME_NOT_FOUND)
 		return B_BAD_VALUE;
+	if ((event.type == INPUT_KEY_DOWN || event.type == INPUT_KEY_UP) && event.key == 0) {
+		uint32 character = event.rawChar;
+		if (character == 0 && event.bytes.size() == 1)
+			character = (uint8)event.bytes[0];
+		event.key = KeyMap::KeyForCharacter(character);
+	}
 	fDesktop.HandleInput(event);
 	return B_OK;
 }

@@ -157,9 +157,13 @@ InputRouter::_MouseMoved(const InputEvent& event)
 			return;
 		case POINTER_RESIZE:
 			if (target != NULL) {
-				fDesktop.ResizeWindowTo(target,
-					fDragStartWidth + (int32)lroundf(fX - fDragStartX),
-					fDragStartHeight + (int32)lroundf(fY - fDragStartY), event.when);
+				int32 width = fDragStartWidth;
+				int32 height = fDragStartHeight;
+				if ((target->Flags() & DS_NOT_H_RESIZABLE) == 0)
+					width += (int32)lroundf(fX - fDragStartX);
+				if ((target->Flags() & DS_NOT_V_RESIZABLE) == 0)
+					height += (int32)lroundf(fY - fDragStartY);
+				fDesktop.ResizeWindowTo(target, width, height, event.when);
 			}
 			return;
 		case POINTER_CLOSE_BOX:

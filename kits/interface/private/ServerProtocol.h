@@ -119,11 +119,14 @@ enum ds_message_code {
 	// Feeds an input event as if it came from the devices. DS_INPUT int32:
 	// B_MOUSE_MOVED, B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_WHEEL_CHANGED,
 	// B_KEY_DOWN, B_KEY_UP or DS_INPUT_TEXT. Then, as the event needs:
-	// DS_WHERE BPoint (screen), "buttons" int32 (the buttons held after the
-	// event), "modifiers" int32, "clicks" int32 (optional: counted by the
-	// server), "key" int32, "bytes" string (UTF-8; for DS_INPUT_TEXT any
-	// number of characters, each typed as a key press), "raw_char" int32,
-	// "be:wheel_delta_x" and "be:wheel_delta_y" float.
+	// DS_WHERE BPoint (screen; default: where the pointer is), "buttons"
+	// int32 (the buttons held after the event; default: as before), or
+	// instead DS_BUTTON int32 (the buttons this press or release changes),
+	// "modifiers" int32, "clicks" int32 (optional: counted by the server),
+	// "key" int32 (0: the key that types raw_char or the one byte), "bytes"
+	// string (UTF-8; for DS_INPUT_TEXT any number of characters, each typed
+	// as a key press), "raw_char" int32, "be:wheel_delta_x" and
+	// "be:wheel_delta_y" float.
 	DS_INJECT_INPUT = 'dsII',
 
 	// Replies once every earlier request of the client has been handled and
@@ -165,6 +168,7 @@ enum ds_message_code {
 #define DS_BACKEND "backend"
 #define DS_TEAM "team"
 #define DS_INPUT "input"
+#define DS_BUTTON "button"
 #define DS_FRAMES "frames"
 #define DS_PIXELS "pixels"
 #define DS_CLIENTS "clients"
@@ -221,8 +225,8 @@ enum ds_window_flags {
 	DS_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
 	DS_OUTLINE_RESIZE = 0x00001000,
 	DS_NO_WORKSPACE_ACTIVATION = 0x00000100,
-	DS_NOT_H_RESIZABLE = 0x00000200,
-	DS_NOT_V_RESIZABLE = 0x00000400,
+	DS_NOT_H_RESIZABLE = 0x00000004,
+	DS_NOT_V_RESIZABLE = 0x00000008,
 	DS_ASYNCHRONOUS_CONTROLS = 0x00080000,
 	DS_QUIT_ON_WINDOW_CLOSE = 0x00100000
 };

@@ -1,0 +1,359 @@
+#include "ServerLink.h"
+
+#include "Connection.h"
+#include "RuntimeDirectory.h"
+#include "ServerProtocol.h"
+
+#include <OS.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace BPrivate {
+
+
+ServerLink::ServerLink()
+	:
+	fStatus(B_NO_INIT),
+	fNextSerial(1)
+{
+}
+
+
+ServerLink::~ServerLink()
+{
+	Disconnect();
+}
+
+
+ServerLink*
+ServerLink::Default()
+{
+	static ServerLink sLink;
+	if (sLink.InitCheck() != B_OK) {
+		sLink.Disconnect();
+		sLink.Connect(NULL);
+	}
+	return &sLink;
+}
+
+
+status_t
+ServerLink::DefaultPath(std::string* path)
+{
+	const char* fromEnvironment = getenv("DESKNOTE_DISPLAY");
+	if (fromEnvironment != NULL && fromEnvironment[0] != '\0') {
+		*path = fromEnvironment;
+		return B_OK;
+	}
+	std::string directory;
+	status_t status = RuntimeDirectory(&directory);
+	if (status != B_OK)
+		return status;
+	*path = directory + "/display";
+	return B_OK;
+}
+
+
+status_t
+ServerLink::Connect(const char* path)
+{
+	std::string where;
+	if (path == NULL) {
+		status_t status = DefaultPath(&where);
+		if (status != B_OK)
+			return status;
+	} else
+		where = path;
+
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fConnection != NULL)
+		return B_BUSY;
+	Connection* connection = NULL;
+	status_t status = Connection::Connect(where.c_str(), &connection);
+	if (status != B_OK)
+		return status;
+	// The server's replies carry whole captures' descriptors, not pixels,
+	// so frames stay small; the limit only guards against a broken peer.
+	connection->SetFrameLimit(4 * 1024 * 1024);
+	fConnection.reset(connection);
+	fStatus = B_OK;
+	fReader = std::thread(&ServerLink::_Read, this);
+	return B_OK;
+}
+
+
+status_t
+ServerLink::InitCheck() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fStatus;
+}
+
+
+void
+ServerLink::Disconnect()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fConnection == NULL)
+			return;
+		// Wakes the reader, which then fails every waiter.
+		shutdown(fConnection->FD(), SHUT_RDWR);
+	}
+	if (fReader.joinable())
+		fReader.join();
+	std::lock_guard<std::mutex> lock(fLock);
+	fConnection.reset();
+	fStatus = B_NO_INIT;
+	fHandlers.clear();
+	fEvents.clear();
+}
+
+
+void
+ServerLink::_Fail(status_t status)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fStatus = status;
+	for (auto& entry : fWaiters) {
+		if (!entry.second->done) {
+			entry.second->done = true;
+			entry.second->status = status;
+		}
+	}
+	fChanged.notify_all();
+}
+
+
+void
+ServerLink::_Read()
+{
+	std::shared_ptr<Connection> connection;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		connection = fConnection;
+	}
+	while (true) {
+		BMessage message;
+		std::vector<int> fds;
+		status_t status = connection->WaitForFrame(&message, NULL, &fds, B_INFINITE_TIMEOUT);
+		if (status != B_OK) {
+			_Fail(status == B_BAD_DATA || status == B_BUSTED_PIPE ? B_BUSTED_PIPE : status);
+			return;
+		}
+
+		std::unique_lock<std::mutex> lock(fLock);
+		if (message.what == DS_REPLY) {
+			int32 serial = -1;
+			message.FindInt32(DS_SERIAL, &serial);
+			auto found = fWaiters.find(serial);
+			if (found == fWaiters.end() || found->second->done) {
+				// Its requester gave up waiting.
+				for (int fd : fds)
+					close(fd);
+				continue;
+			}
+			Waiter* waiter = found->second;
+			waiter->reply = message;
+			waiter->fds = fds;
+			int32 replyStatus = B_BAD_REPLY;
+			message.FindInt32(DS_STATUS, &replyStatus);
+			waiter->status = replyStatus;
+			waiter->done = true;
+			fChanged.notify_all();
+			continue;
+		}
+
+		for (int fd : fds)
+			close(fd);
+		int32 window = -1;
+		message.FindInt32(DS_WINDOW, &window);
+		auto handler = fHandlers.find(window);
+		if (handler != fHandlers.end() && handler->second) {
+			EventHandler call = handler->second;
+			lock.unlock();
+			call(message);
+			continue;
+		}
+		if (fEvents.size() >= kEventQueueLimit)
+			fEvents.pop_front();
+		fEvents.push_back(message);
+		fChanged.notify_all();
+	}
+}
+
+
+status_t
+ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nIn,
+	std::vector<int>* fdsOut, bigtime_t timeout)
+{
+	Waiter waiter;
+	int32 serial;
+	std::shared_ptr<Connection> connection;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fStatus != B_OK)
+			return fStatus;
+		serial = fNextSerial++;
+		if (fNextSerial <= 0)
+			fNextSerial = 1;
+		fWaiters[serial] = &waiter;
+		connection = fConnection;
+	}
+	request.RemoveName(DS_SERIAL);
+	request.AddInt32(DS_SERIAL, serial);
+
+	bigtime_t start = system_time();
+	status_t status = connection->SendFrame(request, 0, timeout, fdsIn, nIn);
+	std::unique_lock<std::mutex> lock(fLock);
+	if (status == B_OK) {
+		auto ready = [&waiter] { return waiter.done; };
+		if (timeout == B_INFINITE_TIMEOUT)
+			fChanged.wait(lock, ready);
+		else {
+			bigtime_t left = std::max<bigtime_t>(0, timeout - (system_time() - start));
+			if (!fChanged.wait_for(lock, std::chrono::microseconds(left), ready))
+				status = B_TIMED_OUT;
+		}
+	}
+	fWaiters.erase(serial);
+	if (status == B_OK)
+		status = waiter.status;
+	if (reply != NULL && waiter.done)
+		*reply = waiter.reply;
+	for (int fd : waiter.fds) {
+		if (fdsOut != NULL)
+			fdsOut->push_back(fd);
+		else
+			close(fd);
+	}
+	return status;
+}
+
+
+status_t
+ServerLink::Send(const BMessage& message, const int* fds, int count)
+{
+	std::shared_ptr<Connection> connection;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fStatus != B_OK)
+			return fStatus;
+		connection = fConnection;
+	}
+	return connection->SendFrame(message, 0, kDefaultTimeout, fds, count);
+}
+
+
+void
+ServerLink::SetEventHandler(int32 window, EventHandler handler)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (handler)
+		fHandlers[window] = handler;
+	else
+		fHandlers.erase(window);
+}
+
+
+void
+ServerLink::RemoveEventHandler(int32 window)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fHandlers.erase(window);
+}
+
+
+status_t
+ServerLink::NextEvent(BMessage* event, bigtime_t timeout)
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	auto ready = [this] { return !fEvents.empty() || fStatus != B_OK; };
+	if (timeout == B_INFINITE_TIMEOUT)
+		fChanged.wait(lock, ready);
+	else if (!fChanged.wait_for(lock, std::chrono::microseconds(std::max<bigtime_t>(0,
+			timeout)), ready))
+		return B_TIMED_OUT;
+	if (fEvents.empty())
+		return fStatus == B_NO_INIT ? (status_t)B_NO_INIT : (status_t)B_BUSTED_PIPE;
+	*event = fEvents.front();
+	fEvents.pop_front();
+	return B_OK;
+}
+
+
+status_t
+ServerLink::CreateBuffer(int32 width, int32 height, Buffer* buffer)
+{
+	*buffer = Buffer();
+	if (width < 1 || height < 1 || width > DS_MAX_DIMENSION || height > DS_MAX_DIMENSION)
+		return B_BAD_VALUE;
+	int32 stride = width * 4;
+	size_t size = (size_t)stride * height;
+	int fd = memfd_create("desknote-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (fd < 0)
+		return B_NO_MEMORY;
+	if (ftruncate(fd, (off_t)size) != 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0) {
+		close(fd);
+		return B_NO_MEMORY;
+	}
+	void* bits = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	if (bits == MAP_FAILED) {
+		close(fd);
+		return B_NO_MEMORY;
+	}
+	buffer->fd = fd;
+	buffer->width = width;
+	buffer->height = height;
+	buffer->stride = stride;
+	buffer->bits = (uint32*)bits;
+	return B_OK;
+}
+
+
+void
+ServerLink::ReleaseBuffer(Buffer* buffer)
+{
+	if (buffer->bits != NULL)
+		munmap(buffer->bits, (size_t)buffer->stride * buffer->height);
+	if (buffer->fd >= 0)
+		close(buffer->fd);
+	*buffer = Buffer();
+}
+
+
+status_t
+ServerLink::MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* buffer)
+{
+	*buffer = Buffer();
+	struct stat info;
+	if (fd < 0 || width < 1 || height < 1 || width > DS_MAX_DIMENSION
+		|| height > DS_MAX_DIMENSION || stride < width * 4 || fstat(fd, &info) != 0
+		|| !S_ISREG(info.st_mode) || (size_t)info.st_size < (size_t)stride * height) {
+		if (fd >= 0)
+			close(fd);
+		return B_BAD_VALUE;
+	}
+	void* bits = mmap(NULL, (size_t)stride * height, PROT_READ | PROT_WRITE, MAP_PRIVATE,
+		fd, 0);
+	if (bits == MAP_FAILED) {
+		close(fd);
+		return B_NO_MEMORY;
+	}
+	buffer->fd = fd;
+	buffer->width = width;
+	buffer->height = height;
+	buffer->stride = stride;
+	buffer->bits = (uint32*)bits;
+	return B_OK;
+}
+
+}  // namespace BPrivate

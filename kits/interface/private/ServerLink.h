@@ -1,0 +1,129 @@
+// The client end of the display server's protocol (ServerProtocol.h): the
+// team's connection to the server, requests that wait for their replies,
+// and the events the server sends to the team's windows.
+//
+// Threading: every method is thread-safe. Connect starts a reader thread
+// that reads every frame: a reply wakes the thread waiting for it in
+// Request; an event goes to its window's handler, called on the reader
+// thread (a handler must not call Request or Disconnect, which would wait
+// for the reader; it should hand the event on, to a looper for instance),
+// or, when the window has no handler, to a queue that NextEvent reads.
+// When the server goes away, waiting requests and NextEvent return
+// B_BUSTED_PIPE at once.
+#ifndef _SERVER_LINK_H
+#define _SERVER_LINK_H
+
+#include <Message.h>
+#include <SupportDefs.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace BPrivate {
+
+class Connection;
+
+class ServerLink {
+public:
+	typedef std::function<void(BMessage& event)> EventHandler;
+
+	// A shared pixel buffer for a window's content or a capture: a memfd
+	// sealed against shrinking, mapped read-write. Owned by whoever holds
+	// it: ReleaseBuffer unmaps and closes it.
+	struct Buffer {
+		int fd = -1;
+		int32 width = 0;     // pixels
+		int32 height = 0;
+		int32 stride = 0;    // bytes per row
+		uint32* bits = NULL;  // B_RGB32, width x height, rows stride apart
+	};
+
+	ServerLink();
+	// Disconnects (waiting for the reader thread).
+	~ServerLink();
+
+	ServerLink(const ServerLink&) = delete;
+	ServerLink& operator=(const ServerLink&) = delete;
+
+	// The team's link. Never NULL; it connects to DefaultPath() whenever it
+	// is not connected (first use, or after the server went away), so check
+	// InitCheck().
+	static ServerLink* Default();
+	// $DESKNOTE_DISPLAY when set, else <runtime directory>/display.
+	static status_t DefaultPath(std::string* path);
+
+	// Connects to the server at path (NULL: DefaultPath). B_OK;
+	// B_ENTRY_NOT_FOUND or B_BAD_PORT_ID when no server runs there;
+	// B_PERMISSION_DENIED for another user's server; B_BUSY when already
+	// connected.
+	status_t Connect(const char* path = NULL);
+	// B_OK while connected, B_NO_INIT before, B_BUSTED_PIPE after the server
+	// went away.
+	status_t InitCheck() const;
+	void Disconnect();
+
+	// Sends the request, with copies of fdsIn, and blocks until its reply
+	// comes (or timeout, in microseconds, passes). The request's DS_SERIAL is
+	// set here. Returns the transport's error (B_NO_INIT, B_BUSTED_PIPE,
+	// B_TIMED_OUT ...) or the reply's DS_STATUS; *reply (may be NULL) is the
+	// whole reply, and the descriptors that came with it go to fdsOut, owned
+	// by the caller (closed when fdsOut is NULL).
+	status_t Request(BMessage& request, BMessage* reply, const int* fdsIn = NULL,
+		int nIn = 0, std::vector<int>* fdsOut = NULL, bigtime_t timeout = kDefaultTimeout);
+	// Sends without asking for a reply (no DS_SERIAL); blocks only while the
+	// socket is full.
+	status_t Send(const BMessage& message, const int* fds = NULL, int count = 0);
+
+	// Events for the window go to handler from now on (NULL: to the queue).
+	void SetEventHandler(int32 window, EventHandler handler);
+	void RemoveEventHandler(int32 window);
+	// The next event that no handler took. B_OK, B_TIMED_OUT, or
+	// B_BUSTED_PIPE once the server is gone and the queue is empty.
+	status_t NextEvent(BMessage* event, bigtime_t timeout = B_INFINITE_TIMEOUT);
+
+	// A new buffer of width x height pixels (1 to 8192 each), cleared to
+	// black. B_BAD_VALUE, B_NO_MEMORY.
+	static status_t CreateBuffer(int32 width, int32 height, Buffer* buffer);
+	static void ReleaseBuffer(Buffer* buffer);
+	// Maps a buffer the server sent (a capture) read-write and private to
+	// this team; takes ownership of fd. B_BAD_VALUE when the file is smaller
+	// than stride x height.
+	static status_t MapBuffer(int fd, int32 width, int32 height, int32 stride,
+		Buffer* buffer);
+
+	static constexpr bigtime_t kDefaultTimeout = 30000000;
+	// Events kept for NextEvent; beyond that the oldest are dropped.
+	static constexpr size_t kEventQueueLimit = 65536;
+
+private:
+	struct Waiter {
+		bool done = false;
+		status_t status = B_OK;
+		BMessage reply;
+		std::vector<int> fds;
+	};
+
+	void _Read();
+	void _Fail(status_t status);
+
+	mutable std::mutex fLock;
+	std::condition_variable fChanged;
+	std::shared_ptr<Connection> fConnection;
+	status_t fStatus;
+	std::thread fReader;
+	int32 fNextSerial;
+	std::map<int32, Waiter*> fWaiters;
+	std::map<int32, EventHandler> fHandlers;
+	std::deque<BMessage> fEvents;
+};
+
+}  // namespace BPrivate
+
+#endif  // _SERVER_LINK_H

@@ -1,0 +1,207 @@
+#include "PngImage.h"
+
+#include <png.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+
+static const int32 kMaxDimension = 8192;
+
+
+static status_t
+StatusForErrno(int error)
+{
+	switch (error) {
+		case ENOENT:
+			return B_ENTRY_NOT_FOUND;
+		case EACCES:
+		case EPERM:
+			return B_PERMISSION_DENIED;
+		case ENOSPC:
+			return B_DEVICE_FULL;
+		default:
+			return B_IO_ERROR;
+	}
+}
+
+
+// Encodes the pixels into the open file; libpng's errors come back by
+// longjmp, so nothing here needs destroying on the way out.
+static status_t
+EncodeRows(FILE* file, int32 width, int32 height, const uint32* pixels, int32 stride,
+	png_byte* row)
+{
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+	png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
+	status_t status = B_OK;
+	if (png == NULL || info == NULL)
+		status = B_NO_MEMORY;
+	else if (setjmp(png_jmpbuf(png)))
+		status = B_IO_ERROR;
+	else {
+		png_init_io(png, file);
+		png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+			PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		png_write_info(png, info);
+		for (int32 y = 0; y < height; y++) {
+			const uint32* source = (const uint32*)((const uint8*)pixels + (size_t)y * stride);
+			for (int32 x = 0; x < width; x++) {
+				row[x * 3] = (source[x] >> 16) & 0xff;
+				row[x * 3 + 1] = (source[x] >> 8) & 0xff;
+				row[x * 3 + 2] = source[x] & 0xff;
+			}
+			png_write_row(png, row);
+		}
+		png_write_end(png, NULL);
+	}
+	png_destroy_write_struct(&png, &info);
+	return status;
+}
+
+
+status_t
+WritePng(const std::string& path, int32 width, int32 height, const uint32* pixels,
+	int32 stride)
+{
+	if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension
+		|| pixels == NULL || stride < width * 4)
+		return B_BAD_VALUE;
+	std::string temporary = path + ".XXXXXX";
+	std::vector<char> name(temporary.begin(), temporary.end());
+	name.push_back('\0');
+	int fd = mkstemp(name.data());
+	if (fd < 0)
+		return StatusForErrno(errno);
+	FILE* file = fdopen(fd, "wb");
+	if (file == NULL) {
+		close(fd);
+		unlink(name.data());
+		return B_NO_MEMORY;
+	}
+	std::vector<png_byte> row((size_t)width * 3);
+	status_t status = EncodeRows(file, width, height, pixels, stride, row.data());
+	if (status == B_OK && (fflush(file) != 0 || fsync(fd) != 0))
+		status = StatusForErrno(errno);
+	if (fclose(file) != 0 && status == B_OK)
+		status = StatusForErrno(errno);
+	if (status == B_OK && rename(name.data(), path.c_str()) != 0)
+		status = StatusForErrno(errno);
+	if (status != B_OK)
+		unlink(name.data());
+	return status;
+}
+
+
+namespace {
+
+struct MemorySource {
+	const uint8* data;
+	size_t size;
+	size_t offset;
+};
+
+void
+ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+	MemorySource* source = (MemorySource*)png_get_io_ptr(png);
+	if (length > source->size - source->offset)
+		png_error(png, "truncated");
+	memcpy(out, source->data + source->offset, length);
+	source->offset += length;
+}
+
+void
+IgnoreWarning(png_structp, png_const_charp)
+{
+}
+
+void
+FailOnError(png_structp png, png_const_charp)
+{
+	png_longjmp(png, 1);
+}
+
+}  // namespace
+
+
+status_t
+ReadPng(const uint8* data, size_t size, PngImage* image)
+{
+	*image = PngImage();
+	if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+		return B_BAD_DATA;
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, FailOnError,
+		IgnoreWarning);
+	png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
+	if (png == NULL || info == NULL) {
+		png_destroy_read_struct(&png, &info, NULL);
+		return B_NO_MEMORY;
+	}
+	MemorySource source = {data, size, 0};
+	// libpng reports errors with longjmp, which skips destructors: the
+	// buffers live on the heap and are freed after the jump target.
+	std::vector<png_byte>* rows = new std::vector<png_byte>;
+	std::vector<png_bytep>* pointers = new std::vector<png_bytep>;
+	status_t status = B_OK;
+	if (setjmp(png_jmpbuf(png))) {
+		status = B_BAD_DATA;
+	} else {
+		png_set_read_fn(png, &source, ReadFromMemory);
+		png_set_user_limits(png, kMaxDimension, kMaxDimension);
+		png_read_info(png, info);
+		png_uint_32 width = png_get_image_width(png, info);
+		png_uint_32 height = png_get_image_height(png, info);
+		// Every colour type and depth becomes 8-bit RGBA.
+		png_set_expand(png);
+		png_set_strip_16(png);
+		png_set_gray_to_rgb(png);
+		png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+		png_set_interlace_handling(png);
+		png_read_update_info(png, info);
+		if (png_get_rowbytes(png, info) != (size_t)width * 4)
+			png_error(png, "unexpected row size");
+		rows->resize((size_t)width * 4 * height);
+		pointers->resize(height);
+		for (png_uint_32 y = 0; y < height; y++)
+			(*pointers)[y] = rows->data() + (size_t)y * width * 4;
+		png_read_image(png, pointers->data());
+		png_read_end(png, NULL);
+		image->width = (int32)width;
+		image->height = (int32)height;
+		image->pixels.resize((size_t)width * height);
+		for (size_t i = 0; i < image->pixels.size(); i++) {
+			const png_byte* pixel = rows->data() + i * 4;
+			image->pixels[i] = ((uint32)pixel[0] << 16) | ((uint32)pixel[1] << 8) | pixel[2];
+		}
+	}
+	png_destroy_read_struct(&png, &info, NULL);
+	delete rows;
+	delete pointers;
+	if (status != B_OK)
+		*image = PngImage();
+	return status;
+}
+
+
+status_t
+ReadPng(const std::string& path, PngImage* image)
+{
+	*image = PngImage();
+	FILE* file = fopen(path.c_str(), "rb");
+	if (file == NULL)
+		return StatusForErrno(errno);
+	std::vector<uint8> data;
+	uint8 chunk[65536];
+	size_t count;
+	while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0) {
+		data.insert(data.end(), chunk, chunk + count);
+		if (data.size() > (size_t)512 * 1024 * 1024)
+			break;
+	}
+	fclose(file);
+	return ReadPng(data.data(), data.size(), image);
+}
