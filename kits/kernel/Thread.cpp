@@ -49,7 +49,9 @@ std::shared_ptr<ThreadRecord> Lookup(thread_id id)
 
 thread_id CurrentThreadId()
 {
-	return (thread_id)syscall(SYS_gettid);
+	// Asked on every lock and every dispatch: one system call per thread.
+	static thread_local thread_id sId = (thread_id)syscall(SYS_gettid);
+	return sId;
 }
 
 void SetSystemName(pthread_t handle, const char* name)
