@@ -1,0 +1,160 @@
+// ShelfArchive: the shelf's contents to and from its save message.
+
+#include "ShelfArchive.h"
+
+#include "ReplicantIdCounter.h"
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include <math.h>
+
+#include <set>
+
+namespace {
+
+const char kClassField[] = "class";
+const char kNameField[] = "_name";
+const char kDisplaysZombiesField[] = "_zom_dsp";
+const char kAllowsZombiesField[] = "_zom_alw";
+const char kCounterField[] = "_sg_cnt";
+const char kReplicantField[] = "replicant";
+const char kIDField[] = "uniqueid";
+const char kArchiveField[] = "message";
+const char kPositionField[] = "position";
+
+bool HasFieldOfOtherType(const BMessage& message, const char* name, type_code type)
+{
+	type_code found;
+	return message.GetInfo(name, &found) == B_OK && found != type;
+}
+
+}  // namespace
+
+status_t ShelfArchive::Encode(const ShelfContents& contents, BMessage* into)
+{
+	if (into == NULL)
+		return B_BAD_VALUE;
+	into->MakeEmpty();
+	into->what = 0;
+	status_t status = into->AddString(kClassField, "BShelf");
+	if (status == B_OK && !contents.name.IsEmpty())
+		status = into->AddString(kNameField, contents.name);
+	if (status == B_OK)
+		status = into->AddBool(kDisplaysZombiesField, contents.displaysZombies);
+	if (status == B_OK)
+		status = into->AddBool(kAllowsZombiesField, contents.allowsZombies);
+	if (status == B_OK)
+		status = into->AddInt32(kCounterField, contents.nextID);
+
+	for (const ShelfReplicant& replicant : contents.replicants) {
+		if (status != B_OK)
+			break;
+		BMessage item(B_ARCHIVED_OBJECT);
+		status = item.AddInt32(kIDField, replicant.uniqueID);
+		if (status == B_OK)
+			status = item.AddMessage(kArchiveField, &replicant.archive);
+		if (status == B_OK)
+			status = item.AddPoint(kPositionField, replicant.position);
+		if (status == B_OK)
+			status = into->AddMessage(kReplicantField, &item);
+	}
+	if (status != B_OK)
+		into->MakeEmpty();
+	return status;
+}
+
+status_t ShelfArchive::Decode(const BMessage& message, ShelfContents* contents,
+	ShelfLoadReport* report)
+{
+	if (contents == NULL)
+		return B_BAD_VALUE;
+	ShelfLoadReport ignored;
+	if (report == NULL)
+		report = &ignored;
+	*contents = ShelfContents();
+	*report = ShelfLoadReport();
+
+	const char* name;
+	if (message.FindString(kNameField, &name) == B_OK)
+		contents->name = name;
+	bool flag;
+	if (message.FindBool(kDisplaysZombiesField, &flag) == B_OK)
+		contents->displaysZombies = flag;
+	if (message.FindBool(kAllowsZombiesField, &flag) == B_OK)
+		contents->allowsZombies = flag;
+
+	int32 stored = 0;
+	if (message.FindInt32(kCounterField, &stored) != B_OK)
+		report->structureDamaged = true;
+	if (HasFieldOfOtherType(message, kReplicantField, B_MESSAGE_TYPE))
+		report->structureDamaged = true;
+
+	// Entries with an archive are kept; an ID is kept when it is the first
+	// use of a positive value, the others are numbered after the counter.
+	std::vector<bool> needsID;
+	std::set<int32> taken;
+	int32 highest = 0;
+	BMessage item;
+	for (int32 i = 0; message.FindMessage(kReplicantField, i, &item) == B_OK; i++) {
+		ShelfReplicant replicant;
+		if (item.FindMessage(kArchiveField, &replicant.archive) != B_OK) {
+			report->skippedEntries++;
+			continue;
+		}
+		bool mended = false;
+		int32 id;
+		bool keepID = item.FindInt32(kIDField, &id) == B_OK && id > 0
+			&& taken.insert(id).second;
+		if (keepID) {
+			replicant.uniqueID = id;
+			if (id > highest)
+				highest = id;
+		} else {
+			mended = true;
+		}
+		BPoint position;
+		if (item.FindPoint(kPositionField, &position) == B_OK && isfinite(position.x)
+			&& isfinite(position.y))
+			replicant.position = position;
+		else
+			mended = true;
+		if (mended)
+			report->mendedEntries++;
+		needsID.push_back(!keepID);
+		contents->replicants.push_back(std::move(replicant));
+	}
+
+	ReplicantIdCounter counter;
+	report->counterMended = counter.Restore(stored, highest);
+	for (size_t i = 0; i < contents->replicants.size();) {
+		if (needsID[i] && counter.Take(&contents->replicants[i].uniqueID) != B_OK) {
+			contents->replicants.erase(contents->replicants.begin() + (long)i);
+			needsID.erase(needsID.begin() + (long)i);
+			report->skippedEntries++;
+			continue;
+		}
+		i++;
+	}
+	contents->nextID = counter.Next();
+
+	return report->structureDamaged || report->skippedEntries > 0 ? B_BAD_DATA : B_OK;
+}
+
+status_t ShelfArchive::Decode(const void* data, size_t size, ShelfContents* contents,
+	ShelfLoadReport* report)
+{
+	if (contents == NULL || (data == NULL && size > 0))
+		return B_BAD_VALUE;
+	BMessage message;
+	status_t status = message.Unflatten((const char*)data, (ssize_t)size);
+	if (status != B_OK) {
+		*contents = ShelfContents();
+		if (report != NULL) {
+			*report = ShelfLoadReport();
+			report->structureDamaged = true;
+		}
+		return status;
+	}
+	return Decode(message, contents, report);
+}

@@ -1,0 +1,67 @@
+// ShelfArchive: the Desktop shelf's contents as one message, the form its
+// save file holds (ShelfStore.h writes it to disk):
+//
+// | Field       | Type          | Content                                     |
+// |-------------|---------------|---------------------------------------------|
+// | "class"     | string        | "BShelf"                                    |
+// | "_name"     | string        | the shelf's name, when it has one           |
+// | "_zom_dsp"  | bool          | displays zombies                            |
+// | "_zom_alw"  | bool          | allows zombies                              |
+// | "_sg_cnt"   | int32         | the ID counter (the next ID to give)        |
+// | "replicant" | message array | one per replicant, in order, what 'ARCV':   |
+// |  "uniqueid" | int32         |   its ID                                    |
+// |  "message"  | message       |   its archive                               |
+// |  "position" | BPoint        |   its top-left in the container view        |
+//
+// Unlike the platform, which gives restored replicants fresh IDs, decoding
+// gives back each stored "uniqueid" and the counter.
+//
+// Decoding is lenient, so that whatever can be used is kept:
+// - a replicant entry without an archive is left out (it cannot be shown or
+//   saved meaningfully) and counted as skipped;
+// - an entry whose ID is missing, below 1 or already taken by an earlier
+//   entry gets a fresh ID from the counter; a missing or non-finite position
+//   becomes (0, 0); both count as mended;
+// - the counter is mended to one above the highest ID when it is not above
+//   every ID (ReplicantIdCounter::Restore);
+// - missing flags take the shelf's defaults (ShelfContents.h).
+// The structure is damaged when "_sg_cnt" is not an int32 or "replicant" is
+// not a message array (nothing is then read from it).
+//
+// Threading: plain functions of their arguments.
+#ifndef SHELF_ARCHIVE_H
+#define SHELF_ARCHIVE_H
+
+#include "ShelfContents.h"
+
+#include <String.h>
+#include <SupportDefs.h>
+
+class BMessage;
+
+// What decoding had to leave out or mend, and what loading did with a
+// damaged file.
+struct ShelfLoadReport {
+	int32 skippedEntries = 0;
+	int32 mendedEntries = 0;
+	bool counterMended = false;
+	bool structureDamaged = false;
+	BString setAside;  // where ShelfStore kept a damaged file; empty if not
+};
+
+class ShelfArchive {
+public:
+	// B_BAD_VALUE for NULL; B_NO_MEMORY.
+	static status_t Encode(const ShelfContents& contents, BMessage* into);
+	// B_OK, or B_BAD_DATA when the structure is damaged or an entry was
+	// skipped; in both cases contents holds everything that could be read.
+	// report may be NULL.
+	static status_t Decode(const BMessage& message, ShelfContents* contents,
+		ShelfLoadReport* report);
+	// The same from a flattened message of size bytes; a message that does
+	// not unflatten gives empty contents and Unflatten's status.
+	static status_t Decode(const void* data, size_t size, ShelfContents* contents,
+		ShelfLoadReport* report);
+};
+
+#endif  // SHELF_ARCHIVE_H
