@@ -537,6 +537,11 @@ status_t BLooper::Private::Forward(BMessage* message, BHandler* target)
 	return B_OK;
 }
 
+BHandler* BLooper::Private::ApplyFilters(BList* filters, BMessage* message, BHandler* target)
+{
+	return fLooper->_ApplyFilters(filters, message, target);
+}
+
 int32 BLooper::Private::HandlerToken(const BHandler* handler)
 {
 	return handler->fToken;

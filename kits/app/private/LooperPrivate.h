@@ -13,6 +13,10 @@ public:
 	// stays), for target (the looper itself when NULL). The looper takes
 	// ownership on B_OK.
 	status_t Forward(BMessage* message, BHandler* target);
+	// Runs the message through a handler's filter list as dispatching does
+	// (BWindow uses it for the views it routes input to). The target to
+	// dispatch to, or NULL when a filter consumed the message.
+	BHandler* ApplyFilters(BList* filters, BMessage* message, BHandler* target);
 
 	static int32 HandlerToken(const BHandler* handler);
 

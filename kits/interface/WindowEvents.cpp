@@ -1,0 +1,307 @@
+// BWindow: dispatching the server's events. Mouse events go to the deepest
+// shown view under the pointer (or to the view that holds the mouse while a
+// button is down), keys to the focus view; the rest reach the window's
+// hooks.
+
+#include <Window.h>
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <View.h>
+
+#include "LooperPrivate.h"
+#include "ViewPrivate.h"
+
+#include <string.h>
+
+namespace {
+
+bool IsInside(BView* ancestor, BView* view)
+{
+	for (; view != NULL; view = view->Parent()) {
+		if (view == ancestor)
+			return true;
+	}
+	return false;
+}
+
+void TellActivated(BView* view, bool active)
+{
+	view->WindowActivated(active);
+	for (BView* child = view->ChildAt(0); child != NULL; child = child->NextSibling())
+		TellActivated(child, active);
+}
+
+}  // namespace
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (handler == this) {
+		if (_HandleEvent(message))
+			return;
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+
+	BView* view = dynamic_cast<BView*>(handler);
+	if (view == NULL || view->Window() != this) {
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+	// An input message for a view: "where" is in the view's coordinates.
+	BPoint where;
+	message->FindPoint("where", &where);
+	switch (message->what) {
+		case B_MOUSE_DOWN:
+			view->MouseDown(where);
+			break;
+		case B_MOUSE_UP:
+			view->MouseUp(where);
+			break;
+		case B_MOUSE_MOVED:
+		{
+			int32 transit = B_INSIDE_VIEW;
+			message->FindInt32("be:transit", &transit);
+			view->MouseMoved(where, (uint32)transit, NULL);
+			break;
+		}
+		case B_KEY_DOWN:
+		case B_KEY_UP:
+		{
+			const char* bytes = NULL;
+			if (message->FindString("bytes", &bytes) != B_OK)
+				bytes = "";
+			if (message->what == B_KEY_DOWN)
+				view->KeyDown(bytes, (int32)strlen(bytes));
+			else
+				view->KeyUp(bytes, (int32)strlen(bytes));
+			break;
+		}
+		default:
+			BLooper::DispatchMessage(message, handler);
+			break;
+	}
+}
+
+// The window's own events; false for anything else.
+bool BWindow::_HandleEvent(BMessage* message)
+{
+	switch (message->what) {
+		case _UPDATE_:
+			_DrawPendingUpdate();
+			return true;
+		case B_MOUSE_DOWN:
+		case B_MOUSE_UP:
+		case B_MOUSE_MOVED:
+		case B_MOUSE_WHEEL_CHANGED:
+			_HandleMouse(message);
+			return true;
+		case B_KEY_DOWN:
+		case B_KEY_UP:
+		case B_UNMAPPED_KEY_DOWN:
+		case B_UNMAPPED_KEY_UP:
+		case B_MODIFIERS_CHANGED:
+			_HandleKey(message);
+			return true;
+		case B_WINDOW_ACTIVATED:
+		{
+			bool active = false;
+			if (message->FindBool("active", &active) != B_OK)
+				return false;
+			fActive = active;
+			WindowActivated(active);
+			TellActivated(fTopView, active);
+			return true;
+		}
+		case B_WORKSPACE_ACTIVATED:
+		{
+			int32 workspace = 0;
+			bool active = false;
+			message->FindInt32("workspace", &workspace);
+			message->FindBool("active", &active);
+			WorkspaceActivated(workspace, active);
+			return true;
+		}
+		case B_WORKSPACES_CHANGED:
+		{
+			int32 oldWorkspaces = 0;
+			int32 newWorkspaces = 0;
+			if (message->FindInt32("old", &oldWorkspaces) != B_OK
+				|| message->FindInt32("new", &newWorkspaces) != B_OK)
+				return false;
+			fWorkspaces = (uint32)newWorkspaces;
+			WorkspacesChanged((uint32)oldWorkspaces, (uint32)newWorkspaces);
+			return true;
+		}
+		case B_WINDOW_MOVED:
+			_HandleMoved(message);
+			return true;
+		case B_WINDOW_RESIZED:
+			_HandleResized(message);
+			return true;
+		default:
+			return false;
+	}
+}
+
+void BWindow::_HandleMouse(BMessage* message)
+{
+	BPoint where;
+	if (message->FindPoint("where", &where) != B_OK)
+		return;
+	int32 buttons = 0;
+	if (message->FindInt32("buttons", &buttons) == B_OK || message->what == B_MOUSE_UP)
+		fLastButtons = (uint32)buttons;
+	fLastMouseWhere = where;
+
+	switch (message->what) {
+		case B_MOUSE_DOWN:
+		{
+			BView* view = fMouseView != NULL ? fMouseView : FindView(where);
+			fMouseView = view;
+			if (view != NULL)
+				_DeliverToView(message, view);
+			break;
+		}
+		case B_MOUSE_UP:
+		{
+			BView* view = fMouseView != NULL ? fMouseView : FindView(where);
+			if (fLastButtons == 0)
+				fMouseView = NULL;
+			if (view != NULL)
+				_DeliverToView(message, view);
+			break;
+		}
+		case B_MOUSE_MOVED:
+		{
+			int32 transit = B_INSIDE_VIEW;
+			bool exited = message->FindInt32("be:transit", &transit) == B_OK
+				&& transit == B_EXITED_VIEW;
+			BView* under = exited ? NULL : FindView(where);
+			if (fMouseView != NULL) {
+				// The view holding the mouse gets every move.
+				BView* holder = fMouseView;
+				bool inside = under != NULL && IsInside(holder, under)
+					&& BView::Private(holder).FrameInWindow().Contains(where);
+				message->RemoveName("be:transit");
+				message->AddInt32("be:transit", inside ? B_INSIDE_VIEW : B_OUTSIDE_VIEW);
+				_DeliverToView(message, holder);
+				break;
+			}
+			BView* previous = fLastMouseMovedView;
+			fLastMouseMovedView = under;
+			if (previous != NULL && previous != under) {
+				BMessage left(*message);
+				left.RemoveName("be:transit");
+				left.AddInt32("be:transit", B_EXITED_VIEW);
+				_DeliverToView(&left, previous);
+			}
+			if (under != NULL) {
+				message->RemoveName("be:transit");
+				message->AddInt32("be:transit",
+					under == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW);
+				_DeliverToView(message, under);
+			}
+			break;
+		}
+		case B_MOUSE_WHEEL_CHANGED:
+		{
+			BView* view = FindView(where);
+			if (view == NULL)
+				view = fFocus;
+			if (view != NULL)
+				_DeliverToView(message, view);
+			break;
+		}
+	}
+}
+
+void BWindow::_HandleKey(BMessage* message)
+{
+	if (fFocus != NULL)
+		_DeliverToView(message, fFocus);
+}
+
+// Hands an event to a view: "where" converted to the view's coordinates,
+// through the view's own filters, then to its hook.
+void BWindow::_DeliverToView(BMessage* message, BView* view)
+{
+	BPoint where;
+	if (message->FindPoint("where", &where) == B_OK) {
+		if (!message->HasPoint("be:window_where"))
+			message->AddPoint("be:window_where", where);
+		message->FindPoint("be:window_where", &where);
+		message->ReplacePoint("where", where - BView::Private(view).OffsetInWindow());
+	}
+	BHandler* target = BLooper::Private(this).ApplyFilters(view->FilterList(), message,
+		view);
+	if (target == NULL)
+		return;
+	if (target == this)
+		BLooper::DispatchMessage(message, this);
+	else
+		DispatchMessage(message, target);
+}
+
+void BWindow::_HandleMoved(BMessage* message)
+{
+	BPoint where;
+	if (message->FindPoint("where", &where) != B_OK)
+		return;
+	if (fPendingMoves > 0)
+		fPendingMoves--;
+	if (fPendingMoves > 0)
+		return;
+	fFrame.OffsetTo(where);
+	FrameMoved(fFrame.LeftTop());
+}
+
+void BWindow::_HandleResized(BMessage* message)
+{
+	int32 width, height;
+	if (message->FindInt32("width", &width) != B_OK
+		|| message->FindInt32("height", &height) != B_OK || width < 0 || height < 0)
+		return;
+	if (fPendingResizes > 0)
+		fPendingResizes--;
+	if (fPendingResizes > 0)
+		return;
+	if (width != fFrame.IntegerWidth() || height != fFrame.IntegerHeight()) {
+		// The user resized the window: it needs content of the new size.
+		_Resized(width + 1, height + 1);
+		_ServerSetBuffer();
+	}
+	FrameResized(fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::_ViewRemoved(BView* view)
+{
+	if (IsInside(view, fFocus))
+		fFocus = NULL;
+	if (IsInside(view, fMouseView))
+		fMouseView = NULL;
+	if (IsInside(view, fLastMouseMovedView))
+		fLastMouseMovedView = NULL;
+}
+
+// #pragma mark - hooks
+
+void BWindow::FrameMoved(BPoint newPosition)
+{
+}
+
+void BWindow::FrameResized(float newWidth, float newHeight)
+{
+}
+
+void BWindow::WindowActivated(bool active)
+{
+}
+
+void BWindow::WorkspaceActivated(int32 workspace, bool active)
+{
+}
+
+void BWindow::WorkspacesChanged(uint32 oldWorkspaces, uint32 newWorkspaces)
+{
+}

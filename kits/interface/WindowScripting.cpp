@@ -1,0 +1,142 @@
+// BWindow: scripting ("Frame", "Title", "Hidden", "Workspaces", "Flags",
+// "Look", "Feel", and "View", which goes on to the top view) and the
+// messages that move the window.
+
+#include <Window.h>
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <View.h>
+
+#include <string.h>
+
+namespace {
+
+const char* const kWindowProperties[] = {"Frame", "Title", "Hidden", "Workspaces", "Flags",
+	"Look", "Feel"};
+
+bool IsWindowProperty(const char* property)
+{
+	for (const char* known : kWindowProperties) {
+		if (strcmp(property, known) == 0)
+			return true;
+	}
+	return false;
+}
+
+}  // namespace
+
+BHandler* BWindow::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
+	int32 what, const char* property)
+{
+	if (property != NULL) {
+		// The top view resolves the same specifier among its children.
+		if (strcmp(property, "View") == 0)
+			return fTopView;
+		if (what == B_DIRECT_SPECIFIER && IsWindowProperty(property))
+			return this;
+	}
+	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+status_t BWindow::GetSupportedSuites(BMessage* data)
+{
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-window");
+	if (status != B_OK)
+		return status;
+	return BLooper::GetSupportedSuites(data);
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	if (_HandleScriptingMessage(message))
+		return;
+	switch (message->what) {
+		case B_WINDOW_MOVE_TO:
+		case B_WINDOW_MOVE_BY:
+		{
+			BPoint point;
+			if (message->FindPoint("data", &point) != B_OK)
+				break;
+			if (message->what == B_WINDOW_MOVE_TO)
+				MoveTo(point);
+			else
+				MoveBy(point.x, point.y);
+			return;
+		}
+	}
+	BLooper::MessageReceived(message);
+}
+
+// GET and SET of the window's properties; false for anything else.
+bool BWindow::_HandleScriptingMessage(BMessage* message)
+{
+	if (message->what != B_GET_PROPERTY && message->what != B_SET_PROPERTY)
+		return false;
+	int32 index, form;
+	BMessage specifier;
+	const char* property = NULL;
+	if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) != B_OK
+		|| form != B_DIRECT_SPECIFIER || property == NULL || !IsWindowProperty(property))
+		return false;
+
+	bool get = message->what == B_GET_PROPERTY;
+	BMessage reply(B_REPLY);
+	status_t error = B_OK;
+	if (strcmp(property, "Frame") == 0) {
+		BRect frame;
+		if (get)
+			reply.AddRect("result", Frame());
+		else if ((error = message->FindRect("data", &frame)) == B_OK) {
+			if (!frame.IsValid()) {
+				error = B_BAD_VALUE;
+			} else {
+				MoveTo(frame.LeftTop());
+				ResizeTo(frame.Width(), frame.Height());
+			}
+		}
+	} else if (strcmp(property, "Title") == 0) {
+		const char* title;
+		if (get)
+			reply.AddString("result", Title());
+		else if ((error = message->FindString("data", &title)) == B_OK)
+			SetTitle(title);
+	} else if (strcmp(property, "Hidden") == 0) {
+		bool hidden;
+		if (get) {
+			reply.AddBool("result", IsHidden());
+		} else if ((error = message->FindBool("data", &hidden)) == B_OK) {
+			if (hidden && !IsHidden())
+				Hide();
+			while (!hidden && IsHidden())
+				Show();
+		}
+	} else {
+		int32 value;
+		bool workspaces = strcmp(property, "Workspaces") == 0;
+		bool flags = strcmp(property, "Flags") == 0;
+		bool look = strcmp(property, "Look") == 0;
+		if (get) {
+			value = workspaces ? (int32)Workspaces()
+				: flags ? (int32)Flags() : look ? (int32)Look() : (int32)Feel();
+			reply.AddInt32("result", value);
+		} else if ((error = message->FindInt32("data", &value)) == B_OK) {
+			if (workspaces)
+				SetWorkspaces((uint32)value);
+			else if (flags)
+				SetFlags((uint32)value);
+			else if (look)
+				SetLook((window_look)value);
+			else
+				SetFeel((window_feel)value);
+		}
+	}
+
+	reply.AddInt32("error", error);
+	if (error != B_OK)
+		reply.AddString("message", strerror(error));
+	message->SendReply(&reply);
+	return true;
+}
