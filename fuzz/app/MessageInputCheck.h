@@ -3,7 +3,8 @@
 //
 // The input is unflattened from a buffer of exactly its size and from a
 // stream. Both must agree. When it is a message, flattening it and reading
-// that back must give the same message again: the same flattened bytes.
+// that back must give the same message again: the same fields in the same
+// order with the same values, and the same flattened bytes.
 #ifndef MESSAGE_INPUT_CHECK_H
 #define MESSAGE_INPUT_CHECK_H
 
@@ -49,8 +50,33 @@ inline const char* CheckMessageInput(const uint8_t* data, size_t size)
 	if (again.Flatten(flatAgain.data(), flatSize) != B_OK || flatAgain != flat)
 		return "the message read back differs";
 
-	if (again.CountNames(B_ANY_TYPE) != message.CountNames(B_ANY_TYPE))
-		return "the message read back has other fields";
+	if (again.what != message.what
+		|| again.CountNames(B_ANY_TYPE) != message.CountNames(B_ANY_TYPE))
+		return "the message read back has another what or other fields";
+	char* name;
+	type_code type;
+	int32 count;
+	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		type_code typeAgain;
+		int32 countAgain;
+		if (again.GetInfo(name, &typeAgain, &countAgain) != B_OK || typeAgain != type
+			|| countAgain != count)
+			return "a field read back differs in name, type or count";
+		char* nameAgain;
+		if (again.GetInfo(B_ANY_TYPE, i, &nameAgain, &typeAgain) != B_OK
+			|| strcmp(name, nameAgain) != 0)
+			return "the fields read back are in another order";
+		for (int32 j = 0; j < count; j++) {
+			const void* data;
+			const void* dataAgain;
+			ssize_t size;
+			ssize_t sizeAgain;
+			if (message.FindData(name, type, j, &data, &size) != B_OK
+				|| again.FindData(name, type, j, &dataAgain, &sizeAgain) != B_OK
+				|| size != sizeAgain || memcmp(data, dataAgain, (size_t)size) != 0)
+				return "a value read back differs";
+		}
+	}
 
 	// The stream form reads the message that the stated size announces; for
 	// a buffer that holds just that message it must match.

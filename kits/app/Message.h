@@ -79,7 +79,12 @@ public:
 	// True for the system's own codes: four characters starting with '_'.
 	bool IsSystem() const;
 	bool IsReply() const;
+	// Prints the message to standard output in the R5 form: a what line,
+	// then one line per value, nested messages indented (MessagePrint.cpp
+	// gives the exact layout).
 	void PrintToStream() const;
+	// The field keeps its place. B_NAME_NOT_FOUND for no field oldName,
+	// B_NAME_IN_USE when another field is called newName.
 	status_t Rename(const char* oldName, const char* newName);
 
 	// Delivery (see MessageDelivery.cpp).
@@ -107,32 +112,58 @@ public:
 		bigtime_t sendTimeout = B_INFINITE_TIMEOUT,
 		bigtime_t replyTimeout = B_INFINITE_TIMEOUT);
 
-	// Flattening, in the platform's R5 format (little-endian). Unflatten also
-	// reads the big-endian R5 form and Haiku's native format, in both byte
-	// orders. On any error the message is left empty.
+	// Flattening, in the platform's R5 format (little-endian), with the
+	// delivery state in the header (see private/MessageFormat.h). Unflatten
+	// also reads the big-endian R5 form and Haiku's native format, in both
+	// byte orders, and restores the delivery state, except delivery itself:
+	// the receiver marks that. On any error the message is left empty (no
+	// fields, what 0, no delivery state): B_NOT_A_MESSAGE when the bytes are
+	// in no known format, B_BAD_DATA when they are damaged or inconsistent
+	// (nothing is allocated beyond what the input holds).
+	//
+	// The size in bytes, or B_NO_MEMORY past 2 GiB - 1.
 	ssize_t FlattenedSize() const;
+	// B_BAD_VALUE for a null buffer or one smaller than FlattenedSize().
 	status_t Flatten(char* buffer, ssize_t size) const;
+	// Writes exactly FlattenedSize() bytes, or fails with the stream's error
+	// (B_IO_ERROR when it stops taking bytes); *size is what was written.
 	status_t Flatten(BDataIO* stream, ssize_t* size = NULL) const;
-	// Reads a flattened message of exactly `size` bytes or fewer from the
-	// buffer; never reads past buffer + size.
+	// Reads a flattened message of `size` bytes or fewer from the buffer;
+	// never reads past buffer + size.
 	status_t Unflatten(const char* buffer, ssize_t size);
 	// The platform's form: trusts the size that the flattened header states.
 	// Prefer the sized form for data from outside.
 	status_t Unflatten(const char* flatBuffer);
+	// Reads exactly one message from the stream: its size first, then the
+	// rest as it arrives. B_BAD_DATA for a stream that ends early or a
+	// message over 256 MiB; the stream's own errors are passed on.
 	status_t Unflatten(BDataIO* stream);
 
-	// Scripting specifiers: a stack read from the last one added.
+	// Scripting specifiers: a stack read from the last one added. Each is a
+	// message in the field "specifiers" (B_MESSAGE_TYPE) whose what is the
+	// form and which holds "property" and the form's fields ("index",
+	// "range", "name"). Adding one makes it the current specifier.
+	// B_BAD_VALUE for a null property, name or specifier, or a negative
+	// range; B_BAD_INDEX for a negative index.
 	status_t AddSpecifier(const char* property);
 	status_t AddSpecifier(const char* property, int32 index);
 	status_t AddSpecifier(const char* property, int32 index, int32 range);
 	status_t AddSpecifier(const char* property, const char* name);
 	status_t AddSpecifier(const BMessage* specifier);
+	// B_BAD_INDEX unless 0 <= index < the number of specifiers.
 	status_t SetCurrentSpecifier(int32 index);
-	// B_BAD_SCRIPT_SYNTAX unless the message was delivered and a specifier
-	// is current.
+	// The current specifier: its index (-1 when none; set even on failure),
+	// a copy of it, its form and its property, which points into this
+	// message. B_BAD_SCRIPT_SYNTAX unless the message was delivered and a
+	// specifier with a "property" string is current.
 	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = NULL,
 		int32* what = NULL, const char** property = NULL) const;
+	// True while a specifier is current: after AddSpecifier, until the last
+	// one is popped.
 	bool HasSpecifiers() const;
+	// Makes the specifier below the current one current (-1 after the
+	// first). B_BAD_VALUE when the message was not delivered or none is
+	// current.
 	status_t PopSpecifier();
 
 	// Adding appends a value to the field of that name, making the field if
@@ -159,16 +190,28 @@ public:
 	status_t AddMessenger(const char* name, BMessenger messenger);
 	status_t AddMessage(const char* name, const BMessage* message);
 	// Copies numBytes bytes. Items of a fixed-size field all have the size of
-	// the first one (B_BAD_VALUE otherwise).
+	// the first one, and the types of fixed size (B_INT32_TYPE, B_RECT_TYPE,
+	// B_MESSENGER_TYPE ...) only take values of their size; strings end with
+	// their NUL; B_MESSAGE_TYPE data must be a flattened message. B_BAD_VALUE
+	// otherwise, and for B_ANY_TYPE or an empty fixed-size value. isFixedSize
+	// counts only when the field is made; count says how many values of
+	// this size are to come, so that room for them is made at once.
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
 
+	// Removing a field's last value removes the field. B_NAME_NOT_FOUND,
+	// B_BAD_INDEX.
 	status_t RemoveData(const char* name, int32 index = 0);
 	status_t RemoveName(const char* name);
+	// Removes every field and the current specifier; what and the delivery
+	// state stay.
 	status_t MakeEmpty();
 
 	// Finding: B_NAME_NOT_FOUND when there is no field of that name,
-	// B_BAD_TYPE when it has another type, B_BAD_INDEX past its last value.
+	// B_BAD_TYPE when it has another type, B_BAD_INDEX past its last value,
+	// B_BAD_VALUE for a null name or result, B_BAD_DATA for a value whose
+	// size does not fit (a 4-byte pointer from a 32-bit system). On failure
+	// the result is left as it was.
 	status_t FindRect(const char* name, BRect* rect) const;
 	status_t FindRect(const char* name, int32 index, BRect* rect) const;
 	status_t FindPoint(const char* name, BPoint* point) const;
@@ -222,7 +265,9 @@ public:
 	float FindFloat(const char* name, int32 index = 0) const;
 	double FindDouble(const char* name, int32 index = 0) const;
 
-	// Replacing changes the value at the index (0 by default).
+	// Replacing changes the value at the index (0 by default), with the
+	// errors of Find* and the checks of AddData; a fixed-size field takes
+	// only values of its size.
 	status_t ReplaceRect(const char* name, BRect rect);
 	status_t ReplaceRect(const char* name, int32 index, BRect rect);
 	status_t ReplacePoint(const char* name, BPoint point);
@@ -274,6 +319,7 @@ private:
 	// Storage (MessageFields.cpp).
 	void _InitStorage();
 	void _FreeStorage();
+	status_t _Resize(int32 fieldCapacity, size_t dataCapacity);
 	status_t _ReserveData(size_t size);
 	status_t _ReserveFields(int32 count);
 	status_t _CopyFieldsFrom(const BMessage& other);
@@ -312,10 +358,11 @@ private:
 	void _ResetDeliveryState();
 	void _SendNoReplyIfOwed();
 
-	// Field storage: one record per field, in the order the fields were
-	// first added, and one byte buffer that holds every field's name (with
-	// NUL) and values, field after field. Names and values start at
-	// multiples of 8; values are kept as the R5 format lays them out.
+	// Field storage, in one allocation: one record per field, in the order
+	// the fields were first added, then one byte buffer that holds every
+	// field's name (with NUL) and values, field after field. Names and values
+	// start at multiples of 8; values are kept as the R5 format lays them
+	// out.
 	Field* fFields;
 	int32 fFieldCount;
 	int32 fFieldCapacity;

@@ -52,15 +52,14 @@ uint32 read_uint32(const char* data)
 // message), and zero padding.
 status_t write_item(char* gap, const void* data, uint32 size, const BMessage* message)
 {
+	// The padding lies within the item's last eight bytes: they are zeroed
+	// first, then the value is written over them.
+	memset(gap + r5_item_size(size) - 8, 0, 8);
 	memcpy(gap, &size, sizeof(size));
-	if (message != NULL) {
-		status_t status = message->Flatten(gap + 4, size);
-		if (status != B_OK)
-			return status;
-	} else if (size > 0)
+	if (message != NULL)
+		return message->Flatten(gap + 4, size);
+	if (size > 0)
 		memcpy(gap + 4, data, size);
-	size_t padded = r5_item_size(size);
-	memset(gap + 4 + size, 0, padded - 4 - size);
 	return B_OK;
 }
 
@@ -79,8 +78,25 @@ void BMessage::_InitStorage()
 void BMessage::_FreeStorage()
 {
 	free(fFields);
-	free(fData);
 	_InitStorage();
+}
+
+// The field records and the values share one allocation: the records first,
+// then the values, which start 16 bytes aligned.
+status_t BMessage::_Resize(int32 fieldCapacity, size_t dataCapacity)
+{
+	size_t oldFieldBytes = ((size_t)fFieldCapacity * sizeof(Field) + 15) & ~(size_t)15;
+	size_t newFieldBytes = ((size_t)fieldCapacity * sizeof(Field) + 15) & ~(size_t)15;
+	char* block = (char*)realloc(fFields, newFieldBytes + dataCapacity);
+	if (block == NULL)
+		return B_NO_MEMORY;
+	if (newFieldBytes != oldFieldBytes && fDataSize > 0)
+		memmove(block + newFieldBytes, block + oldFieldBytes, fDataSize);
+	fFields = (Field*)block;
+	fFieldCapacity = fieldCapacity;
+	fData = block + newFieldBytes;
+	fDataCapacity = (uint32)dataCapacity;
+	return B_OK;
 }
 
 status_t BMessage::_ReserveData(size_t size)
@@ -96,12 +112,7 @@ status_t BMessage::_ReserveData(size_t size)
 		capacity = 64;
 	if (capacity > (size_t)kMaxFlattenedSize + 8)
 		capacity = (size_t)kMaxFlattenedSize + 8;
-	char* data = (char*)realloc(fData, capacity);
-	if (data == NULL)
-		return B_NO_MEMORY;
-	fData = data;
-	fDataCapacity = (uint32)capacity;
-	return B_OK;
+	return _Resize(fFieldCapacity < 8 ? 8 : fFieldCapacity, capacity);
 }
 
 status_t BMessage::_ReserveFields(int32 count)
@@ -111,19 +122,16 @@ status_t BMessage::_ReserveFields(int32 count)
 	int32 capacity = fFieldCapacity < 4 ? 8 : fFieldCapacity;
 	while (capacity < count)
 		capacity = capacity > INT32_MAX / 2 ? INT32_MAX : capacity * 2;
-	Field* fields = (Field*)realloc(fFields, (size_t)capacity * sizeof(Field));
-	if (fields == NULL)
-		return B_NO_MEMORY;
-	fFields = fields;
-	fFieldCapacity = capacity;
-	return B_OK;
+	return _Resize(capacity, fDataCapacity < 64 ? 64 : fDataCapacity);
 }
 
 status_t BMessage::_CopyFieldsFrom(const BMessage& other)
 {
 	fFieldCount = 0;
 	fDataSize = 0;
-	if (_ReserveFields(other.fFieldCount) != B_OK || _ReserveData(other.fDataSize) != B_OK)
+	if ((other.fFieldCount > fFieldCapacity || other.fDataSize > fDataCapacity)
+		&& _Resize(other.fFieldCount > fFieldCapacity ? other.fFieldCount : fFieldCapacity,
+			other.fDataSize > fDataCapacity ? other.fDataSize : fDataCapacity) != B_OK)
 		return B_NO_MEMORY;
 	if (other.fFieldCount > 0)
 		memcpy(fFields, other.fFields, (size_t)other.fFieldCount * sizeof(Field));
@@ -136,10 +144,13 @@ status_t BMessage::_CopyFieldsFrom(const BMessage& other)
 
 int32 BMessage::_FieldIndex(const char* name, size_t nameLength) const
 {
+	if (nameLength == 0)
+		return -1;
 	for (int32 i = 0; i < fFieldCount; i++) {
 		const Field& field = fFields[i];
-		if (field.nameLength == nameLength
-			&& memcmp(fData + field.nameOffset, name, nameLength) == 0)
+		const char* fieldName = fData + field.nameOffset;
+		if (field.nameLength == nameLength && fieldName[0] == name[0]
+			&& memcmp(fieldName, name, nameLength) == 0)
 			return i;
 	}
 	return -1;
@@ -165,12 +176,13 @@ status_t BMessage::_AppendField(const char* name, size_t nameLength, type_code t
 	uint64 dataOffset = align8((uint32)(nameOffset + nameLength + 1));
 	if (dataOffset > kMaxFlattenedSize || fFieldCount == INT32_MAX)
 		return B_NO_MEMORY;
-	if (_ReserveFields(fFieldCount + 1) != B_OK || _ReserveData(dataOffset) != B_OK)
+	if ((fFieldCount == fFieldCapacity && _ReserveFields(fFieldCount + 1) != B_OK)
+		|| (dataOffset > fDataCapacity && _ReserveData(dataOffset) != B_OK))
 		return B_NO_MEMORY;
 
-	memset(fData + fDataSize, 0, nameOffset - fDataSize);
+	// The bytes between fields are never read; only the name's NUL matters.
 	memcpy(fData + nameOffset, name, nameLength);
-	memset(fData + nameOffset + nameLength, 0, dataOffset - nameOffset - nameLength);
+	fData[nameOffset + nameLength] = '\0';
 
 	Field& field = fFields[fFieldCount++];
 	field.type = type;
@@ -187,7 +199,8 @@ status_t BMessage::_AppendField(const char* name, size_t nameLength, type_code t
 status_t BMessage::_GrowLastField(size_t bytes, char** gap)
 {
 	uint64 newSize = (uint64)fDataSize + bytes;
-	if (newSize > kMaxFlattenedSize || _ReserveData((size_t)newSize) != B_OK)
+	if (newSize > fDataCapacity
+		&& (newSize > kMaxFlattenedSize || _ReserveData((size_t)newSize) != B_OK))
 		return B_NO_MEMORY;
 	*gap = fData + fDataSize;
 	fFields[fFieldCount - 1].dataSize += (uint32)bytes;
@@ -198,10 +211,10 @@ status_t BMessage::_GrowLastField(size_t bytes, char** gap)
 status_t BMessage::_Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint32 insertSize,
 	char** gap)
 {
-	Field& field = fFields[fieldIndex];
+	const Field& before = fFields[fieldIndex];
 	bool last = fieldIndex == fFieldCount - 1;
-	uint64 newDataSize = (uint64)field.dataSize - removeSize + insertSize;
-	uint64 newDataEnd = field.dataOffset + newDataSize;
+	uint64 newDataSize = (uint64)before.dataSize - removeSize + insertSize;
+	uint64 newDataEnd = before.dataOffset + newDataSize;
 	if (newDataEnd > kMaxFlattenedSize)
 		return B_NO_MEMORY;
 	uint32 oldRegionEnd = last ? fDataSize : fFields[fieldIndex + 1].nameOffset;
@@ -210,9 +223,11 @@ status_t BMessage::_Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint3
 	uint64 newTotal = (uint64)((int64)fDataSize + shift);
 	if (newTotal > kMaxFlattenedSize)
 		return B_NO_MEMORY;
-	if (shift > 0 && _ReserveData((size_t)newTotal) != B_OK)
+	if (shift > 0 && newTotal > fDataCapacity && _ReserveData((size_t)newTotal) != B_OK)
 		return B_NO_MEMORY;
 
+	// Growing may have moved the records along with the values.
+	Field& field = fFields[fieldIndex];
 	char* tail = fData + field.dataOffset + at + removeSize;
 	size_t tailSize = field.dataSize - at - removeSize;
 	char* newTail = fData + field.dataOffset + at + insertSize;
@@ -224,8 +239,6 @@ status_t BMessage::_Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint3
 	memmove(newTail, tail, tailSize);
 	if (shift < 0)
 		memmove(fData + oldRegionEnd + shift, fData + oldRegionEnd, laterSize);
-	if (newRegionEnd > newDataEnd)
-		memset(fData + newDataEnd, 0, newRegionEnd - newDataEnd);
 
 	field.dataSize = (uint32)newDataSize;
 	for (int32 i = fieldIndex + 1; i < fFieldCount; i++) {
@@ -548,8 +561,7 @@ status_t BMessage::Rename(const char* oldName, const char* newName)
 	}
 	Field& renamed = fFields[fieldIndex];
 	memcpy(fData + renamed.nameOffset, name.data(), newLength);
-	memset(fData + renamed.nameOffset + newLength, 0,
-		renamed.dataOffset - renamed.nameOffset - newLength);
+	fData[renamed.nameOffset + newLength] = '\0';
 	renamed.nameLength = (uint8)newLength;
 	return B_OK;
 }

@@ -120,19 +120,19 @@ status_t BMessage::_AppendFlatItem(const uint8* data, uint32 size, type_code typ
 		if (_GrowLastField(r5_item_size((size_t)flatSize), &gap) != B_OK)
 			return B_NO_MEMORY;
 		uint32 itemSize = (uint32)flatSize;
+		memset(gap + r5_item_size(itemSize) - 8, 0, 8);
 		memcpy(gap, &itemSize, 4);
-		status_t status = nested.Flatten(gap + 4, flatSize);
-		if (status != B_OK)
-			return status;
-		memset(gap + 4 + flatSize, 0, r5_item_size(itemSize) - 4 - itemSize);
-		return B_OK;
+		return nested.Flatten(gap + 4, flatSize);
 	}
 
-	if (_GrowLastField(r5_item_size(size), &gap) != B_OK)
+	size_t padded = r5_item_size(size);
+	if (_GrowLastField(padded, &gap) != B_OK)
 		return B_NO_MEMORY;
+	// The padding lies within the item's last eight bytes: zeroed first,
+	// then the value is written over them.
+	memset(gap + padded - 8, 0, 8);
 	memcpy(gap, &size, 4);
 	memcpy(gap + 4, data, size);
-	memset(gap + 4 + size, 0, r5_item_size(size) - 4 - size);
 	if (swap)
 		swap_value(type, gap + 4, size);
 	return B_OK;
