@@ -1,0 +1,342 @@
+// ShelfStore and ShelfArchive: the save file's round trip, the mending of
+// IDs and counter, damaged files and entries set aside, and paths that are
+// not regular files.
+
+#include "ShelfTestData.h"
+#include "TestSession.h"
+
+#include <ShelfArchive.h>
+#include <ShelfStore.h>
+
+#include <Message.h>
+#include <Path.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <math.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace shelf_test;
+using testing_support::ReadFile;
+
+namespace {
+
+std::vector<std::string> DirectoryListing(const std::string& directory)
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(directory))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+void WriteRaw(const std::string& path, const std::vector<char>& bytes)
+{
+	FILE* file = fopen(path.c_str(), "wb");
+	ASSERT_NE(file, nullptr);
+	ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+	ASSERT_EQ(fclose(file), 0);
+}
+
+ShelfContents Sample()
+{
+	ShelfContents contents;
+	contents.name = "DesktopShelf";
+	contents.displaysZombies = true;
+	contents.allowsZombies = true;
+	contents.nextID = 20;
+	contents.replicants.push_back(Replicant(7, BPoint(10.5f, -4), Archive("first")));
+	contents.replicants.push_back(Replicant(3, BPoint(0, 0), Archive("second", 3000, 0xa5)));
+	contents.replicants.push_back(Replicant(12, BPoint(1000, 700.25f), Archive("third")));
+	return contents;
+}
+
+class ShelfStoreTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		fDirectory = fSession.Home() + "/.config/desknote";
+		fPath = fDirectory + "/Desktop_shelf";
+	}
+
+	testing_support::PrivateSession fSession;
+	std::string fDirectory;
+	std::string fPath;
+};
+
+TEST_F(ShelfStoreTest, RoundTripKeepsIDsPositionsAndArchives)
+{
+	ShelfStore store;
+	ASSERT_EQ(store.InitCheck(), B_OK);
+	EXPECT_EQ(std::string(store.Path()), fPath);
+
+	ShelfContents saved = Sample();
+	ASSERT_EQ(store.Save(saved), B_OK);
+	struct stat info;
+	ASSERT_EQ(stat(fDirectory.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0700u);
+	ASSERT_EQ(stat(fPath.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+	// The file is exactly the R5 flattening of the table's message.
+	std::string file = ReadFile(fPath);
+	BMessage expected;
+	ASSERT_EQ(ShelfArchive::Encode(saved, &expected), B_OK);
+	std::vector<char> flat = Flat(expected);
+	EXPECT_EQ(std::vector<char>(file.begin(), file.end()), flat);
+	EXPECT_EQ(file.substr(0, 4), "1BOF");
+	BMessage message;
+	ASSERT_EQ(message.Unflatten(file.data(), (ssize_t)file.size()), B_OK);
+	EXPECT_STREQ(message.FindString("class"), "BShelf");
+	EXPECT_STREQ(message.FindString("_name"), "DesktopShelf");
+	EXPECT_TRUE(message.FindBool("_zom_dsp"));
+	EXPECT_TRUE(message.FindBool("_zom_alw"));
+	EXPECT_EQ(message.FindInt32("_sg_cnt"), 20);
+	BMessage item;
+	ASSERT_EQ(message.FindMessage("replicant", 1, &item), B_OK);
+	EXPECT_EQ(item.what, (uint32)B_ARCHIVED_OBJECT);
+	EXPECT_EQ(item.FindInt32("uniqueid"), 3);
+	EXPECT_EQ(item.FindPoint("position"), BPoint(0, 0));
+	BMessage archive;
+	ASSERT_EQ(item.FindMessage("message", &archive), B_OK);
+	EXPECT_EQ(Flat(archive), Flat(saved.replicants[1].archive));
+
+	ShelfContents loaded;
+	ShelfLoadReport report;
+	ASSERT_EQ(store.Load(&loaded, &report), B_OK);
+	ExpectSameContents(loaded, saved);
+	EXPECT_EQ(report.skippedEntries, 0);
+	EXPECT_EQ(report.mendedEntries, 0);
+	EXPECT_FALSE(report.counterMended);
+	EXPECT_TRUE(report.setAside.IsEmpty());
+
+	// Saving again replaces the file and leaves nothing else behind.
+	saved.replicants.erase(saved.replicants.begin());
+	ASSERT_EQ(store.Save(saved), B_OK);
+	ASSERT_EQ(store.Load(&loaded), B_OK);
+	ExpectSameContents(loaded, saved);
+	EXPECT_EQ(DirectoryListing(fDirectory), std::vector<std::string>{"Desktop_shelf"});
+}
+
+// An item of a hand-made save message; std::nullopt leaves the field out.
+struct Item {
+	std::optional<int32> id;
+	std::optional<BPoint> position = BPoint(1, 2);
+	bool hasArchive = true;
+};
+
+BMessage SaveMessage(std::optional<int32> counter, std::initializer_list<Item> items)
+{
+	BMessage message;
+	if (counter)
+		message.AddInt32("_sg_cnt", *counter);
+	int index = 0;
+	for (const Item& item : items) {
+		BMessage entry(B_ARCHIVED_OBJECT);
+		if (item.id)
+			entry.AddInt32("uniqueid", *item.id);
+		if (item.hasArchive) {
+			BMessage archive = Archive(std::to_string(index).c_str());
+			entry.AddMessage("message", &archive);
+		} else {
+			entry.AddString("message", "not an archive");
+		}
+		if (item.position)
+			entry.AddPoint("position", *item.position);
+		message.AddMessage("replicant", &entry);
+		index++;
+	}
+	return message;
+}
+
+TEST(ShelfArchiveTest, IDsAndCounterAreKeptOrMended)
+{
+	const float kNaN = nanf("");
+	const struct {
+		const char* name;
+		BMessage message;
+		status_t status;
+		std::vector<int32> ids;
+		int32 nextID;
+		bool counterMended;
+		int32 mendedEntries;
+		int32 skippedEntries;
+	} kCases[] = {
+		{"counter above every ID", SaveMessage(10, {{3}, {1}}), B_OK, {3, 1}, 10, false, 0, 0},
+		{"empty shelf", SaveMessage(1, {}), B_OK, {}, 1, false, 0, 0},
+		{"counter equal to an ID", SaveMessage(3, {{3}}), B_OK, {3}, 4, true, 0, 0},
+		{"counter below the IDs", SaveMessage(2, {{5}, {1}}), B_OK, {5, 1}, 6, true, 0, 0},
+		{"negative counter", SaveMessage(-7, {}), B_OK, {}, 1, true, 0, 0},
+		{"duplicate ID: the later one renumbered", SaveMessage(9, {{4}, {4}}), B_OK, {4, 9},
+			10, false, 1, 0},
+		{"missing, zero and negative IDs", SaveMessage(5, {{}, {0}, {-3}, {2}}), B_OK,
+			{5, 6, 7, 2}, 8, false, 3, 0},
+		{"missing position", SaveMessage(3, {{1, std::nullopt}}), B_OK, {1}, 3, false, 1, 0},
+		{"NaN position", SaveMessage(3, {{1, BPoint(kNaN, 4)}}), B_OK, {1}, 3, false, 1, 0},
+		{"entry without an archive", SaveMessage(4, {{1}, {2, BPoint(), false}, {3}}),
+			B_BAD_DATA, {1, 3}, 4, false, 0, 1},
+		{"no counter: damaged, entries kept", SaveMessage(std::nullopt, {{6}, {2}}),
+			B_BAD_DATA, {6, 2}, 7, true, 0, 0},
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.name);
+		ShelfContents contents;
+		ShelfLoadReport report;
+		EXPECT_EQ(ShelfArchive::Decode(test.message, &contents, &report), test.status);
+		std::vector<int32> ids;
+		for (const ShelfReplicant& replicant : contents.replicants) {
+			ids.push_back(replicant.uniqueID);
+			EXPECT_TRUE(isfinite(replicant.position.x) && isfinite(replicant.position.y));
+		}
+		EXPECT_EQ(ids, test.ids);
+		EXPECT_EQ(contents.nextID, test.nextID);
+		EXPECT_EQ(report.counterMended, test.counterMended);
+		EXPECT_EQ(report.mendedEntries, test.mendedEntries);
+		EXPECT_EQ(report.skippedEntries, test.skippedEntries);
+	}
+}
+
+TEST_F(ShelfStoreTest, DamagedFileIsSetAside)
+{
+	BMessage valid;
+	ASSERT_EQ(ShelfArchive::Encode(Sample(), &valid), B_OK);
+	std::vector<char> flat = Flat(valid);
+	BMessage noCounter = SaveMessage(std::nullopt, {{1}});
+	BMessage wrongType;
+	wrongType.AddInt32("_sg_cnt", 2);
+	wrongType.AddInt32("replicant", 1);
+
+	const struct {
+		const char* name;
+		std::vector<char> bytes;
+		size_t replicantsRead;
+	} kCases[] = {
+		{"empty file", {}, 0},
+		{"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's', 'a', 'g', 'e'}, 0},
+		{"truncated", std::vector<char>(flat.begin(), flat.begin() + flat.size() - 9), 0},
+		{"no counter", Flat(noCounter), 1},
+		{"replicants of another type", Flat(wrongType), 0},
+	};
+	ShelfStore store(fPath.c_str());
+	std::vector<std::string> setAside;
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.name);
+		ASSERT_TRUE(std::filesystem::create_directories(fDirectory)
+			|| std::filesystem::is_directory(fDirectory));
+		WriteRaw(fPath, test.bytes);
+
+		ShelfContents contents;
+		ShelfLoadReport report;
+		EXPECT_EQ(store.Load(&contents, &report), B_BAD_DATA);
+		EXPECT_TRUE(report.structureDamaged);
+		EXPECT_EQ(contents.replicants.size(), test.replicantsRead);
+		std::string aside = report.setAside.String();
+		EXPECT_EQ(aside.rfind(fPath + ".damaged-", 0), 0u) << aside;
+		std::string kept = ReadFile(aside);
+		EXPECT_EQ(std::vector<char>(kept.begin(), kept.end()), test.bytes);
+		EXPECT_FALSE(std::filesystem::exists(fPath)) << "moved, not copied";
+		setAside.push_back(aside);
+	}
+	// Each damaged file has a name of its own, even within one second.
+	std::sort(setAside.begin(), setAside.end());
+	EXPECT_EQ(std::unique(setAside.begin(), setAside.end()), setAside.end());
+
+	// The next save starts a good file again.
+	ASSERT_EQ(store.Save(Sample()), B_OK);
+	ShelfContents contents;
+	ASSERT_EQ(store.Load(&contents), B_OK);
+	ExpectSameContents(contents, Sample());
+}
+
+TEST_F(ShelfStoreTest, DamagedEntryIsSkippedAndTheFileCopied)
+{
+	ASSERT_TRUE(std::filesystem::create_directories(fDirectory));
+	std::vector<char> bytes = Flat(SaveMessage(4, {{1}, {2, BPoint(), false}, {3}}));
+	WriteRaw(fPath, bytes);
+
+	ShelfStore store(fPath.c_str());
+	ShelfContents contents;
+	ShelfLoadReport report;
+	EXPECT_EQ(store.Load(&contents, &report), B_BAD_DATA);
+	EXPECT_FALSE(report.structureDamaged);
+	EXPECT_EQ(report.skippedEntries, 1);
+	ASSERT_EQ(contents.replicants.size(), 2u);
+	EXPECT_EQ(contents.replicants[0].uniqueID, 1);
+	EXPECT_EQ(contents.replicants[1].uniqueID, 3);
+	EXPECT_EQ(contents.nextID, 4);
+
+	std::string copy = ReadFile(report.setAside.String());
+	std::string original = ReadFile(fPath);
+	EXPECT_EQ(std::vector<char>(copy.begin(), copy.end()), bytes);
+	EXPECT_EQ(std::vector<char>(original.begin(), original.end()), bytes)
+		<< "the file stays until the next save replaces it";
+}
+
+TEST_F(ShelfStoreTest, PathsThatAreNotRegularFiles)
+{
+	ShelfStore store(fPath.c_str());
+	ShelfContents contents;
+	contents.nextID = 99;
+	EXPECT_EQ(store.Load(&contents), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(contents.nextID, 1);
+	EXPECT_TRUE(contents.replicants.empty());
+
+	ASSERT_TRUE(std::filesystem::create_directories(fPath));
+	EXPECT_EQ(store.Load(&contents), B_IS_A_DIRECTORY);
+	EXPECT_EQ(store.Save(Sample()), B_IS_A_DIRECTORY);
+	EXPECT_EQ(DirectoryListing(fDirectory), std::vector<std::string>{"Desktop_shelf"})
+		<< "the failed save's temporary file is gone";
+	std::filesystem::remove(fPath);
+
+	ASSERT_EQ(mkfifo(fPath.c_str(), 0600), 0);
+	std::string path = fPath;
+	auto loading = std::async(std::launch::async, [path] {
+		ShelfContents ignored;
+		return ShelfStore(path.c_str()).Load(&ignored);
+	});
+	if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+		close(open(fPath.c_str(), O_WRONLY | O_NONBLOCK));
+		FAIL() << "loading from a FIFO blocked";
+	}
+	EXPECT_EQ(loading.get(), B_BAD_TYPE);
+
+	ShelfStore unset(NULL);
+	EXPECT_EQ(unset.InitCheck(), B_BAD_VALUE);
+	EXPECT_EQ(unset.Load(&contents), B_NO_INIT);
+	EXPECT_EQ(unset.Save(contents), B_NO_INIT);
+}
+
+TEST_F(ShelfStoreTest, StaleTemporaryFilesAreRemoved)
+{
+	ASSERT_TRUE(std::filesystem::create_directories(fDirectory));
+	pid_t dead = fork();
+	ASSERT_GE(dead, 0);
+	if (dead == 0)
+		_exit(0);
+	ASSERT_EQ(waitpid(dead, NULL, 0), dead);
+
+	std::string stale = fPath + ".tmp-" + std::to_string(dead) + "-0";
+	std::string ours = fPath + ".tmp-" + std::to_string(getpid()) + "-99";
+	std::string other = fDirectory + "/unrelated.tmp-1-1";
+	for (const std::string& path : {stale, ours, other})
+		WriteRaw(path, {'x'});
+
+	ShelfContents contents;
+	EXPECT_EQ(ShelfStore(fPath.c_str()).Load(&contents), B_ENTRY_NOT_FOUND);
+	EXPECT_FALSE(std::filesystem::exists(stale));
+	EXPECT_TRUE(std::filesystem::exists(ours)) << "a live process may still be saving";
+	EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+}  // namespace
