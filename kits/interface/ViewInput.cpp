@@ -57,10 +57,13 @@ void BView::MakeFocus(bool focus)
 		// Set first, so that the previous view's MakeFocus(false) finds
 		// the focus already gone.
 		fWindow->fFocus = this;
+		// Messages posted to the window without a handler go to its focus.
+		fWindow->SetPreferredHandler(this);
 		if (previous != NULL)
 			previous->MakeFocus(false);
 	} else if (fWindow->fFocus == this) {
 		fWindow->fFocus = NULL;
+		fWindow->SetPreferredHandler(NULL);
 	}
 }
 

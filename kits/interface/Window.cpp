@@ -114,8 +114,8 @@ BWindow::~BWindow()
 	fTopView = NULL;
 
 	_ServerClose();
-	delete fPainter;
 	_ReleaseBuffer();
+	delete fPainter;
 	delete fInvalid;
 	delete fDamage;
 }

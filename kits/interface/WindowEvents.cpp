@@ -276,8 +276,10 @@ void BWindow::_HandleResized(BMessage* message)
 
 void BWindow::_ViewRemoved(BView* view)
 {
-	if (IsInside(view, fFocus))
+	if (IsInside(view, fFocus)) {
 		fFocus = NULL;
+		SetPreferredHandler(NULL);
+	}
 	if (IsInside(view, fMouseView))
 		fMouseView = NULL;
 	if (IsInside(view, fLastMouseMovedView))

@@ -1,0 +1,34 @@
+// What the interface kit and its tests need of a window beyond its public
+// API: its content buffer and its id on the display server.
+//
+// Threading: with the window locked.
+#ifndef _WINDOW_PRIVATE_H
+#define _WINDOW_PRIVATE_H
+
+#include <Window.h>
+
+#include "../render/Surface.h"
+
+class BWindow::Private {
+public:
+	explicit Private(const BWindow* window) : fWindow(const_cast<BWindow*>(window)) {}
+
+	// The content's pixels (B_RGB32, window coordinates); an invalid
+	// surface when the window has no buffer.
+	BPrivate::Surface Content() const
+	{
+		if (fWindow->fBufferBits == NULL)
+			return BPrivate::Surface();
+		return BPrivate::Surface(fWindow->fBufferBits, fWindow->fBufferWidth,
+			fWindow->fBufferHeight, fWindow->fBufferWidth * 4, B_RGB32);
+	}
+
+	// The window's id on the display server; -1 without one.
+	int32 ServerToken() const { return fWindow->fServerToken; }
+	bool HasServer() const { return fWindow->fServerToken >= 0 && !fWindow->fServerLost; }
+
+private:
+	BWindow* fWindow;
+};
+
+#endif  // _WINDOW_PRIVATE_H
