@@ -147,6 +147,22 @@ TEST(MessageFlattenTest, FieldHeadersFollowTheWriterRules)
 	at += 18;
 	EXPECT_EQ(bytes[at], 0x00);
 	EXPECT_EQ(at + 1, bytes.size());
+
+	// 300 values: the count no longer fits in a byte either.
+	BMessage many;
+	for (int i = 0; i < 300; i++)
+		ASSERT_EQ(many.AddBool("b", i % 3 == 0), B_OK);
+	bytes = Flattened(many);
+	EXPECT_EQ((uint8)bytes[17], 0x05) << "valid, fixed, neither mini nor single";
+	EXPECT_EQ(Get32(bytes, 22), 300u);
+	EXPECT_EQ(Get32(bytes, 26), 300u);
+	BMessage copy;
+	ASSERT_EQ(copy.Unflatten(bytes.data(), bytes.size()), B_OK);
+	int32 count;
+	ASSERT_EQ(copy.GetInfo("b", NULL, &count), B_OK);
+	EXPECT_EQ(count, 300);
+	EXPECT_TRUE(copy.FindBool("b", 297));
+	EXPECT_FALSE(copy.FindBool("b", 298));
 }
 
 TEST(MessageFlattenTest, ValueLayouts)
