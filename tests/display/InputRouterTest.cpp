@@ -226,6 +226,16 @@ TEST_F(DesktopFixture, DraggingTheTabMovesTheWindowAndTheCornerResizesIt)
 	ASSERT_EQ(1u, resized.size());
 	EXPECT_FLOAT_EQ(119, resized[0].width);
 	EXPECT_FLOAT_EQ(89, resized[0].height);
+
+	// Only the height may change.
+	WindowUpdate update;
+	update.setFlags = true;
+	update.flags = DS_NOT_H_RESIZABLE;
+	ASSERT_EQ(B_OK, desktop.UpdateWindow(1, id, update));
+	Mouse(INPUT_MOUSE_DOWN, 203, 163, 1);
+	Mouse(INPUT_MOUSE_MOVED, 243, 183, 1);
+	Mouse(INPUT_MOUSE_UP, 243, 183, 0);
+	EXPECT_TRUE(desktop.FindWindow(id)->Content() == (IntRect{80, 70, 200, 180}));
 }
 
 
