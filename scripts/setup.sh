@@ -11,6 +11,8 @@ packages=(
 	libpixman-1-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
 	libpng-dev libjpeg-dev
 	libsdl2-dev
+	# Xlib: the display server's SDL test reads the X window back with XGetImage.
+	libx11-dev
 	xvfb xauth
 	dbus libsystemd-dev
 	attr

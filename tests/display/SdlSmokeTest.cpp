@@ -1,0 +1,182 @@
+// The sdl backend under Xvfb: what X shows in the server's window is what
+// the server composed. Skipped when Xvfb is not installed.
+#include "PngImage.h"
+#include "ServerFixture.h"
+
+#include <Message.h>
+#include <ServerProtocol.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+static const int32 kScreenWidth = 320;
+static const int32 kScreenHeight = 240;
+
+
+static std::string
+FindProgram(const char* name)
+{
+	const char* path = getenv("PATH");
+	std::string directories = path != NULL ? path : "/usr/bin:/bin";
+	size_t start = 0;
+	while (start <= directories.size()) {
+		size_t end = directories.find(':', start);
+		if (end == std::string::npos)
+			end = directories.size();
+		std::string candidate = directories.substr(start, end - start) + "/" + name;
+		if (access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		start = end + 1;
+	}
+	return "";
+}
+
+
+// The first window, depth first, whose name is the one given.
+static Window
+FindWindow(Display* display, Window parent, const char* name)
+{
+	char* windowName = NULL;
+	if (XFetchName(display, parent, &windowName) != 0 && windowName != NULL) {
+		bool match = strcmp(windowName, name) == 0;
+		XFree(windowName);
+		if (match)
+			return parent;
+	}
+	Window root, ignored;
+	Window* children = NULL;
+	unsigned int count = 0;
+	if (XQueryTree(display, parent, &root, &ignored, &children, &count) == 0)
+		return 0;
+	Window found = 0;
+	for (unsigned int i = 0; i < count && found == 0; i++)
+		found = FindWindow(display, children[i], name);
+	if (children != NULL)
+		XFree(children);
+	return found;
+}
+
+
+// What X holds in the window, as B_RGB32 without the unused byte.
+static bool
+GrabWindow(Display* display, Window window, std::vector<uint32>* pixels)
+{
+	XImage* image = XGetImage(display, window, 0, 0, kScreenWidth, kScreenHeight, AllPlanes,
+		ZPixmap);
+	if (image == NULL)
+		return false;
+	pixels->resize((size_t)kScreenWidth * kScreenHeight);
+	for (int32 y = 0; y < kScreenHeight; y++) {
+		for (int32 x = 0; x < kScreenWidth; x++) {
+			unsigned long pixel = XGetPixel(image, x, y);
+			uint32 red = (pixel & image->red_mask) >> __builtin_ctzl(image->red_mask);
+			uint32 green = (pixel & image->green_mask) >> __builtin_ctzl(image->green_mask);
+			uint32 blue = (pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask);
+			(*pixels)[(size_t)y * kScreenWidth + x] = (red << 16) | (green << 8) | blue;
+		}
+	}
+	XDestroyImage(image);
+	return true;
+}
+
+
+class SdlSmokeTest : public ::testing::Test {
+protected:
+	PrivateSession fSession;
+	ChildProcess fXvfb;
+	ChildProcess fServer;
+	ChildProcess fClient;
+	DeskControl fControl;
+};
+
+
+TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
+{
+	std::string xvfb = FindProgram("Xvfb");
+	if (xvfb.empty())
+		GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs xvfb)";
+
+	std::string displayFile = fSession.Root() + "/display-number";
+	ASSERT_TRUE(fXvfb.Start(xvfb, {"-displayfd", "1", "-screen", "0", "800x600x24",
+		"-nolisten", "tcp", "-noreset"}, displayFile, fSession.Root() + "/xvfb.log"));
+	ASSERT_TRUE(WaitUntil([&] { return ReadFile(displayFile).find('\n') != std::string::npos; }))
+		<< ReadFile(fSession.Root() + "/xvfb.log");
+	std::string display = ":" + ReadFile(displayFile).substr(0,
+		ReadFile(displayFile).find('\n'));
+	setenv("DISPLAY", display.c_str(), 1);
+	unsetenv("WAYLAND_DISPLAY");
+	setenv("SDL_VIDEODRIVER", "x11", 1);
+
+	std::string serverLog = fSession.Root() + "/server.log";
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
+		"320x240"}, fSession.Root() + "/server.out", serverLog));
+	ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; })) << ReadFile(serverLog);
+	BMessage info;
+	ASSERT_EQ(B_OK, fControl.Info(&info));
+	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
+
+	ASSERT_TRUE(fClient.Start(BuiltProgram("display_test_client"), {"--frame",
+		"40,50,199,149", "--color", "c04020"}, fSession.Root() + "/client.log"));
+	ASSERT_TRUE(WaitUntil([&] {
+		std::vector<WindowInfo> windows;
+		return fControl.ListWindows(&windows) == B_OK && windows.size() == 1;
+	}));
+	ASSERT_EQ(B_OK, fControl.Sync());
+	Capture capture;
+	ASSERT_EQ(B_OK, fControl.CaptureScreen(NULL, &capture));
+	ASSERT_EQ(kScreenWidth, capture.width);
+	EXPECT_EQ(0xc04020u, capture.PixelAt(100, 100));
+
+	Display* x = XOpenDisplay(display.c_str());
+	ASSERT_NE(nullptr, x);
+	Window window = 0;
+	ASSERT_TRUE(WaitUntil([&] {
+		window = FindWindow(x, DefaultRootWindow(x), "desknote");
+		return window != 0;
+	}));
+	// Presenting runs on the backend's own thread: wait for the frame.
+	std::vector<uint32> shown;
+	bool same = WaitUntil([&] {
+		return GrabWindow(x, window, &shown) && shown == capture.pixels;
+	});
+
+	// A click that X delivers to the window reaches the client through
+	// SDL's thread, in the client's coordinates.
+	for (int type : {MotionNotify, ButtonPress, ButtonRelease}) {
+		XEvent event = {};
+		event.type = type;
+		event.xany.window = window;
+		if (type == MotionNotify) {
+			event.xmotion.x = 60;
+			event.xmotion.y = 70;
+			event.xmotion.same_screen = True;
+		} else {
+			event.xbutton.x = 60;
+			event.xbutton.y = 70;
+			event.xbutton.button = Button1;
+			event.xbutton.same_screen = True;
+			event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+		}
+		XSendEvent(x, window, False, type == MotionNotify ? PointerMotionMask
+			: type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+	}
+	XFlush(x);
+	EXPECT_TRUE(WaitUntil([&] {
+		return ReadFile(fSession.Root() + "/client.log").find("_MDN window=1 where=20,20")
+			!= std::string::npos;
+	})) << ReadFile(fSession.Root() + "/client.log");
+	XCloseDisplay(x);
+	if (!same) {
+		WritePng("/tmp/sdl-smoke-expected.png", kScreenWidth, kScreenHeight,
+			capture.pixels.data(), kScreenWidth * 4);
+		if (shown.size() == capture.pixels.size()) {
+			WritePng("/tmp/sdl-smoke-actual.png", kScreenWidth, kScreenHeight, shown.data(),
+				kScreenWidth * 4);
+		}
+	}
+	EXPECT_TRUE(same) << "X shows another picture; see /tmp/sdl-smoke-expected.png and "
+		"/tmp/sdl-smoke-actual.png";
+}
