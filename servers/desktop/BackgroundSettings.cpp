@@ -228,14 +228,26 @@ status_t BackgroundSettings::ClearWorkspace(int32 workspace)
 
 void BackgroundSettings::RemoveWorkspace(uint32 bit)
 {
-	for (size_t i = 0; i < fEntries.size();) {
-		BackgroundEntry& entry = fEntries[i];
-		// Entries that applied nowhere before are someone else's; keep them.
-		bool applied = (entry.workspaces & bit) != 0;
-		entry.workspaces &= ~bit;
-		if (applied && entry.workspaces == 0)
-			fEntries.erase(fEntries.begin() + (long)i);
-		else
-			i++;
+	// Afterwards every other workspace is named by exactly the entry that it
+	// showed, and by no other. Only taking the bit out of each mask is not
+	// enough: an entry left naming a single workspace would be preferred
+	// there over the one that workspace showed.
+	std::vector<uint32> masks(fEntries.size(), 0);
+	for (int32 workspace = 0; workspace < kWorkspaceCount; workspace++) {
+		uint32 workspaceBit = (uint32)1 << workspace;
+		const BackgroundEntry* shown = EntryFor(workspace);
+		if (workspaceBit != bit && shown != NULL)
+			masks[(size_t)(shown - fEntries.data())] |= workspaceBit;
 	}
+	std::vector<BackgroundEntry> kept;
+	for (size_t i = 0; i < fEntries.size(); i++) {
+		// Entries that applied nowhere are someone else's; they stay as they
+		// are. Entries that no longer show anywhere go.
+		if (fEntries[i].workspaces != 0 && masks[i] == 0)
+			continue;
+		kept.push_back(fEntries[i]);
+		if (fEntries[i].workspaces != 0)
+			kept.back().workspaces = masks[i];
+	}
+	fEntries.swap(kept);
 }

@@ -103,15 +103,18 @@ public:
 	const BackgroundEntry* EntryFor(int32 workspace) const;
 
 	// Gives the workspace its own entry with the image, mode (0 to 3) and
-	// offset, and takes the workspace out of every other entry, so entries
-	// that covered several workspaces keep applying to the others; entries
-	// left with no workspace are dropped. The new entry keeps the erase-text
-	// flag of the entry that applied before (true if none). An empty path
-	// is ClearWorkspace(). B_BAD_INDEX for a workspace outside 0..31,
-	// B_BAD_VALUE for a NULL or relative path or an unknown mode.
+	// offset, appended last. Every other workspace keeps showing what it
+	// showed: entries that covered several workspaces are split, and each
+	// mask is left naming just the workspaces where its entry is the one
+	// shown (an entry shown nowhere any more is dropped; entries whose mask
+	// was 0 are kept as they are). The new entry keeps the erase-text flag
+	// of the entry that applied before (true if none). An empty path is
+	// ClearWorkspace(). B_BAD_INDEX for a workspace outside 0..31,
+	// B_BAD_VALUE for a NULL or relative path or an unknown mode; refused
+	// calls change nothing.
 	status_t SetWorkspace(int32 workspace, const char* path, int32 mode, BPoint offset);
-	// Takes the workspace out of every entry: it shows only its colour.
-	// B_BAD_INDEX for a workspace outside 0..31.
+	// Takes the workspace out of every entry, as above: it shows only its
+	// colour. B_BAD_INDEX for a workspace outside 0..31.
 	status_t ClearWorkspace(int32 workspace);
 
 	void MakeEmpty() { fEntries.clear(); }

@@ -213,6 +213,39 @@ TEST(BackgroundSettingsTest, SettingAWorkspaceKeepsTheOthers)
 	EXPECT_EQ(settings.EntryAt(0)->workspaces, before.workspaces) << "refused calls change nothing";
 }
 
+TEST(BackgroundSettingsTest, NoOtherWorkspaceChangesItsBackground)
+{
+	// Workspace 1 shows "/one.png" (exact mask) although "/pair.png", first,
+	// names it too. Taking workspace 0 out of "/pair.png" must not leave that
+	// entry exact for workspace 1.
+	std::vector<char> bytes = R5Entries({{"/pair.png", 0x3}, {"/one.png", 0x2},
+		{"/rest.png", 0xfffffffc}, {"/nowhere.png", 0}});
+	for (bool clear : {false, true}) {
+		SCOPED_TRACE(clear ? "clear" : "set");
+		BackgroundSettings settings;
+		ASSERT_EQ(settings.Unflatten(bytes.data(), bytes.size()), B_OK);
+		if (clear)
+			ASSERT_EQ(settings.ClearWorkspace(0), B_OK);
+		else
+			ASSERT_EQ(settings.SetWorkspace(0, "/zero.png", 0, BPoint()), B_OK);
+		ASSERT_NE(settings.EntryFor(1), nullptr);
+		EXPECT_STREQ(settings.EntryFor(1)->path.String(), "/one.png");
+		EXPECT_STREQ(settings.EntryFor(2)->path.String(), "/rest.png");
+		if (clear)
+			EXPECT_EQ(settings.EntryFor(0), nullptr);
+		else
+			EXPECT_STREQ(settings.EntryFor(0)->path.String(), "/zero.png");
+		// "/pair.png" showed nowhere else and is gone; the inert entry stays.
+		std::vector<std::string> paths;
+		for (int32 i = 0; i < settings.CountEntries(); i++)
+			paths.push_back(settings.EntryAt(i)->path.String());
+		std::vector<std::string> expected = {"/one.png", "/rest.png", "/nowhere.png"};
+		if (!clear)
+			expected.push_back("/zero.png");
+		EXPECT_EQ(paths, expected);
+	}
+}
+
 class BackgroundAttributeTest : public testing::Test {
 protected:
 	void SetUp() override
