@@ -1,0 +1,150 @@
+// The control tool: its command line against a real server, and its key
+// names.
+#include "PngImage.h"
+#include "ServerFixture.h"
+
+#include <ServerProtocol.h>
+
+#include <sys/wait.h>
+
+
+class DeskctlTest : public ServerFixture {
+protected:
+	// Runs deskctl; its exit status (-1 when it did not end in 10 s).
+	int Run(const std::vector<std::string>& arguments, std::string* output = NULL)
+	{
+		std::string out = Session().Root() + "/deskctl.out";
+		std::string err = Session().Root() + "/deskctl.err";
+		ChildProcess process;
+		if (!process.Start(BuiltProgram("deskctl"), arguments, out, err))
+			return -1;
+		int status = process.Wait();
+		if (output != NULL)
+			*output = ReadFile(out) + ReadFile(err);
+		return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+};
+
+
+TEST_F(DeskctlTest, ScreenshotsAreThePngOfTheCapture)
+{
+	OpenClient("100,100,199,149", 0x3080c0);
+	std::string path = Session().Root() + "/shot.png";
+	ASSERT_EQ(0, Run({"screenshot", path}));
+	PngImage image;
+	ASSERT_EQ(B_OK, ReadPng(path, &image));
+	Capture screen = Screen();
+	ASSERT_EQ(screen.width, image.width);
+	ASSERT_EQ(screen.height, image.height);
+	EXPECT_TRUE(image.pixels == screen.pixels);
+
+	ASSERT_EQ(0, Run({"screenshot", path, "--rect", "98,98,101,101"}));
+	ASSERT_EQ(B_OK, ReadPng(path, &image));
+	EXPECT_EQ(4, image.width);
+	EXPECT_EQ(0xcf7f3fu, image.PixelAt(2, 2));
+	std::string output;
+	EXPECT_EQ(1, Run({"screenshot", path, "--rect", "0,0,640,10"}, &output));
+	EXPECT_NE(std::string::npos, output.find("does not lie inside the screen")) << output;
+}
+
+
+TEST_F(DeskctlTest, ListsWindowsAndSwitchesWorkspacesAndColours)
+{
+	TestClient& client = OpenClient("100,100,199,149", 0x3080c0, {"--title", "Notes"});
+	std::string output;
+	ASSERT_EQ(0, Run({"windows"}, &output));
+	EXPECT_NE(std::string::npos, output.find("team " + std::to_string(client.process->Pid())
+		+ "\t(100, 100, 199, 149)\tworkspaces 0x00000001\t-a\tNotes")) << output;
+
+	ASSERT_EQ(0, Run({"workspace", "2"}));
+	ASSERT_EQ(0, Run({"workspace"}, &output));
+	EXPECT_EQ("2\n", output);
+	EXPECT_TRUE(client.WaitFor("workspace=0 active=0"));
+
+	ASSERT_EQ(0, Run({"desktop-color", "#102030"}));
+	ASSERT_EQ(0, Run({"desktop-color", "--workspace", "2"}, &output));
+	EXPECT_EQ("16 32 48\n", output);
+	EXPECT_EQ(0x102030u, Screen().PixelAt(5, 5));
+	EXPECT_EQ(2, Run({"desktop-color", "300", "0", "0"}));
+	EXPECT_EQ(2, Run({"workspace", "32"}));
+}
+
+
+TEST_F(DeskctlTest, DrivesThePointerAndTheKeyboard)
+{
+	TestClient& client = OpenClient("100,100,199,149", 0x3080c0);
+	ASSERT_EQ(0, Run({"click", "110", "120", "--clicks", "2"}));
+	EXPECT_TRUE(client.WaitFor("where=10,20 buttons=1 clicks=2")) << client.Output();
+	ASSERT_EQ(0, Run({"press", "150", "120", "--button", "secondary"}));
+	ASSERT_EQ(0, Run({"move", "160", "125"}));
+	ASSERT_EQ(0, Run({"release", "160", "125", "--button", "secondary"}));
+	EXPECT_TRUE(client.WaitFor("_MMV window=1 where=60,25 buttons=2"));
+	EXPECT_TRUE(client.WaitFor("_MUP window=1 where=60,25 buttons=0"));
+	ASSERT_EQ(0, Run({"drag", "130", "85", "230", "85", "--steps", "3"}));
+	EXPECT_TRUE(client.WaitFor("_WMV window=1 where=200,100"));
+
+	ASSERT_EQ(0, Run({"type", "a\xc3\xa9"}));
+	ASSERT_EQ(0, Run({"key", "ctrl+c"}));
+	ASSERT_EQ(0, Run({"key", "Backspace"}));
+	EXPECT_TRUE(client.WaitFor("bytes=08")) << client.Output();
+	std::string output = client.Output();
+	EXPECT_NE(std::string::npos, output.find("key=60 bytes=61 modifiers=0"));
+	EXPECT_NE(std::string::npos, output.find("bytes=c3a9"));
+	EXPECT_NE(std::string::npos, output.find("key=78 bytes=03 modifiers=4100"));
+}
+
+
+TEST_F(DeskctlTest, FailsClearlyWithoutAServerOrWithABadCommandLine)
+{
+	std::string output;
+	EXPECT_EQ(2, Run({}, &output));
+	EXPECT_EQ(2, Run({"frobnicate"}, &output));
+	EXPECT_NE(std::string::npos, output.find("unknown command")) << output;
+	EXPECT_EQ(2, Run({"click", "1"}, &output));
+	EXPECT_EQ(2, Run({"key", "NoSuchKey"}, &output));
+	EXPECT_EQ(0, Run({"--help"}, &output));
+	EXPECT_NE(std::string::npos, output.find("screenshot FILE.png"));
+
+	Server().Kill();
+	EXPECT_EQ(1, Run({"windows"}, &output));
+	EXPECT_NE(std::string::npos, output.find("no display server is running")) << output;
+}
+
+
+TEST(DeskctlKeyTest, ReadsKeyNamesAndModifiers)
+{
+	struct {
+		const char* text;
+		status_t status;
+		int32 key;
+		const char* bytes;
+		int32 modifiers;
+	} cases[] = {
+		{"Enter", B_OK, 0x47, "\n", 0},
+		{"enter", B_OK, 0x47, "\n", 0},
+		{"ctrl+alt+Right", B_OK, 0x63, "\x1d",
+			DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY | DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY},
+		{"Shift+Tab", B_OK, 0x26, "\t", DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY},
+		{"shift+a", B_OK, 0, "A", DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY},
+		{"ctrl+a", B_OK, 0, "\x01", DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY},
+		{"alt+c", B_OK, 0, "c", DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY},
+		{"+", B_OK, 0, "+", 0},
+		{"ctrl++", B_OK, 0, "+", DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY},
+		{"F12", B_OK, 0x0d, "\x10", 0},
+		{"hyper+a", B_BAD_VALUE, 0, "", 0},
+		{"Tabb", B_BAD_VALUE, 0, "", 0},
+		{"", B_BAD_VALUE, 0, "", 0},
+		{"ctrl+", B_BAD_VALUE, 0, "", 0},
+	};
+	for (const auto& test : cases) {
+		int32 key = -1, rawChar = -1, modifiers = -1;
+		std::string bytes;
+		ASSERT_EQ(test.status, DeskControl::ParseKey(test.text, &key, &bytes, &rawChar,
+			&modifiers)) << test.text;
+		if (test.status != B_OK)
+			continue;
+		EXPECT_EQ(test.key, key) << test.text;
+		EXPECT_EQ(test.bytes, bytes) << test.text;
+		EXPECT_EQ(test.modifiers, modifiers) << test.text;
+	}
+}
