@@ -182,7 +182,7 @@ void BWindow::Activate(bool active)
 		BMessage activated(B_WINDOW_ACTIVATED);
 		activated.AddInt64("when", system_time());
 		activated.AddBool("active", active);
-		PostMessage(&activated);
+		PostMessage(&activated, this);
 	}
 }
 
@@ -216,7 +216,7 @@ void BWindow::MoveTo(float x, float y)
 			BMessage moved(B_WINDOW_MOVED);
 			moved.AddInt64("when", system_time());
 			moved.AddPoint("where", fFrame.LeftTop());
-			PostMessage(&moved);
+			PostMessage(&moved, this);
 		}
 	}
 	Unlock();
@@ -247,7 +247,7 @@ void BWindow::ResizeTo(float width, float height)
 			resized.AddInt64("when", system_time());
 			resized.AddInt32("width", (int32)width);
 			resized.AddInt32("height", (int32)height);
-			PostMessage(&resized);
+			PostMessage(&resized, this);
 		}
 	}
 	Unlock();

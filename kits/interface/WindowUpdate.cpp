@@ -50,7 +50,7 @@ void BWindow::_QueueUpdate()
 	if (fUpdateQueued)
 		return;
 	BMessage update(_UPDATE_);
-	if (PostMessage(&update) == B_OK)
+	if (PostMessage(&update, this) == B_OK)
 		fUpdateQueued = true;
 }
 
