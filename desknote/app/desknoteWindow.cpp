@@ -5,6 +5,7 @@
 #include <Application.h>
 #include <Box.h>
 #include <Button.h>
+#include <Message.h>
 #include <TextControl.h>
 #include <View.h>
 
