@@ -124,6 +124,9 @@ BWindow::~BWindow()
 
 void BWindow::Quit()
 {
+	// Out of the team's list at once, so that the application no longer
+	// asks a window that is going.
+	BApplication::Private::RemoveWindow(this);
 	if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) != 0 && be_app != NULL)
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	BLooper::Quit();

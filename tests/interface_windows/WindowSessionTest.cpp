@@ -10,18 +10,25 @@
 #include <Bitmap.h>
 #include <InterfaceDefs.h>
 #include <Screen.h>
+#include <Window.h>
 
+#include <Decorator.h>
 #include <DeskControl.h>
 #include <PngImage.h>
 #include <ServerLink.h>
 #include <TestSession.h>
 
+#include "WindowTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <math.h>
 #include <string.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -325,6 +332,68 @@ TEST_F(WindowSessionTest, AWorkspaceSwitchReachesEveryWindowItConcerns)
 	EXPECT_EQ(std::string::npos, client.Find("hook third 0 true current 0"));
 }
 
+TEST_F(WindowSessionTest, ResizingGivesTheServerContentOfTheNewSize)
+{
+	Client& client = Start({"resize"});
+	ASSERT_TRUE(client.WaitFor("ready resize")) << client.Output();
+	EXPECT_TRUE(client.WaitFor("resized resize 80 40")) << client.Output();
+	{
+		Screenshot screen(TestName() + "-made");
+		ASSERT_EQ(B_OK, screen.Status());
+		EXPECT_EQ(0, screen.Mismatches(BRect(100, 80, 180, 120), 0x008080));
+		EXPECT_EQ(0, screen.Mismatches(BRect(190, 80, 259, 179), kDesktopBlue));
+	}
+
+	// The user drags the resize corner: the window takes the new size, its
+	// view follows and fills it.
+	DecoratorLayout layout = Decorator().Layout(B_TITLED_WINDOW_LOOK, B_NOT_ZOOMABLE,
+		IntRect{100, 80, 181, 121}, "resize");
+	ASSERT_FALSE(layout.resize.IsEmpty());
+	// Its last pixel, on the border outside the content.
+	BPoint corner(layout.resize.right - 1, layout.resize.bottom - 1);
+	ASSERT_EQ(B_OK, fControl.Drag(corner, corner + BPoint(60, 40), 6));
+	std::vector<WindowInfo> windows;
+	ASSERT_EQ(B_OK, fControl.ListWindows(&windows));
+	ASSERT_EQ(1u, windows.size());
+	BRect frame = windows[0].frame;
+	EXPECT_GT(frame.Width(), 100);
+	EXPECT_GT(frame.Height(), 60);
+	EXPECT_TRUE(client.WaitFor("resized resize " + std::to_string((int)frame.Width()) + " "
+		+ std::to_string((int)frame.Height()))) << client.Output();
+	bool filled = WaitUntil([&] {
+		BScreen screen;
+		BBitmap* bitmap = NULL;
+		BRect corner(frame.right, frame.bottom, frame.right, frame.bottom);
+		if (screen.GetBitmap(&bitmap, false, &corner) != B_OK)
+			return false;
+		uint32 pixel = *(uint32*)bitmap->Bits() & 0x00ffffff;
+		delete bitmap;
+		return pixel == 0x008080;
+	});
+	EXPECT_TRUE(filled);
+	Screenshot screen(TestName() + "-resized");
+	ASSERT_EQ(B_OK, screen.Status());
+	EXPECT_EQ(0, screen.Mismatches(frame, 0x008080));
+}
+
+TEST_F(WindowSessionTest, TheCloseBoxAsksTheWindowToQuit)
+{
+	Client& client = Start({"input"});
+	ASSERT_TRUE(client.WaitFor("ready input")) << client.Output();
+	DecoratorLayout layout = Decorator().Layout(B_TITLED_WINDOW_LOOK, B_NOT_ZOOMABLE,
+		IntRect{100, 80, 300, 230}, "input");
+	ASSERT_FALSE(layout.closeBox.IsEmpty());
+	BPoint closeBox((layout.closeBox.left + layout.closeBox.right) / 2,
+		(layout.closeBox.top + layout.closeBox.bottom) / 2);
+	ASSERT_EQ(B_OK, fControl.Click(closeBox));
+	EXPECT_TRUE(client.WaitFor("quit input")) << client.Output();
+	EXPECT_TRUE(WaitUntil([this] {
+		std::vector<WindowInfo> windows;
+		return fControl.ListWindows(&windows) == B_OK && windows.empty();
+	}));
+	EXPECT_TRUE(client.process->Running());
+}
+
 TEST_F(WindowSessionTest, KillingAClientLeavesTheServerServingTheOthers)
 {
 	Client& doomed = Start({"input", "--frame", "20,40,219,189"});
@@ -344,6 +413,60 @@ TEST_F(WindowSessionTest, KillingAClientLeavesTheServerServingTheOthers)
 	ASSERT_EQ(B_OK, screen.Status());
 	EXPECT_EQ(0, screen.Mismatches(BRect(20, 40, 219, 189), kDesktopBlue));
 	EXPECT_EQ(0, screen.Mismatches(BRect(300, 40, 399, 189), 0xa00000));
+}
+
+TEST_F(WindowSessionTest, AWindowOutlivesItsServer)
+{
+	TestWindow* window = new TestWindow(BRect(10, 30, 109, 79), "orphan");
+	BView* view = new BView(BRect(0, 0, 99, 49), "view", B_FOLLOW_ALL_SIDES, 0);
+	view->SetViewColor(make_color(0, 0, 255));
+	window->AddChild(view);
+	window->Show();
+	ASSERT_TRUE(window->Settle());
+	ASSERT_TRUE(WaitUntil([this] {
+		std::vector<WindowInfo> windows;
+		return fControl.ListWindows(&windows) == B_OK && windows.size() == 1
+			&& !windows[0].hidden;
+	}));
+
+	// What the window says about it goes to a file of ours.
+	std::string errors = fSession.Root() + "/stderr";
+	int saved = dup(2);
+	int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	ASSERT_GE(file, 0);
+	dup2(file, 2);
+	close(file);
+
+	fServer.Kill();
+	// It finds out when it next sends something, and goes on drawing.
+	bool lost = WaitUntil([&] {
+		if (!window->Lock())
+			return false;
+		view->Invalidate();
+		bool hasServer = BWindow::Private(window).HasServer();
+		window->Unlock();
+		window->Settle();
+		return !hasServer;
+	});
+	ASSERT_TRUE(window->Call([&] {
+		view->SetViewColor(make_color(0, 255, 0));
+		view->Invalidate();
+		window->Sync();
+		window->Flush();
+	}));
+	ASSERT_TRUE(window->Settle());
+	fflush(stderr);
+	dup2(saved, 2);
+	close(saved);
+
+	EXPECT_TRUE(lost);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(0x00ff00u, ContentPixel(window, 50, 25));
+	window->Quit();
+	std::string said = ReadFile(errors);
+	EXPECT_EQ(1u, std::count(said.begin(), said.end(), '\n')) << said;
+	EXPECT_NE(std::string::npos, said.find("window \"orphan\": lost the display server"))
+		<< said;
 }
 
 TEST_F(WindowSessionTest, TheScreenAnswersForTheServer)

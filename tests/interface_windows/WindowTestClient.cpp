@@ -8,8 +8,10 @@
 //                                     redrew what it covered
 //   hook <title> <workspace> <active> current <current_workspace()>
 //   filter <title> <workspace> <active>
+//   quit <title>                      the window agreed to quit (close box)
+//   resized <title> <width> <height>  the window's FrameResized
 //
-// usage: window_test_client shapes|input|hide|workspaces [--frame L,T,R,B]
+// usage: window_test_client shapes|input|hide|resize|workspaces [--frame L,T,R,B]
 #include <AppDefs.h>
 #include <Application.h>
 #include <InterfaceDefs.h>
@@ -66,9 +68,14 @@ public:
 			+ std::to_string(current_workspace()));
 	}
 
+	void FrameResized(float width, float height) override
+	{
+		Say(std::string("resized ") + Title() + " " + Number(width) + " " + Number(height));
+	}
+
 	bool QuitRequested() override
 	{
-		be_app->PostMessage(B_QUIT_REQUESTED);
+		Say(std::string("quit ") + Title());
 		return true;
 	}
 
@@ -88,9 +95,10 @@ private:
 // hideOnClick it hides itself when clicked and has its window redraw at once.
 class ReportingView : public BView {
 public:
-	ReportingView(BRect frame, const char* name, rgb_color color, bool hideOnClick = false)
+	ReportingView(BRect frame, const char* name, rgb_color color, bool hideOnClick = false,
+		uint32 resizingMode = B_FOLLOW_NONE)
 		:
-		BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW),
+		BView(frame, name, resizingMode, B_WILL_DRAW),
 		fHideOnClick(hideOnClick),
 		fFirstDraw(true)
 	{
@@ -201,6 +209,14 @@ public:
 				make_color(128, 0, 128), true));
 			window->AddChild(back);
 			window->Show();
+		} else if (strcmp(scene, "resize") == 0) {
+			// Made at one size and resized before it is shown, as the
+			// creator's replicant window is.
+			TestWindow* window = new TestWindow(frame, "resize");
+			window->AddChild(new ReportingView(bounds, "fill", make_color(0, 128, 128), false,
+				B_FOLLOW_ALL_SIDES));
+			window->ResizeTo(80, 40);
+			window->Show();
 		} else if (strcmp(scene, "workspaces") == 0) {
 			const struct {
 				const char* title;
@@ -229,7 +245,8 @@ int main(int argc, char** argv)
 {
 	if (argc < 2) {
 		fprintf(stderr,
-			"usage: window_test_client shapes|input|hide|workspaces [--frame L,T,R,B]\n");
+			"usage: window_test_client shapes|input|hide|resize|workspaces"
+			" [--frame L,T,R,B]\n");
 		return 2;
 	}
 	BRect frame = ParseFrame(argc > 3 && strcmp(argv[2], "--frame") == 0 ? argv[3] : NULL,
