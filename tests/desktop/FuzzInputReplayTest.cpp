@@ -3,8 +3,11 @@
 // and not only where the fuzzers are built.
 
 #include "DesktopInputChecks.h"
+#include "ImageInputCheck.h"
 
 #include <BackgroundSettings.h>
+#include <Bitmap.h>
+#include <ImageLoader.h>
 #include <ShelfArchive.h>
 
 #include <Message.h>
@@ -79,6 +82,20 @@ TEST(FuzzInputReplayTest, ShelfFileInputs)
 		std::vector<uint8_t> bytes = Contents(path);
 		BMessage message;
 		EXPECT_EQ(message.Unflatten((const char*)bytes.data(), (ssize_t)bytes.size()), B_OK);
+	}
+}
+
+TEST(FuzzInputReplayTest, ImageInputs)
+{
+	Replay("images", desktop_checks::CheckImageInput);
+
+	std::vector<std::filesystem::path> seeds = FilesIn(kFuzzDirectory + "/corpus/images");
+	ASSERT_FALSE(seeds.empty());
+	for (const auto& path : seeds) {
+		SCOPED_TRACE(path.string());
+		BBitmap* bitmap = NULL;
+		EXPECT_EQ(ImageLoader::Load(path.c_str(), &bitmap), B_OK);
+		delete bitmap;
 	}
 }
 
