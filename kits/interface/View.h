@@ -133,7 +133,9 @@ public:
 
 	// Mouse hooks; where is in the view's coordinates. The view that gets a
 	// button down gets every mouse event until all buttons are up.
-	// Window()->CurrentMessage() holds the event with all its fields.
+	// Window()->CurrentMessage() holds the event with all its fields:
+	// "where" in the view's coordinates, "be:window_where" in the window's,
+	// "buttons", "modifiers", "clicks" (downs), "be:transit" (moves).
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	// transit: B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW or

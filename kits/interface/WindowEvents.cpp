@@ -10,6 +10,7 @@
 #include <View.h>
 
 #include "LooperPrivate.h"
+#include "ServerProtocol.h"
 #include "ViewPrivate.h"
 
 #include <string.h>
@@ -260,7 +261,8 @@ void BWindow::_HandleResized(BMessage* message)
 {
 	int32 width, height;
 	if (message->FindInt32("width", &width) != B_OK
-		|| message->FindInt32("height", &height) != B_OK || width < 0 || height < 0)
+		|| message->FindInt32("height", &height) != B_OK || width < 0 || height < 0
+		|| width >= DS_MAX_DIMENSION || height >= DS_MAX_DIMENSION)
 		return;
 	if (fPendingResizes > 0)
 		fPendingResizes--;
