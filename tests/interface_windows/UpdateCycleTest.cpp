@@ -5,6 +5,8 @@
 
 #include "WindowTestSupport.h"
 
+#include <Bitmap.h>
+
 #include <string>
 #include <vector>
 
@@ -214,5 +216,41 @@ TEST_F(UpdateCycleTest, ResizingGivesANewBufferAllRedrawn)
 	EXPECT_EQ(BRect(0, 0, 149, 79), view->Frame());
 	EXPECT_EQ(RGB(kRed), ContentPixel(window, 140, 75));
 	EXPECT_EQ((std::vector<std::string>{"v:draw"}), log);
+	window->Quit();
+}
+
+TEST_F(UpdateCycleTest, BitmapsAndTextGoThroughTheViewState)
+{
+	TestWindow* window = new TestWindow(BRect(0, 0, 99, 49));
+	PaintingView* view = new PaintingView(BRect(10, 10, 89, 39), "v", NULL, kRed);
+	window->AddChild(view);
+	window->Show();
+	ASSERT_TRUE(window->Settle());
+
+	BBitmap bitmap(BRect(0, 0, 3, 1), B_RGB32);
+	ASSERT_EQ(B_OK, bitmap.InitCheck());
+	for (int32 i = 0; i < 8; i++)
+		((uint32*)bitmap.Bits())[i] = i < 4 ? 0xff00ff00 : 0xff0000ff;
+	float advance = 0;
+	ASSERT_TRUE(window->Call([&] {
+		// At the pen, at a point, and scaled into a rectangle.
+		view->MovePenTo(0, 0);
+		view->DrawBitmap(&bitmap);
+		view->DrawBitmap(&bitmap, BPoint(10, 0));
+		view->DrawBitmap(&bitmap, BRect(0, 0, 3, 1), BRect(20, 0, 27, 3));
+		view->MovePenTo(40, 20);
+		view->DrawString("ab");
+		advance = view->PenLocation().x - 40;
+	}));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(0x00ff00u, ContentPixel(window, 10, 10));
+	EXPECT_EQ(0x0000ffu, ContentPixel(window, 13, 11));
+	EXPECT_EQ(RGB(kRed), ContentPixel(window, 14, 10));
+	EXPECT_EQ(0x00ff00u, ContentPixel(window, 20, 10));
+	EXPECT_EQ(0x00ff00u, ContentPixel(window, 37, 11));
+	EXPECT_EQ(0x0000ffu, ContentPixel(window, 37, 12));
+	EXPECT_EQ(RGB(kRed), ContentPixel(window, 38, 10));
+	EXPECT_FLOAT_EQ(view->StringWidth("ab"), advance);
+	EXPECT_GT(advance, 0);
 	window->Quit();
 }
