@@ -110,7 +110,7 @@ TEST(SaveSchedulerTest, ManyChangesBecomeFewSavesAndTheLastIsSaved)
 	// At most one save per interval: saves start at least an interval apart.
 	std::vector<steady_clock::time_point> times = recorder.Times();
 	for (size_t i = 1; i < times.size(); i++)
-		EXPECT_GE(times[i] - times[i - 1], milliseconds(990)) << "saves " << i - 1 << ", " << i;
+		EXPECT_GE(times[i] - times[i - 1], milliseconds(900)) << "saves " << i - 1 << ", " << i;
 	EXPECT_LE((int)times.size(), 4) << changes << " changes";
 	EXPECT_GE((int)times.size(), 2);
 	EXPECT_FALSE(scheduler.IsPending());

@@ -5,6 +5,7 @@
 #include "ShelfTestData.h"
 #include "TestSession.h"
 
+#include <ReplicantIdCounter.h>
 #include <ShelfArchive.h>
 #include <ShelfStore.h>
 
@@ -158,6 +159,29 @@ BMessage SaveMessage(std::optional<int32> counter, std::initializer_list<Item> i
 		index++;
 	}
 	return message;
+}
+
+TEST(ReplicantIdCounterTest, CountsFromOneAndNeverGivesAnIDTwice)
+{
+	ReplicantIdCounter counter;
+	int32 id = 0;
+	for (int32 expected : {1, 2, 3}) {
+		ASSERT_EQ(counter.Take(&id), B_OK);
+		EXPECT_EQ(id, expected);
+	}
+	EXPECT_EQ(counter.Next(), 4);
+	EXPECT_EQ(counter.Take(NULL), B_BAD_VALUE);
+
+	// The last positive int32 is given once; after it there are none.
+	EXPECT_FALSE(counter.Restore(INT32_MAX, 5));
+	ASSERT_EQ(counter.Take(&id), B_OK);
+	EXPECT_EQ(id, INT32_MAX);
+	EXPECT_EQ(counter.Take(&id), B_NOT_ALLOWED);
+	EXPECT_TRUE(counter.Restore(7, INT32_MAX));
+	EXPECT_EQ(counter.Take(&id), B_NOT_ALLOWED);
+	EXPECT_TRUE(counter.Restore(7, 7));
+	ASSERT_EQ(counter.Take(&id), B_OK);
+	EXPECT_EQ(id, 8);
 }
 
 TEST(ShelfArchiveTest, IDsAndCounterAreKeptOrMended)
