@@ -4,6 +4,7 @@
 #include "WindowStack.h"
 
 #include <algorithm>
+#include <string.h>
 
 
 const rgb_color Compositor::kEmptyContentColor = {255, 255, 255, 255};
@@ -67,11 +68,20 @@ Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
 		content.top + std::min(buffer->Height(), content.Height())};
 	Region copied(covered);
 	copied.IntersectWith(clip);
-	for (int32 i = 0; i < copied.CountRects(); i++) {
-		IntRect rect = copied.RectAt(i);
-		pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, screen,
-			rect.left - content.left, rect.top - content.top, 0, 0, rect.left, rect.top,
-			rect.Width(), rect.Height());
+	// Opaque pixels of the same format: each row of each box is a plain copy.
+	int count = 0;
+	const pixman_box32_t* boxes = pixman_region32_rectangles(copied.PixmanRegion(), &count);
+	const uint8* source = (const uint8*)buffer->Bits();
+	uint8* destination = (uint8*)fScreen->Bits();
+	for (int i = 0; i < count; i++) {
+		const pixman_box32_t& box = boxes[i];
+		size_t bytes = (size_t)(box.x2 - box.x1) * 4;
+		for (int32 y = box.y1; y < box.y2; y++) {
+			memcpy(destination + (size_t)y * fScreen->Stride() + (size_t)box.x1 * 4,
+				source + (size_t)(y - content.top) * buffer->Stride()
+					+ (size_t)(box.x1 - content.left) * 4,
+				bytes);
+		}
 	}
 	if (!(covered == content)) {
 		Region uncovered(content);
