@@ -29,6 +29,7 @@ DisplayServer::DisplayServer(Backend* backend, const std::string& socketPath,
 	fSocketPath(socketPath),
 	fSettingsPath(settingsPath),
 	fDesktop(this, &fSettings, settingsPath),
+	fRequests(fDesktop, *backend, *this),
 	fEpoll(-1),
 	fListener(-1),
 	fSignals(-1),
@@ -198,7 +199,7 @@ DisplayServer::_Read(ClientConnection* client)
 			client->MarkDead("sent a frame that is oversized or does not decode");
 			break;
 		}
-		_HandleRequest(client, request, fds);
+		fRequests.Handle(client, request, fds);
 		for (int fd : fds) {
 			if (fd >= 0)
 				close(fd);
@@ -292,6 +293,20 @@ DisplayServer::_TakeBackendInput()
 		}
 		fDesktop.HandleInput(event);
 	}
+}
+
+
+void
+DisplayServer::WindowOpened(int32 window, int32 client)
+{
+	fWindowClients[window] = client;
+}
+
+
+void
+DisplayServer::WindowClosed(int32 window)
+{
+	fWindowClients.erase(window);
 }
 
 

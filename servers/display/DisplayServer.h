@@ -17,6 +17,7 @@
 #include "ClientConnection.h"
 #include "Desktop.h"
 #include "DisplaySettings.h"
+#include "RequestHandler.h"
 #include "WindowEvent.h"
 
 #include <map>
@@ -27,7 +28,7 @@
 class BMessage;
 class TitleRenderer;
 
-class DisplayServer : public EventSink {
+class DisplayServer : public EventSink, private RequestHandler::Context {
 public:
 	// Takes ownership of the backend, which is initialised. settingsPath
 	// empty: nothing is saved.
@@ -46,7 +47,6 @@ public:
 
 	// Most clients served at once; more are turned away.
 	static constexpr int32 kMaxClients = 256;
-	static constexpr int32 kMaxWindowsPerClient = 512;
 
 private:
 	void _Accept();
@@ -57,18 +57,11 @@ private:
 	void _ComposeAndPresent();
 	void _TakeBackendInput();
 
-	// Requests (DisplayRequests.cpp).
-	void _HandleRequest(ClientConnection* client, BMessage& request, std::vector<int>& fds);
-	status_t _CreateWindow(ClientConnection* client, const BMessage& request,
-		std::vector<int>& fds, BMessage* reply);
-	status_t _SetBuffer(ClientConnection* client, const BMessage& request,
-		std::vector<int>& fds, bool resize);
-	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
-	status_t _Invalidate(ClientConnection* client, const BMessage& request);
-	status_t _Capture(const BMessage& request, BMessage* reply, int* fd);
-	void _ListWindows(BMessage* reply);
-	status_t _InjectInput(const BMessage& request);
-	void _GetInfo(BMessage* reply);
+	// RequestHandler::Context
+	void WindowOpened(int32 window, int32 client) override;
+	void WindowClosed(int32 window) override;
+	int32 CountClients() const override { return (int32)fClients.size(); }
+	void ComposeNow() override { _ComposeAndPresent(); }
 
 	std::unique_ptr<Backend> fBackend;
 	std::string fSocketPath;
@@ -76,6 +69,7 @@ private:
 	DisplaySettings fSettings;
 	Desktop fDesktop;
 	std::unique_ptr<TitleRenderer> fTitleRenderer;
+	RequestHandler fRequests;
 	int fEpoll;
 	int fListener;
 	int fSignals;

@@ -81,7 +81,7 @@ TEST_F(ServerFixture, TypedTextAndKeysArriveInTheActiveWindow)
 	ASSERT_EQ(B_OK, control.TypeText("h\xc3\xa9\xe2\x82\xac"));
 	ASSERT_EQ(B_OK, control.PressKey("Enter"));
 	ASSERT_EQ(B_OK, control.PressKey("shift+Left"));
-	EXPECT_TRUE(typist.WaitFor("_KYD window=" + std::to_string(typist.window) + " key=97 "
+	EXPECT_TRUE(typist.WaitFor("_KYU window=" + std::to_string(typist.window) + " key=97 "
 		"bytes=1c modifiers=257")) << typist.Output();
 	std::string output = typist.Output();
 	size_t h = output.find("_KYD window=" + std::to_string(typist.window) + " key=65 bytes=68");

@@ -1,7 +1,8 @@
-// The display server's requests: decoding them (every field checked), the
-// Desktop call each one makes, and its reply. See ServerProtocol.h.
-#include "DisplayServer.h"
+#include "RequestHandler.h"
 
+#include "Backend.h"
+#include "ClientConnection.h"
+#include "Desktop.h"
 #include "KeyMap.h"
 
 #include <AppDefs.h>
@@ -13,6 +14,15 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+
+RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& context)
+	:
+	fDesktop(desktop),
+	fBackend(backend),
+	fContext(context)
+{
+}
 
 
 static const size_t kMaxTitleLength = 1024;
@@ -84,8 +94,7 @@ ReadBuffer(const BMessage& request, std::vector<int>& fds, int32 width, int32 he
 
 
 void
-DisplayServer::_HandleRequest(ClientConnection* client, BMessage& request,
-	std::vector<int>& fds)
+RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<int>& fds)
 {
 	BMessage reply(DS_REPLY);
 	int replyFD = -1;
@@ -100,7 +109,7 @@ DisplayServer::_HandleRequest(ClientConnection* client, BMessage& request,
 		case DS_DELETE_WINDOW:
 			status = fDesktop.DeleteWindow(client->ID(), window);
 			if (status == B_OK) {
-				fWindowClients.erase(window);
+				fContext.WindowClosed(window);
 				client->WindowRemoved();
 			}
 			break;
@@ -144,7 +153,7 @@ DisplayServer::_HandleRequest(ClientConnection* client, BMessage& request,
 			reply.AddInt32(DS_COLOR_SPACE, B_RGB32);
 			reply.AddInt32(DS_WORKSPACE, fDesktop.CurrentWorkspace());
 			reply.AddInt32(DS_COUNT, DS_WORKSPACE_COUNT);
-			reply.AddString(DS_BACKEND, fBackend->Name());
+			reply.AddString(DS_BACKEND, fBackend.Name());
 			break;
 		case DS_ACTIVATE_WORKSPACE: {
 			int32 workspace;
@@ -184,7 +193,7 @@ DisplayServer::_HandleRequest(ClientConnection* client, BMessage& request,
 			status = _InjectInput(request);
 			break;
 		case DS_SYNC:
-			_ComposeAndPresent();
+			fContext.ComposeNow();
 			break;
 		case DS_GET_INFO:
 			_GetInfo(&reply);
@@ -217,7 +226,7 @@ DisplayServer::_HandleRequest(ClientConnection* client, BMessage& request,
 
 
 status_t
-DisplayServer::_CreateWindow(ClientConnection* client, const BMessage& request,
+RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	std::vector<int>& fds, BMessage* reply)
 {
 	if (client->CountWindows() >= kMaxWindowsPerClient)
@@ -262,7 +271,7 @@ DisplayServer::_CreateWindow(ClientConnection* client, const BMessage& request,
 	status = fDesktop.CreateWindow(client->ID(), client->Team(), spec, buffer, &id, &resolved);
 	if (status != B_OK)
 		return status;
-	fWindowClients[id] = client->ID();
+	fContext.WindowOpened(id, client->ID());
 	client->WindowAdded();
 	reply->AddInt32(DS_WINDOW, id);
 	reply->AddInt32(DS_WORKSPACES, (int32)resolved);
@@ -271,7 +280,7 @@ DisplayServer::_CreateWindow(ClientConnection* client, const BMessage& request,
 
 
 status_t
-DisplayServer::_SetBuffer(ClientConnection* client, const BMessage& request,
+RequestHandler::_SetBuffer(ClientConnection* client, const BMessage& request,
 	std::vector<int>& fds, bool resize)
 {
 	int32 window, width, height;
@@ -288,7 +297,7 @@ DisplayServer::_SetBuffer(ClientConnection* client, const BMessage& request,
 
 
 status_t
-DisplayServer::_UpdateWindow(ClientConnection* client, const BMessage& request)
+RequestHandler::_UpdateWindow(ClientConnection* client, const BMessage& request)
 {
 	int32 window;
 	if (request.FindInt32(DS_WINDOW, &window) != B_OK)
@@ -321,7 +330,7 @@ DisplayServer::_UpdateWindow(ClientConnection* client, const BMessage& request)
 
 
 status_t
-DisplayServer::_Invalidate(ClientConnection* client, const BMessage& request)
+RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 {
 	int32 window;
 	if (request.FindInt32(DS_WINDOW, &window) != B_OK)
@@ -349,7 +358,7 @@ DisplayServer::_Invalidate(ClientConnection* client, const BMessage& request)
 
 
 status_t
-DisplayServer::_Capture(const BMessage& request, BMessage* reply, int* fd)
+RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
 {
 	BRect rect = fDesktop.ScreenBounds().ToBRect();
 	status_t status = request.FindRect(DS_RECT, &rect);
@@ -370,7 +379,7 @@ DisplayServer::_Capture(const BMessage& request, BMessage* reply, int* fd)
 
 
 void
-DisplayServer::_ListWindows(BMessage* reply)
+RequestHandler::_ListWindows(BMessage* reply)
 {
 	const WindowStack& windows = fDesktop.Windows();
 	for (int32 i = 0; i < windows.CountWindows(); i++) {
@@ -390,7 +399,7 @@ DisplayServer::_ListWindows(BMessage* reply)
 
 
 status_t
-DisplayServer::_InjectInput(const BMessage& request)
+RequestHandler::_InjectInput(const BMessage& request)
 {
 	int32 kind;
 	if (request.FindInt32(DS_INPUT, &kind) != B_OK)
@@ -477,11 +486,11 @@ DisplayServer::_InjectInput(const BMessage& request)
 
 
 void
-DisplayServer::_GetInfo(BMessage* reply)
+RequestHandler::_GetInfo(BMessage* reply)
 {
 	reply->AddInt64(DS_FRAMES, fDesktop.GetCompositor().FramesComposed());
 	reply->AddInt64(DS_PIXELS, fDesktop.GetCompositor().PixelsWritten());
-	reply->AddInt32(DS_CLIENTS, (int32)fClients.size());
+	reply->AddInt32(DS_CLIENTS, fContext.CountClients());
 	reply->AddInt32(DS_WINDOWS, fDesktop.Windows().CountWindows());
-	reply->AddString(DS_BACKEND, fBackend->Name());
+	reply->AddString(DS_BACKEND, fBackend.Name());
 }

@@ -1,0 +1,60 @@
+// The display server's requests (ServerProtocol.h): decoding each one with
+// every field checked, the Desktop call it makes, and its reply. Nothing a
+// client sends can make it fail other than with a status in the reply.
+//
+// Threading: the server's main thread.
+#ifndef REQUEST_HANDLER_H
+#define REQUEST_HANDLER_H
+
+#include <SupportDefs.h>
+
+#include <vector>
+
+class Backend;
+class BMessage;
+class ClientConnection;
+class Desktop;
+class PixelBuffer;
+
+class RequestHandler {
+public:
+	// What the handler needs of the server around it.
+	class Context {
+	public:
+		virtual ~Context() {}
+		// A window was opened for, or closed by, a client.
+		virtual void WindowOpened(int32 window, int32 client) = 0;
+		virtual void WindowClosed(int32 window) = 0;
+		virtual int32 CountClients() const = 0;
+		// Composes and presents what changed, now.
+		virtual void ComposeNow() = 0;
+	};
+
+	// None is owned; all outlive the handler.
+	RequestHandler(Desktop& desktop, Backend& backend, Context& context);
+
+	// Handles one request of the client, replying when it has a serial.
+	// Takes the descriptors it uses out of fds (setting them to -1); the
+	// caller closes the rest.
+	void Handle(ClientConnection* client, BMessage& request, std::vector<int>& fds);
+
+	static constexpr int32 kMaxWindowsPerClient = 512;
+
+private:
+	status_t _CreateWindow(ClientConnection* client, const BMessage& request,
+		std::vector<int>& fds, BMessage* reply);
+	status_t _SetBuffer(ClientConnection* client, const BMessage& request,
+		std::vector<int>& fds, bool resize);
+	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
+	status_t _Invalidate(ClientConnection* client, const BMessage& request);
+	status_t _Capture(const BMessage& request, BMessage* reply, int* fd);
+	void _ListWindows(BMessage* reply);
+	status_t _InjectInput(const BMessage& request);
+	void _GetInfo(BMessage* reply);
+
+	Desktop& fDesktop;
+	Backend& fBackend;
+	Context& fContext;
+};
+
+#endif  // REQUEST_HANDLER_H
