@@ -359,7 +359,7 @@ void BTextControl::Draw(BRect updateRect)
 	int32 caret = fEditor->Caret();
 	if (focused && fCaretShown && !fEditor->HasSelection() && caret >= fFirstVisible
 		&& caret <= end) {
-		float x = fminf(text.left + _Width(fFirstVisible, caret), text.right);
+		float x = fminf(floorf(text.left + _Width(fFirstVisible, caret)), text.right);
 		SetHighColor(ui_color(B_DOCUMENT_TEXT_COLOR));
 		StrokeLine(BPoint(x, text.top), BPoint(x, text.bottom));
 	}

@@ -1,0 +1,53 @@
+// ModalResult: one value handed from a modal window to its waiter.
+
+#include "ModalResult.h"
+
+#include <Window.h>
+
+#include <chrono>
+
+namespace BPrivate {
+
+ModalResult::ModalResult()
+	:
+	fHasValue(false),
+	fValue(0)
+{
+}
+
+bool ModalResult::Post(int32 value)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fHasValue)
+			return false;
+		fHasValue = true;
+		fValue = value;
+	}
+	fPosted.notify_all();
+	return true;
+}
+
+bool ModalResult::IsPosted() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fHasValue;
+}
+
+int32 ModalResult::Wait(BWindow* callerWindow)
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	if (callerWindow == NULL) {
+		fPosted.wait(lock, [this] { return fHasValue; });
+		return fValue;
+	}
+	while (!fPosted.wait_for(lock, std::chrono::microseconds(kUpdateInterval),
+			[this] { return fHasValue; })) {
+		lock.unlock();
+		callerWindow->UpdateIfNeeded();
+		lock.lock();
+	}
+	return fValue;
+}
+
+}  // namespace BPrivate
