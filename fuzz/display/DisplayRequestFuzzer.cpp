@@ -29,8 +29,6 @@ public:
 
 class Context : public RequestHandler::Context {
 public:
-	void WindowOpened(int32 window, int32 client) override {}
-	void WindowClosed(int32 window) override {}
 	int32 CountClients() const override { return 1; }
 	void ComposeNow() override { desktop->Compose(); }
 

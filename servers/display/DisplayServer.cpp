@@ -256,12 +256,6 @@ DisplayServer::_CloseDeadClients()
 			int32 id = client->ID();
 			std::unique_ptr<ClientConnection> owned = std::move(it->second);
 			fClients.erase(it);
-			for (auto window = fWindowClients.begin(); window != fWindowClients.end();) {
-				if (window->second == id)
-					window = fWindowClients.erase(window);
-				else
-					++window;
-			}
 			fDesktop.RemoveClient(id);
 			again = true;
 			break;
@@ -297,26 +291,12 @@ DisplayServer::_TakeBackendInput()
 
 
 void
-DisplayServer::WindowOpened(int32 window, int32 client)
-{
-	fWindowClients[window] = client;
-}
-
-
-void
-DisplayServer::WindowClosed(int32 window)
-{
-	fWindowClients.erase(window);
-}
-
-
-void
 DisplayServer::SendWindowEvent(const WindowEvent& event)
 {
-	auto window = fWindowClients.find(event.window);
-	if (window == fWindowClients.end())
+	ServerWindow* window = fDesktop.FindWindow(event.window);
+	if (window == NULL)
 		return;
-	auto found = fClients.find(window->second);
+	auto found = fClients.find(window->Client());
 	if (found == fClients.end() || found->second->IsDead())
 		return;
 	BMessage message;

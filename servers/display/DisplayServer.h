@@ -58,8 +58,6 @@ private:
 	void _TakeBackendInput();
 
 	// RequestHandler::Context
-	void WindowOpened(int32 window, int32 client) override;
-	void WindowClosed(int32 window) override;
 	int32 CountClients() const override { return (int32)fClients.size(); }
 	void ComposeNow() override { _ComposeAndPresent(); }
 
@@ -76,9 +74,6 @@ private:
 	bool fQuit;
 	int32 fNextClientID;
 	std::map<int32, std::unique_ptr<ClientConnection>> fClients;
-	std::map<int, int32> fClientsByFD;
-	// A window's client, to route its events.
-	std::map<int32, int32> fWindowClients;
 };
 
 #endif  // DISPLAY_SERVER_H

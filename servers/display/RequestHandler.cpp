@@ -108,10 +108,8 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 			break;
 		case DS_DELETE_WINDOW:
 			status = fDesktop.DeleteWindow(client->ID(), window);
-			if (status == B_OK) {
-				fContext.WindowClosed(window);
+			if (status == B_OK)
 				client->WindowRemoved();
-			}
 			break;
 		case DS_SET_BUFFER:
 			status = _SetBuffer(client, request, fds, false);
@@ -271,7 +269,6 @@ RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	status = fDesktop.CreateWindow(client->ID(), client->Team(), spec, buffer, &id, &resolved);
 	if (status != B_OK)
 		return status;
-	fContext.WindowOpened(id, client->ID());
 	client->WindowAdded();
 	reply->AddInt32(DS_WINDOW, id);
 	reply->AddInt32(DS_WORKSPACES, (int32)resolved);

@@ -22,9 +22,6 @@ public:
 	class Context {
 	public:
 		virtual ~Context() {}
-		// A window was opened for, or closed by, a client.
-		virtual void WindowOpened(int32 window, int32 client) = 0;
-		virtual void WindowClosed(int32 window) = 0;
 		virtual int32 CountClients() const = 0;
 		// Composes and presents what changed, now.
 		virtual void ComposeNow() = 0;

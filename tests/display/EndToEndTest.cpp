@@ -33,6 +33,13 @@ TEST_F(ServerFixture, AWindowShowsItsPixelsFrameAndTabWhereItWasPut)
 	EXPECT_EQ(kTab, screen.PixelAt(98, 120 - 5 - 18)) << "the tab, left of the close box";
 	EXPECT_EQ(kDesktop, screen.PixelAt(10, 10));
 	EXPECT_EQ(kDesktop, screen.PixelAt(320, 120 - 5 - 10)) << "the tab is not the window's width";
+	// The title is written in the tab, right of the close box, in dark text.
+	int darkPixels = 0;
+	for (int32 y = 120 - 5 - 20; y < 120 - 5; y++) {
+		for (int32 x = 95 + 26; x < 95 + 100; x++)
+			darkPixels += (screen.PixelAt(x, y) & 0xff) < 0x60;
+	}
+	EXPECT_GT(darkPixels, 20) << "no title text in the tab";
 
 	std::vector<WindowInfo> windows;
 	ASSERT_EQ(B_OK, control.ListWindows(&windows));

@@ -111,12 +111,13 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 	setenv("SDL_VIDEODRIVER", "x11", 1);
 
 	std::string serverLog = fSession.Root() + "/server.log";
-	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "auto", "--size",
 		"320x240"}, fSession.Root() + "/server.out", serverLog));
 	ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; })) << ReadFile(serverLog);
 	BMessage info;
 	ASSERT_EQ(B_OK, fControl.Info(&info));
-	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
+	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << "auto takes sdl on a display\n"
+		<< ReadFile(serverLog);
 
 	ASSERT_TRUE(fClient.Start(BuiltProgram("display_test_client"), {"--frame",
 		"40,50,199,149", "--color", "c04020"}, fSession.Root() + "/client.log"));
@@ -179,4 +180,19 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 	}
 	EXPECT_TRUE(same) << "X shows another picture; see /tmp/sdl-smoke-expected.png and "
 		"/tmp/sdl-smoke-actual.png";
+}
+
+
+TEST_F(SdlSmokeTest, AutoRunsHeadlessWithoutADisplay)
+{
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	std::string serverLog = fSession.Root() + "/server.log";
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--size", "200x100"},
+		fSession.Root() + "/server.out", serverLog));
+	ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; })) << ReadFile(serverLog);
+	BMessage info;
+	ASSERT_EQ(B_OK, fControl.Info(&info));
+	EXPECT_STREQ("headless", info.FindString(DS_BACKEND));
+	EXPECT_NE(std::string::npos, ReadFile(serverLog).find("headless backend, 200x100"));
 }

@@ -176,6 +176,9 @@ ServerLink::_Read()
 			close(fd);
 		int32 window = -1;
 		message.FindInt32(DS_WINDOW, &window);
+		lock.unlock();
+		std::lock_guard<std::recursive_mutex> delivery(fDeliveryLock);
+		lock.lock();
 		auto handler = fHandlers.find(window);
 		if (handler != fHandlers.end() && handler->second) {
 			EventHandler call = handler->second;
@@ -256,11 +259,25 @@ ServerLink::Send(const BMessage& message, const int* fds, int count)
 void
 ServerLink::SetEventHandler(int32 window, EventHandler handler)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	if (handler)
+	std::lock_guard<std::recursive_mutex> delivery(fDeliveryLock);
+	std::vector<BMessage> early;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (!handler) {
+			fHandlers.erase(window);
+			return;
+		}
 		fHandlers[window] = handler;
-	else
-		fHandlers.erase(window);
+		for (auto event = fEvents.begin(); event != fEvents.end();) {
+			if (event->FindInt32(DS_WINDOW) == window) {
+				early.push_back(*event);
+				event = fEvents.erase(event);
+			} else
+				++event;
+		}
+	}
+	for (BMessage& event : early)
+		handler(event);
 }
 
 

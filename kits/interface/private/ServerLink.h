@@ -82,6 +82,9 @@ public:
 	status_t Send(const BMessage& message, const int* fds = NULL, int count = 0);
 
 	// Events for the window go to handler from now on (NULL: to the queue).
+	// The window's events already queued (those that came before its id was
+	// known, such as its first B_WINDOW_ACTIVATED) are handed to it first, in
+	// order, on the calling thread; the reader waits meanwhile.
 	void SetEventHandler(int32 window, EventHandler handler);
 	void RemoveEventHandler(int32 window);
 	// The next event that no handler took. B_OK, B_TIMED_OUT, or
@@ -114,6 +117,9 @@ private:
 	void _Fail(status_t status);
 
 	mutable std::mutex fLock;
+	// Held while a handler runs, so that a window's events reach it in
+	// order; recursive, as a handler may set handlers.
+	std::recursive_mutex fDeliveryLock;
 	std::condition_variable fChanged;
 	std::shared_ptr<Connection> fConnection;
 	status_t fStatus;
