@@ -67,7 +67,9 @@ Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& 
 	fRouter(*this),
 	fNextWindowID(1),
 	fActiveWindow(-1),
-	fCurrentWorkspace(0)
+	fCurrentWorkspace(0),
+	fSessionColors(),
+	fHasSessionColor()
 {
 }
 

@@ -75,8 +75,9 @@ public:
 	// B_BAD_INDEX outside 0 .. 31.
 	status_t ActivateWorkspace(int32 workspace, bigtime_t when);
 	rgb_color DesktopColor(int32 workspace) const;
-	// makeDefault saves the settings; the colour applies either way. B_OK
-	// even if saving failed (which is logged), B_BAD_INDEX.
+	// makeDefault saves the colour in the settings; otherwise it holds for
+	// this session only, and later saves keep the workspace's saved colour.
+	// B_OK even if saving failed (which is logged), B_BAD_INDEX.
 	status_t SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault);
 
 	// The screen.
@@ -124,6 +125,9 @@ private:
 	int32 fNextWindowID;
 	int32 fActiveWindow;
 	int32 fCurrentWorkspace;
+	// Colours set for this session only, over the saved ones.
+	rgb_color fSessionColors[32];
+	bool fHasSessionColor[32];
 };
 
 #endif  // DESKTOP_H

@@ -50,6 +50,8 @@ Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
 rgb_color
 Desktop::DesktopColor(int32 workspace) const
 {
+	if (workspace >= 0 && workspace < DS_WORKSPACE_COUNT && fHasSessionColor[workspace])
+		return fSessionColors[workspace];
 	return fSettings->DesktopColor(workspace);
 }
 
@@ -57,12 +59,19 @@ Desktop::DesktopColor(int32 workspace) const
 status_t
 Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 {
-	status_t status = fSettings->SetDesktopColor(workspace, color);
-	if (status != B_OK)
-		return status;
+	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
+		return B_BAD_INDEX;
+	color.alpha = 255;
 	if (workspace == fCurrentWorkspace)
 		fCompositor.InvalidateAll();
-	if (makeDefault && !fSettingsPath.empty()) {
+	if (!makeDefault) {
+		fSessionColors[workspace] = color;
+		fHasSessionColor[workspace] = true;
+		return B_OK;
+	}
+	fHasSessionColor[workspace] = false;
+	fSettings->SetDesktopColor(workspace, color);
+	if (!fSettingsPath.empty()) {
 		status_t saved = fSettings->Save(fSettingsPath);
 		if (saved != B_OK) {
 			fprintf(stderr, "display_server: cannot save %s: %s\n", fSettingsPath.c_str(),

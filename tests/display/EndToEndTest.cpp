@@ -140,8 +140,8 @@ TEST_F(ServerFixture, AWorkspaceSwitchReachesEveryWindowItConcerns)
 
 TEST_F(ServerFixture, DesktopColoursAreKeptInTheSettingsFile)
 {
-	ASSERT_EQ(B_OK, control.SetDesktopColor(0, make_color(10, 200, 30)));
 	ASSERT_EQ(B_OK, control.SetDesktopColor(3, make_color(1, 2, 3), false));
+	ASSERT_EQ(B_OK, control.SetDesktopColor(0, make_color(10, 200, 30)));
 	EXPECT_EQ(0x0ac81eu, Screen().PixelAt(5, 5));
 	rgb_color color;
 	ASSERT_EQ(B_OK, control.DesktopColor(3, &color));
@@ -157,7 +157,8 @@ TEST_F(ServerFixture, DesktopColoursAreKeptInTheSettingsFile)
 	ASSERT_EQ(B_OK, control.DesktopColor(0, &color));
 	EXPECT_TRUE(color == make_color(10, 200, 30));
 	ASSERT_EQ(B_OK, control.DesktopColor(3, &color));
-	EXPECT_TRUE(color == make_color(51, 102, 152)) << "not made default";
+	EXPECT_TRUE(color == make_color(51, 102, 152))
+		<< "set for the session only, and not saved by the later save";
 }
 
 
