@@ -29,6 +29,9 @@ namespace {
 struct WindowEntry {
 	BWindow* window;
 	BLooper* looper;
+	// Never reused: the safe way to reach a window another thread may be
+	// deleting (BLooper::Private::LockLooperOfPort).
+	port_id port;
 };
 
 std::mutex sWindowsLock;
@@ -144,14 +147,15 @@ void BApplication::Quit()
 
 bool BApplication::QuitRequested()
 {
-	for (int32 i = CountWindows() - 1; i >= 0; i--) {
-		BLooper* window = NULL;
-		{
-			std::lock_guard<std::mutex> guard(sWindowsLock);
-			if (i < (int32)Windows().size())
-				window = Windows()[(size_t)i].looper;
-		}
-		if (window == NULL || !window->Lock())
+	std::vector<port_id> ports;
+	{
+		std::lock_guard<std::mutex> guard(sWindowsLock);
+		for (const WindowEntry& entry : Windows())
+			ports.push_back(entry.port);
+	}
+	for (auto port = ports.rbegin(); port != ports.rend(); ++port) {
+		BLooper* window = BLooper::Private::LockLooperOfPort(*port, B_INFINITE_TIMEOUT);
+		if (window == NULL)
 			continue;
 		if (!window->QuitRequested()) {
 			window->Unlock();
@@ -250,7 +254,7 @@ BHandler* BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessag
 		if (what == B_DIRECT_SPECIFIER && message->what == B_COUNT_PROPERTIES)
 			return this;
 
-		BLooper* window = NULL;
+		port_id window = -1;
 		status_t error = B_BAD_SCRIPT_SYNTAX;
 		{
 			std::lock_guard<std::mutex> guard(sWindowsLock);
@@ -277,9 +281,9 @@ BHandler* BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessag
 				}
 			}
 			if (position >= 0 && position < count)
-				window = windows[(size_t)position].looper;
+				window = windows[(size_t)position].port;
 		}
-		if (window == NULL) {
+		if (window < 0) {
 			BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
 			reply.AddInt32("error", error);
 			reply.AddString("message", strerror(error));
@@ -288,7 +292,7 @@ BHandler* BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessag
 		}
 		message->PopSpecifier();
 		BMessage* forwarded = DetachCurrentMessage();
-		if (BLooper::Private(window).Forward(forwarded, NULL) != B_OK)
+		if (BLooper::Private::ForwardToPort(window, forwarded) != B_OK)
 			delete forwarded;
 		return NULL;
 	}
@@ -312,7 +316,7 @@ status_t BApplication::GetSupportedSuites(BMessage* data)
 void BApplication::Private::AddWindow(BWindow* window, BLooper* looper)
 {
 	std::lock_guard<std::mutex> guard(sWindowsLock);
-	Windows().push_back({window, looper});
+	Windows().push_back({window, looper, BLooper::Private(looper).Port()});
 }
 
 void BApplication::Private::RemoveWindow(BLooper* looper)

@@ -28,6 +28,8 @@ struct BLooper::LockState {
 	std::condition_variable released;
 	thread_id owner = -1;
 	int32 count = 0;
+	// Set when the looper is destroyed: nobody gets the lock any more.
+	bool deleted = false;
 };
 
 namespace {
@@ -59,7 +61,7 @@ BLooper::BLooper(const char* name, int32 priority, int32 portCapacity)
 	fQuitting(false),
 	fLoopOnCallerThread(false),
 	fStopLooping(false),
-	fLock(new LockState())
+	fLock(std::make_shared<LockState>())
 {
 	fPort = MessageRouter::Default().RegisterLooper(this, fQueue);
 	AddHandler(this);
@@ -84,7 +86,12 @@ BLooper::~BLooper()
 
 	_DeleteAll();
 	delete fQueue;
-	delete fLock;
+
+	{
+		std::lock_guard<std::mutex> guard(fLock->mutex);
+		fLock->deleted = true;
+	}
+	fLock->released.notify_all();
 }
 
 void BLooper::_DeleteAll()
@@ -404,19 +411,28 @@ bool BLooper::Lock()
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)
 {
+	return _Lock(fLock, timeout);
+}
+
+status_t BLooper::_Lock(const std::shared_ptr<LockState>& state, bigtime_t timeout)
+{
 	thread_id self = find_thread(NULL);
-	std::unique_lock<std::mutex> guard(fLock->mutex);
-	if (fLock->owner == self) {
-		fLock->count++;
+	std::unique_lock<std::mutex> guard(state->mutex);
+	if (state->deleted)
+		return B_BAD_VALUE;
+	if (state->owner == self) {
+		state->count++;
 		return B_OK;
 	}
-	auto free = [this] { return fLock->owner < 0; };
+	auto free = [&] { return state->owner < 0 || state->deleted; };
 	if (timeout == B_INFINITE_TIMEOUT)
-		fLock->released.wait(guard, free);
-	else if (!fLock->released.wait_for(guard, std::chrono::microseconds(timeout), free))
+		state->released.wait(guard, free);
+	else if (!state->released.wait_for(guard, std::chrono::microseconds(timeout), free))
 		return B_TIMED_OUT;
-	fLock->owner = self;
-	fLock->count = 1;
+	if (state->deleted)
+		return B_BAD_VALUE;
+	state->owner = self;
+	state->count = 1;
 	return B_OK;
 }
 
@@ -523,23 +539,37 @@ port_id BLooper::Private::Port() const
 	return fLooper->fPort;
 }
 
-status_t BLooper::Private::Forward(BMessage* message, BHandler* target)
-{
-	// The message keeps its delivery state (its sender and reply address),
-	// so the answer still reaches the original sender.
-	BMessage::Private p(message);
-	if (target != NULL)
-		p.SetTarget(target->fToken, false);
-	else
-		p.SetTarget(B_NULL_TOKEN, false);
-	if (!fLooper->fQueue->Push(message))
-		return B_BAD_PORT_ID;
-	return B_OK;
-}
-
 BHandler* BLooper::Private::ApplyFilters(BList* filters, BMessage* message, BHandler* target)
 {
 	return fLooper->_ApplyFilters(filters, message, target);
+}
+
+BLooper* BLooper::Private::LockLooperOfPort(port_id port, bigtime_t timeout, status_t* result)
+{
+	BLooper* looper = NULL;
+	std::shared_ptr<LockState> state;
+	{
+		std::lock_guard<std::mutex> guard(sLoopersLock);
+		for (BLooper* candidate : Loopers()) {
+			if (candidate->fPort == port) {
+				looper = candidate;
+				state = candidate->fLock;
+				break;
+			}
+		}
+	}
+	status_t status = looper != NULL ? _Lock(state, timeout) : (status_t)B_BAD_PORT_ID;
+	if (result != NULL)
+		*result = status;
+	// Holding the lock keeps the looper alive: it is only deleted by a
+	// thread that holds it.
+	return status == B_OK ? looper : NULL;
+}
+
+status_t BLooper::Private::ForwardToPort(port_id port, BMessage* message)
+{
+	BMessage::Private(message).SetTarget(B_NULL_TOKEN, false);
+	return MessageRouter::Default().ForwardLocal(message, port);
 }
 
 int32 BLooper::Private::HandlerToken(const BHandler* handler)

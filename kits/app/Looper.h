@@ -13,6 +13,7 @@
 #include <OS.h>
 
 #include <atomic>
+#include <memory>
 
 #define B_LOOPER_PORT_DEFAULT_CAPACITY 200
 
@@ -125,9 +126,12 @@ private:
 	bool fLoopOnCallerThread;
 	std::atomic<bool> fStopLooping;
 
-	// The recursive lock.
+	// The recursive lock. Shared, so that a thread waiting for it while the
+	// looper is deleted wakes with an error instead of touching freed memory.
 	struct LockState;
-	LockState* fLock;
+	std::shared_ptr<LockState> fLock;
+
+	static status_t _Lock(const std::shared_ptr<LockState>& state, bigtime_t timeout);
 };
 
 #endif  // _LOOPER_H

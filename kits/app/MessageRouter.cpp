@@ -316,6 +316,15 @@ void MessageRouter::Impl::DropConnection(const std::shared_ptr<Connection>& conn
 	FailSlotsOf(team);
 }
 
+status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
+{
+	std::lock_guard<std::mutex> guard(fImpl->lock);
+	auto looper = fImpl->loopers.find(port);
+	if (looper == fImpl->loopers.end() || !looper->second.queue->Push(message))
+		return B_BAD_PORT_ID;
+	return B_OK;
+}
+
 status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 	const BMessenger& replyTo, bigtime_t timeout, bool isReply)
 {

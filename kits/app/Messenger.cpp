@@ -99,16 +99,11 @@ bool BMessenger::LockTarget() const
 
 status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
-	BLooper* looper = NULL;
-	Target(&looper);
-	if (looper == NULL)
+	if (!IsTargetLocal())
 		return B_BAD_VALUE;
-	status_t status = looper->LockWithTimeout(timeout);
-	if (status == B_OK && MessageRouter::Default().LooperFor(fPort) != looper) {
-		looper->Unlock();
-		return B_BAD_PORT_ID;
-	}
-	return status;
+	status_t status;
+	BLooper::Private::LockLooperOfPort(fPort, timeout, &status);
+	return status == B_BAD_PORT_ID ? (status_t)B_BAD_VALUE : status;
 }
 
 status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LooperPrivate.h"
 #include "TestSession.h"
 
 #include <condition_variable>
@@ -290,4 +291,37 @@ TEST(LooperTest, QuitRequestedIsAsked)
 	ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED, &reply), B_OK);
 	EXPECT_TRUE(reply.FindBool("result"));
 	EXPECT_TRUE(testing_support::WaitUntil([&] { return !messenger.IsValid(); }));
+}
+
+TEST(LooperTest, ALooperThatGoesAwayIsNeverLockedAfterwards)
+{
+	for (int round = 0; round < 50; round++) {
+		BLooper* looper = new BLooper("doomed");
+		looper->Run();
+		port_id port = BLooper::Private(looper).Port();
+		ASSERT_TRUE(looper->Lock());
+
+		status_t result = B_OK;
+		bool locked = false;
+		std::thread waiter([&] {
+			BLooper* found = BLooper::Private::LockLooperOfPort(port, B_INFINITE_TIMEOUT,
+				&result);
+			if (found != NULL) {
+				// Holding the lock keeps the looper alive.
+				locked = found->IsLocked();
+				found->Unlock();
+			}
+		});
+		snooze(round % 5 * 200);
+		looper->Quit();
+		waiter.join();
+		if (!locked)
+			EXPECT_TRUE(result == B_BAD_VALUE || result == B_BAD_PORT_ID) << result;
+
+		status_t after = B_OK;
+		EXPECT_TRUE(testing_support::WaitUntil([&] {
+			return BLooper::Private::LockLooperOfPort(port, 0, &after) == NULL
+				&& after == B_BAD_PORT_ID;
+		}));
+	}
 }

@@ -48,6 +48,10 @@ public:
 	// B_BAD_PORT_ID when the target is gone or invalid.
 	status_t Send(const BMessenger& target, const BMessage& message, const BMessenger& replyTo,
 		bigtime_t timeout, bool isReply);
+	// Queues a message the caller owns, as it is (its return address stays),
+	// on the queue of a looper of this team; the router takes it on B_OK.
+	// B_BAD_PORT_ID when there is no such looper.
+	status_t ForwardLocal(BMessage* message, port_id port);
 	// Sends and blocks until the reply replaces *reply: the target's reply,
 	// or B_NO_REPLY when it dropped the message. B_TIMED_OUT, or
 	// B_BAD_PORT_ID when the target or its team is gone or dies meanwhile.
