@@ -16,6 +16,7 @@
 #include <memory>
 
 class Decorator;
+class ServerWindow;
 class WindowStack;
 
 class Compositor {
@@ -51,7 +52,7 @@ public:
 	static const rgb_color kUncoveredContentColor;
 
 private:
-	void _ComposeContent(const class ServerWindow* window, const IntRect& content,
+	void _ComposeContent(const ServerWindow* window, const IntRect& content,
 		const Region& clip);
 
 	std::unique_ptr<PixelBuffer> fScreen;

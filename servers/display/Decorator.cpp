@@ -85,7 +85,7 @@ Decorator::Decorator()
 
 
 int32
-Decorator::_TitleWidth(const char* title) const
+Decorator::TitleWidth(const char* title) const
 {
 	if (title == NULL || title[0] == '\0')
 		return 0;
@@ -102,7 +102,7 @@ Decorator::_TitleWidth(const char* title) const
 
 
 DecoratorLayout
-Decorator::Layout(int32 look, uint32 flags, const IntRect& content, const char* title) const
+Decorator::Layout(int32 look, uint32 flags, const IntRect& content, int32 titleWidth) const
 {
 	DecoratorLayout layout = {};
 	layout.content = content;
@@ -140,7 +140,7 @@ Decorator::Layout(int32 look, uint32 flags, const IntRect& content, const char* 
 
 	if (tabHeight > 0) {
 		bool closable = (flags & DS_NOT_CLOSABLE) == 0;
-		int32 textWidth = _TitleWidth(title);
+		int32 textWidth = std::max<int32>(titleWidth, 0);
 		int32 left = 6;
 		if (closable)
 			left += closeSize + 6;

@@ -42,9 +42,18 @@ public:
 	void SetTitleRenderer(TitleRenderer* renderer) { fTitleRenderer = renderer; }
 	TitleRenderer* GetTitleRenderer() const { return fTitleRenderer; }
 
-	// The frame of a window with that look, flags and content rectangle.
+	// The frame of a window with that look, flags and content rectangle,
+	// for a title of titleWidth pixels (TitleWidth()).
 	DecoratorLayout Layout(int32 look, uint32 flags, const IntRect& content,
-		const char* title) const;
+		int32 titleWidth) const;
+	// The same, measuring the title.
+	DecoratorLayout Layout(int32 look, uint32 flags, const IntRect& content,
+		const char* title) const
+	{
+		return Layout(look, flags, content, TitleWidth(title));
+	}
+	// Width of the title's text in pixels.
+	int32 TitleWidth(const char* title) const;
 
 	// What part of the window lies at the point.
 	static decorator_hit HitTest(const DecoratorLayout& layout, int32 x, int32 y);
@@ -64,8 +73,6 @@ public:
 	static const rgb_color kOutlineColor;
 
 private:
-	int32 _TitleWidth(const char* title) const;
-
 	TitleRenderer* fTitleRenderer;
 };
 

@@ -217,7 +217,14 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 	}
 	reply.AddInt32(DS_SERIAL, serial);
 	reply.AddInt32(DS_STATUS, status);
-	client->Queue(reply, replyFD >= 0 ? &replyFD : NULL, replyFD >= 0 ? 1 : 0);
+	if (client->Queue(reply, replyFD >= 0 ? &replyFD : NULL, replyFD >= 0 ? 1 : 0)
+			== B_BAD_VALUE) {
+		// Larger than a frame may be: the client still hears why.
+		BMessage tooLarge(DS_REPLY);
+		tooLarge.AddInt32(DS_SERIAL, serial);
+		tooLarge.AddInt32(DS_STATUS, B_NO_MEMORY);
+		client->Queue(tooLarge);
+	}
 	if (replyFD >= 0)
 		close(replyFD);
 }

@@ -10,6 +10,7 @@ ServerWindow::ServerWindow(int32 id, int32 client, team_id team, const WindowSpe
 	fTeam(team),
 	fContent(spec.content),
 	fTitle(spec.title),
+	fTitleWidth(-1),
 	fLook(spec.look),
 	fFeel(spec.feel),
 	fFlags(spec.flags),

@@ -38,7 +38,11 @@ public:
 	const IntRect& Content() const { return fContent; }
 	void SetContent(const IntRect& content) { fContent = content; }
 	const std::string& Title() const { return fTitle; }
-	void SetTitle(const std::string& title) { fTitle = title; }
+	void SetTitle(const std::string& title)
+	{
+		fTitle = title;
+		fTitleWidth = -1;
+	}
 	int32 Look() const { return fLook; }
 	void SetLook(int32 look) { fLook = look; }
 	int32 Feel() const { return fFeel; }
@@ -65,9 +69,12 @@ public:
 	PixelBuffer* Buffer() const { return fBuffer.get(); }
 	void SetBuffer(PixelBuffer* buffer) { fBuffer.reset(buffer); }
 
+	// The frame around the content; the title is measured once.
 	DecoratorLayout Layout(const Decorator& decorator) const
 	{
-		return decorator.Layout(fLook, fFlags, fContent, fTitle.c_str());
+		if (fTitleWidth < 0)
+			fTitleWidth = decorator.TitleWidth(fTitle.c_str());
+		return decorator.Layout(fLook, fFlags, fContent, fTitleWidth);
 	}
 
 private:
@@ -76,6 +83,7 @@ private:
 	team_id fTeam;
 	IntRect fContent;
 	std::string fTitle;
+	mutable int32 fTitleWidth;  // pixels, -1 until measured
 	int32 fLook;
 	int32 fFeel;
 	uint32 fFlags;

@@ -10,7 +10,7 @@ TEST(DecoratorTest, HitTestFindsEachPartOfATitledWindow)
 {
 	Decorator decorator;
 	IntRect content{100, 100, 300, 200};
-	DecoratorLayout layout = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, content, "Title");
+	DecoratorLayout layout = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, content, 35);
 	EXPECT_EQ((IntRect{95, 95, 305, 205}), layout.outer);
 	EXPECT_EQ(95, layout.tab.left);
 	EXPECT_EQ(95, layout.tab.bottom);
@@ -46,26 +46,26 @@ TEST(DecoratorTest, FlagsAndLooksRemoveParts)
 	IntRect content{100, 100, 300, 200};
 
 	DecoratorLayout fixed = decorator.Layout(DS_TITLED_WINDOW_LOOK,
-		DS_NOT_RESIZABLE | DS_NOT_CLOSABLE, content, "Title");
+		DS_NOT_RESIZABLE | DS_NOT_CLOSABLE, content, 35);
 	EXPECT_TRUE(fixed.resize.IsEmpty());
 	EXPECT_TRUE(fixed.closeBox.IsEmpty());
 	EXPECT_EQ(DECORATOR_BORDER, Decorator::HitTest(fixed, 304, 204));
 	EXPECT_EQ(DECORATOR_TAB, Decorator::HitTest(fixed, 105, 85));
 
-	DecoratorLayout bordered = decorator.Layout(DS_BORDERED_WINDOW_LOOK, 0, content, "T");
+	DecoratorLayout bordered = decorator.Layout(DS_BORDERED_WINDOW_LOOK, 0, content, 7);
 	EXPECT_TRUE(bordered.tab.IsEmpty());
 	EXPECT_EQ(1, bordered.border);
 	EXPECT_EQ(DECORATOR_BORDER, Decorator::HitTest(bordered, 99, 150));
 	EXPECT_EQ(DECORATOR_NONE, Decorator::HitTest(bordered, 150, 90));
 
-	DecoratorLayout bare = decorator.Layout(DS_NO_BORDER_WINDOW_LOOK, 0, content, "T");
+	DecoratorLayout bare = decorator.Layout(DS_NO_BORDER_WINDOW_LOOK, 0, content, 7);
 	EXPECT_TRUE(bare.outer == content);
 	EXPECT_EQ(DECORATOR_NONE, Decorator::HitTest(bare, 99, 150));
 	Region shape;
 	Decorator::FrameShape(bare, &shape);
 	EXPECT_TRUE(shape.IsEmpty());
 
-	DecoratorLayout modal = decorator.Layout(DS_MODAL_WINDOW_LOOK, 0, content, "T");
+	DecoratorLayout modal = decorator.Layout(DS_MODAL_WINDOW_LOOK, 0, content, 7);
 	EXPECT_TRUE(modal.tab.IsEmpty());
 	EXPECT_EQ(5, modal.border);
 }
@@ -75,11 +75,18 @@ TEST(DecoratorTest, TabGrowsWithTheTitleButNotBeyondTheWindow)
 {
 	Decorator decorator;
 	IntRect content{0, 30, 400, 100};
-	DecoratorLayout shortTitle = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, content, "ab");
+	DecoratorLayout shortTitle = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, content,
+		decorator.TitleWidth("ab"));
 	DecoratorLayout longTitle = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, content,
-		"a rather longer title");
+		decorator.TitleWidth("a rather longer title"));
 	EXPECT_LT(shortTitle.tab.Width(), longTitle.tab.Width());
 	DecoratorLayout narrow = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0,
-		IntRect{0, 30, 40, 100}, "a title far wider than the window itself");
+		IntRect{0, 30, 40, 100}, decorator.TitleWidth("a title wider than the window"));
 	EXPECT_EQ(narrow.outer.Width(), narrow.tab.Width());
+
+	// Both directions fixed leave no corner; one of them leaves it.
+	EXPECT_TRUE(decorator.Layout(DS_TITLED_WINDOW_LOOK, DS_NOT_H_RESIZABLE | DS_NOT_V_RESIZABLE,
+		content, 10).resize.IsEmpty());
+	EXPECT_FALSE(decorator.Layout(DS_TITLED_WINDOW_LOOK, DS_NOT_H_RESIZABLE, content, 10)
+		.resize.IsEmpty());
 }
