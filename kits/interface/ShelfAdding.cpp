@@ -1,0 +1,283 @@
+// BShelf: taking an archive in. The checks and hooks in the platform's
+// order, instantiation with an explanation of every failure, the dragger,
+// the position, the ID, and zombies for archives whose code is missing.
+
+#include <Shelf.h>
+
+#include <Dragger.h>
+#include <Message.h>
+#include <Roster.h>
+#include <String.h>
+#include <View.h>
+#include <Window.h>
+
+#include "AppDatabase.h"
+#include "ReplicantHandler.h"
+#include "ShelfEntry.h"
+#include "ZombieReplicantView.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <exception>
+
+using BPrivate::ShelfEntry;
+
+namespace {
+
+// Why instantiation gave nothing. missing: the code could not be found or
+// loaded (a zombie may keep the archive until it can), rather than code that
+// ran and refused.
+struct Failure {
+	status_t status = B_ERROR;
+	bool missing = false;
+	BString reason;
+};
+
+Failure Explain(int error, const char* signature)
+{
+	Failure failure;
+	BString path;
+	bool recorded = signature != NULL && signature[0] != '\0'
+		&& be_roster->FindAddOn(signature, &path) == B_OK;
+	switch (error) {
+		case B_NAME_NOT_FOUND:
+			failure.status = B_NAME_NOT_FOUND;
+			failure.missing = true;
+			if (signature == NULL || signature[0] == '\0') {
+				failure.reason = "no loaded image holds its code and the archive names no add-on";
+			} else if (!recorded) {
+				failure.reason = "its add-on is not in the application database";
+			} else if (status_t loadable = BPrivate::CheckLoadable(path.String());
+					loadable != B_OK) {
+				failure.reason << "the add-on image " << path << " cannot be used ("
+					<< strerror(loadable) << ")";
+			} else {
+				failure.reason << "the add-on image " << path
+					<< " has no Instantiate() for the class";
+			}
+			break;
+		case B_NOT_ALLOWED:
+			failure.status = B_NOT_ALLOWED;
+			failure.missing = true;
+			failure.reason << "the add-on image " << (recorded ? path.String() : "(unknown)")
+				<< " is refused: it must be a regular file owned by the user or root, "
+				"writable by no one else, that declares this signature";
+			break;
+		case B_MISSING_LIBRARY:
+			failure.status = B_MISSING_LIBRARY;
+			failure.missing = true;
+			failure.reason << "the add-on image " << (recorded ? path.String() : "(unknown)")
+				<< " cannot be loaded";
+			break;
+		default:
+			failure.status = error < 0 ? (status_t)error : B_ERROR;
+			failure.reason << "its Instantiate() returned NULL";
+			if (error != 0)
+				failure.reason << " (" << strerror(error) << ")";
+			break;
+	}
+	return failure;
+}
+
+// instantiate_object, with any exception the replicant's code throws kept
+// inside. NULL with failure filled in.
+BArchivable* InstantiateReplicant(BMessage* archive, image_id* image, Failure* failure)
+{
+	const char* signature = NULL;
+	archive->FindString("add_on", &signature);
+	errno = 0;
+	try {
+		BArchivable* object = instantiate_object(archive, image);
+		if (object == NULL)
+			*failure = Explain(errno, signature);
+		return object;
+	} catch (const std::exception& exception) {
+		failure->reason << "its Instantiate() threw an exception: " << exception.what();
+	} catch (...) {
+		failure->reason << "its Instantiate() threw an exception";
+	}
+	failure->status = B_ERROR;
+	failure->missing = false;
+	return NULL;
+}
+
+void Report(const char* shelfName, const BMessage* archive, const char* outcome,
+	const char* reason)
+{
+	const char* className = NULL;
+	const char* signature = NULL;
+	archive->FindString("class", &className);
+	archive->FindString("add_on", &signature);
+	fprintf(stderr, "BShelf \"%s\": replicant of class \"%s\" from add-on \"%s\" %s: %s\n",
+		shelfName != NULL ? shelfName : "", className != NULL ? className : "(none)",
+		signature != NULL ? signature : "(none)", outcome, reason);
+}
+
+bool SameCode(const BMessage& one, const BMessage& other)
+{
+	const char* classOne = NULL;
+	const char* classOther = NULL;
+	const char* signatureOne = "";
+	const char* signatureOther = "";
+	one.FindString("class", &classOne);
+	other.FindString("class", &classOther);
+	one.FindString("add_on", &signatureOne);
+	other.FindString("add_on", &signatureOther);
+	return classOne != NULL && classOther != NULL && strcmp(classOne, classOther) == 0
+		&& strcasecmp(signatureOne, signatureOther) == 0;
+}
+
+}  // namespace
+
+status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
+{
+	return _AddReplicant(archive, &location, 0, NULL);
+}
+
+status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 requestedID,
+	int32* _id)
+{
+	if (archive == NULL)
+		return B_BAD_VALUE;
+	auto refuse = [&](status_t status, const char* reason) {
+		Report(Name(), archive, "refused", reason);
+		return status;
+	};
+	if (fContainer == NULL || Looper() == NULL || fContainer->Window() != Looper())
+		return refuse(B_NO_INIT, "the shelf is not in a window");
+	if (!archive->HasString("class"))
+		return refuse(B_BAD_VALUE, "the archive names no class");
+	if (fTypeEnforced) {
+		const char* type = NULL;
+		if (archive->FindString("shelf_type", &type) != B_OK || Name() == NULL
+			|| strcmp(type, Name()) != 0)
+			return refuse(B_MISMATCHED_VALUES, "it is not meant for this type of shelf");
+	}
+	if (!CanAcceptReplicantMessage(archive))
+		return refuse(B_NOT_ALLOWED, "the shelf does not take this archive");
+	bool unique = false;
+	if (archive->FindBool("be:unique_replicant", &unique) == B_OK && unique) {
+		for (const ShelfEntry* entry : fEntries) {
+			if (SameCode(entry->archive, *archive))
+				return refuse(B_NAME_IN_USE, "only one such replicant may be on the shelf");
+		}
+	}
+	if (fIDsExhausted)
+		return refuse(B_NOT_ALLOWED, "the shelf has given every replicant ID");
+
+	image_id image = -1;
+	Failure failure;
+	BArchivable* object = InstantiateReplicant(archive, &image, &failure);
+	if (object == NULL) {
+		if (failure.missing && fAllowsZombies)
+			return _AddZombie(archive, location, requestedID, failure.reason.String(), _id);
+		return refuse(failure.status, failure.reason.String());
+	}
+	BView* view = dynamic_cast<BView*>(object);
+	if (view == NULL) {
+		delete object;
+		return refuse(B_BAD_TYPE, "the archived object is not a view");
+	}
+
+	// The dragger: an archived sibling, the object itself holding the view,
+	// or (the usual case) a child "_dragger_" of the view, which needs
+	// nothing here.
+	BView* placed = view;
+	BView* sibling = NULL;
+	BMessage widget;
+	if (archive->FindMessage("__widget", &widget) == B_OK) {
+		image_id ignored;
+		Failure widgetFailure;
+		BArchivable* widgetObject = InstantiateReplicant(&widget, &ignored, &widgetFailure);
+		sibling = dynamic_cast<BDragger*>(widgetObject);
+		if (sibling == NULL)
+			delete widgetObject;
+	} else if (BDragger* dragger = dynamic_cast<BDragger*>(view)) {
+		if (BView* target = dragger->ChildAt(0))
+			view = target;
+	}
+
+	BRect frame = placed->Frame();
+	if (!CanAcceptReplicantView(frame, view, archive)) {
+		delete placed;
+		delete sibling;
+		return refuse(B_NOT_ALLOWED, "the shelf does not take this view");
+	}
+	BPoint where = location != NULL ? *location : frame.LeftTop();
+	where += AdjustReplicantBy(frame, archive);
+
+	ShelfEntry* entry = new ShelfEntry;
+	entry->archive = *archive;
+	entry->archive.RemoveName("_drop_point_");
+	entry->archive.RemoveName("_drop_offset_");
+	_TakeID(requestedID, &entry->id);
+	entry->view = view;
+	entry->placed = placed;
+	entry->sibling = sibling;
+	entry->image = image;
+	entry->position = where;
+	placed->MoveTo(where);
+	if (sibling != NULL)
+		sibling->MoveBy(where.x - frame.left, where.y - frame.top);
+	entry->handler = new BPrivate::ReplicantHandler(entry);
+	Looper()->AddHandler(entry->handler);
+
+	fEntries.push_back(entry);
+	_Place(entry, (int32)fEntries.size() - 1);
+	fDirty = true;
+	if (_id != NULL)
+		*_id = entry->id;
+	return B_OK;
+}
+
+// Keeps an archive whose code is missing, in its place, with a placeholder
+// when zombies are displayed.
+status_t BShelf::_AddZombie(BMessage* archive, const BPoint* location, int32 requestedID,
+	const char* reason, int32* _id)
+{
+	Report(Name(), archive, "kept as a zombie", reason);
+	ShelfEntry* entry = new ShelfEntry;
+	entry->archive = *archive;
+	entry->archive.RemoveName("_drop_point_");
+	entry->archive.RemoveName("_drop_offset_");
+	entry->zombie = true;
+	entry->reason = reason;
+	_TakeID(requestedID, &entry->id);
+	BRect frame;
+	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid())
+		frame = BRect(0, 0, 31, 31);
+	entry->position = (location != NULL ? *location : frame.LeftTop())
+		+ AdjustReplicantBy(frame, archive);
+	if (fDisplaysZombies) {
+		BView* zombie = new BPrivate::ZombieReplicantView(archive, reason);
+		zombie->MoveTo(entry->position);
+		entry->view = entry->placed = zombie;
+	}
+	entry->handler = new BPrivate::ReplicantHandler(entry);
+	Looper()->AddHandler(entry->handler);
+
+	fEntries.push_back(entry);
+	_Place(entry, (int32)fEntries.size() - 1);
+	fDirty = true;
+	if (_id != NULL)
+		*_id = entry->id;
+	return B_OK;
+}
+
+// The requested ID when it is valid and free, else the counter's next one.
+// Callers have checked that the counter is not exhausted.
+status_t BShelf::_TakeID(int32 requested, int32* _id)
+{
+	bool free = requested >= 1;
+	for (size_t i = 0; free && i < fEntries.size(); i++)
+		free = fEntries[i]->id != requested;
+	int32 id = free ? requested : fNextID;
+	if (id == INT32_MAX)
+		fIDsExhausted = true;
+	else if (id >= fNextID)
+		fNextID = id + 1;
+	*_id = id;
+	return B_OK;
+}

@@ -1,0 +1,206 @@
+// BShelf: scripting ("suite/vnd.Be-shelf") and the messages the shelf
+// handles itself.
+
+#include <Shelf.h>
+
+#include <AppDefs.h>
+#include <Dragger.h>
+#include <Message.h>
+#include <View.h>
+
+#include "ShelfEntry.h"
+
+#include <string.h>
+
+using BPrivate::ShelfEntry;
+
+namespace {
+
+// _FindReplicant's answer for a specifier that lacks its field.
+const int32 kBadSpecifier = -2;
+
+void ReplyNotFound(BMessage* message)
+{
+	BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
+	reply.AddInt32("error", B_BAD_INDEX);
+	reply.AddString("message", "Cannot find replicant at/with specified index/name.");
+	message->SendReply(&reply);
+}
+
+bool IsReplicantProperty(const char* property)
+{
+	return property != NULL && strcmp(property, "Replicant") == 0;
+}
+
+}  // namespace
+
+// The index of the replicant a specifier names; -1 when there is none,
+// kBadSpecifier when the specifier lacks its field or has another form.
+int32 BShelf::_FindReplicant(int32 form, BMessage* specifier) const
+{
+	int32 value;
+	const char* name;
+	switch (form) {
+		case B_INDEX_SPECIFIER:
+		case B_REVERSE_INDEX_SPECIFIER:
+			if (specifier->FindInt32("index", &value) != B_OK)
+				return kBadSpecifier;
+			if (form == B_REVERSE_INDEX_SPECIFIER)
+				value = CountReplicants() - value;
+			return value >= 0 && value < CountReplicants() ? value : -1;
+		case B_NAME_SPECIFIER:
+			if (specifier->FindString("name", &name) != B_OK)
+				return kBadSpecifier;
+			for (size_t i = 0; i < fEntries.size(); i++) {
+				const ShelfEntry* entry = fEntries[i];
+				const char* entryName = NULL;
+				if (entry->view != NULL)
+					entryName = entry->view->Name();
+				else
+					entry->archive.FindString("_name", &entryName);
+				if (entryName != NULL && strcmp(entryName, name) == 0)
+					return (int32)i;
+			}
+			return -1;
+		case B_ID_SPECIFIER:
+			if (specifier->FindInt32("id", &value) != B_OK)
+				return kBadSpecifier;
+			return IndexOf((uint32)value);
+	}
+	return kBadSpecifier;
+}
+
+BHandler* BShelf::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
+	int32 what, const char* property)
+{
+	if (!IsReplicantProperty(property))
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+
+	if (what == B_DIRECT_SPECIFIER) {
+		if (message->what == B_COUNT_PROPERTIES || message->what == B_CREATE_PROPERTY)
+			return this;
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	}
+	int32 found = _FindReplicant(what, specifier);
+	if (found == kBadSpecifier)
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	if (found < 0) {
+		ReplyNotFound(message);
+		return NULL;
+	}
+	// The replicant itself is the subject: the shelf gives or deletes it.
+	if (index == 0) {
+		if (message->what == B_GET_PROPERTY || message->what == B_DELETE_PROPERTY)
+			return this;
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	}
+	message->PopSpecifier();
+	return fEntries[(size_t)found]->handler;
+}
+
+status_t BShelf::GetSupportedSuites(BMessage* data)
+{
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-shelf");
+	if (status != B_OK)
+		return status;
+	return BHandler::GetSupportedSuites(data);
+}
+
+void BShelf::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case BPrivate::kDeleteReplicant:
+		{
+			// The pointer is only compared with the shelf's own views.
+			void* target = NULL;
+			if (message->FindPointer("_target", &target) == B_OK) {
+				int32 index = IndexOf(static_cast<const BView*>(target));
+				if (index >= 0)
+					DeleteReplicant(index);
+				return;
+			}
+			break;
+		}
+		case B_ARCHIVED_OBJECT:
+		{
+			if (message->WasDropped() && !fAllowsDragging)
+				break;
+			int32 id = -1;
+			status_t status = _HandleArchiveMessage(message, &id);
+			_ReplyToArchive(message, status, id);
+			return;
+		}
+	}
+	if (_HandleScripting(message))
+		return;
+	BHandler::MessageReceived(message);
+}
+
+// COUNT and CREATE of "Replicant", and GET and DELETE of one; false for
+// anything else.
+bool BShelf::_HandleScripting(BMessage* message)
+{
+	int32 index, form;
+	BMessage specifier;
+	const char* property = NULL;
+	if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) != B_OK
+		|| !IsReplicantProperty(property))
+		return false;
+
+	BMessage reply(B_REPLY);
+	status_t error = B_OK;
+	switch (message->what) {
+		case B_COUNT_PROPERTIES:
+			if (form != B_DIRECT_SPECIFIER)
+				return false;
+			reply.AddInt32("result", CountReplicants());
+			break;
+		case B_CREATE_PROPERTY:
+		{
+			if (form != B_DIRECT_SPECIFIER)
+				return false;
+			BMessage archive;
+			error = message->FindMessage("data", &archive);
+			if (error != B_OK) {
+				error = B_BAD_VALUE;
+				break;
+			}
+			BPoint location;
+			bool placed = message->FindPoint("location", &location) == B_OK;
+			int32 id = -1;
+			error = _AddReplicant(&archive, placed ? &location : NULL, 0, &id);
+			if (error == B_OK)
+				reply.AddInt32("id", id);
+			break;
+		}
+		case B_GET_PROPERTY:
+		case B_DELETE_PROPERTY:
+		{
+			int32 found = _FindReplicant(form, &specifier);
+			if (found == kBadSpecifier)
+				return false;
+			if (found < 0) {
+				ReplyNotFound(message);
+				return true;
+			}
+			if (message->what == B_DELETE_PROPERTY) {
+				error = DeleteReplicant(found);
+				break;
+			}
+			BMessage archive;
+			error = _ArchiveReplicant(found, &archive);
+			if (error == B_OK)
+				error = reply.AddMessage("result", &archive);
+			break;
+		}
+		default:
+			return false;
+	}
+	reply.AddInt32("error", error);
+	if (error != B_OK)
+		reply.AddString("message", strerror(error));
+	message->SendReply(&reply);
+	return true;
+}

@@ -1,0 +1,45 @@
+// ShelfEntry: what a BShelf keeps for one replicant.
+//
+// Threading: as the shelf (its window's thread).
+#ifndef _SHELF_ENTRY_H
+#define _SHELF_ENTRY_H
+
+#include <Message.h>
+#include <Point.h>
+#include <String.h>
+#include <SupportDefs.h>
+
+class BHandler;
+class BView;
+
+namespace BPrivate {
+
+struct ShelfEntry {
+	// The archive as it was accepted, without the drop fields; a zombie's
+	// is saved back exactly as it is.
+	BMessage archive;
+	// The replicant's view, or a zombie's placeholder; NULL for a zombie
+	// while zombies are not displayed. Owned by the container's tree while
+	// it is there, by the shelf otherwise.
+	BView* view = NULL;
+	// What the container view holds for it: the view, or the dragger that
+	// holds it (the child relation). NULL with view.
+	BView* placed = NULL;
+	// A dragger added beside the view (the archive's "__widget"), or NULL.
+	BView* sibling = NULL;
+	// Where it was put (container coordinates): what is saved for a zombie
+	// that no view shows.
+	BPoint position;
+	int32 id = 0;
+	bool zombie = false;
+	// Why a zombie's code could not be had.
+	BString reason;
+	image_id image = -1;
+	// The replicant's scripting handler, a handler of the shelf's looper;
+	// owned by the shelf.
+	BHandler* handler = NULL;
+};
+
+}  // namespace BPrivate
+
+#endif  // _SHELF_ENTRY_H

@@ -1,0 +1,39 @@
+// What the desktop host needs of a BShelf beyond its public API: restoring
+// replicants with their saved IDs, the ID counter, the save message, and
+// why an entry is a zombie.
+//
+// Threading: as the shelf's own functions (its window locked).
+#ifndef _SHELF_PRIVATE_H
+#define _SHELF_PRIVATE_H
+
+#include <Shelf.h>
+
+class BShelf::Private {
+public:
+	explicit Private(BShelf* shelf) : fShelf(shelf) {}
+
+	// Adds a saved replicant at position with the ID it had (a fresh one
+	// when id is below 1 or taken). The archive is read, not kept (a copy
+	// is); it becomes a zombie when its code cannot be had, as in
+	// AddReplicant. *_id (may be NULL) receives the ID given.
+	status_t RestoreReplicant(BMessage* archive, BPoint position, int32 id,
+		int32* _id = NULL);
+
+	// The ID the next replicant gets. SetNextID never moves the counter
+	// back below an ID in use or one given already.
+	int32 NextID() const { return fShelf->fNextID; }
+	void SetNextID(int32 next);
+
+	// The save message (see Shelf.h): fresh archives of the live
+	// replicants, the zombies' as kept.
+	status_t ArchiveContents(BMessage* into) const { return fShelf->_ArchiveContents(into); }
+
+	// Whether the entry at index is a zombie, and why (NULL for a live
+	// replicant or a bad index).
+	const char* ZombieReason(int32 index) const;
+
+private:
+	BShelf* fShelf;
+};
+
+#endif  // _SHELF_PRIVATE_H
