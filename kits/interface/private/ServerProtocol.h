@@ -14,8 +14,29 @@
 // handles a client's requests in the order they were sent.
 //
 // Events go from the server to a client: the platform's own message codes
-// (B_MOUSE_DOWN, B_WINDOW_ACTIVATED ...) with the platform's fields, plus
-// DS_WINDOW (int32) naming the window they are for.
+// with the platform's fields, plus DS_WINDOW (int32) naming the window:
+//
+//   every event      "when" int64 (system_time()), DS_WINDOW int32
+//   B_MOUSE_DOWN     "where" BPoint (content coordinates), "buttons",
+//                    "modifiers", "clicks" int32
+//   B_MOUSE_UP       "where", "buttons", "modifiers"
+//   B_MOUSE_MOVED    "where", "buttons", "modifiers"; the last one a window
+//                    gets when the pointer leaves its content also carries
+//                    "be:transit" int32 = 2 (B_EXITED_VIEW)
+//   B_MOUSE_WHEEL_CHANGED  "be:wheel_delta_x", "be:wheel_delta_y" float
+//   B_KEY_DOWN, B_KEY_UP   "key", "modifiers", "raw_char" int32, "bytes"
+//                    string, "byte" int8 (one item per byte), "states"
+//                    (B_UINT8_TYPE, one 16-byte item: bit 7 - key % 8 of
+//                    byte key / 8), "be:key_repeat" int32 on repeats
+//   B_MODIFIERS_CHANGED    "modifiers", "be:old_modifiers" int32, "states"
+//   B_WINDOW_ACTIVATED     "active" bool; sent before the B_MOUSE_DOWN of
+//                    the click that activated the window
+//   B_WORKSPACE_ACTIVATED  "workspace" int32, "active" bool
+//   B_WORKSPACES_CHANGED   "old" int32, "new" int32
+//   B_WINDOW_MOVED   "where" BPoint: the content's new left-top, screen
+//   B_WINDOW_RESIZED "width", "height" int32: the new size as BRect widths
+//                    (pixels - 1); answer with DS_SET_BUFFER of that size
+//   B_QUIT_REQUESTED (nothing more): the close box was clicked
 //
 // Units: coordinates are pixels. Frames are BRects with integral values and
 // inclusive edges, so a content frame (10, 10, 109, 59) holds 100 x 50
