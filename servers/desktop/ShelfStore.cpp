@@ -207,10 +207,19 @@ status_t ShelfStore::Save(const ShelfContents& contents) const
 	status = message.Flatten(flat.data(), size);
 	if (status != B_OK)
 		return status;
+	return SaveFlattened(flat.data(), flat.size());
+}
+
+status_t ShelfStore::SaveFlattened(const char* data, size_t size) const
+{
+	if (fInitStatus != B_OK)
+		return B_NO_INIT;
+	if (data == NULL && size > 0)
+		return B_BAD_VALUE;
 
 	std::string path = fPath.String();
 	std::string directory = DirectoryOf(path);
-	status = MakeDirectories(directory);
+	status_t status = MakeDirectories(directory);
 	if (status != B_OK)
 		return status;
 
@@ -222,7 +231,7 @@ status_t ShelfStore::Save(const ShelfContents& contents) const
 		0600);
 	if (fd < 0)
 		return status_from_errno(errno);
-	status = WriteWhole(fd, flat.data(), flat.size());
+	status = WriteWhole(fd, data, size);
 	if (status == B_OK && fsync(fd) != 0)
 		status = status_from_errno(errno);
 	if (close(fd) != 0 && status == B_OK)

@@ -66,6 +66,9 @@ public:
 	// B_PERMISSION_DENIED, B_READ_ONLY_DEVICE ... from the file system; on
 	// error the previous file is untouched.
 	status_t Save(const ShelfContents& contents) const;
+	// The same for a save message already flattened (size bytes), written
+	// as it is.
+	status_t SaveFlattened(const char* data, size_t size) const;
 
 	// B_USER_SETTINGS_DIRECTORY/desknote/Desktop_shelf.
 	static status_t GetDefaultPath(BPath* path);
