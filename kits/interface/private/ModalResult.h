@@ -35,7 +35,7 @@ public:
 	// blocks.
 	int32 Wait(BWindow* callerWindow);
 
-	static const bigtime_t kUpdateInterval = 50000;
+	static constexpr bigtime_t kUpdateInterval = 50000;
 
 private:
 	mutable std::mutex fLock;
