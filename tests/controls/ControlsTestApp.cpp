@@ -307,13 +307,15 @@ void BuildAlert(TestWindow* window, const Options& options)
 	window->AddControl(marker);
 }
 
-void BuildDragger(TestWindow* window, const Options& options)
+// A margin of the window's background stays uncovered by the container: its
+// drawing says "ready".
+void BuildDragger(TestWindow* window, const Options& options,
+	BRect containerFrame = BRect(0, 0, 299, 139), BRect targetFrame = BRect(50, 50, 199, 99))
 {
-	// A margin of the background stays uncovered: its drawing says "ready".
-	BView* container = new BView(BRect(0, 0, 299, 139), "container", B_FOLLOW_ALL_SIDES, 0);
+	BView* container = new BView(containerFrame, "container", B_FOLLOW_ALL_SIDES, 0);
 	container->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	window->AddControl(container);
-	Target* target = new Target(BRect(50, 50, 199, 99));
+	Target* target = new Target(targetFrame);
 	container->AddChild(target);
 	BRect bounds = target->Bounds();
 	target->AddChild(new BDragger(BRect(bounds.right - 7, bounds.bottom - 7, bounds.right,
@@ -357,7 +359,7 @@ void BuildGallery(TestWindow* window, const Options& options)
 		if (pressed)
 			button->SetValue(B_CONTROL_ON);
 	} else if (options.control == "dragger") {
-		BuildDragger(window, options);
+		BuildDragger(window, options, BRect(0, 0, 179, 69), BRect(40, 15, 139, 54));
 	}
 }
 
