@@ -130,6 +130,20 @@ TEST_F(ControlsSessionTest, OutsideAShelfTheDraggerCannotRemove)
 	EXPECT_TRUE(WaitForWindow("Shelf", false));
 	EXPECT_FALSE(app.Printed("delete target"));
 	EXPECT_FALSE(app.Printed("about target=target"));
+
+	// By keyboard: Escape closes the menu; Down and Enter choose the first
+	// item (the disabled one is passed over).
+	ASSERT_EQ(B_OK, control.Click(Center(dragger)));
+	ASSERT_TRUE(WaitForWindow("Shelf"));
+	ASSERT_EQ(B_OK, control.PressKey("Escape"));
+	EXPECT_TRUE(WaitForWindow("Shelf", false));
+	ASSERT_EQ(B_OK, control.Click(Center(dragger)));
+	ASSERT_TRUE(WaitForWindow("Shelf"));
+	ASSERT_EQ(B_OK, control.PressKey("Down"));
+	ASSERT_EQ(B_OK, control.PressKey("Down"));
+	ASSERT_EQ(B_OK, control.PressKey("Enter"));
+	EXPECT_TRUE(app.WaitFor("about target=target")) << app.Output();
+	EXPECT_TRUE(WaitForWindow("Shelf", false));
 }
 
 TEST_F(ControlsSessionTest, HiddenDraggersLeaveTheirTargetAndTheSetting)

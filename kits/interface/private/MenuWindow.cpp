@@ -32,6 +32,8 @@ MenuWindow::MenuWindow(BRect frame, BPopUpMenu* menu, std::shared_ptr<ModalResul
 {
 	menu->fMenuWindow = this;
 	AddChild(menu);
+	// The keys go to the menu.
+	menu->MakeFocus(true);
 }
 
 MenuWindow::~MenuWindow()
