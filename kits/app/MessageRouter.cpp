@@ -394,6 +394,7 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 	if (local) {
 		BMessage* copy = new BMessage(message);
 		state.ApplyTo(*copy);
+		BMessage::Private(copy).SetWasDropped(BMessage::Private(&message).WasDropped());
 		status = fImpl->DeliverLocal(copy, to.Port());
 		if (status != B_OK) {
 			BMessage::Private(copy).SetReplyRequired(false);
