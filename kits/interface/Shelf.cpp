@@ -227,9 +227,11 @@ void BShelf::SetDisplaysZombies(bool state)
 		if (state && entry->view == NULL && fContainer != NULL) {
 			BPrivate::ZombieReplicantView* zombie = new BPrivate::ZombieReplicantView(
 				&entry->archive, entry->reason.String());
+			zombie->MoveTo(entry->position);
 			entry->view = entry->placed = zombie;
 			_Place(entry, (int32)i);
 		} else if (!state && entry->view != NULL) {
+			entry->position = entry->placed->Frame().LeftTop();
 			entry->placed->RemoveSelf();
 			delete entry->placed;
 			entry->view = entry->placed = NULL;
