@@ -1,0 +1,57 @@
+// PoseView: the Desktop window's first child. It paints the current
+// workspace's background (the image that the Desktop directory's
+// "be:bgndimginfo" names for the workspace, placed by its mode, over the
+// workspace's desktop colour; the colour alone when no entry names it) and
+// is the container view of the Desktop shelf: the replicants are its
+// children, in shelf order.
+//
+// The background is painted once into a bitmap the size of the view when
+// the workspace or the settings change, and copied from there on every
+// update, so drawing never decodes or scales.
+//
+// Messages: B_RESTORE_BACKGROUND_IMAGE ('Tbgr') re-reads the attribute and
+// the colour and repaints; the window calls WorkspaceActivated() on a switch.
+//
+// Ownership and threading: as BView (the Desktop window's thread).
+#ifndef POSE_VIEW_H
+#define POSE_VIEW_H
+
+#include "BackgroundPainter.h"
+#include "BackgroundSettings.h"
+
+#include <String.h>
+#include <View.h>
+
+class BBitmap;
+
+class PoseView : public BView {
+public:
+	// frame: the whole window.
+	explicit PoseView(BRect frame);
+	virtual ~PoseView();
+
+	virtual void AttachedToWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void FrameResized(float width, float height);
+	virtual void MessageReceived(BMessage* message);
+
+	// The workspace (0 to 31) became the current one: paint its background.
+	void WorkspaceActivated(int32 workspace);
+	// Reads the attribute and the colour again and repaints.
+	void ReloadBackground();
+
+	int32 PaintedWorkspace() const { return fWorkspace; }
+
+private:
+	void _Paint();
+
+	BackgroundSettings fSettings;
+	BackgroundPainter fPainter;
+	BBitmap* fBackground;
+	int32 fWorkspace;
+	// The last problem reported on standard error, so a broken image is
+	// reported once, not at every repaint.
+	BString fLastProblem;
+};
+
+#endif  // POSE_VIEW_H

@@ -1,0 +1,161 @@
+// ShelfSaver: snapshots on the window's thread, writes on the scheduler's.
+
+#include "ShelfSaver.h"
+
+#include <Message.h>
+#include <Shelf.h>
+
+#include "ShelfPrivate.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <iterator>
+
+constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
+
+namespace {
+
+// The file's bytes, or nothing when it cannot be read.
+std::vector<char> ReadFileBytes(const char* path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return std::vector<char>((std::istreambuf_iterator<char>(file)),
+		std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window)
+	:
+	fShelf(shelf),
+	fStore(path != NULL ? ShelfStore(path) : ShelfStore()),
+	fWindow(window),
+	fSnapshotRequested(false)
+{
+	fWriter.reset(new SaveScheduler([this] { return _Write(); }));
+	fPacer.reset(new SaveScheduler([this] {
+		fWindow.SendMessage(kSnapshotMessage);
+		return B_OK;
+	}, kSnapshotInterval));
+}
+
+ShelfSaver::~ShelfSaver()
+{
+	// The pacer goes first: nothing is posted to the window any more.
+	fPacer.reset();
+	fWriter.reset();
+}
+
+status_t ShelfSaver::Restore()
+{
+	if (fStore.InitCheck() != B_OK) {
+		fprintf(stderr, "desktop_host: the shelf cannot be saved: no settings directory (%s)\n",
+			strerror(fStore.InitCheck()));
+		return fStore.InitCheck();
+	}
+	ShelfContents contents;
+	ShelfLoadReport report;
+	status_t status = fStore.Load(&contents, &report);
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != B_BAD_DATA) {
+		fprintf(stderr, "desktop_host: cannot read the shelf's save file %s: %s\n",
+			fStore.Path(), strerror(status));
+	}
+	if (!report.setAside.IsEmpty()) {
+		fprintf(stderr, "desktop_host: the shelf's save file %s is damaged; it is kept as %s\n",
+			fStore.Path(), report.setAside.String());
+	}
+	if (report.skippedEntries > 0) {
+		fprintf(stderr, "desktop_host: %d damaged replicant entries of %s were left out\n",
+			(int)report.skippedEntries, fStore.Path());
+	}
+
+	BShelf::Private shelf(fShelf);
+	fShelf->SetAllowsZombies(contents.allowsZombies);
+	for (ShelfReplicant& replicant : contents.replicants) {
+		status_t added = shelf.RestoreReplicant(&replicant.archive, replicant.position,
+			replicant.uniqueID);
+		if (added != B_OK) {
+			fprintf(stderr, "desktop_host: replicant %d of %s cannot be restored: %s\n",
+				(int)replicant.uniqueID, fStore.Path(), strerror(added));
+		}
+	}
+	shelf.SetNextID(contents.nextID);
+
+	// Unchanged by the restore, the file needs no rewrite.
+	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
+	if (snapshot != NULL && *snapshot == ReadFileBytes(fStore.Path()))
+		fLastSnapshot = snapshot;
+	else
+		Snapshot();
+	return status;
+}
+
+void ShelfSaver::NoteChange()
+{
+	if (fSnapshotRequested)
+		return;
+	fSnapshotRequested = true;
+	fPacer->Changed();
+}
+
+std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
+{
+	BMessage contents;
+	status_t status = BShelf::Private(fShelf).ArchiveContents(&contents);
+	ssize_t size = status == B_OK ? contents.FlattenedSize() : (ssize_t)status;
+	if (size < 0) {
+		fprintf(stderr, "desktop_host: cannot archive the shelf: %s\n",
+			strerror((status_t)size));
+		return NULL;
+	}
+	std::shared_ptr<std::vector<char>> bytes(new std::vector<char>((size_t)size));
+	status = contents.Flatten(bytes->data(), size);
+	if (status != B_OK) {
+		fprintf(stderr, "desktop_host: cannot flatten the shelf: %s\n", strerror(status));
+		return NULL;
+	}
+	return bytes;
+}
+
+void ShelfSaver::Snapshot()
+{
+	fSnapshotRequested = false;
+	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
+	if (snapshot == NULL || (fLastSnapshot != NULL && *fLastSnapshot == *snapshot))
+		return;
+	fLastSnapshot = snapshot;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fUnwritten = snapshot;
+	}
+	fWriter->Changed();
+}
+
+status_t ShelfSaver::Flush()
+{
+	Snapshot();
+	return fWriter->Flush();
+}
+
+status_t ShelfSaver::_Write()
+{
+	std::shared_ptr<const std::vector<char>> bytes;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		bytes = fUnwritten;
+	}
+	if (bytes == NULL)
+		return B_OK;
+	status_t status = fStore.SaveFlattened(bytes->data(), bytes->size());
+	if (status != B_OK) {
+		fprintf(stderr, "desktop_host: cannot save the shelf to %s: %s\n", fStore.Path(),
+			strerror(status));
+		return status;
+	}
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fUnwritten == bytes)
+		fUnwritten.reset();
+	return B_OK;
+}

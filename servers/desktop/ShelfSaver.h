@@ -1,0 +1,87 @@
+// ShelfSaver: keeps the Desktop shelf's save file up to date.
+//
+// What the replicants archive may change with any message the Desktop
+// window handles (an addition, a move, a removal, or a replicant's own
+// state, such as its text). The window tells the saver before it handles
+// each message (NoteChange); a pacer then asks the window for a snapshot
+// (kSnapshotMessage) at once after a quiet spell and at most every
+// kSnapshotInterval while messages keep coming, so that a burst of queries
+// does not archive the shelf once per query. The snapshot archives every
+// replicant on the window's thread and flattens the save message; when the
+// bytes differ from the last snapshot's, they go to the writer, a
+// SaveScheduler that writes them atomically (ShelfStore) on its own thread
+// within about a second. So a change reaches the disk within about
+// kSnapshotInterval + SaveScheduler::kDefaultInterval, and a kill at any
+// moment leaves the file of some earlier snapshot.
+//
+// Restore() reads the file at start-up and adds every saved replicant in
+// order with its ID; archives whose code cannot be loaded stay as zombies
+// and are written back unchanged. A damaged file is set aside, and the
+// host says so on standard error.
+//
+// Threading: Restore, NoteChange, Snapshot and Flush on the window's thread
+// with the window locked; the writer's thread only takes bytes handed to it
+// under the saver's lock. Idle, nothing runs: both schedulers block.
+#ifndef SHELF_SAVER_H
+#define SHELF_SAVER_H
+
+#include "SaveScheduler.h"
+#include "ShelfStore.h"
+
+#include <Messenger.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class BShelf;
+
+class ShelfSaver {
+public:
+	static const uint32 kSnapshotMessage = 'Dsnp';
+	static constexpr std::chrono::milliseconds kSnapshotInterval{100};
+
+	// shelf: not owned, outlives the saver. path: the save file (NULL: the
+	// default one). window: where the snapshot message goes.
+	ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window);
+	// Writes what is unsaved; the window must not handle messages any more.
+	~ShelfSaver();
+
+	ShelfSaver(const ShelfSaver&) = delete;
+	ShelfSaver& operator=(const ShelfSaver&) = delete;
+
+	const char* Path() const { return fStore.Path(); }
+
+	// Adds the saved replicants to the shelf. The status of ShelfStore::Load
+	// (B_ENTRY_NOT_FOUND for a first start, B_BAD_DATA when something was
+	// set aside); what happened is reported on standard error.
+	status_t Restore();
+	// A message that may change the replicants' archives is being handled.
+	void NoteChange();
+	// On kSnapshotMessage: archives the shelf and hands new bytes to the
+	// writer.
+	void Snapshot();
+	// Blocking: takes a snapshot and writes it before it returns. The
+	// status of the write (B_OK when nothing was unsaved).
+	status_t Flush();
+
+private:
+	status_t _Write();
+	std::shared_ptr<const std::vector<char>> _Archive();
+
+	BShelf* fShelf;
+	ShelfStore fStore;
+	BMessenger fWindow;
+	bool fSnapshotRequested;
+	// The bytes of the last snapshot, to skip a write that changes nothing.
+	std::shared_ptr<const std::vector<char>> fLastSnapshot;
+
+	std::mutex fLock;
+	std::shared_ptr<const std::vector<char>> fUnwritten;  // under fLock
+
+	std::unique_ptr<SaveScheduler> fWriter;
+	std::unique_ptr<SaveScheduler> fPacer;
+};
+
+#endif  // SHELF_SAVER_H
