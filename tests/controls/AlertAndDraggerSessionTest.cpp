@@ -47,6 +47,7 @@ TEST_F(ControlsSessionTest, AnAlertReturnsThePressedButtonWhileItsCallerRedraws)
 	// Again, with Enter: the last button is the default.
 	ASSERT_EQ(B_OK, control.Click(Center(app.View("ask"))));
 	ASSERT_TRUE(WaitUntil([&] { return app.Count("alert shown") == 2; })) << app.Output();
+	ASSERT_TRUE(WaitForActiveWindow("Question"));
 	ASSERT_EQ(B_OK, control.PressKey("Enter"));
 	EXPECT_TRUE(app.WaitFor("alert returned 2")) << app.Output();
 }
@@ -57,11 +58,8 @@ TEST_F(ControlsSessionTest, AnAlertClosedByAQuitRequestReturnsMinusOne)
 	ASSERT_EQ(B_OK, control.Click(Center(app.View("ask"))));
 	ASSERT_TRUE(app.WaitFor("alert shown")) << app.Output();
 
-	BMessenger application("application/x-vnd.desknote-controls-test");
-	ASSERT_TRUE(application.IsValid());
-	ASSERT_EQ(B_OK, application.SendMessage(B_QUIT_REQUESTED));
-	EXPECT_TRUE(app.WaitFor("alert returned -1")) << app.Output();
-	EXPECT_EQ(0, app.process->Wait()) << app.Output();
+	EXPECT_EQ(0, Quit(app)) << app.Output();
+	EXPECT_TRUE(app.Printed("alert returned -1")) << app.Output();
 }
 
 TEST_F(ControlsSessionTest, AnAsynchronousAlertSendsWhichButton)
@@ -70,6 +68,7 @@ TEST_F(ControlsSessionTest, AnAsynchronousAlertSendsWhichButton)
 	ASSERT_EQ(B_OK, control.Click(Center(app.View("ask"))));
 	ASSERT_TRUE(app.WaitFor("alert started")) << app.Output();
 	ASSERT_TRUE(app.WaitFor("alert shown")) << app.Output();
+	ASSERT_TRUE(WaitForActiveWindow("Question"));
 	ASSERT_EQ(B_OK, control.Click(Center(app.Frame("alert button 0 "))));
 	EXPECT_TRUE(app.WaitFor("invoked ALRT ? which=0 when=1")) << app.Output();
 	EXPECT_TRUE(WaitForWindow("Question", false));
@@ -101,6 +100,11 @@ TEST_F(ControlsSessionTest, TheDraggerMenuSendsAboutAndRemove)
 	ASSERT_EQ(B_OK, control.Click(BPoint(menu.left + 20, menu.bottom - 8)));
 	EXPECT_TRUE(app.WaitFor("delete target")) << app.Output();
 	EXPECT_TRUE(WaitForWindow("Shelf", false));
+
+	// Quitting with a menu open closes it first.
+	ASSERT_EQ(B_OK, control.Click(Center(dragger)));
+	ASSERT_TRUE(WaitForWindow("Shelf"));
+	EXPECT_EQ(0, Quit(app)) << app.Output();
 }
 
 TEST_F(ControlsSessionTest, OutsideAShelfTheDraggerCannotRemove)
@@ -134,11 +138,11 @@ TEST_F(ControlsSessionTest, OutsideAShelfTheDraggerCannotRemove)
 	// By keyboard: Escape closes the menu; Down and Enter choose the first
 	// item (the disabled one is passed over).
 	ASSERT_EQ(B_OK, control.Click(Center(dragger)));
-	ASSERT_TRUE(WaitForWindow("Shelf"));
+	ASSERT_TRUE(WaitForActiveWindow("Shelf"));
 	ASSERT_EQ(B_OK, control.PressKey("Escape"));
 	EXPECT_TRUE(WaitForWindow("Shelf", false));
 	ASSERT_EQ(B_OK, control.Click(Center(dragger)));
-	ASSERT_TRUE(WaitForWindow("Shelf"));
+	ASSERT_TRUE(WaitForActiveWindow("Shelf"));
 	ASSERT_EQ(B_OK, control.PressKey("Down"));
 	ASSERT_EQ(B_OK, control.PressKey("Down"));
 	ASSERT_EQ(B_OK, control.PressKey("Enter"));

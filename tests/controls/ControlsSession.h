@@ -6,7 +6,9 @@
 #ifndef CONTROLS_SESSION_H
 #define CONTROLS_SESSION_H
 
+#include <AppDefs.h>
 #include <DeskControl.h>
+#include <Messenger.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -84,7 +86,8 @@ protected:
 		fServer.Kill();
 	}
 
-	// Starts controls_test_app and waits until its window is on the screen.
+	// Starts controls_test_app and waits until its window is on the screen
+	// and active.
 	ControlsApp& Start(const std::vector<std::string>& arguments)
 	{
 		ControlsApp app;
@@ -96,7 +99,19 @@ protected:
 		fApps.push_back(std::move(app));
 		ControlsApp& started = fApps.back();
 		EXPECT_TRUE(started.WaitFor("ready")) << started.Output() << ReadFile(base + ".err");
+		EXPECT_TRUE(WaitForActiveWindow("controls"));
 		return started;
+	}
+
+	// Asks the app to quit as the system does (B_QUIT_REQUESTED to the
+	// application) and gives its exit status, -1 when it did not end within
+	// 10 s. Under the sanitizers a leak or an error makes it non-zero.
+	int Quit(ControlsApp& app)
+	{
+		BMessenger application("application/x-vnd.desknote-controls-test");
+		if (application.SendMessage(B_QUIT_REQUESTED) != B_OK)
+			return -1;
+		return app.process->Wait();
 	}
 
 	// The screen's pixel as 0xRRGGBB, composed after everything sent so far.
@@ -127,6 +142,21 @@ protected:
 	bool WaitForWindow(const std::string& title, bool present = true)
 	{
 		return WaitUntil([&] { return WindowFrame(title).IsValid() == present; });
+	}
+
+	// Until the window of that title is shown and active: keys reach it.
+	bool WaitForActiveWindow(const std::string& title)
+	{
+		return WaitUntil([&] {
+			std::vector<WindowInfo> windows;
+			if (control.ListWindows(&windows) != B_OK)
+				return false;
+			for (const WindowInfo& window : windows) {
+				if (window.title == title && !window.hidden && window.active)
+					return true;
+			}
+			return false;
+		});
 	}
 
 	// Writes the screen next to the other test output, for a failed check.

@@ -71,6 +71,9 @@ TEST_F(ControlsSessionTest, TypingSelectingAndEnterInATextControl)
 	ASSERT_EQ(B_OK, control.TypeText("hi,"));
 	ASSERT_EQ(B_OK, control.PressKey("Enter"));
 	EXPECT_TRUE(app.WaitFor("invoked TXTI field text=hi, you when=1")) << app.Output();
+
+	// The field still has the focus (its caret blinking) as the app quits.
+	EXPECT_EQ(0, Quit(app)) << app.Output();
 }
 
 TEST_F(ControlsSessionTest, AFocusedFieldHasItsBlueFrameAndABlinkingCaret)
