@@ -123,11 +123,6 @@ void BTextControl::SetDivider(float position)
 	Invalidate();
 }
 
-void BTextControl::SetLabel(const char* label)
-{
-	BControl::SetLabel(label);
-}
-
 // #pragma mark - geometry
 
 BRect BTextControl::_TextRect() const

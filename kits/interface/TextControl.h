@@ -64,7 +64,6 @@ public:
 	void SelectAll();
 	void GetSelection(int32* start, int32* end) const;
 
-	virtual void SetLabel(const char* label);
 	virtual void SetEnabled(bool enabled);
 	virtual void MakeFocus(bool focus = true);
 	virtual void WindowActivated(bool active);
