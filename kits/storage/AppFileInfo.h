@@ -1,0 +1,136 @@
+// BAppFileInfo: the identity of an application as its executable's
+// resources state it: signature, file type, launch flags, version, the file
+// types it opens, and its icons.
+//
+// The platform keeps these as standard resources; we read them the same way,
+// through BResources:
+//
+//   'MIMS' "BEOS:APP_SIG"     the signature, a NUL-terminated string
+//   'MIMS' "BEOS:TYPE"        the file's own type
+//   'APPF' "BEOS:APP_FLAGS"   the launch flags below, a uint32
+//   'APPV' "BEOS:APP_VERSION" a version_info; a second one after it is the
+//                             system version
+//   'MSGG' "BEOS:FILE_TYPES"  a flattened message, "types" listing the types
+//   'ICON' "BEOS:L:STD_ICON"  32 x 32 bytes, one per pixel, in the system
+//                             colour map (B_CMAP8, row by row, top first;
+//                             B_TRANSPARENT_MAGIC_CMAP8 is transparent)
+//   'MICN' "BEOS:M:STD_ICON"  the same at 16 x 16
+//
+// Resources are found by type and name; their ids do not matter. Icons come
+// as raw colour-map bytes (GetIconData), not as a BBitmap: a BBitmap belongs
+// to the interface kit, which the storage kit does not load.
+//
+// Every getter returns B_NO_INIT while the object is not set, B_BAD_VALUE for
+// a NULL argument, B_NAME_NOT_FOUND when the file lacks that resource and
+// B_BAD_DATA when the resource is there but malformed (wrong size, a string
+// without its NUL or longer than the buffer the getter fills).
+//
+// Threading: as BResources.
+#ifndef _APP_FILE_INFO_H
+#define _APP_FILE_INFO_H
+
+#include <Resources.h>
+#include <StorageDefs.h>
+#include <SupportDefs.h>
+
+class BMessage;
+
+// Launch flags ('APPF' resource). At most one instance per executable file,
+// several at once, or one per signature:
+#define B_SINGLE_LAUNCH     (0x0)
+#define B_MULTIPLE_LAUNCH   (0x1)
+#define B_EXCLUSIVE_LAUNCH  (0x2)
+#define B_LAUNCH_MASK       (0x3)
+// A background application, left out where running applications are listed
+// for the user.
+#define B_BACKGROUND_APP    (0x8)
+// The application takes its input only from the command line, never in
+// messages.
+#define B_ARGV_ONLY         (0x10)
+
+// A MIME type or signature, with its NUL, fits in this many bytes.
+#ifndef B_MIME_TYPE_LENGTH
+#define B_MIME_TYPE_LENGTH (B_ATTR_NAME_LENGTH - 15)
+#endif
+
+enum version_kind {
+	B_APP_VERSION_KIND = 0,
+	B_SYSTEM_VERSION_KIND = 1
+};
+
+// version_info.variety
+enum {
+	B_DEVELOPMENT_VERSION = 0,
+	B_ALPHA_VERSION,
+	B_BETA_VERSION,
+	B_GAMMA_VERSION,
+	B_GOLDEN_MASTER_VERSION,
+	B_FINAL_VERSION
+};
+
+// The platform's layout, 340 bytes, numbers in the writer's byte order.
+struct version_info {
+	uint32 major;
+	uint32 middle;
+	uint32 minor;
+	uint32 variety;
+	uint32 internal;
+	char short_info[64];  // NUL-terminated
+	char long_info[256];  // NUL-terminated
+};
+
+#ifndef _ICON_SIZE_DEFINED
+#define _ICON_SIZE_DEFINED
+// The side of a square icon, in pixels.
+enum icon_size {
+	B_LARGE_ICON = 32,
+	B_MINI_ICON = 16
+};
+#endif
+
+class BAppFileInfo {
+public:
+	// An unset object: InitCheck() is B_NO_INIT.
+	BAppFileInfo();
+	// As SetTo(path).
+	explicit BAppFileInfo(const char* path);
+	~BAppFileInfo();
+
+	// Reads the resources of the executable at path; the statuses of
+	// BResources::SetTo(). An executable without resources is B_OK, and
+	// every getter then gives B_NAME_NOT_FOUND.
+	status_t SetTo(const char* path);
+	status_t InitCheck() const;
+
+	// Copies the signature, with its NUL, into a buffer of
+	// B_MIME_TYPE_LENGTH bytes.
+	status_t GetSignature(char* signature) const;
+	// Copies the file type, as GetSignature().
+	status_t GetType(char* type) const;
+	// The launch flags and the other flag bits (B_SINGLE_LAUNCH ...).
+	status_t GetAppFlags(uint32* flags) const;
+	// The application's or the system's version. The texts are always
+	// NUL-terminated in *info, even when the resource's are not.
+	status_t GetVersionInfo(version_info* info, version_kind kind) const;
+	// Replaces *types with the message of the types the application opens
+	// (strings in "types"; none in an empty message).
+	status_t GetSupportedTypes(BMessage* types) const;
+	// Copies which x which bytes of the icon into buffer, which must hold
+	// them: B_CMAP8 indexes in the system colour map, rows top first.
+	// B_BAD_VALUE for a size other than B_LARGE_ICON or B_MINI_ICON.
+	status_t GetIconData(icon_size which, void* buffer) const;
+
+	// The resources read, for anything else they hold.
+	const BResources& Resources() const { return fResources; }
+
+private:
+	BAppFileInfo(const BAppFileInfo&) = delete;
+	BAppFileInfo& operator=(const BAppFileInfo&) = delete;
+
+	status_t _Find(type_code type, const char* name, const void** data, size_t* size) const;
+	status_t _GetString(const char* name, char* buffer) const;
+
+	BResources fResources;
+};
+
+#endif  // _APP_FILE_INFO_H

@@ -1,0 +1,177 @@
+// Section lookup in ELF files (see ElfSectionReader.h).
+
+#include "ElfSectionReader.h"
+
+#include <elf.h>
+#include <errno.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+// Section headers are read this many bytes at a time, so that a table of
+// any length costs a few reads and a bounded buffer.
+const size_t kTableChunkBytes = 64 * 1024;
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const unsigned char kHostData = ELFDATA2LSB;
+#else
+const unsigned char kHostData = ELFDATA2MSB;
+#endif
+
+// Reads exactly size bytes at offset. B_BAD_DATA when the file ends first.
+status_t ReadAt(int fd, uint64 offset, void* buffer, size_t size)
+{
+	uint8* bytes = static_cast<uint8*>(buffer);
+	while (size > 0) {
+		ssize_t count = pread(fd, bytes, size, (off_t)offset);
+		if (count < 0) {
+			if (errno == EINTR)
+				continue;
+			return status_from_errno(errno);
+		}
+		if (count == 0)
+			return B_BAD_DATA;
+		bytes += count;
+		size -= (size_t)count;
+		offset += (uint64)count;
+	}
+	return B_OK;
+}
+
+// Whether the bytes [offset, offset + size) lie inside the file.
+bool Inside(uint64 offset, uint64 size, uint64 fileSize)
+{
+	return offset <= fileSize && size <= fileSize - offset;
+}
+
+template<typename Ehdr, typename Shdr>
+status_t FindSection(int fd, uint64 fileSize, const char* name, ElfSection* section)
+{
+	Ehdr header;
+	if (fileSize < sizeof(header))
+		return B_BAD_DATA;
+	status_t status = ReadAt(fd, 0, &header, sizeof(header));
+	if (status != B_OK)
+		return status;
+	if (header.e_shoff == 0)
+		return B_NAME_NOT_FOUND;
+
+	uint64 tableOffset = header.e_shoff;
+	uint64 entrySize = header.e_shentsize;
+	if (entrySize < sizeof(Shdr) || !Inside(tableOffset, entrySize, fileSize))
+		return B_BAD_DATA;
+
+	// The first header holds the count and the index of the names when
+	// they do not fit the ELF header's 16-bit fields.
+	Shdr first;
+	status = ReadAt(fd, tableOffset, &first, sizeof(first));
+	if (status != B_OK)
+		return status;
+	uint64 count = header.e_shnum != 0 ? header.e_shnum : (uint64)first.sh_size;
+	uint64 namesIndex = header.e_shstrndx != SHN_XINDEX ? header.e_shstrndx
+		: (uint64)first.sh_link;
+	if (count == 0 || namesIndex == SHN_UNDEF)
+		return B_NAME_NOT_FOUND;
+	if (count > (fileSize - tableOffset) / entrySize || namesIndex >= count)
+		return B_BAD_DATA;
+
+	Shdr names;
+	status = ReadAt(fd, tableOffset + namesIndex * entrySize, &names, sizeof(names));
+	if (status != B_OK)
+		return status;
+	if (names.sh_type == SHT_NOBITS || !Inside(names.sh_offset, names.sh_size, fileSize))
+		return B_BAD_DATA;
+
+	const uint64 nameBytes = strlen(name) + 1;
+	std::vector<char> candidate(nameBytes);
+	const uint64 perChunk = std::max<uint64>(1, kTableChunkBytes / entrySize);
+	std::vector<uint8> chunk;
+	bool found = false;
+	for (uint64 start = 0; start < count; start += perChunk) {
+		uint64 inChunk = std::min(perChunk, count - start);
+		chunk.resize((size_t)(inChunk * entrySize));
+		status = ReadAt(fd, tableOffset + start * entrySize, chunk.data(), chunk.size());
+		if (status != B_OK)
+			return status;
+		for (uint64 i = 0; i < inChunk; i++) {
+			Shdr entry;
+			memcpy(&entry, chunk.data() + i * entrySize, sizeof(entry));
+			if (entry.sh_name >= names.sh_size || names.sh_size - entry.sh_name < nameBytes)
+				continue;
+			status = ReadAt(fd, names.sh_offset + entry.sh_name, candidate.data(), nameBytes);
+			if (status != B_OK)
+				return status;
+			if (memcmp(candidate.data(), name, nameBytes) != 0)
+				continue;
+			if (found || entry.sh_type == SHT_NOBITS
+				|| !Inside(entry.sh_offset, entry.sh_size, fileSize)
+				|| (uint64)entry.sh_size > SIZE_MAX)
+				return B_BAD_DATA;
+			section->offset = (off_t)entry.sh_offset;
+			section->size = (size_t)entry.sh_size;
+			found = true;
+		}
+	}
+	return found ? B_OK : B_NAME_NOT_FOUND;
+}
+
+}  // namespace
+
+status_t ReadElfSection(int fd, const ElfSection& section, std::vector<uint8>* data)
+{
+	if (fd < 0 || data == NULL || section.offset < 0)
+		return B_BAD_VALUE;
+	data->resize(section.size);
+	status_t status = ReadAt(fd, (uint64)section.offset, data->data(), section.size);
+	if (status != B_OK)
+		data->clear();
+	return status;
+}
+
+status_t FindElfSection(int fd, const char* name, ElfSection* section)
+{
+	if (fd < 0 || name == NULL || section == NULL)
+		return B_BAD_VALUE;
+	struct stat info;
+	if (fstat(fd, &info) != 0)
+		return status_from_errno(errno);
+	if (S_ISDIR(info.st_mode))
+		return B_IS_A_DIRECTORY;
+	if (!S_ISREG(info.st_mode))
+		return B_NOT_AN_EXECUTABLE;
+	uint64 fileSize = (uint64)info.st_size;
+
+	unsigned char ident[EI_NIDENT];
+	if (fileSize < SELFMAG)
+		return B_NOT_AN_EXECUTABLE;
+	status_t status = ReadAt(fd, 0, ident, SELFMAG);
+	if (status != B_OK)
+		return status;
+	if (memcmp(ident, ELFMAG, SELFMAG) != 0)
+		return B_NOT_AN_EXECUTABLE;
+	if (fileSize < EI_NIDENT)
+		return B_BAD_DATA;
+	status = ReadAt(fd, 0, ident, EI_NIDENT);
+	if (status != B_OK)
+		return status;
+	if (ident[EI_DATA] != kHostData)
+		return B_UNSUPPORTED;
+	switch (ident[EI_CLASS]) {
+		case ELFCLASS32:
+			return FindSection<Elf32_Ehdr, Elf32_Shdr>(fd, fileSize, name, section);
+		case ELFCLASS64:
+			return FindSection<Elf64_Ehdr, Elf64_Shdr>(fd, fileSize, name, section);
+		default:
+			return B_UNSUPPORTED;
+	}
+}
+
+}  // namespace BPrivate
