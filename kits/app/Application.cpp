@@ -8,6 +8,7 @@
 
 #include "AppDatabase.h"
 #include "ApplicationPrivate.h"
+#include "ApplicationResources.h"
 #include "LooperPrivate.h"
 #include "MessageRouter.h"
 
@@ -90,6 +91,8 @@ void BApplication::_Init(const char* signature, status_t* error)
 		fInitStatus = B_BAD_VALUE;
 	else if (be_app != NULL)
 		fInitStatus = B_ALREADY_RUNNING;
+	else
+		fInitStatus = BPrivate::CheckApplicationResources(signature);
 	if (error != NULL)
 		*error = fInitStatus;
 	if (fInitStatus != B_OK) {
