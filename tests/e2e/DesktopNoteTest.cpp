@@ -1,0 +1,177 @@
+// The real note on the real Desktop: a headless display server, the desktop
+// host and the desknote program in a private session. The creator records
+// the program's add-on image in the application database; a note made by
+// the text replicant's own code is put on the shelf (through the shelf's
+// scripting, as an installer does), and the shell client lists it and
+// changes it while the screen shows it.
+
+#include <AppDefs.h>
+#include <Font.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include <DeskControl.h>
+#include <TestSession.h>
+
+#include "desknoteReplicant.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::PrivateSession;
+using testing_support::ReadFile;
+using testing_support::WaitUntil;
+
+namespace {
+
+class DesktopNoteTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "headless"},
+			Path("server.out"), Path("server.err")));
+		ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; }));
+		// The creator records where the program's code lies.
+		ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
+			Path("creator.err")));
+		ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
+		StartHost();
+	}
+
+	std::string Path(const char* name) { return fSession.Root() + "/" + name; }
+
+	void StartHost()
+	{
+		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
+			Path("host.err")));
+		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); }))
+			<< ReadFile(Path("host.err"));
+	}
+
+	bool HasWindow(const std::string& title)
+	{
+		std::vector<WindowInfo> windows;
+		if (fControl.ListWindows(&windows) != B_OK)
+			return false;
+		for (const WindowInfo& window : windows) {
+			if (window.title == title)
+				return true;
+		}
+		return false;
+	}
+
+	BMessenger Shelf()
+	{
+		BMessage query(B_GET_PROPERTY);
+		query.AddSpecifier("Messenger");
+		query.AddSpecifier("Shelf");
+		query.AddSpecifier("View", "PoseView");
+		query.AddSpecifier("Window", "Desktop");
+		BMessage reply;
+		BMessenger shelf;
+		BMessenger("application/x-vnd.Be-TRAK").SendMessage(&query, &reply, 2000000, 2000000);
+		reply.FindMessenger("result", &shelf);
+		return shelf;
+	}
+
+	// Runs the shell client to its end; its standard output.
+	std::string Client(const std::vector<std::string>& arguments)
+	{
+		ChildProcess client;
+		std::string out = Path("client.out");
+		EXPECT_TRUE(client.Start(BuiltProgram("desknote"), arguments, out));
+		EXPECT_NE(client.Wait(), -1);
+		return ReadFile(out);
+	}
+
+	uint32 PixelAt(int32 x, int32 y)
+	{
+		Capture capture;
+		BRect rect(x, y, x, y);
+		fControl.Sync();
+		if (fControl.CaptureScreen(&rect, &capture) != B_OK)
+			return 0xffffffff;
+		return capture.PixelAt(0, 0) & 0x00ffffff;
+	}
+
+	PrivateSession fSession;
+	ChildProcess fServer;
+	ChildProcess fCreator;
+	ChildProcess fHost;
+	DeskControl fControl;
+};
+
+bool Near(uint32 pixel, int32 red, int32 green, int32 blue, int32 tolerance = 3)
+{
+	return abs((int32)((pixel >> 16) & 0xff) - red) <= tolerance
+		&& abs((int32)((pixel >> 8) & 0xff) - green) <= tolerance
+		&& abs((int32)(pixel & 0xff) - blue) <= tolerance;
+}
+
+}  // namespace
+
+TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
+{
+	// The note as the creator makes it, archived as a drag would archive it.
+	BMessage archive;
+	{
+		desknoteReplicant note("call the bank");
+		ASSERT_EQ(note.Archive(&archive, true), B_OK);
+	}
+	BMessage create(B_CREATE_PROPERTY);
+	create.AddSpecifier("Replicant");
+	create.AddMessage("data", &archive);
+	create.AddPoint("location", BPoint(300, 200));
+	BMessage reply;
+	ASSERT_EQ(Shelf().SendMessage(&create, &reply, 5000000, 5000000), B_OK);
+	ASSERT_EQ(reply.FindInt32("error"), B_OK) << ReadFile(Path("host.err"));
+
+	// The shell client sees it; the replicant learns its ID on first contact.
+	EXPECT_EQ(Client({"--list"}),
+		"1: call the bank\nThere are 1 desknote replicants out of 1 replicants.\n");
+	EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("host.out")).find("I am 1\n")
+		!= std::string::npos; })) << ReadFile(Path("host.out"));
+
+	// On the screen: the border, and the box over the desktop colour.
+	rgb_color desktop;
+	ASSERT_EQ(fControl.DesktopColor(0, &desktop), B_OK);
+	auto blend = [](int32 under, int32 over, int32 alpha) {
+		return (over * alpha + under * (255 - alpha)) / 255;
+	};
+	int32 boxRed = blend(desktop.red, 255, 100);
+	int32 boxGreen = blend(desktop.green, 255, 100);
+	int32 boxBlue = blend(desktop.blue, 255, 100);
+	EXPECT_TRUE(WaitUntil([&] {
+		return Near(PixelAt(302, 201), boxRed, boxGreen, boxBlue);
+	})) << std::hex << PixelAt(302, 201);
+	EXPECT_TRUE(Near(PixelAt(300, 200), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
+		blend(boxBlue, 0, 200))) << std::hex << PixelAt(300, 200);
+
+	// --text changes what the screen shows, and the note's size.
+	EXPECT_EQ(Client({"--text", "1", "call the bank at nine"}), "");
+	float width = be_plain_font->StringWidth("call the bank at nine") + 10;
+	int32 right = 300 + (int32)width;
+	EXPECT_TRUE(WaitUntil([&] {
+		return Near(PixelAt(right, 205), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
+			blend(boxBlue, 0, 200));
+	})) << std::hex << PixelAt(right, 205);
+	EXPECT_EQ(Client({"--list"}),
+		"1: call the bank at nine\nThere are 1 desknote replicants out of 1 replicants.\n");
+
+	// The host restarted: the note is back with its text and its ID.
+	fHost.Signal(SIGTERM);
+	ASSERT_NE(fHost.Wait(), -1);
+	StartHost();
+	EXPECT_EQ(Client({"--list"}),
+		"1: call the bank at nine\nThere are 1 desknote replicants out of 1 replicants.\n");
+	EXPECT_EQ(Client({"--text", "1", "done"}), "");
+	EXPECT_EQ(Client({"--list"}),
+		"1: done\nThere are 1 desknote replicants out of 1 replicants.\n");
+	EXPECT_EQ(Client({"--text", "2", "nobody"}), "Replicant [2] not found. Try desknote --list\n");
+}
