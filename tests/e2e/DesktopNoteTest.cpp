@@ -9,10 +9,13 @@
 #include <Font.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <OS.h>
 
 #include <DeskControl.h>
 #include <TestSession.h>
 
+#include "BackgroundSettings.h"
+#include "TestImages.h"
 #include "desknoteReplicant.h"
 
 #include <gtest/gtest.h>
@@ -174,4 +177,76 @@ TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 	EXPECT_EQ(Client({"--list"}),
 		"1: done\nThere are 1 desknote replicants out of 1 replicants.\n");
 	EXPECT_EQ(Client({"--text", "2", "nobody"}), "Replicant [2] not found. Try desknote --list\n");
+}
+
+TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
+{
+	// An image that differs at every place: the capture must come from right
+	// under the note.
+	const int width = 1024, height = 768;
+	std::vector<uint32_t> pixels((size_t)width * height);
+	for (int y = 0; y < height; y++) {
+		for (int x = 0; x < width; x++)
+			pixels[(size_t)y * width + x] = 0xff000000u | ((x & 0xff) << 16) | ((y & 0xff) << 8) | 0x80;
+	}
+	std::string image = fSession.Home() + "/background.png";
+	ASSERT_TRUE(test_images::WritePng(image, width, height, pixels));
+	BackgroundSettings settings;
+	ASSERT_EQ(settings.SetWorkspace(0, image.c_str(), 0, BPoint(0, 0)), B_OK);
+	ASSERT_EQ(settings.WriteToDesktop(), B_OK);
+	ASSERT_EQ(BMessenger("application/x-vnd.Be-TRAK").SendMessage(B_RESTORE_BACKGROUND_IMAGE),
+		B_OK);
+	auto imageAt = [](int32 x, int32 y) { return ((x & 0xff) << 16) | ((y & 0xff) << 8) | 0x80; };
+	ASSERT_TRUE(WaitUntil([&] { return PixelAt(700, 500) == (uint32)imageAt(700, 500); }))
+		<< std::hex << PixelAt(700, 500);
+	ASSERT_EQ(fControl.SetDesktopColor(1, make_color(200, 40, 40), false), B_OK);
+
+	// A note made now reads the background table and poses for its capture.
+	BMessage archive;
+	{
+		desknoteReplicant note("over the picture");
+		note.Archive(&archive, true);
+	}
+	BMessage create(B_CREATE_PROPERTY);
+	create.AddSpecifier("Replicant");
+	create.AddMessage("data", &archive);
+	create.AddPoint("location", BPoint(300, 200));
+	BMessage reply;
+	ASSERT_EQ(Shelf().SendMessage(&create, &reply, 5000000, 5000000), B_OK);
+	ASSERT_EQ(reply.FindInt32("error"), B_OK) << ReadFile(Path("host.err"));
+
+	auto boxOver = [](uint32 under) {
+		auto channel = [](uint32 value) { return (int32)((255 * 100 + value * 155) / 255); };
+		return std::vector<int32>{channel((under >> 16) & 0xff), channel((under >> 8) & 0xff),
+			channel(under & 0xff)};
+	};
+	auto showsImage = [&] {
+		for (BPoint point : {BPoint(302, 201), BPoint(320, 203), BPoint(345, 202)}) {
+			std::vector<int32> expected = boxOver(imageAt((int32)point.x, (int32)point.y));
+			if (!Near(PixelAt((int32)point.x, (int32)point.y), expected[0], expected[1],
+					expected[2]))
+				return false;
+		}
+		return true;
+	};
+	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
+	// The capture was taken of the note's own rectangle: one trace line of
+	// it when it was built, one more before each capture.
+	EXPECT_TRUE(WaitUntil([&] {
+		std::string out = ReadFile(Path("host.out"));
+		return out.find("BRect(l:0.0, t:0.0") != out.rfind("BRect(l:0.0, t:0.0");
+	})) << ReadFile(Path("host.out"));
+
+	// A workspace without an image: the note fills itself with its colour.
+	ASSERT_EQ(fControl.ActivateWorkspace(1), B_OK);
+	std::vector<int32> red = boxOver(0xc82828);
+	EXPECT_TRUE(WaitUntil([&] { return Near(PixelAt(302, 201), red[0], red[1], red[2]); }))
+		<< std::hex << PixelAt(302, 201);
+
+	// Back on the picture, and a click: a fresh capture of the image.
+	ASSERT_EQ(fControl.ActivateWorkspace(0), B_OK);
+	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
+	ASSERT_EQ(fControl.Click(BPoint(310, 205)), B_OK);
+	snooze(200000);
+	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
 }
