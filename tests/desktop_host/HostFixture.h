@@ -169,6 +169,16 @@ protected:
 		return reply;
 	}
 
+	// DELETE "Replicant" by index; the status it answers.
+	status_t Delete(int32 index)
+	{
+		BMessage remove(B_DELETE_PROPERTY);
+		remove.AddSpecifier("Replicant", index);
+		BMessage reply;
+		EXPECT_EQ(B_OK, fShelf.SendMessage(&remove, &reply, kWatchdog, kWatchdog));
+		return reply.FindInt32("error");
+	}
+
 	// The shelf as the shell client walks it: IDs by index until one is
 	// missing, the name by ID, the text of each "desknote".
 	std::vector<Seen> Walk()
