@@ -250,3 +250,60 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	snooze(200000);
 	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
 }
+
+TEST_F(DesktopNoteTest, TheDraggersMenuShowsTheAboutAlertAndRemovesTheNote)
+{
+	BMessage archive;
+	{
+		desknoteReplicant note("menu");
+		note.Archive(&archive, true);
+	}
+	BMessage create(B_CREATE_PROPERTY);
+	create.AddSpecifier("Replicant");
+	create.AddMessage("data", &archive);
+	create.AddPoint("location", BPoint(300, 200));
+	BMessage reply;
+	ASSERT_EQ(Shelf().SendMessage(&create, &reply, 5000000, 5000000), B_OK);
+	ASSERT_EQ(reply.FindInt32("error"), B_OK) << ReadFile(Path("host.err"));
+
+	auto count = [&](const std::string& title) {
+		std::vector<WindowInfo> windows;
+		fControl.ListWindows(&windows);
+		int32 found = 0;
+		for (const WindowInfo& window : windows)
+			found += window.title == title && !window.hidden ? 1 : 0;
+		return found;
+	};
+	auto menuFrame = [&] {
+		std::vector<WindowInfo> windows;
+		fControl.ListWindows(&windows);
+		for (const WindowInfo& window : windows) {
+			if (window.title == "Shelf" && !window.hidden)
+				return window.frame;
+		}
+		return BRect();
+	};
+	// The dragger: the 8 x 8 square in the note's bottom-right corner.
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	float right = 300 + be_plain_font->StringWidth("menu") + 10;
+	float bottom = 200 + ceilf(height.ascent) + ceilf(height.descent) + 4;
+	BPoint dragger(right - 3, bottom - 3);
+
+	ASSERT_EQ(fControl.Click(dragger, 2), B_OK);
+	ASSERT_TRUE(WaitUntil([&] { return menuFrame().IsValid(); }));
+	BRect menu = menuFrame();
+	ASSERT_EQ(fControl.Click(BPoint(menu.left + 12, menu.top + 9)), B_OK);
+	// The About alert, titled like the creator's window, with its one button.
+	ASSERT_TRUE(WaitUntil([&] { return count("desknote") == 2; }));
+	ASSERT_EQ(fControl.PressKey("Enter"), B_OK);
+	EXPECT_TRUE(WaitUntil([&] { return count("desknote") == 1; }));
+
+	ASSERT_EQ(fControl.Click(dragger, 2), B_OK);
+	ASSERT_TRUE(WaitUntil([&] { return menuFrame().IsValid(); }));
+	menu = menuFrame();
+	ASSERT_EQ(fControl.Click(BPoint(menu.left + 12, menu.bottom - 9)), B_OK);
+	EXPECT_TRUE(WaitUntil([&] {
+		return Client({"--list"}) == "There are 0 desknote replicants out of 0 replicants.\n";
+	}));
+}
