@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from a real run: a headless display server in a
 # private session, the creator with a typed line and the replicant window it
-# opens. Writes docs/images/creator.png and docs/images/replicant-window.png.
+# opens, and the Desktop with a background image and a few notes. Writes
+# docs/images/creator.png, docs/images/replicant-window.png and
+# docs/images/desktop.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/bin"
@@ -38,4 +40,18 @@ for _ in $(seq 1 100); do "$bin/deskctl" windows | grep -q "Replicant!" && break
 sleep 0.2
 "$bin/deskctl" sync
 "$bin/deskctl" screenshot "$out/replicant-window.png" --rect 40,40,279,219
-echo "screenshots: $out/creator.png $out/replicant-window.png"
+
+# The Desktop: a background picture, a few notes over it.
+"$bin/deskctl" key Escape
+"$bin/desktop_host" >"$session/host.out" 2>"$session/host.err" &
+pids+=("$!")
+for _ in $(seq 1 100); do "$bin/deskctl" windows | grep -q "Desktop" && break; sleep 0.05; done
+sleep 0.3
+"$bin/deskctl" background "$root/docs/images/background-sample.png" --mode scaled
+"$bin/place_note" "call the bank" 40 230 >/dev/null
+"$bin/place_note" "buy bread, milk and coffee" 280 60 >/dev/null
+"$bin/place_note" "desknote on Linux" 300 250 >/dev/null
+sleep 0.5
+"$bin/deskctl" sync
+"$bin/deskctl" screenshot "$out/desktop.png"
+echo "screenshots: $out/creator.png $out/replicant-window.png $out/desktop.png"
