@@ -1,4 +1,5 @@
 // deskctl: drives and inspects the display server of a desknote session.
+#include "BackgroundCommand.h"
 #include "DeskControl.h"
 
 #include <Message.h>
@@ -33,6 +34,11 @@ static const char* kUsage =
 	"  desktop-color [--workspace N] [R G B | #RRGGBB] [--session]\n"
 	"        prints a workspace's desktop colour (default: the current one), or\n"
 	"        sets it; --session does not keep it in the server's settings\n"
+	"  background [--workspace N] [FILE [--mode M] [--offset X,Y] | none]\n"
+	"        prints a workspace's Desktop background image (default: the current\n"
+	"        workspace), or sets it (a PNG or JPEG file; M is origin, placed at\n"
+	"        --offset, centered (the default), scaled or tiled), or removes it\n"
+	"        (none); the desktop host repaints\n"
 	"  move X Y\n"
 	"        moves the pointer\n"
 	"  press X Y [--button B]      presses a button at X Y\n"
@@ -180,7 +186,8 @@ SplitArguments(int argc, char** argv, Arguments* arguments, std::string* problem
 			const char* name = argument + 2;
 			if (strcmp(name, "rect") != 0 && strcmp(name, "button") != 0
 				&& strcmp(name, "clicks") != 0 && strcmp(name, "steps") != 0
-				&& strcmp(name, "workspace") != 0) {
+				&& strcmp(name, "workspace") != 0 && strcmp(name, "mode") != 0
+				&& strcmp(name, "offset") != 0) {
 				*problem = std::string("unknown option ") + argument;
 				return false;
 			}
@@ -236,7 +243,7 @@ main(int argc, char** argv)
 
 	static const char* kCommands[] = {"screenshot", "windows", "screen", "workspace",
 		"desktop-color", "move", "press", "release", "click", "drag", "type", "key", "info",
-		"sync"};
+		"sync", "background"};
 	bool known = false;
 	for (const char* name : kCommands)
 		known |= command == name;
@@ -331,7 +338,16 @@ main(int argc, char** argv)
 		if (!ParseColor(arguments.words, &color))
 			return Usage("desktop-color takes R G B (0 to 255) or #RRGGBB");
 		status = control.SetDesktopColor(workspace, color, !arguments.session);
-		return status == B_OK ? 0 : Fail("cannot set the desktop colour", status);
+		if (status != B_OK)
+			return Fail("cannot set the desktop colour", status);
+		TellDesktopToRepaint();
+		return 0;
+	}
+	if (command == "background") {
+		int result = RunBackgroundCommand(control, arguments.words,
+			arguments.Option("workspace"), arguments.Option("mode"), arguments.Option("offset"),
+			&problem);
+		return result < 0 ? Usage(problem.c_str()) : result;
 	}
 	if (command == "move" || command == "press" || command == "release"
 		|| command == "click") {

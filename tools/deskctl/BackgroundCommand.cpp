@@ -1,0 +1,131 @@
+// deskctl background: the Desktop's background image of a workspace.
+
+#include "BackgroundCommand.h"
+
+#include "BackgroundSettings.h"
+#include "DeskControl.h"
+
+#include <Messenger.h>
+#include <ServerProtocol.h>
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const char* const kModeNames[] = {"origin", "centered", "scaled", "tiled"};
+
+bool ParseMode(const char* text, int32* mode)
+{
+	for (int32 i = 0; i < 4; i++) {
+		if (strcasecmp(text, kModeNames[i]) == 0) {
+			*mode = i;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool ParseOffset(const char* text, BPoint* offset)
+{
+	char* end;
+	double x = strtod(text, &end);
+	if (end == text || *end != ',')
+		return false;
+	const char* rest = end + 1;
+	double y = strtod(rest, &end);
+	if (end == rest || *end != '\0' || x < -1e6 || x > 1e6 || y < -1e6 || y > 1e6)
+		return false;
+	*offset = BPoint((float)x, (float)y);
+	return true;
+}
+
+}  // namespace
+
+bool TellDesktopToRepaint()
+{
+	BMessenger desktop("application/x-vnd.Be-TRAK");
+	return desktop.IsValid() && desktop.SendMessage(B_RESTORE_BACKGROUND_IMAGE) == B_OK;
+}
+
+int RunBackgroundCommand(DeskControl& control, const std::vector<std::string>& words,
+	const char* workspaceOption, const char* modeOption, const char* offsetOption,
+	std::string* problem)
+{
+	int32 workspace;
+	if (workspaceOption != NULL) {
+		char* end;
+		long value = strtol(workspaceOption, &end, 0);
+		if (end == workspaceOption || *end != '\0' || value < 0
+			|| value >= DS_WORKSPACE_COUNT) {
+			*problem = "--workspace takes a number from 0 to 31";
+			return -1;
+		}
+		workspace = (int32)value;
+	} else {
+		status_t status = control.CurrentWorkspace(&workspace);
+		if (status != B_OK) {
+			fprintf(stderr, "deskctl: cannot read the workspace: %s\n", strerror(status));
+			return 1;
+		}
+	}
+	int32 mode = B_BACKGROUND_MODE_CENTERED;
+	if (modeOption != NULL && !ParseMode(modeOption, &mode)) {
+		*problem = "--mode takes origin, centered, scaled or tiled";
+		return -1;
+	}
+	BPoint offset(0, 0);
+	if (offsetOption != NULL && !ParseOffset(offsetOption, &offset)) {
+		*problem = "--offset takes X,Y";
+		return -1;
+	}
+	if (words.size() > 1) {
+		*problem = "background takes one image file, or none";
+		return -1;
+	}
+
+	BackgroundSettings settings;
+	status_t status = settings.ReadFromDesktop();
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
+		fprintf(stderr, "deskctl: cannot read the Desktop's background settings: %s\n",
+			strerror(status));
+		return 1;
+	}
+	if (words.empty()) {
+		const BackgroundEntry* entry = settings.EntryFor(workspace);
+		if (entry == NULL || entry->path.IsEmpty()) {
+			printf("none\n");
+		} else {
+			const char* name = entry->mode >= 0 && entry->mode < 4 ? kModeNames[entry->mode]
+				: "origin";
+			printf("%s %s %g,%g\n", entry->path.String(), name, entry->offset.x,
+				entry->offset.y);
+		}
+		return 0;
+	}
+
+	if (words[0] == "none") {
+		status = settings.ClearWorkspace(workspace);
+	} else {
+		// The attribute holds absolute paths.
+		char resolved[PATH_MAX];
+		if (realpath(words[0].c_str(), resolved) == NULL) {
+			fprintf(stderr, "deskctl: %s: %s\n", words[0].c_str(), strerror(errno));
+			return 1;
+		}
+		status = settings.SetWorkspace(workspace, resolved, mode, offset);
+	}
+	if (status == B_OK)
+		status = settings.WriteToDesktop();
+	if (status != B_OK) {
+		fprintf(stderr, "deskctl: cannot write the Desktop's background settings: %s\n",
+			strerror(status));
+		return 1;
+	}
+	if (!TellDesktopToRepaint())
+		fprintf(stderr, "deskctl: no desktop host runs; it shows the change when it starts\n");
+	return 0;
+}
