@@ -38,10 +38,17 @@ done
 
 if [ -x "$bin/desktop_host" ]; then
 	(
+		# Stopping the session stops the host too (it saves its shelf on
+		# SIGTERM), not only this loop.
+		host=
+		trap '[ -z "$host" ] || kill "$host" 2>/dev/null; exit 0' TERM
 		delay=1
 		while kill -0 "$server" 2>/dev/null; do
 			started=$(date +%s)
-			"$bin/desktop_host" || true
+			"$bin/desktop_host" &
+			host=$!
+			wait "$host" || true
+			host=
 			# A host that keeps dying is started less and less often.
 			if [ $(( $(date +%s) - started )) -lt 10 ]; then
 				delay=$(( delay < 30 ? delay * 2 : 30 ))
@@ -50,7 +57,8 @@ if [ -x "$bin/desktop_host" ]; then
 			fi
 			kill -0 "$server" 2>/dev/null || break
 			echo "session: the desktop host ended; starting it again in ${delay}s" >&2
-			sleep "$delay"
+			sleep "$delay" &
+			wait "$!" || true
 		done
 	) &
 	children+=("$!")
