@@ -57,8 +57,9 @@ TEST(DesknoteResourcesTest, TheExecutableHoldsEveryResourceOfItsDefinition)
 		EXPECT_EQ(type, expected[i].type);
 		EXPECT_EQ(id, expected[i].id);
 		EXPECT_STREQ(name, expected[i].name);
-		if (expected[i].size != 0)
+		if (expected[i].size != 0) {
 			EXPECT_EQ(size, expected[i].size);
+		}
 		EXPECT_EQ(resources.LoadResource(type, id, NULL),
 			resources.LoadResource(type, name, NULL));
 	}
