@@ -206,8 +206,11 @@ BHandler* BLooper::_ApplyFilters(BList* filters, BMessage* message, BHandler* ta
 	for (int32 i = 0; i < filters->CountItems(); i++)
 		snapshot.push_back(static_cast<BMessageFilter*>(filters->ItemAt(i)));
 
-	for (BMessageFilter* filter : snapshot) {
-		if (!filters->HasItem(filter))
+	for (size_t i = 0; i < snapshot.size(); i++) {
+		// A list nobody changed keeps each filter in its place; only after a
+		// change is it searched (a window may hold a filter per replicant).
+		BMessageFilter* filter = snapshot[i];
+		if (filters->ItemAt((int32)i) != filter && !filters->HasItem(filter))
 			continue;
 		if (!filter->FiltersAnyCommand() && filter->Command() != message->what)
 			continue;
