@@ -77,7 +77,8 @@ status_t BResources::SetTo(const char* path)
 	Unset();
 	if (path == NULL || path[0] == '\0')
 		return fInitStatus = B_BAD_VALUE;
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	// Non-blocking, so that a FIFO given as the path cannot stall the open.
+	int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
 		return fInitStatus = status_from_errno(errno);
 	status_t status = ReadResources(fd, &fData->table);

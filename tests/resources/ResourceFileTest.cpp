@@ -16,6 +16,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -386,6 +387,10 @@ TEST_F(ResourceFileTest, FilesThatCannotBeOpenedSayWhy)
 	EXPECT_EQ(resources.SetTo((fDirectory + "/missing").c_str()), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(resources.SetTo(fDirectory.c_str()), B_IS_A_DIRECTORY);
 	EXPECT_EQ(resources.InitCheck(), B_IS_A_DIRECTORY);
+	// A FIFO without a writer must not block the open.
+	std::string fifo = fDirectory + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	EXPECT_EQ(resources.SetTo(fifo.c_str()), B_NOT_AN_EXECUTABLE);
 
 	ASSERT_EQ(resources.SetTo(Write(ImageWith<ElfImage64>(ValidBlob()).Bytes()).c_str()), B_OK);
 	resources.Unset();
