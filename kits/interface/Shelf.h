@@ -180,7 +180,7 @@ private:
 	int32 _IndexOfHandler(const BHandler* handler) const;
 	// Drops and sent archives; the delete command (ShelfDrops.cpp).
 	status_t _HandleArchiveMessage(BMessage* message, int32* _id);
-	bool _MoveOwnReplicant(BMessage* message, int32* _id);
+	bool _MoveOwnReplicant(BMessage* message, status_t* status, int32* _id);
 	void _ReplyToArchive(BMessage* message, status_t status, int32 id);
 	// Scripting (ShelfScripting.cpp).
 	int32 _FindReplicant(int32 form, BMessage* specifier) const;

@@ -207,6 +207,12 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	}
 	BPoint where = location != NULL ? *location : frame.LeftTop();
 	where += AdjustReplicantBy(frame, archive);
+	if (!BPrivate::IsPlaceable(where) || !BPrivate::IsPlaceable(frame.LeftTop())
+		|| !BPrivate::IsPlaceable(frame.RightBottom())) {
+		delete placed;
+		delete sibling;
+		return refuse(B_BAD_VALUE, "its position or frame is out of any screen's range");
+	}
 
 	ShelfEntry* entry = new ShelfEntry;
 	entry->archive = *archive;
@@ -246,10 +252,13 @@ status_t BShelf::_AddZombie(BMessage* archive, const BPoint* location, int32 req
 	entry->reason = reason;
 	_TakeID(requestedID, &entry->id);
 	BRect frame;
-	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid())
+	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid()
+		|| !BPrivate::IsPlaceable(frame.LeftTop()) || !BPrivate::IsPlaceable(frame.RightBottom()))
 		frame = BRect(0, 0, 31, 31);
 	entry->position = (location != NULL ? *location : frame.LeftTop())
 		+ AdjustReplicantBy(frame, archive);
+	if (!BPrivate::IsPlaceable(entry->position))
+		entry->position = BPoint(0, 0);
 	if (fDisplaysZombies) {
 		BView* zombie = new BPrivate::ZombieReplicantView(archive, reason);
 		zombie->MoveTo(entry->position);

@@ -22,8 +22,9 @@ status_t BShelf::_HandleArchiveMessage(BMessage* message, int32* _id)
 		return B_NO_INIT;
 	if (!message->WasDropped())
 		return _AddReplicant(message, NULL, 0, _id);
-	if (_MoveOwnReplicant(message, _id))
-		return B_OK;
+	status_t moved;
+	if (_MoveOwnReplicant(message, &moved, _id))
+		return moved;
 	BPoint offset;
 	BPoint drop = message->DropPoint(&offset);
 	BPoint where = fContainer->ConvertFromScreen(drop - offset);
@@ -32,8 +33,9 @@ status_t BShelf::_HandleArchiveMessage(BMessage* message, int32* _id)
 
 // A drop whose return address is a view of one of this shelf's replicants
 // (its dragger, normally) moves that replicant; nothing is instantiated and
-// the ID stays.
-bool BShelf::_MoveOwnReplicant(BMessage* message, int32* _id)
+// the ID stays. True when the drop was one of these, with *status saying
+// whether the replicant moved (B_BAD_VALUE for a place out of range).
+bool BShelf::_MoveOwnReplicant(BMessage* message, status_t* status, int32* _id)
 {
 	BLooper* looper = NULL;
 	BHandler* source = message->ReturnAddress().Target(&looper);
@@ -51,13 +53,16 @@ bool BShelf::_MoveOwnReplicant(BMessage* message, int32* _id)
 	BRect frame = entry->placed->Frame();
 	BPoint where = fContainer->ConvertFromScreen(drop - offset)
 		+ AdjustReplicantBy(frame, &entry->archive);
+	if (_id != NULL)
+		*_id = entry->id;
+	*status = BPrivate::IsPlaceable(where) ? B_OK : B_BAD_VALUE;
+	if (*status != B_OK)
+		return true;
 	entry->placed->MoveTo(where);
 	if (entry->sibling != NULL)
 		entry->sibling->MoveBy(where.x - frame.left, where.y - frame.top);
 	entry->position = where;
 	fDirty = true;
-	if (_id != NULL)
-		*_id = entry->id;
 	return true;
 }
 

@@ -16,6 +16,8 @@
 #include "ShelfPrivate.h"
 #include "ZombieReplicantView.h"
 
+#include <math.h>
+
 #include <string>
 #include <vector>
 
@@ -238,6 +240,22 @@ TEST_F(ShelfTest, ShelfTypeAndUniqueReplicants)
 	EXPECT_EQ(B_NAME_IN_USE, Add(unique, BPoint(50, 0)));
 	EXPECT_EQ(B_OK, Add(NoteArchive("another kind"), BPoint(0, 0)));
 	EXPECT_EQ(3u, Replicants().size());
+}
+
+// Places from archives and peers are hostile: a position or frame that no
+// screen could show refuses the archive instead of placing a view there.
+TEST_F(ShelfTest, PlacesOutOfAnyScreensRangeAreRefused)
+{
+	EXPECT_EQ(B_BAD_VALUE, Add(NoteArchive("nan"), BPoint(NAN, 0)));
+	EXPECT_EQ(B_BAD_VALUE, Add(NoteArchive("far"), BPoint(0, 2e9f)));
+	EXPECT_EQ(B_BAD_VALUE, Add(NoteArchive("huge", BRect(0, 0, 1e30f, 10)), BPoint(0, 0)));
+	EXPECT_EQ(std::vector<std::string>(), Replicants());
+	// A zombie keeps its archive, and a place it can be shown at.
+	BMessage missing = MissingArchive();
+	missing.ReplaceRect("_frame", BRect(-INFINITY, 0, 10, 10));
+	ASSERT_TRUE(window->Call([&] { shelf->SetDisplaysZombies(true); }));
+	ASSERT_EQ(B_OK, Add(missing, BPoint(INFINITY, 5)));
+	EXPECT_EQ(BRect(0, 0, 31, 31), FrameOf(0));
 }
 
 namespace {

@@ -40,6 +40,13 @@ struct ShelfEntry {
 	BHandler* handler = NULL;
 };
 
+// Whether a point from an archive or a peer can place a view: finite and
+// within a million pixels of the origin.
+inline bool IsPlaceable(BPoint point)
+{
+	return point.x > -1e6f && point.x < 1e6f && point.y > -1e6f && point.y < 1e6f;
+}
+
 }  // namespace BPrivate
 
 #endif  // _SHELF_ENTRY_H

@@ -7,6 +7,8 @@
 #include <Dragger.h>
 #include <Message.h>
 
+#include "ShelfEntry.h"
+
 namespace BPrivate {
 
 namespace {
@@ -14,7 +16,8 @@ namespace {
 BRect FrameOf(const BMessage* archive)
 {
 	BRect frame;
-	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid())
+	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid()
+		|| !IsPlaceable(frame.LeftTop()) || !IsPlaceable(frame.RightBottom()))
 		frame = BRect(0, 0, 31, 31);
 	return frame;
 }

@@ -1,6 +1,7 @@
 // ZombieReplicantView: what a shelf that displays zombies shows for an
 // archive whose code cannot be had: a light grey (220, 220, 220) rectangle
-// with the archive's "_frame" (32 x 32 pixels at (0, 0) when it has none)
+// with the archive's "_frame" (32 x 32 pixels at (0, 0) when it has none,
+// or one no screen could show)
 // and "_name", and a dragger of its own, whose "About" explains what is
 // missing.
 //
