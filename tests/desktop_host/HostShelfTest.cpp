@@ -110,6 +110,41 @@ TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
 	EXPECT_EQ(Flat(zombie), Flat(saved.replicants[1].archive));
 }
 
+// Queries change nothing a replicant archives: the snapshots they cause
+// find the same bytes, and the file is not written again.
+TEST_F(HostFixture, QueriesDoNotRewriteTheSaveFile)
+{
+	WriteShelf({"1 clock", "2 desknote two", "3 desknote three"});
+	StartHost();
+	ASSERT_FALSE(HasFatalFailure());
+	// The first start writes the file in the host's own form.
+	struct stat first;
+	ASSERT_TRUE(WaitUntil([&] {
+		ShelfContents saved;
+		return ShelfStore(ShelfPath().c_str()).Load(&saved) == B_OK
+			&& saved.replicants.size() == 3
+			&& saved.replicants[1].archive.HasInt32("color");
+	}));
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	ASSERT_EQ(0, stat(ShelfPath().c_str(), &first));
+
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ("2: two\n3: three\nThere are 2 desknote replicants out of 3 replicants.\n",
+			RunClient({"--list"}).out);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	struct stat second;
+	ASSERT_EQ(0, stat(ShelfPath().c_str(), &second));
+	EXPECT_EQ(first.st_ino, second.st_ino) << "the file was replaced";
+	EXPECT_EQ(first.st_mtim.tv_nsec, second.st_mtim.tv_nsec);
+
+	// A set does change it.
+	EXPECT_EQ("", RunClient({"--text", "2", "changed"}).out);
+	EXPECT_TRUE(WaitUntil([&] {
+		struct stat third;
+		return stat(ShelfPath().c_str(), &third) == 0 && third.st_ino != first.st_ino;
+	}, std::chrono::milliseconds(5000)));
+}
+
 TEST_F(HostFixture, ADamagedSaveFileIsSetAside)
 {
 	std::string garbage = "this is no shelf";
