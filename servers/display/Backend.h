@@ -47,6 +47,17 @@ public:
 	// Frames presented so far.
 	virtual int64 FramesPresented() const = 0;
 
+	// The outer desktop's clipboard, which the "system" clipboard mirrors.
+	// Only a backend shown on a desktop (sdl) has one; for the others there
+	// is nothing to mirror and these do nothing.
+	// Puts text there, without waiting for it.
+	virtual void SetSystemClipboard(const std::string& text) {}
+	// True and its text when it may have changed since the server last put
+	// text there (another program took it, or the server never did); false
+	// when it cannot have, or cannot be read. May wait a moment (bounded)
+	// for the outer desktop to answer.
+	virtual bool ReadSystemClipboard(std::string* text) { return false; }
+
 	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
 	// WAYLAND_DISPLAY is set and SDL comes up, headless otherwise. B_OK and
 	// an initialised backend; B_BAD_VALUE for an unknown name, or the

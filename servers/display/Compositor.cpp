@@ -1,6 +1,7 @@
 #include "Compositor.h"
 
 #include "Decorator.h"
+#include "DragImage.h"
 #include "WindowStack.h"
 
 #include <algorithm>
@@ -93,7 +94,8 @@ Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
 
 void
 Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 workspace,
-	rgb_color desktopColor, int32 activeWindow, Region* composed)
+	rgb_color desktopColor, int32 activeWindow, Region* composed,
+	const DragImage* dragImage)
 {
 	if (composed != NULL)
 		*composed = fDamage;
@@ -117,6 +119,8 @@ Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 
 		remaining.Exclude(shape);
 	}
 	FillRegion(fScreen->Image(), remaining, remaining, desktopColor);
+	if (dragImage != NULL)
+		dragImage->Draw(fScreen->Image(), fDamage);
 
 	fFrames++;
 	fPixels += fDamage.Area();

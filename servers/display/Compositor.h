@@ -16,6 +16,7 @@
 #include <memory>
 
 class Decorator;
+class DragImage;
 class ServerWindow;
 class WindowStack;
 
@@ -38,9 +39,12 @@ public:
 
 	// Recomposes the damage for the workspace and clears it; composed (may be
 	// NULL) receives the pixels that were redrawn. activeWindow is the id of
-	// the window whose tab shows active (-1 for none).
+	// the window whose tab shows active (-1 for none). dragImage (may be
+	// NULL) is drawn over everything in the damage: whoever moves it damages
+	// where it was and where it goes.
 	void Compose(const WindowStack& stack, const Decorator& decorator, int32 workspace,
-		rgb_color desktopColor, int32 activeWindow, Region* composed = NULL);
+		rgb_color desktopColor, int32 activeWindow, Region* composed = NULL,
+		const DragImage* dragImage = NULL);
 
 	// Totals since Init, for tests, benchmarks and the info request.
 	int64 FramesComposed() const { return fFrames; }

@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include "DisplaySettings.h"
+#include "DragSession.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -431,7 +432,24 @@ void
 Desktop::Compose(Region* composed)
 {
 	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace,
-		DesktopColor(fCurrentWorkspace), fActiveWindow, composed);
+		DesktopColor(fCurrentWorkspace), fActiveWindow, composed, fRouter.ShownDragImage());
+	if (composed != NULL) {
+		composed->Include(fUnpresented);
+		fUnpresented.MakeEmpty();
+	}
+}
+
+
+status_t
+Desktop::StartDrag(int32 client, int32 id, SharedData* message, DragImage* image)
+{
+	ServerWindow* window = _ClientWindow(client, id);
+	if (window == NULL) {
+		delete message;
+		delete image;
+		return B_BAD_VALUE;
+	}
+	return fRouter.StartDrag(window, message, image);
 }
 
 

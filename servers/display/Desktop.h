@@ -24,6 +24,8 @@
 #include <string>
 
 class DisplaySettings;
+class DragImage;
+class SharedData;
 
 // Changes for UpdateWindow; only the members whose flag is set apply.
 struct WindowUpdate {
@@ -84,15 +86,24 @@ public:
 	IntRect ScreenBounds() const { return fCompositor.Bounds(); }
 	// A copy of the composed screen in rect (screen coordinates, inclusive
 	// edges), in a new shared buffer that the caller owns. B_BAD_VALUE when
-	// rect is not valid or does not lie inside the screen.
-	status_t Capture(const BRect& rect, PixelBuffer** capture);
+	// rect is not valid or does not lie inside the screen. The image of a
+	// drag is the pointer's: it is in the copy only withPointer.
+	status_t Capture(const BRect& rect, PixelBuffer** capture, bool withPointer = false);
+
+	// Drag and drop: starts a session for the client's window (see
+	// InputRouter::StartDrag; B_BAD_VALUE for a window that is not the
+	// client's). Takes ownership of message and image, also on failure.
+	status_t StartDrag(int32 client, int32 id, SharedData* message, DragImage* image);
 
 	// Input from the backends or from injecting clients.
 	void HandleInput(const InputEvent& event);
 	const InputRouter& Router() const { return fRouter; }
 
-	bool NeedsCompose() const { return fCompositor.HasDamage(); }
-	// Recomposes the damage; composed (may be NULL) receives what changed.
+	// Also true when a capture composed pixels that were not presented yet.
+	bool NeedsCompose() const { return fCompositor.HasDamage() || !fUnpresented.IsEmpty(); }
+	// Recomposes the damage; composed (may be NULL; the caller presents it)
+	// receives what changed, with what captures composed since the last
+	// call that asked.
 	void Compose(Region* composed = NULL);
 	Compositor& GetCompositor() { return fCompositor; }
 	Decorator& GetDecorator() { return fDecorator; }
@@ -128,6 +139,8 @@ private:
 	// Colours set for this session only, over the saved ones.
 	rgb_color fSessionColors[32];
 	bool fHasSessionColor[32];
+	// Composed for a capture, not presented yet.
+	Region fUnpresented;
 };
 
 #endif  // DESKTOP_H

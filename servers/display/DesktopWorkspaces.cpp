@@ -2,6 +2,7 @@
 #include "Desktop.h"
 
 #include "DisplaySettings.h"
+#include "DragImage.h"
 
 #include <AppDefs.h>
 #include <ServerProtocol.h>
@@ -83,7 +84,7 @@ Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 
 
 status_t
-Desktop::Capture(const BRect& rect, PixelBuffer** _capture)
+Desktop::Capture(const BRect& rect, PixelBuffer** _capture, bool withPointer)
 {
 	*_capture = NULL;
 	IntRect screen = ScreenBounds();
@@ -92,7 +93,27 @@ Desktop::Capture(const BRect& rect, PixelBuffer** _capture)
 	IntRect area = IntRect::FromBRect(rect);
 	if (area.IsEmpty())
 		return B_BAD_VALUE;
-	Compose();
+
+	// Without the pointer, the part of a drag's image in the rectangle is
+	// composed again without it; whatever of the image that leaves out of
+	// the screen is damaged again, so that the next frame shows it.
+	const DragImage* dragImage = fRouter.ShownDragImage();
+	Region imageShape;
+	if (dragImage != NULL && !withPointer) {
+		dragImage->GetShape(&imageShape);
+		Region covered(imageShape);
+		covered.IntersectWith(area);
+		fCompositor.Invalidate(covered);
+	}
+	Region composed;
+	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace,
+		DesktopColor(fCurrentWorkspace), fActiveWindow, &composed,
+		withPointer ? dragImage : NULL);
+	fUnpresented.Include(composed);
+	if (!imageShape.IsEmpty()) {
+		imageShape.IntersectWith(composed);
+		fCompositor.Invalidate(imageShape);
+	}
 
 	PixelBuffer* capture = NULL;
 	status_t status = PixelBuffer::CreateShared(area.Width(), area.Height(), &capture);

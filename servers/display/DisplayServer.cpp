@@ -302,5 +302,6 @@ DisplayServer::SendWindowEvent(const WindowEvent& event)
 	BMessage message;
 	if (BuildEventMessage(event, &message) != B_OK)
 		return;
-	found->second->Queue(message);
+	found->second->Queue(message, event.dataFD >= 0 ? &event.dataFD : NULL,
+		event.dataFD >= 0 ? 1 : 0);
 }

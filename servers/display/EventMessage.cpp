@@ -37,6 +37,14 @@ BuildEventMessage(const WindowEvent& event, BMessage* message)
 			message->AddInt32("modifiers", event.modifiers);
 			if (event.exited)
 				message->AddInt32("be:transit", kExitedView);
+			if (event.what == B_MOUSE_MOVED && event.dragSession > 0)
+				message->AddInt32(DS_DRAG_SESSION, event.dragSession);
+			return B_OK;
+		case DS_MESSAGE_DROPPED:
+			message->AddPoint("where", event.where);
+			message->AddPoint(DS_DROP_POINT, event.dropPoint);
+			message->AddPoint(DS_DROP_OFFSET, event.dropOffset);
+			message->AddInt32(DS_DRAG_SESSION, event.dragSession);
 			return B_OK;
 		case B_MOUSE_WHEEL_CHANGED:
 			message->AddFloat("be:wheel_delta_x", event.wheelX);

@@ -2,6 +2,7 @@
 
 #include "Desktop.h"
 #include "DisplaySettings.h"
+#include "DragSession.h"
 #include "KeyMap.h"
 #include "WindowEvent.h"
 
@@ -41,7 +42,13 @@ InputRouter::InputRouter(Desktop& desktop)
 	fLastClickWindow(-1),
 	fLastClickX(0),
 	fLastClickY(0),
-	fClickCount(0)
+	fClickCount(0),
+	fNextDragSession(1)
+{
+}
+
+
+InputRouter::~InputRouter()
 {
 }
 
@@ -49,7 +56,8 @@ InputRouter::InputRouter(Desktop& desktop)
 int32
 InputRouter::CaptureWindow() const
 {
-	return fMode == POINTER_FREE || fMode == POINTER_DESKTOP ? -1 : fTarget;
+	return fMode == POINTER_FREE || fMode == POINTER_DESKTOP || fMode == POINTER_DRAG
+		? -1 : fTarget;
 }
 
 
@@ -122,6 +130,8 @@ InputRouter::_SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32
 	event.modifiers = fModifiers;
 	event.clicks = clicks;
 	event.exited = exited;
+	if (fDrag != NULL && what == B_MOUSE_MOVED)
+		_AddDragSession(&event, window);
 	fDesktop.Send(event);
 }
 
@@ -169,6 +179,9 @@ InputRouter::_MouseMoved(const InputEvent& event)
 		case POINTER_CLOSE_BOX:
 		case POINTER_DESKTOP:
 			return;
+		case POINTER_DRAG:
+			_DragMoved(event.when);
+			return;
 		case POINTER_FREE:
 			break;
 	}
@@ -204,6 +217,11 @@ InputRouter::_MouseDown(const InputEvent& event)
 {
 	bool first = fButtons == 0;
 	fButtons = event.buttons;
+	if (fMode == POINTER_DRAG) {
+		if (fButtons == 0)
+			_DragReleased(event.when);
+		return;
+	}
 	if (!first) {
 		ServerWindow* target = fDesktop.FindWindow(fTarget);
 		if (fMode == POINTER_CONTENT && target != NULL)
@@ -261,6 +279,11 @@ void
 InputRouter::_MouseUp(const InputEvent& event)
 {
 	fButtons = event.buttons;
+	if (fMode == POINTER_DRAG) {
+		if (fButtons == 0)
+			_DragReleased(event.when);
+		return;
+	}
 	ServerWindow* target = fDesktop.FindWindow(fTarget);
 	if (fMode == POINTER_CONTENT && target != NULL)
 		_SendMouse(B_MOUSE_UP, target, event.when, 0);
@@ -304,6 +327,12 @@ InputRouter::_Wheel(const InputEvent& event)
 void
 InputRouter::_ReleaseAll(const InputEvent& event)
 {
+	if (fMode == POINTER_DRAG) {
+		// The backend lost the pointer: nothing is dropped.
+		_ReleaseSource(event.when);
+		_EndDrag();
+		fMode = fButtons != 0 ? POINTER_DESKTOP : POINTER_FREE;
+	}
 	if (fButtons != 0) {
 		InputEvent up = event;
 		up.type = INPUT_MOUSE_UP;
@@ -320,7 +349,8 @@ void
 InputRouter::WindowRemoved(int32 id)
 {
 	if (fTarget == id) {
-		fMode = fButtons != 0 ? POINTER_DESKTOP : POINTER_FREE;
+		if (fMode != POINTER_DRAG)
+			fMode = fButtons != 0 ? POINTER_DESKTOP : POINTER_FREE;
 		fTarget = -1;
 	}
 	if (fPointerWindow == id)
@@ -334,7 +364,13 @@ void
 InputRouter::WorkspaceWillChange(bigtime_t when)
 {
 	// What the pointer held belongs to the old workspace: a window that held
-	// it hears the buttons go up, and the rest of the press does nothing.
+	// it hears the buttons go up, and the rest of the press does nothing. A
+	// drag goes on, to be dropped on the new workspace.
+	if (fMode == POINTER_DRAG) {
+		_ReleaseSource(when);
+		fPointerWindow = -1;
+		return;
+	}
 	ServerWindow* target = fDesktop.FindWindow(fTarget);
 	if (fMode == POINTER_CONTENT && target != NULL) {
 		int32 buttons = fButtons;

@@ -14,9 +14,15 @@
 // Clicks are counted while presses of the same buttons follow each other
 // within the double-click interval, in the same window, within a few pixels.
 //
-// A drag-and-drop session (a message that travels with the pointer and is
-// delivered where the buttons are released) will be one more pointer mode
-// beside those of _PointerMode.
+// A drag and drop session (InputRouterDrag.cpp) is one more pointer mode:
+// a client whose window holds the pointer starts it with a message and an
+// image; from then on the image follows the pointer, the window under the
+// pointer (of any client) hears each move with the session, and when every
+// button is up the window that started it gets its B_MOUSE_UP and the
+// window whose content lies under the pointer gets the message
+// (DS_MESSAGE_DROPPED). Where no content lies, the message is discarded.
+// The session outlives the window and the client that started it, and a
+// workspace switch; the backend losing the pointer ends it without a drop.
 //
 // Threading: main thread only.
 #ifndef INPUT_ROUTER_H
@@ -27,15 +33,29 @@
 #include <Point.h>
 #include <SupportDefs.h>
 
+#include <memory>
+
 class Desktop;
+class DragImage;
+class DragSession;
 class ServerWindow;
+class SharedData;
 struct WindowEvent;
 
 class InputRouter {
 public:
 	explicit InputRouter(Desktop& desktop);
+	~InputRouter();
 
 	void Handle(const InputEvent& event);
+
+	// Starts a drag and drop session for the window, which must hold the
+	// pointer with a button down; takes ownership of message and image
+	// (neither NULL), also on failure. B_NOT_ALLOWED when the window does
+	// not hold the pointer, B_BUSY while another session runs.
+	status_t StartDrag(ServerWindow* window, SharedData* message, DragImage* image);
+	// The image that follows the pointer, NULL when nothing is dragged.
+	const DragImage* ShownDragImage() const;
 
 	// The window that holds the pointer, -1 for none.
 	int32 CaptureWindow() const;
@@ -57,7 +77,8 @@ private:
 		POINTER_MOVE,       // dragging a window by its tab or border
 		POINTER_RESIZE,     // dragging a window's resize corner
 		POINTER_CLOSE_BOX,  // pressed on a close box
-		POINTER_DESKTOP     // pressed where no window is
+		POINTER_DESKTOP,    // pressed where no window is
+		POINTER_DRAG        // a drag and drop session
 	};
 
 	void _MouseMoved(const InputEvent& event);
@@ -79,6 +100,14 @@ private:
 	void _SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32 clicks,
 		bool exited = false);
 	int32 _CountClick(ServerWindow* window, const InputEvent& event);
+
+	// Drag and drop (InputRouterDrag.cpp).
+	void _DragMoved(bigtime_t when);
+	void _DragReleased(bigtime_t when);
+	void _EndDrag();
+	void _DamageDragImage();
+	void _AddDragSession(WindowEvent* event, const ServerWindow* window);
+	void _ReleaseSource(bigtime_t when);
 
 	Desktop& fDesktop;
 	float fX;
@@ -104,6 +133,9 @@ private:
 	float fLastClickX;
 	float fLastClickY;
 	int32 fClickCount;
+
+	std::unique_ptr<DragSession> fDrag;
+	int32 fNextDragSession;
 };
 
 #endif  // INPUT_ROUTER_H

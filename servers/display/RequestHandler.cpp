@@ -3,6 +3,7 @@
 #include "Backend.h"
 #include "ClientConnection.h"
 #include "Desktop.h"
+#include "DisplaySettings.h"
 #include "KeyMap.h"
 
 #include <AppDefs.h>
@@ -20,7 +21,8 @@ RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& cont
 	:
 	fDesktop(desktop),
 	fBackend(backend),
-	fContext(context)
+	fContext(context),
+	fClipboards(backend)
 {
 }
 
@@ -152,6 +154,7 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 			reply.AddInt32(DS_WORKSPACE, fDesktop.CurrentWorkspace());
 			reply.AddInt32(DS_COUNT, DS_WORKSPACE_COUNT);
 			reply.AddString(DS_BACKEND, fBackend.Name());
+			reply.AddInt64(DS_CLICK_INTERVAL, fDesktop.Settings().DoubleClickInterval());
 			break;
 		case DS_ACTIVATE_WORKSPACE: {
 			int32 workspace;
@@ -195,6 +198,15 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 			break;
 		case DS_GET_INFO:
 			_GetInfo(&reply);
+			break;
+		case DS_START_DRAG:
+			status = _StartDrag(client, request, fds);
+			break;
+		case DS_GET_CLIPBOARD:
+			status = _GetClipboard(request, &reply, &replyFD);
+			break;
+		case DS_SET_CLIPBOARD:
+			status = _SetClipboard(request, fds, &reply);
 			break;
 		default:
 			status = B_BAD_VALUE;
@@ -366,10 +378,12 @@ RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
 {
 	BRect rect = fDesktop.ScreenBounds().ToBRect();
 	status_t status = request.FindRect(DS_RECT, &rect);
-	if (status != B_OK && status != B_NAME_NOT_FOUND)
+	bool withPointer = false;
+	if ((status != B_OK && status != B_NAME_NOT_FOUND)
+		|| !OptionalBool(request, DS_WITH_POINTER, &withPointer))
 		return B_BAD_VALUE;
 	PixelBuffer* capture = NULL;
-	status = fDesktop.Capture(rect, &capture);
+	status = fDesktop.Capture(rect, &capture, withPointer);
 	if (status != B_OK)
 		return status;
 	reply->AddRect(DS_RECT, rect);

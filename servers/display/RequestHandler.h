@@ -6,6 +6,8 @@
 #ifndef REQUEST_HANDLER_H
 #define REQUEST_HANDLER_H
 
+#include "ClipboardStore.h"
+
 #include <SupportDefs.h>
 
 #include <vector>
@@ -49,9 +51,16 @@ private:
 	status_t _InjectInput(const BMessage& request);
 	void _GetInfo(BMessage* reply);
 
+	// Drags and clipboards (RequestHandlerTransfer.cpp).
+	status_t _StartDrag(ClientConnection* client, const BMessage& request,
+		std::vector<int>& fds);
+	status_t _GetClipboard(const BMessage& request, BMessage* reply, int* fd);
+	status_t _SetClipboard(const BMessage& request, std::vector<int>& fds, BMessage* reply);
+
 	Desktop& fDesktop;
 	Backend& fBackend;
 	Context& fContext;
+	ClipboardStore fClipboards;
 };
 
 #endif  // REQUEST_HANDLER_H

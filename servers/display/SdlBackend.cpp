@@ -11,6 +11,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
+
 
 static std::mutex sErrorLock;
 static std::string sLastError;
@@ -43,6 +45,11 @@ SdlBackend::SdlBackend()
 	fQuitting(false),
 	fWakeEventType((uint32)-1),
 	fFrames(0),
+	fClipboardEventType((uint32)-1),
+	fOwnsClipboard(false),
+	fSetPending(false),
+	fReadsAsked(0),
+	fReadsDone(0),
 	fWindow(NULL),
 	fRenderer(NULL),
 	fTexture(NULL)
@@ -101,7 +108,8 @@ SdlBackend::_Open(const BackendOptions& options)
 		SetLastError(SDL_GetError());
 		return B_ERROR;
 	}
-	fWakeEventType = SDL_RegisterEvents(1);
+	fWakeEventType = SDL_RegisterEvents(2);
+	fClipboardEventType = fWakeEventType + 1;
 
 	int32 width = options.width;
 	int32 height = options.height;
@@ -202,6 +210,14 @@ SdlBackend::_Run(BackendOptions options)
 			_Show();
 			continue;
 		}
+		if (event.type == fClipboardEventType) {
+			_ServeClipboard();
+			continue;
+		}
+		if (event.type == SDL_CLIPBOARDUPDATE) {
+			std::lock_guard<std::mutex> lock(fClipboardLock);
+			fOwnsClipboard = false;
+		}
 		if (event.type == SDL_WINDOWEVENT
 			&& (event.window.event == SDL_WINDOWEVENT_EXPOSED
 				|| event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
@@ -285,6 +301,70 @@ SdlBackend::_Upload()
 	SDL_UpdateTexture(fTexture, &rect, &fStaging[(size_t)bounds.top * fWidth + bounds.left],
 		fWidth * 4);
 	fPendingDamage.MakeEmpty();
+}
+
+
+void
+SdlBackend::SetSystemClipboard(const std::string& text)
+{
+	{
+		std::lock_guard<std::mutex> lock(fClipboardLock);
+		fTextToSet = text;
+		fSetPending = true;
+		// Ours from now on: a read meanwhile must not fetch the old text.
+		fOwnsClipboard = true;
+	}
+	SDL_Event event = {};
+	event.type = fClipboardEventType;
+	SDL_PushEvent(&event);
+}
+
+
+bool
+SdlBackend::ReadSystemClipboard(std::string* text)
+{
+	std::unique_lock<std::mutex> lock(fClipboardLock);
+	if (fOwnsClipboard)
+		return false;
+	int64 ticket = ++fReadsAsked;
+	lock.unlock();
+	SDL_Event event = {};
+	event.type = fClipboardEventType;
+	if (SDL_PushEvent(&event) != 1)
+		return false;
+	lock.lock();
+	if (!fClipboardRead.wait_for(lock, std::chrono::milliseconds(1500),
+			[&] { return fReadsDone >= ticket; }))
+		return false;
+	*text = fTextRead;
+	return true;
+}
+
+
+// On the SDL thread: puts the text to set on the outer clipboard, and reads
+// it for the reads that wait.
+void
+SdlBackend::_ServeClipboard()
+{
+	std::unique_lock<std::mutex> lock(fClipboardLock);
+	if (fSetPending) {
+		std::string text = fTextToSet;
+		fSetPending = false;
+		lock.unlock();
+		SDL_SetClipboardText(text.c_str());
+		lock.lock();
+	}
+	if (fReadsDone >= fReadsAsked)
+		return;
+	int64 asked = fReadsAsked;
+	lock.unlock();
+	char* outer = SDL_GetClipboardText();
+	std::string text = outer != NULL ? outer : "";
+	SDL_free(outer);
+	lock.lock();
+	fTextRead = text;
+	fReadsDone = asked;
+	fClipboardRead.notify_all();
 }
 
 

@@ -7,6 +7,14 @@
 // the damaged pixels into a staging buffer and wakes the SDL thread with an
 // SDL user event; that thread uploads them and presents. Nothing spins: both
 // threads sleep until there is input or a frame.
+//
+// The outer desktop's clipboard is SDL's, which only the SDL thread may
+// touch: SetSystemClipboard hands the text over and wakes it, and
+// ReadSystemClipboard asks it for the text and waits (at most about a second,
+// as long as X gives a selection's owner to answer). SDL reports when
+// another program takes the clipboard from us (SDL_CLIPBOARDUPDATE), but not
+// when it changes between other programs; so while we own it nothing is
+// read, and otherwise every read asks.
 #ifndef SDL_BACKEND_H
 #define SDL_BACKEND_H
 
@@ -33,6 +41,8 @@ public:
 	void TakeEvents(std::vector<InputEvent>* events) override;
 	void Present(const PixelBuffer& screen, const Region& damage) override;
 	int64 FramesPresented() const override { return fFrames.load(); }
+	void SetSystemClipboard(const std::string& text) override;
+	bool ReadSystemClipboard(std::string* text) override;
 
 	// Why the last Init of any SdlBackend failed, for messages.
 	static std::string LastError();
@@ -44,6 +54,7 @@ private:
 	void _Upload();
 	void _Show();
 	void _Post(const std::vector<InputEvent>& events);
+	void _ServeClipboard();
 
 	int fEventFD;
 	int32 fWidth;
@@ -69,6 +80,17 @@ private:
 	uint32 fWakeEventType;
 
 	std::atomic<int64> fFrames;
+
+	// The clipboard, between the main thread and the SDL thread.
+	std::mutex fClipboardLock;
+	std::condition_variable fClipboardRead;
+	uint32 fClipboardEventType;
+	bool fOwnsClipboard;      // no other program took it since we set it
+	bool fSetPending;
+	std::string fTextToSet;
+	int64 fReadsAsked;
+	int64 fReadsDone;
+	std::string fTextRead;
 
 	// Owned by the SDL thread.
 	struct SDL_Window* fWindow;

@@ -43,6 +43,15 @@ struct WindowEvent {
 	// B_WINDOW_RESIZED: width and height as BRect widths (pixels - 1).
 	float width = 0;
 	float height = 0;
+
+	// Drag and drop: the session of a B_MOUSE_MOVED during a drag or of a
+	// DS_MESSAGE_DROPPED (0 for none); the dragged message's descriptor to
+	// send along (not owned: a copy goes with the event; -1 for none); and a
+	// drop's screen point and the pointer's offset in the image.
+	int32 dragSession = 0;
+	int dataFD = -1;
+	BPoint dropPoint;
+	BPoint dropOffset;
 };
 
 // Where the Desktop sends window events. Threading: main thread.

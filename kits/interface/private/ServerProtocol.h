@@ -38,6 +38,21 @@
 //                    (pixels - 1); answer with DS_SET_BUFFER of that size
 //   B_QUIT_REQUESTED (nothing more): the close box was clicked
 //
+// During a drag and drop session (DS_START_DRAG) the pointer's events go to
+// the window under the pointer, whichever client it belongs to:
+//   B_MOUSE_MOVED    also DS_DRAG_SESSION int32 (the session, from 1); the
+//                    first one a client gets of a session comes with one
+//                    descriptor, the dragged message (DS_START_DRAG's data).
+//                    ServerLink reads it and adds it to that move and to each
+//                    later one of the session as DS_DRAG_DATA (B_RAW_TYPE).
+//   DS_MESSAGE_DROPPED  at release, to the window whose content is under the
+//                    pointer (nobody gets it when none is): "where" BPoint
+//                    (content coordinates), "_drop_point_" BPoint (screen),
+//                    "_drop_offset_" BPoint (the pointer in the image),
+//                    DS_DRAG_SESSION, and the message's descriptor (which
+//                    ServerLink turns into DS_DRAG_DATA). The window that
+//                    started the drag gets its B_MOUSE_UP first.
+//
 // Units: coordinates are pixels. Frames are BRects with integral values and
 // inclusive edges, so a content frame (10, 10, 109, 59) holds 100 x 50
 // pixels. Pixel buffers are B_RGB32 (bytes B, G, R, unused), rows DS_STRIDE
@@ -109,7 +124,8 @@ enum ds_message_code {
 
 	// Reply: DS_FRAME BRect (the screen, e.g. (0, 0, 1023, 767)),
 	// DS_COLOR_SPACE int32, DS_WORKSPACE int32 (current), DS_COUNT int32
-	// (number of workspaces), DS_BACKEND string.
+	// (number of workspaces), DS_BACKEND string, DS_CLICK_INTERVAL int64
+	// (the double-click interval, microseconds).
 	DS_GET_SCREEN = 'dsGS',
 
 	// Switches to a workspace. DS_WORKSPACE int32 (0 to DS_WORKSPACE_COUNT - 1).
@@ -123,9 +139,12 @@ enum ds_message_code {
 	// DS_MAKE_DEFAULT bool (optional, true: kept in the server's settings).
 	DS_SET_DESKTOP_COLOR = 'dsSC',
 
-	// Captures the composed screen of the current workspace, without the
-	// pointer. DS_RECT BRect (optional: the whole screen), screen coordinates,
-	// which must lie inside the screen (B_BAD_VALUE otherwise).
+	// Captures the composed screen of the current workspace. DS_RECT BRect
+	// (optional: the whole screen), screen coordinates, which must lie inside
+	// the screen (B_BAD_VALUE otherwise). DS_WITH_POINTER bool (optional,
+	// false): what the server draws of the pointer, the image of a drag, is
+	// left out unless this is true (the arrow itself is the outer desktop's
+	// and never in a capture).
 	// Reply: DS_RECT BRect, DS_BUFFER_WIDTH int32, DS_BUFFER_HEIGHT int32,
 	// DS_STRIDE int32, and one descriptor: a new memfd holding the pixels
 	// (B_RGB32), which the client then owns.
@@ -159,8 +178,52 @@ enum ds_message_code {
 	// DS_BACKEND string.
 	DS_GET_INFO = 'dsGI',
 
+	// Starts a drag and drop session: a message travels with the pointer,
+	// across the windows of every client, and is delivered where the buttons
+	// are released (see the events above). Only while a button pressed in
+	// the client's window DS_WINDOW (int32) holds the pointer: B_NOT_ALLOWED
+	// otherwise, B_BUSY while another session runs.
+	// DS_DATA_SIZE int64 and the first descriptor: the flattened message (the
+	//   return address in its header is where the receiver's replies go), in
+	//   a memfd sealed against writing, growing and shrinking
+	//   (ServerLink::CreateSealedData), 1 to DS_MAX_DRAG_DATA bytes;
+	//   B_BAD_DATA when it is not a flattened message.
+	// DS_DRAG_OFFSET BPoint: the pointer's place in what follows it, from its
+	//   left-top corner.
+	// Then what follows the pointer, drawn over everything: either an image,
+	//   DS_BUFFER_WIDTH, DS_BUFFER_HEIGHT, DS_STRIDE int32 and the second
+	//   descriptor, B_RGBA32 pixels (bytes B, G, R, A; straight alpha) in a
+	//   memfd sealed against shrinking, or an outline, DS_RECT BRect (only
+	//   its size counts).
+	DS_START_DRAG = 'dsDG',
+
+	// Clipboards: named messages kept by the server and shared by every
+	// client; "system" is also the outer desktop's clipboard under the sdl
+	// backend (its "text/plain"). Names are 1 to DS_MAX_NAME_LENGTH bytes.
+	//
+	// Reads one: DS_NAME string, DS_COUNT_ONLY bool (optional, false).
+	// Reply: DS_COUNT int32 (commits so far; 0 for a clipboard never
+	// written), DS_SOURCE BMessenger (optional: who committed the data) and,
+	// unless count-only, DS_DATA_SIZE int64 with one descriptor: the data, a
+	// flattened message, sealed as DS_START_DRAG's (no descriptor and size 0
+	// when the clipboard is empty).
+	DS_GET_CLIPBOARD = 'dsCG',
+	// Replaces one's data: DS_NAME, DS_SOURCE BMessenger (optional),
+	// DS_DATA_SIZE int64 with one descriptor as DS_START_DRAG's (up to
+	// DS_MAX_CLIPBOARD_DATA bytes), or size 0 and none to empty it; DS_COUNT
+	// int32 (optional): refused with B_MISMATCHED_VALUES when the count is
+	// another by now. Reply: DS_COUNT int32, the new count. B_NO_MEMORY past
+	// DS_MAX_CLIPBOARDS clipboards or DS_MAX_CLIPBOARD_TOTAL bytes in all.
+	DS_SET_CLIPBOARD = 'dsCS',
+
 	// The DS_INPUT value of typed text.
 	DS_INPUT_TEXT = 'dsTX'
+};
+
+// Events beyond the platform's own (see the table at the top).
+enum ds_event_code {
+	// The platform's private code for a drop.
+	DS_MESSAGE_DROPPED = '_MDP'
 };
 
 // Field names.
@@ -194,12 +257,31 @@ enum ds_message_code {
 #define DS_PIXELS "pixels"
 #define DS_CLIENTS "clients"
 #define DS_WINDOWS "windows"
+#define DS_WITH_POINTER "with_pointer"
+#define DS_DATA_SIZE "data_size"
+#define DS_DRAG_OFFSET "drag_offset"
+#define DS_DRAG_SESSION "_ds:drag"
+#define DS_DRAG_DATA "_ds:drag_data"
+#define DS_DROP_POINT "_drop_point_"
+#define DS_DROP_OFFSET "_drop_offset_"
+#define DS_NAME "name"
+#define DS_SOURCE "source"
+#define DS_COUNT_ONLY "count_only"
+#define DS_CLICK_INTERVAL "click_interval"
 
 // Limits.
 enum {
 	DS_WORKSPACE_COUNT = 32,
 	// Largest width or height of a window's content, in pixels.
-	DS_MAX_DIMENSION = 8192
+	DS_MAX_DIMENSION = 8192,
+	// Largest dragged message, in bytes.
+	DS_MAX_DRAG_DATA = 16 * 1024 * 1024,
+	// Clipboards: the longest name, the most data one holds and all of them
+	// hold together (bytes), and how many there may be.
+	DS_MAX_NAME_LENGTH = 255,
+	DS_MAX_CLIPBOARD_DATA = 64 * 1024 * 1024,
+	DS_MAX_CLIPBOARD_TOTAL = 256 * 1024 * 1024,
+	DS_MAX_CLIPBOARDS = 64
 };
 
 // Window looks, feels, types and flags, with the platform's values (the

@@ -1,0 +1,119 @@
+// InputRouter: the drag and drop mode.
+#include "InputRouter.h"
+
+#include "Desktop.h"
+#include "DragSession.h"
+#include "WindowEvent.h"
+
+#include <AppDefs.h>
+#include <ServerProtocol.h>
+
+
+status_t
+InputRouter::StartDrag(ServerWindow* window, SharedData* message, DragImage* image)
+{
+	std::unique_ptr<SharedData> ownedMessage(message);
+	std::unique_ptr<DragImage> ownedImage(image);
+	if (fDrag != NULL)
+		return B_BUSY;
+	if (window == NULL || fMode != POINTER_CONTENT || fTarget != window->ID() || fButtons == 0)
+		return B_NOT_ALLOWED;
+
+	fDrag.reset(new DragSession(fNextDragSession++, window->Client(), ownedMessage.release(),
+		ownedImage.release()));
+	if (fNextDragSession <= 0)
+		fNextDragSession = 1;
+	fMode = POINTER_DRAG;
+	fDrag->Image().MoveTo(fX, fY);
+	_DamageDragImage();
+	// The view under the pointer hears of the drag at once, not only at the
+	// next move.
+	_DragMoved(Desktop::Now());
+	return B_OK;
+}
+
+
+const DragImage*
+InputRouter::ShownDragImage() const
+{
+	return fDrag != NULL ? &fDrag->Image() : NULL;
+}
+
+
+void
+InputRouter::_DamageDragImage()
+{
+	Region shape;
+	fDrag->Image().GetShape(&shape);
+	fDesktop.GetCompositor().Invalidate(shape);
+}
+
+
+void
+InputRouter::_AddDragSession(WindowEvent* event, const ServerWindow* window)
+{
+	event->dragSession = fDrag->ID();
+	if (fDrag->FirstTimeFor(window->Client()))
+		event->dataFD = fDrag->Message().FD();
+}
+
+
+void
+InputRouter::_DragMoved(bigtime_t when)
+{
+	_DamageDragImage();
+	fDrag->Image().MoveTo(fX, fY);
+	_DamageDragImage();
+	_UpdatePointerWindow(when);
+	ServerWindow* under = fDesktop.FindWindow(fPointerWindow);
+	if (under != NULL)
+		_SendMouse(B_MOUSE_MOVED, under, when, 0);
+}
+
+
+// The window that started the drag is done with its press.
+void
+InputRouter::_ReleaseSource(bigtime_t when)
+{
+	ServerWindow* source = fDesktop.FindWindow(fTarget);
+	if (source != NULL) {
+		int32 buttons = fButtons;
+		fButtons = 0;
+		_SendMouse(B_MOUSE_UP, source, when, 0);
+		fButtons = buttons;
+	}
+	fTarget = -1;
+}
+
+
+void
+InputRouter::_DragReleased(bigtime_t when)
+{
+	_ReleaseSource(when);
+	ServerWindow* under = _ContentWindowAt(fX, fY);
+	if (under != NULL) {
+		WindowEvent drop;
+		drop.window = under->ID();
+		drop.what = DS_MESSAGE_DROPPED;
+		drop.when = when;
+		drop.where = BPoint(fX - under->Content().left, fY - under->Content().top);
+		drop.dropPoint = BPoint(fX, fY);
+		drop.dropOffset = fDrag->Image().Offset();
+		drop.dragSession = fDrag->ID();
+		drop.dataFD = fDrag->Message().FD();
+		fDesktop.Send(drop);
+	}
+	_EndDrag();
+	fMode = POINTER_FREE;
+	_UpdatePointerWindow(when);
+}
+
+
+void
+InputRouter::_EndDrag()
+{
+	if (fDrag == NULL)
+		return;
+	_DamageDragImage();
+	fDrag.reset();
+}
