@@ -16,9 +16,19 @@
 //
 // Mouse: a secondary click, in a shelf only, opens the menu at once; a
 // primary press released before the pointer moves 4 pixels opens it too. A
-// press that moves 4 pixels or more will start dragging the replicant;
-// dragging comes with the display server's drag and drop and does nothing
-// yet. The menu ("Shelf") has "About <target's name>…", which sends
+// press that moves 4 pixels or more within the double-click interval drags
+// the replicant away (BView::DragMessage): what is dragged is the target's
+// deep archive (with the child relation, the dragger's, which holds the
+// target; with the sibling relation, the target's with the dragger's as
+// "__widget"), with what B_ARCHIVED_OBJECT and "be:actions" (int32)
+// B_TRASH_TARGET, and a translucent image of it taken from the window's
+// pixels, the pointer where it was pressed; the dragger is the return
+// address. When the receiver answers B_TRASH_TARGET, a dragger in a shelf
+// has its replicant removed (the delete command below); elsewhere an alert
+// says the replicant cannot be deleted from its original application. A
+// press that moves later opens the menu when released.
+//
+// The menu ("Shelf") has "About <target's name>…", which sends
 // B_ABOUT_REQUESTED with "target" (string: the target's name) to the target
 // view, a separator, and "Remove replicant", which sends the delete command
 // BPrivate::kDeleteReplicant ('JAHA') with "_target" (pointer: the target
@@ -96,12 +106,21 @@ private:
 	static status_t _SetDraggersShown(bool shown);
 	void _ShowPopUp(BPoint screenWhere);
 	void _ApplyVisibility(bool shown);
+	bigtime_t _EventTime() const;
+	void _Drag();
+	BBitmap* _ImageOf(BRect frame) const;
+	void _Trashed();
 
 	BView* fTarget;
 	relation fRelation;
 	bool fHiddenBySetting;
 	bool fTracking;
+	// The press: on the screen, in the window, when, and the double-click
+	// interval then.
 	BPoint fPressPoint;
+	BPoint fPressInWindow;
+	bigtime_t fPressTime;
+	bigtime_t fClickInterval;
 };
 
 #endif  // _DRAGGER_H

@@ -102,6 +102,11 @@ enum {
 	B_TERTIARY_MOUSE_BUTTON = 0x04
 };
 
+// The double-click interval in microseconds: presses closer than this
+// count as one multiple click (the display server's setting). B_OK, or
+// B_NO_INIT without a server (*interval is then the default, 500000).
+status_t get_click_speed(bigtime_t* interval);
+
 // Workspaces: the index of the active one (0 to 31), and how many there are.
 int32 current_workspace();
 int32 count_workspaces();

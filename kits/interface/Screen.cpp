@@ -129,9 +129,10 @@ status_t BScreen::GetBitmap(BBitmap** bitmap, bool drawCursor, BRect* bounds)
 		return B_BAD_VALUE;
 	*bitmap = NULL;
 
-	// The server's capture never shows the pointer, which is what callers
-	// asking for drawCursor false want; the others get the screen without it.
+	// The server draws no arrow (the outer desktop does, or nobody); what it
+	// draws of the pointer is the image of a drag.
 	BMessage request(DS_CAPTURE);
+	request.AddBool(DS_WITH_POINTER, drawCursor);
 	if (bounds != NULL) {
 		BRect screen = Frame();
 		if (!screen.IsValid())
@@ -169,6 +170,18 @@ status_t BScreen::GetBitmap(BBitmap** bitmap, bool drawCursor, BRect* bounds)
 	}
 	*bitmap = capture;
 	return B_OK;
+}
+
+status_t get_click_speed(bigtime_t* interval)
+{
+	if (interval == NULL)
+		return B_BAD_VALUE;
+	*interval = 500000;
+	BMessage reply;
+	status_t status = GetScreen(&reply);
+	if (status == B_OK)
+		status = reply.FindInt64(DS_CLICK_INTERVAL, interval);
+	return status;
 }
 
 // #pragma mark - workspaces

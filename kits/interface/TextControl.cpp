@@ -3,6 +3,8 @@
 
 #include <TextControl.h>
 
+#include <AppDefs.h>
+#include <Clipboard.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Window.h>
@@ -13,6 +15,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using BPrivate::LineEditor;
@@ -30,6 +33,8 @@ const float kLabelSpacing = 6;
 // with next to no width comes near it.
 const int32 kMaxVisibleCharacters = 1024;
 const int32 kMaxVisibleBytes = 4 * kMaxVisibleCharacters;
+// Where text is in a clipboard's data.
+const char* const kTextField = "text/plain";
 
 float DefaultDivider(const BView* view, const char* label)
 {
@@ -420,15 +425,77 @@ void BTextControl::SetEnabled(bool enabled)
 
 void BTextControl::MessageReceived(BMessage* message)
 {
-	if (message->what == kBlinkCaret) {
-		fBlinkTimer->Acknowledge();
-		if (fBlinkTimer->IsRunning()) {
-			fCaretShown = !fCaretShown;
-			Invalidate(_TextRect());
-		}
-		return;
+	switch (message->what) {
+		case kBlinkCaret:
+			fBlinkTimer->Acknowledge();
+			if (fBlinkTimer->IsRunning()) {
+				fCaretShown = !fCaretShown;
+				Invalidate(_TextRect());
+			}
+			return;
+		case B_CUT:
+		case B_COPY:
+		case B_PASTE:
+		case B_SELECT_ALL:
+			if (IsEnabled())
+				_ClipboardCommand(message->what);
+			return;
+		default:
+			BControl::MessageReceived(message);
+			return;
 	}
-	BControl::MessageReceived(message);
+}
+
+// #pragma mark - the clipboard
+
+void BTextControl::_ClipboardCommand(uint32 command)
+{
+	switch (command) {
+		case B_SELECT_ALL:
+			SelectAll();
+			return;
+		case B_COPY:
+			_Copy();
+			return;
+		case B_CUT:
+			// Only what reached the clipboard leaves the field.
+			if (_Copy() && fEditor->DeleteSelection())
+				_Changed();
+			return;
+		case B_PASTE:
+			_Paste();
+			return;
+	}
+}
+
+bool BTextControl::_Copy()
+{
+	if (!fEditor->HasSelection() || !be_clipboard->Lock())
+		return false;
+	int32 start = fEditor->SelectionStart();
+	be_clipboard->Clear();
+	status_t status = be_clipboard->Data()->AddData(kTextField, B_MIME_TYPE,
+		fEditor->Text() + start, fEditor->SelectionEnd() - start);
+	if (status == B_OK)
+		status = be_clipboard->Commit();
+	be_clipboard->Unlock();
+	return status == B_OK;
+}
+
+void BTextControl::_Paste()
+{
+	if (!be_clipboard->Lock())
+		return;
+	const void* data = NULL;
+	ssize_t size = 0;
+	std::string text;
+	if (be_clipboard->Data()->FindData(kTextField, B_MIME_TYPE, &data, &size) == B_OK
+		&& size > 0)
+		text.assign((const char*)data, (size_t)size);
+	be_clipboard->Unlock();
+	if (!text.empty() && text.size() <= (size_t)INT32_MAX
+		&& fEditor->Insert(text.data(), (int32)text.size()))
+		_Changed();
 }
 
 // #pragma mark - input
@@ -510,9 +577,19 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 	bool shift = (modifiers & B_SHIFT_KEY) != 0;
 	bool command = (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0;
 
-	if (command && (rawChar == 'a' || rawChar == 'A')) {
-		SelectAll();
-		return;
+	if (command) {
+		static const struct {
+			int32 key;
+			uint32 command;
+		} kShortcuts[] = {
+			{'a', B_SELECT_ALL}, {'c', B_COPY}, {'x', B_CUT}, {'v', B_PASTE}
+		};
+		for (const auto& shortcut : kShortcuts) {
+			if (rawChar == shortcut.key || rawChar == shortcut.key - 'a' + 'A') {
+				_ClipboardCommand(shortcut.command);
+				return;
+			}
+		}
 	}
 	if (numBytes == 1) {
 		switch (bytes[0]) {

@@ -9,8 +9,15 @@
 // or Alt to move by words; Backspace and Delete; Ctrl+A or Alt+A selects all;
 // typed text (B_KEY_DOWN's "bytes", one or more characters) replaces the
 // selection. Caret positions and deletions always take whole characters
-// (code points). Copying and pasting come with the clipboard; they are not
-// there yet.
+// (code points).
+//
+// The clipboard (be_clipboard, "text/plain"): Ctrl+C or Alt+C copies the
+// selection, Ctrl+X or Alt+X cuts it (only once it is on the clipboard),
+// Ctrl+V or Alt+V pastes over it; the messages B_COPY, B_CUT, B_PASTE and
+// B_SELECT_ALL do the same. Pasted text is made one line as typed text is:
+// ill-formed UTF-8 becomes U+FFFD, tabs and line breaks spaces, other
+// control characters (NUL among them) are left out. (Alt is the Command key
+// on this system, see the display server's keyboard map.)
 //
 // While the control has the focus in an active window, the field has a blue
 // frame and its caret blinks (twice a second, by a timer thread that runs
@@ -94,6 +101,9 @@ private:
 	void _Changed();
 	void _UpdateBlinking();
 	void _ShowCaret();
+	void _ClipboardCommand(uint32 command);
+	bool _Copy();
+	void _Paste();
 
 	BPrivate::LineEditor* fEditor;
 	BPrivate::MessageTimer* fBlinkTimer;

@@ -140,7 +140,10 @@ public:
 	virtual void MouseUp(BPoint where);
 	// transit: B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW or
 	// B_OUTSIDE_VIEW (a view that holds the mouse, with the pointer outside
-	// it). dragMessage is NULL (nothing is dragged).
+	// it). dragMessage: while something is dragged (DragMessage, from any
+	// team), the dragged message, owned by the window and valid during the
+	// call; the moves then go to the view under the pointer, even in the
+	// window whose view holds the mouse. NULL otherwise.
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
 	// Keys go to the focus view: bytes is the character as UTF-8 (not
 	// NUL-terminated), numBytes its length.
@@ -316,6 +319,39 @@ public:
 	// until the display server has it.
 	void Flush() const;
 	void Sync() const;
+
+	// Drag and drop (ViewDrag.cpp). From a view in a window while a mouse
+	// button is held, normally in MouseDown() or MouseMoved(): a copy of
+	// message (the caller keeps its own) travels with the pointer, over the
+	// windows of every team, and is dropped when the buttons are released
+	// on the deepest shown view under the pointer, which gets it through
+	// its window's filters and MessageReceived(), with WasDropped() true,
+	// "_drop_point_" (BPoint: the screen point of the release) and
+	// "_drop_offset_" (BPoint: the pointer in the image or rectangle). The
+	// copy gets "buttons" (int32: the buttons held). Its return address is
+	// replyTo, or this view when NULL, so the receiver's replies (such as
+	// B_TRASH_TARGET) reach it. Dropped where no window is, it is
+	// discarded.
+	//
+	// What follows the pointer: the outline of dragRect (view coordinates),
+	// placed as it lies now under the pointer; or image, with the pointer
+	// at offset in it (image coordinates), drawn over everything with
+	// dragMode (B_OP_COPY by default: opaque; B_OP_OVER: pixels of
+	// B_TRANSPARENT_MAGIC_RGBA32 left out; B_OP_ALPHA: a B_RGBA32 image's
+	// alpha). The kit owns image from the call on, also on failure, and
+	// deletes it.
+	//
+	// Blocks for one round trip to the display server. B_OK; B_BAD_VALUE
+	// for a NULL message or image, an invalid image or rectangle;
+	// B_NO_INIT for a view in no window or a window without a server;
+	// B_NOT_ALLOWED when no button is held (or the server says the press is
+	// over); B_BAD_HANDLER for a replyTo in no looper; B_BUSY while another
+	// drag goes on.
+	status_t DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo = NULL);
+	status_t DragMessage(BMessage* message, BBitmap* image, BPoint offset,
+		BHandler* replyTo = NULL);
+	status_t DragMessage(BMessage* message, BBitmap* image, drawing_mode dragMode,
+		BPoint offset, BHandler* replyTo = NULL);
 
 	// Scripting ("suite/vnd.Be-view"): "Frame" (BRect) and "Hidden" (bool)
 	// GET and SET; "View" COUNT, and "View" by index, reverse index (1 =

@@ -224,6 +224,7 @@ private:
 	void _HandleKey(BMessage* message);
 	void _HandleMoved(BMessage* message);
 	void _HandleResized(BMessage* message);
+	void _HandleDrop(BMessage* message);
 	void _DeliverToView(BMessage* message, BView* view);
 	void _ViewRemoved(BView* view);
 	void _Resized(int32 width, int32 height);

@@ -1,17 +1,23 @@
 // BWindow: dispatching the server's events. Mouse events go to the deepest
 // shown view under the pointer (or to the view that holds the mouse while a
-// button is down), keys to the focus view; the rest reach the window's
-// hooks.
+// button is down, except the moves of a drag), keys to the focus view; the
+// rest reach the window's hooks. A drop is posted to the view under the
+// pointer, so that it passes through the filters as any message does.
 
 #include <Window.h>
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <View.h>
 
 #include "LooperPrivate.h"
+#include "MessagePrivate.h"
+#include "MessengerPrivate.h"
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
+
+#include <stdio.h>
 
 #include <string.h>
 
@@ -63,7 +69,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		{
 			int32 transit = B_INSIDE_VIEW;
 			message->FindInt32("be:transit", &transit);
-			view->MouseMoved(where, (uint32)transit, NULL);
+			const void* data = NULL;
+			ssize_t size = 0;
+			BMessage dragged;
+			bool dragging = message->FindData(DS_DRAG_DATA, B_RAW_TYPE, &data, &size) == B_OK
+				&& dragged.Unflatten((const char*)data, size) == B_OK;
+			view->MouseMoved(where, (uint32)transit, dragging ? &dragged : NULL);
 			break;
 		}
 		case B_KEY_DOWN:
@@ -140,6 +151,9 @@ bool BWindow::_HandleEvent(BMessage* message)
 		case B_WINDOW_RESIZED:
 			_HandleResized(message);
 			return true;
+		case DS_MESSAGE_DROPPED:
+			_HandleDrop(message);
+			return true;
 		default:
 			return false;
 	}
@@ -179,7 +193,7 @@ void BWindow::_HandleMouse(BMessage* message)
 			bool exited = message->FindInt32("be:transit", &transit) == B_OK
 				&& transit == B_EXITED_VIEW;
 			BView* under = exited ? NULL : FindView(where);
-			if (fMouseView != NULL) {
+			if (fMouseView != NULL && !message->HasInt32(DS_DRAG_SESSION)) {
 				// The view holding the mouse gets every move.
 				BView* holder = fMouseView;
 				bool inside = under != NULL && IsInside(holder, under)
@@ -274,6 +288,45 @@ void BWindow::_HandleResized(BMessage* message)
 		_ServerSetBuffer();
 	}
 	FrameResized(fFrame.Width(), fFrame.Height());
+}
+
+// A drop from the server: the dragged message, marked dropped, with its
+// drop point and offset, and its sender's return address, goes to the view
+// under the pointer.
+void BWindow::_HandleDrop(BMessage* message)
+{
+	BPoint where;
+	BPoint dropPoint;
+	BPoint dropOffset;
+	const void* data = NULL;
+	ssize_t size = 0;
+	if (message->FindPoint("where", &where) != B_OK
+		|| message->FindPoint(DS_DROP_POINT, &dropPoint) != B_OK
+		|| message->FindPoint(DS_DROP_OFFSET, &dropOffset) != B_OK
+		|| message->FindData(DS_DRAG_DATA, B_RAW_TYPE, &data, &size) != B_OK)
+		return;
+	BMessage dropped;
+	status_t status = dropped.Unflatten((const char*)data, size);
+	if (status != B_OK) {
+		fprintf(stderr, "window \"%s\": a dropped message does not unflatten: %s\n", Title(),
+			strerror(status));
+		return;
+	}
+	BMessage::Private access(&dropped);
+	BMessenger returnAddress;
+	if (access.HasReplyAddress() && access.ReplyPort() >= 0) {
+		BMessenger::Private(returnAddress).SetTo(access.ReplyTeam(), access.ReplyPort(),
+			access.ReplyTarget(), access.ReplyPreferred());
+	}
+	dropped.RemoveName(DS_DROP_POINT);
+	dropped.RemoveName(DS_DROP_OFFSET);
+	dropped.AddPoint(DS_DROP_POINT, dropPoint);
+	dropped.AddPoint(DS_DROP_OFFSET, dropOffset);
+	access.SetWasDropped(true);
+
+	BView* view = FindView(where);
+	BHandler* target = view != NULL ? (BHandler*)view : (BHandler*)this;
+	BMessenger(target, this).SendMessage(&dropped, returnAddress);
 }
 
 void BWindow::_ViewRemoved(BView* view)

@@ -4,6 +4,7 @@
 #include "RuntimeDirectory.h"
 #include "ServerProtocol.h"
 
+#include <AppDefs.h>
 #include <OS.h>
 
 #include <errno.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 namespace BPrivate {
 
@@ -22,7 +24,8 @@ namespace BPrivate {
 ServerLink::ServerLink()
 	:
 	fStatus(B_NO_INIT),
-	fNextSerial(1)
+	fNextSerial(1),
+	fDragSession(0)
 {
 }
 
@@ -172,8 +175,11 @@ ServerLink::_Read()
 			continue;
 		}
 
-		for (int fd : fds)
-			close(fd);
+		_AttachDragData(message, fds);
+		for (int fd : fds) {
+			if (fd >= 0)
+				close(fd);
+		}
 		int32 window = -1;
 		message.FindInt32(DS_WINDOW, &window);
 		lock.unlock();
@@ -190,6 +196,35 @@ ServerLink::_Read()
 			fEvents.pop_front();
 		fEvents.push_back(message);
 		fChanged.notify_all();
+	}
+}
+
+
+// Events of a drag session: the first one the team gets brings the message
+// as a descriptor; the others only name the session.
+void
+ServerLink::_AttachDragData(BMessage& event, std::vector<int>& fds)
+{
+	int32 session;
+	if (event.FindInt32(DS_DRAG_SESSION, &session) != B_OK || session <= 0
+		|| (event.what != B_MOUSE_MOVED && event.what != DS_MESSAGE_DROPPED))
+		return;
+	if (!fds.empty()) {
+		std::string data;
+		int fd = fds[0];
+		fds[0] = -1;
+		if (ReadSharedData(fd, DS_MAX_DRAG_DATA, &data) == B_OK) {
+			fDragSession = session;
+			fDragData.swap(data);
+		}
+	}
+	if (session != fDragSession || fDragData.empty())
+		return;
+	event.AddData(DS_DRAG_DATA, B_RAW_TYPE, fDragData.data(), (ssize_t)fDragData.size());
+	if (event.what == DS_MESSAGE_DROPPED) {
+		// The session is over.
+		fDragSession = 0;
+		std::string().swap(fDragData);
 	}
 }
 
@@ -370,6 +405,78 @@ ServerLink::MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* b
 	buffer->height = height;
 	buffer->stride = stride;
 	buffer->bits = (uint32*)bits;
+	return B_OK;
+}
+
+status_t
+ServerLink::CreateSealedData(const void* bytes, size_t size, int* _fd)
+{
+	*_fd = -1;
+	if (bytes == NULL || size == 0)
+		return B_BAD_VALUE;
+	int fd = memfd_create("desknote-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (fd < 0)
+		return B_NO_MEMORY;
+	size_t written = 0;
+	while (written < size) {
+		ssize_t result = write(fd, (const char*)bytes + written, size - written);
+		if (result < 0 && errno == EINTR)
+			continue;
+		if (result <= 0) {
+			close(fd);
+			return B_NO_MEMORY;
+		}
+		written += (size_t)result;
+	}
+	if (fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK) != 0) {
+		close(fd);
+		return B_NO_MEMORY;
+	}
+	*_fd = fd;
+	return B_OK;
+}
+
+
+status_t
+ServerLink::CreateSealedMessage(const BMessage& message, int* fd, int64* _size)
+{
+	*fd = -1;
+	ssize_t size = message.FlattenedSize();
+	if (size < 0)
+		return (status_t)size;
+	std::vector<char> flat((size_t)size);
+	status_t status = message.Flatten(flat.data(), size);
+	if (status != B_OK)
+		return status;
+	*_size = size;
+	return CreateSealedData(flat.data(), flat.size(), fd);
+}
+
+
+status_t
+ServerLink::ReadSharedData(int fd, size_t limit, std::string* bytes)
+{
+	struct stat info;
+	if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0
+		|| (uint64)info.st_size > limit) {
+		if (fd >= 0)
+			close(fd);
+		return B_BAD_VALUE;
+	}
+	std::string read((size_t)info.st_size, '\0');
+	size_t done = 0;
+	while (done < read.size()) {
+		ssize_t result = pread(fd, &read[done], read.size() - done, (off_t)done);
+		if (result < 0 && errno == EINTR)
+			continue;
+		if (result <= 0)
+			break;
+		done += (size_t)result;
+	}
+	close(fd);
+	if (done != read.size())
+		return B_IO_ERROR;
+	bytes->swap(read);
 	return B_OK;
 }
 

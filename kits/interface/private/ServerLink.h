@@ -10,6 +10,11 @@
 // or, when the window has no handler, to a queue that NextEvent reads.
 // When the server goes away, waiting requests and NextEvent return
 // B_BUSTED_PIPE at once.
+//
+// Drag and drop: the reader keeps the message of the last drag session the
+// server told the team of, and adds it as DS_DRAG_DATA (B_RAW_TYPE, the
+// flattened message) to every B_MOUSE_MOVED of that session and to its
+// DS_MESSAGE_DROPPED, before the event reaches its window.
 #ifndef _SERVER_LINK_H
 #define _SERVER_LINK_H
 
@@ -101,6 +106,18 @@ public:
 	static status_t MapBuffer(int fd, int32 width, int32 height, int32 stride,
 		Buffer* buffer);
 
+	// Data that travels beside a frame (ServerProtocol.h: drags,
+	// clipboards). A new memfd holding a copy of size bytes (at least 1),
+	// sealed against writing, growing and shrinking; the caller owns *fd.
+	// B_BAD_VALUE, B_NO_MEMORY.
+	static status_t CreateSealedData(const void* bytes, size_t size, int* fd);
+	// The same for a message, flattened; *size gets its size in bytes.
+	static status_t CreateSealedMessage(const BMessage& message, int* fd, int64* size);
+	// All the bytes of a descriptor the server sent (taking ownership of
+	// fd): B_BAD_VALUE when it is not a file or holds more than limit
+	// bytes, B_IO_ERROR when it cannot be read whole.
+	static status_t ReadSharedData(int fd, size_t limit, std::string* bytes);
+
 	static constexpr bigtime_t kDefaultTimeout = 30000000;
 	// Events kept for NextEvent; beyond that the oldest are dropped.
 	static constexpr size_t kEventQueueLimit = 65536;
@@ -115,6 +132,7 @@ private:
 
 	void _Read();
 	void _Fail(status_t status);
+	void _AttachDragData(BMessage& event, std::vector<int>& fds);
 
 	mutable std::mutex fLock;
 	// Held while a handler runs, so that a window's events reach it in
@@ -128,6 +146,9 @@ private:
 	std::map<int32, Waiter*> fWaiters;
 	std::map<int32, EventHandler> fHandlers;
 	std::deque<BMessage> fEvents;
+	// The reader's own: the last drag session heard of and its message.
+	int32 fDragSession;
+	std::string fDragData;
 };
 
 }  // namespace BPrivate

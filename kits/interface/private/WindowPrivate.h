@@ -26,6 +26,8 @@ public:
 	// The window's id on the display server; -1 without one.
 	int32 ServerToken() const { return fWindow->fServerToken; }
 	bool HasServer() const { return fWindow->fServerToken >= 0 && !fWindow->fServerLost; }
+	// The link the window lives on; NULL without a server.
+	BPrivate::ServerLink* Link() const { return HasServer() ? fWindow->fLink : NULL; }
 
 private:
 	BWindow* fWindow;
