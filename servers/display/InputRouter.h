@@ -56,6 +56,8 @@ public:
 	status_t StartDrag(ServerWindow* window, SharedData* message, DragImage* image);
 	// The image that follows the pointer, NULL when nothing is dragged.
 	const DragImage* ShownDragImage() const;
+	// The session going on, 0 for none.
+	int32 DragSessionID() const;
 
 	// The window that holds the pointer, -1 for none.
 	int32 CaptureWindow() const;

@@ -40,6 +40,13 @@ InputRouter::ShownDragImage() const
 }
 
 
+int32
+InputRouter::DragSessionID() const
+{
+	return fDrag != NULL ? fDrag->ID() : 0;
+}
+
+
 void
 InputRouter::_DamageDragImage()
 {

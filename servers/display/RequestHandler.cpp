@@ -511,4 +511,5 @@ RequestHandler::_GetInfo(BMessage* reply)
 	reply->AddInt32(DS_CLIENTS, fContext.CountClients());
 	reply->AddInt32(DS_WINDOWS, fDesktop.Windows().CountWindows());
 	reply->AddString(DS_BACKEND, fBackend.Name());
+	reply->AddInt32(DS_DRAG_SESSION, fDesktop.Router().DragSessionID());
 }

@@ -175,7 +175,8 @@ enum ds_message_code {
 
 	// Reply: DS_FRAMES int64 (frames composed since start), DS_PIXELS int64
 	// (pixels written by composing), DS_CLIENTS int32, DS_WINDOWS int32,
-	// DS_BACKEND string.
+	// DS_BACKEND string, DS_DRAG_SESSION int32 (the drag and drop session
+	// going on, 0 for none).
 	DS_GET_INFO = 'dsGI',
 
 	// Starts a drag and drop session: a message travels with the pointer,
