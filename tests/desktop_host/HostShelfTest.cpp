@@ -344,3 +344,32 @@ TEST_F(HostFixture, TheDesktopAnswersToItsDirectorysPath)
 	EXPECT_EQ(1024, windows[0].feel);
 	EXPECT_EQ(19, windows[0].look);
 }
+
+// A real drag by the replicant's dragger on the display server moves the
+// replicant within the Desktop, keeping its ID.
+TEST_F(HostFixture, DraggingAReplicantByItsDraggerMovesIt)
+{
+	StartHost();
+	ASSERT_FALSE(HasFatalFailure());
+	ASSERT_EQ(1, CreateID(NoteArchive("drag me", BRect(0, 0, 79, 19)), BPoint(100, 100)));
+	Settle();
+	// The dragger's handle: the note's bottom-right 8 x 8 pixels. The
+	// pointer moves as a hand does, each step seen by the host before the
+	// next, so that the drag starts while the button is still down.
+	ASSERT_EQ(B_OK, control.PressButtons(BPoint(176, 116), 1));
+	for (int step = 1; step <= 20; step++) {
+		ASSERT_EQ(B_OK, control.MovePointer(BPoint(176 + step * 10, 116 + step * 5)));
+		ASSERT_EQ(B_OK, control.Sync());
+		Settle();
+	}
+	ASSERT_EQ(B_OK, control.ReleaseButtons(BPoint(376, 216), 1));
+	BMessage frame = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Frame"),
+		Spec(B_DIRECT_SPECIFIER, "View"), Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
+	BMessage reply;
+	EXPECT_TRUE(WaitUntil([&] {
+		return fShelf.SendMessage(&frame, &reply, kWatchdog, kWatchdog) == B_OK
+			&& reply.FindRect("result") == BRect(300, 200, 379, 219);
+	}, std::chrono::milliseconds(5000))) << "left-top " << reply.FindRect("result").left << ","
+		<< reply.FindRect("result").top << "; the host said: " << HostErr();
+	EXPECT_EQ((std::vector<Seen>{{1, "desknote", true, "drag me"}}), Walk());
+}
