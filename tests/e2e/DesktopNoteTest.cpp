@@ -307,3 +307,66 @@ TEST_F(DesktopNoteTest, TheDraggersMenuShowsTheAboutAlertAndRemovesTheNote)
 		return Client({"--list"}) == "There are 0 desknote replicants out of 0 replicants.\n";
 	}));
 }
+
+TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
+{
+	// The user types a line, presses Enter, and drags the note by its
+	// dragger from the note's window onto the Desktop.
+	ASSERT_EQ(fControl.TypeText("drag me"), B_OK);
+	ASSERT_EQ(fControl.PressKey("Enter"), B_OK);
+	ASSERT_TRUE(WaitUntil([&] { return HasWindow("Replicant!"); }));
+	snooze(100000);
+
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	float width = be_plain_font->StringWidth("drag me") + 10;
+	float boxHeight = ceilf(height.ascent) + ceilf(height.descent) + 4;
+	// The note sits at (10, 10) in its window, whose content starts at (70, 70).
+	BPoint grab(80 + width - 3, 80 + boxHeight - 3);
+	BPoint drop(600, 450);
+	ASSERT_EQ(fControl.Drag(grab, drop, 12), B_OK);
+
+	EXPECT_TRUE(WaitUntil([&] {
+		return Client({"--list"})
+			== "1: drag me\nThere are 1 desknote replicants out of 1 replicants.\n";
+	})) << ReadFile(Path("host.err"));
+	EXPECT_NE(ReadFile(Path("host.out")).find("I am 1\n"), std::string::npos);
+
+	// It lies where it was dropped: its top-left is the drop point less the
+	// place where the dragger was grabbed.
+	BPoint leftTop = drop - (grab - BPoint(80, 80));
+	rgb_color desktop;
+	ASSERT_EQ(fControl.DesktopColor(0, &desktop), B_OK);
+	auto blend = [](int32 under, int32 over, int32 alpha) {
+		return (over * alpha + under * (255 - alpha)) / 255;
+	};
+	int32 red = blend(desktop.red, 255, 100), green = blend(desktop.green, 255, 100),
+		blue = blend(desktop.blue, 255, 100);
+	EXPECT_TRUE(WaitUntil([&] {
+		return Near(PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1), red, green, blue);
+	})) << std::hex << PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1);
+	// Its border's corner, within a pixel of there (the grab point is not a
+	// whole pixel: the note's width comes from the text's).
+	bool corner = false;
+	for (int32 dy = -1; dy <= 1 && !corner; dy++) {
+		for (int32 dx = -1; dx <= 1 && !corner; dx++) {
+			int32 x = (int32)roundf(leftTop.x) + dx, y = (int32)roundf(leftTop.y) + dy;
+			corner = Near(PixelAt(x, y), blend(red, 0, 200), blend(green, 0, 200),
+					blend(blue, 0, 200))
+				&& !Near(PixelAt(x - 1, y - 1), blend(red, 0, 200), blend(green, 0, 200),
+					blend(blue, 0, 200));
+		}
+	}
+	EXPECT_TRUE(corner) << leftTop.x << ", " << leftTop.y;
+
+	// The window keeps its note: a second drag makes a second one.
+	ASSERT_EQ(fControl.Drag(grab, BPoint(600, 300), 12), B_OK);
+	EXPECT_TRUE(WaitUntil([&] {
+		return Client({"--list"}).find("out of 2 replicants") != std::string::npos;
+	}));
+	EXPECT_EQ(Client({"--text", "2", "second"}), "");
+	EXPECT_TRUE(WaitUntil([&] {
+		return Client({"--list"}) == "1: drag me\n2: second\n"
+			"There are 2 desknote replicants out of 2 replicants.\n";
+	}));
+}
