@@ -14,6 +14,8 @@ packages=(
 	# Xlib: the display server's SDL test reads the X window back with XGetImage.
 	libx11-dev
 	xvfb xauth
+	# The clipboard test puts text on the X clipboard and reads it back.
+	xclip
 	dbus libsystemd-dev
 	attr
 )
