@@ -43,7 +43,10 @@ InputRouter::InputRouter(Desktop& desktop)
 	fLastClickX(0),
 	fLastClickY(0),
 	fClickCount(0),
-	fNextDragSession(1)
+	fNextDragSession(1),
+	fReleasedWindow(-1),
+	fReleaseX(0),
+	fReleaseY(0)
 {
 }
 
@@ -217,6 +220,7 @@ InputRouter::_MouseDown(const InputEvent& event)
 {
 	bool first = fButtons == 0;
 	fButtons = event.buttons;
+	fReleasedWindow = -1;
 	if (fMode == POINTER_DRAG) {
 		if (fButtons == 0)
 			_DragReleased(event.when);
@@ -290,6 +294,11 @@ InputRouter::_MouseUp(const InputEvent& event)
 	if (fButtons != 0)
 		return;
 
+	if (fMode == POINTER_CONTENT && target != NULL) {
+		fReleasedWindow = target->ID();
+		fReleaseX = fX;
+		fReleaseY = fY;
+	}
 	if (fMode == POINTER_CLOSE_BOX && target != NULL) {
 		DecoratorLayout layout = target->Layout(fDesktop.GetDecorator());
 		if (Decorator::HitTest(layout, (int32)floorf(fX), (int32)floorf(fY))
@@ -338,6 +347,8 @@ InputRouter::_ReleaseAll(const InputEvent& event)
 		up.type = INPUT_MOUSE_UP;
 		up.buttons = 0;
 		_MouseUp(up);
+		// Nobody let go there: a drag asked for late drops nothing.
+		fReleasedWindow = -1;
 	}
 	memset(fKeyStates, 0, sizeof(fKeyStates));
 	memset(fSwallowedKeys, 0, sizeof(fSwallowedKeys));
@@ -357,6 +368,8 @@ InputRouter::WindowRemoved(int32 id)
 		fPointerWindow = -1;
 	if (fLastClickWindow == id)
 		fClickCount = 0;
+	if (fReleasedWindow == id)
+		fReleasedWindow = -1;
 }
 
 
@@ -366,6 +379,7 @@ InputRouter::WorkspaceWillChange(bigtime_t when)
 	// What the pointer held belongs to the old workspace: a window that held
 	// it hears the buttons go up, and the rest of the press does nothing. A
 	// drag goes on, to be dropped on the new workspace.
+	fReleasedWindow = -1;
 	if (fMode == POINTER_DRAG) {
 		_ReleaseSource(when);
 		fPointerWindow = -1;

@@ -51,8 +51,11 @@ public:
 
 	// Starts a drag and drop session for the window, which must hold the
 	// pointer with a button down; takes ownership of message and image
-	// (neither NULL), also on failure. B_NOT_ALLOWED when the window does
-	// not hold the pointer, B_BUSY while another session runs.
+	// (neither NULL), also on failure. A client may ask late, after the
+	// buttons went up (a quick flick, a busy client): as long as no other
+	// press came since the window's press ended, the message is dropped at
+	// once where the buttons were released. B_NOT_ALLOWED otherwise, B_BUSY
+	// while another session runs.
 	status_t StartDrag(ServerWindow* window, SharedData* message, DragImage* image);
 	// The image that follows the pointer, NULL when nothing is dragged.
 	const DragImage* ShownDragImage() const;
@@ -106,6 +109,7 @@ private:
 	// Drag and drop (InputRouterDrag.cpp).
 	void _DragMoved(bigtime_t when);
 	void _DragReleased(bigtime_t when);
+	void _DropAt(float x, float y, bigtime_t when);
 	void _EndDrag();
 	void _DamageDragImage();
 	void _AddDragSession(WindowEvent* event, const ServerWindow* window);
@@ -138,6 +142,11 @@ private:
 
 	std::unique_ptr<DragSession> fDrag;
 	int32 fNextDragSession;
+	// The window whose press on its content ended last, while no other
+	// press came since (-1 for none), and where the buttons went up.
+	int32 fReleasedWindow;
+	float fReleaseX;
+	float fReleaseY;
 };
 
 #endif  // INPUT_ROUTER_H

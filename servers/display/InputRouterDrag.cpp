@@ -16,13 +16,24 @@ InputRouter::StartDrag(ServerWindow* window, SharedData* message, DragImage* ima
 	std::unique_ptr<DragImage> ownedImage(image);
 	if (fDrag != NULL)
 		return B_BUSY;
-	if (window == NULL || fMode != POINTER_CONTENT || fTarget != window->ID() || fButtons == 0)
+	if (window == NULL)
+		return B_NOT_ALLOWED;
+	bool held = fMode == POINTER_CONTENT && fTarget == window->ID() && fButtons != 0;
+	bool released = fMode == POINTER_FREE && fButtons == 0 && fReleasedWindow == window->ID();
+	if (!held && !released)
 		return B_NOT_ALLOWED;
 
 	fDrag.reset(new DragSession(fNextDragSession++, window->Client(), ownedMessage.release(),
 		ownedImage.release()));
 	if (fNextDragSession <= 0)
 		fNextDragSession = 1;
+	if (released) {
+		// Its press is over already: it goes where the buttons went up.
+		fReleasedWindow = -1;
+		_DropAt(fReleaseX, fReleaseY, Desktop::Now());
+		fDrag.reset();
+		return B_OK;
+	}
 	fMode = POINTER_DRAG;
 	fDrag->Image().MoveTo(fX, fY);
 	_DamageDragImage();
@@ -97,22 +108,30 @@ void
 InputRouter::_DragReleased(bigtime_t when)
 {
 	_ReleaseSource(when);
-	ServerWindow* under = _ContentWindowAt(fX, fY);
-	if (under != NULL) {
-		WindowEvent drop;
-		drop.window = under->ID();
-		drop.what = DS_MESSAGE_DROPPED;
-		drop.when = when;
-		drop.where = BPoint(fX - under->Content().left, fY - under->Content().top);
-		drop.dropPoint = BPoint(fX, fY);
-		drop.dropOffset = fDrag->Image().Offset();
-		drop.dragSession = fDrag->ID();
-		drop.dataFD = fDrag->Message().FD();
-		fDesktop.Send(drop);
-	}
+	_DropAt(fX, fY, when);
 	_EndDrag();
 	fMode = POINTER_FREE;
 	_UpdatePointerWindow(when);
+}
+
+
+// The message goes to the window whose content lies under (x, y), if any.
+void
+InputRouter::_DropAt(float x, float y, bigtime_t when)
+{
+	ServerWindow* under = _ContentWindowAt(x, y);
+	if (under == NULL)
+		return;
+	WindowEvent drop;
+	drop.window = under->ID();
+	drop.what = DS_MESSAGE_DROPPED;
+	drop.when = when;
+	drop.where = BPoint(x - under->Content().left, y - under->Content().top);
+	drop.dropPoint = BPoint(x, y);
+	drop.dropOffset = fDrag->Image().Offset();
+	drop.dragSession = fDrag->ID();
+	drop.dataFD = fDrag->Message().FD();
+	fDesktop.Send(drop);
 }
 
 

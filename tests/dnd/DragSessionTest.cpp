@@ -162,6 +162,43 @@ TEST_F(DragFixture, MovesAndTheDropGoToTheWindowUnderThePointer)
 }
 
 
+// A client may ask only after its press ended (a quick flick, a busy
+// client): the message is dropped at once where the buttons went up, unless
+// another press came since or the backend took the buttons away.
+TEST_F(DragFixture, ADragAskedForAfterTheReleaseDropsWhereTheButtonsWentUp)
+{
+	int32 left = Open(kLeft, kRed, DS_NORMAL_WINDOW_FEEL, 0, 0, DS_TITLED_WINDOW_LOOK, 1);
+	int32 right = Open(kRight, kGreen, DS_NORMAL_WINDOW_FEEL, 0, 0, DS_TITLED_WINDOW_LOOK, 2);
+	Mouse(INPUT_MOUSE_DOWN, 60, 60, 1);
+	Mouse(INPUT_MOUSE_MOVED, 250, 100, 1);
+	Mouse(INPUT_MOUSE_UP, 250, 100, 0);
+	Mouse(INPUT_MOUSE_MOVED, 270, 120, 0);
+	sink.Clear();
+	ASSERT_EQ(B_OK, StartDrag(1, left));
+	ASSERT_EQ(1u, sink.events.size());
+	const WindowEvent& drop = sink.events[0];
+	EXPECT_EQ((uint32)DS_MESSAGE_DROPPED, drop.what);
+	EXPECT_EQ(right, drop.window);
+	EXPECT_EQ(BPoint(250, 100), drop.dropPoint);
+	EXPECT_EQ(BPoint(50, 50), drop.where);
+	EXPECT_GE(drop.dataFD, 0);
+	EXPECT_EQ(0, desktop.Router().DragSessionID());
+	EXPECT_EQ(RGB(kGreen), ScreenPixel(248, 97)) << "no image is left behind";
+	EXPECT_EQ(B_NOT_ALLOWED, StartDrag(1, left)) << "that release made one drop only";
+
+	Mouse(INPUT_MOUSE_DOWN, 60, 60, 1);
+	Mouse(INPUT_MOUSE_UP, 60, 60, 0);
+	Click(260, 100);
+	EXPECT_EQ(B_NOT_ALLOWED, StartDrag(1, left)) << "another press came since";
+
+	Mouse(INPUT_MOUSE_DOWN, 60, 60, 1);
+	InputEvent lost;
+	lost.type = INPUT_RELEASE_ALL;
+	desktop.HandleInput(lost);
+	EXPECT_EQ(B_NOT_ALLOWED, StartDrag(1, left)) << "the buttons were taken, not let go";
+}
+
+
 TEST_F(DragFixture, ADropWhereNoContentLiesIsDiscarded)
 {
 	int32 left = Open(kLeft, kRed);
