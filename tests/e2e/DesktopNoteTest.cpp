@@ -310,8 +310,19 @@ TEST_F(DesktopNoteTest, TheDraggersMenuShowsTheAboutAlertAndRemovesTheNote)
 
 TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 {
-	// The user types a line, presses Enter, and drags the note by its
-	// dragger from the note's window onto the Desktop.
+	// The user clicks into the creator's field (the Desktop may hold the
+	// keyboard since it came up), types a line, presses Enter, and drags
+	// the note by its dragger from the note's window onto the Desktop.
+	ASSERT_EQ(fControl.Click(BPoint(100, 108)), B_OK);
+	ASSERT_TRUE(WaitUntil([&] {
+		std::vector<WindowInfo> windows;
+		fControl.ListWindows(&windows);
+		for (const WindowInfo& window : windows) {
+			if (window.title == "desknote" && window.active)
+				return true;
+		}
+		return false;
+	}));
 	ASSERT_EQ(fControl.TypeText("drag me"), B_OK);
 	ASSERT_EQ(fControl.PressKey("Enter"), B_OK);
 	ASSERT_TRUE(WaitUntil([&] { return HasWindow("Replicant!"); }));
