@@ -344,9 +344,11 @@ public:
 	// Blocks for one round trip to the display server. B_OK; B_BAD_VALUE
 	// for a NULL message or image, an invalid image or rectangle;
 	// B_NO_INIT for a view in no window or a window without a server;
-	// B_NOT_ALLOWED when no button is held (or the server says the press is
-	// over); B_BAD_HANDLER for a replyTo in no looper; B_BUSY while another
-	// drag goes on.
+	// B_NOT_ALLOWED when no button is held (the window's last mouse event
+	// said none), or when the server saw another press after this one
+	// ended (a drag asked for just after its release is dropped where the
+	// buttons went up); B_BAD_HANDLER for a replyTo in no looper; B_BUSY
+	// while another drag goes on.
 	status_t DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo = NULL);
 	status_t DragMessage(BMessage* message, BBitmap* image, BPoint offset,
 		BHandler* replyTo = NULL);
