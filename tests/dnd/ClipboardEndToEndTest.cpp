@@ -225,7 +225,8 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(fSession.Root() + "/server.log");
 
 	DndApp& field = Start({"text", "--frame", "20,40,319,99", "--text", "from the field"});
-	// xclip stays to serve the selection until another program takes it.
+	// xclip stays to serve the selection until another program takes it;
+	// each read of it gives up after 5 s.
 	ChildProcess setter;
 	std::string input = fSession.Root() + "/xclip-input";
 	FILE* file = fopen(input.c_str(), "w");
@@ -235,7 +236,7 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 	ASSERT_TRUE(setter.Start(xclip, {"-selection", "clipboard", "-quiet", input},
 		fSession.Root() + "/xclip.log", fSession.Root() + "/xclip.err"));
 	ASSERT_TRUE(WaitUntil([&] {
-		return system((xclip + " -selection clipboard -o > " + fSession.Root()
+		return system(("timeout 5 " + xclip + " -selection clipboard -o > " + fSession.Root()
 			+ "/xclip-output 2>/dev/null").c_str()) == 0
 			&& ReadFile(fSession.Root() + "/xclip-output") == "from xclip";
 	}));
@@ -244,8 +245,8 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 	EXPECT_EQ(TextLine("from the fieldfrom xclip"), Keys(field, {"ctrl+a", "ctrl+c"}));
 	std::string output = fSession.Root() + "/xclip-output";
 	EXPECT_TRUE(WaitUntil([&] {
-		return system((xclip + " -selection clipboard -o > " + output + " 2>/dev/null")
-			.c_str()) == 0 && ReadFile(output) == "from the fieldfrom xclip";
+		return system(("timeout 5 " + xclip + " -selection clipboard -o > " + output
+			+ " 2>/dev/null").c_str()) == 0 && ReadFile(output) == "from the fieldfrom xclip";
 	})) << ReadFile(output);
 	EXPECT_EQ(0, Quit(field)) << field.Output();
 	fServer.Kill();
