@@ -4,7 +4,6 @@
 #include <TextControl.h>
 
 #include <AppDefs.h>
-#include <Clipboard.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Window.h>
@@ -15,7 +14,6 @@
 #include <math.h>
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 using BPrivate::LineEditor;
@@ -33,8 +31,6 @@ const float kLabelSpacing = 6;
 // with next to no width comes near it.
 const int32 kMaxVisibleCharacters = 1024;
 const int32 kMaxVisibleBytes = 4 * kMaxVisibleCharacters;
-// Where text is in a clipboard's data.
-const char* const kTextField = "text/plain";
 
 float DefaultDivider(const BView* view, const char* label)
 {
@@ -444,58 +440,6 @@ void BTextControl::MessageReceived(BMessage* message)
 			BControl::MessageReceived(message);
 			return;
 	}
-}
-
-// #pragma mark - the clipboard
-
-void BTextControl::_ClipboardCommand(uint32 command)
-{
-	switch (command) {
-		case B_SELECT_ALL:
-			SelectAll();
-			return;
-		case B_COPY:
-			_Copy();
-			return;
-		case B_CUT:
-			// Only what reached the clipboard leaves the field.
-			if (_Copy() && fEditor->DeleteSelection())
-				_Changed();
-			return;
-		case B_PASTE:
-			_Paste();
-			return;
-	}
-}
-
-bool BTextControl::_Copy()
-{
-	if (!fEditor->HasSelection() || !be_clipboard->Lock())
-		return false;
-	int32 start = fEditor->SelectionStart();
-	be_clipboard->Clear();
-	status_t status = be_clipboard->Data()->AddData(kTextField, B_MIME_TYPE,
-		fEditor->Text() + start, fEditor->SelectionEnd() - start);
-	if (status == B_OK)
-		status = be_clipboard->Commit();
-	be_clipboard->Unlock();
-	return status == B_OK;
-}
-
-void BTextControl::_Paste()
-{
-	if (!be_clipboard->Lock())
-		return;
-	const void* data = NULL;
-	ssize_t size = 0;
-	std::string text;
-	if (be_clipboard->Data()->FindData(kTextField, B_MIME_TYPE, &data, &size) == B_OK
-		&& size > 0)
-		text.assign((const char*)data, (size_t)size);
-	be_clipboard->Unlock();
-	if (!text.empty() && text.size() <= (size_t)INT32_MAX
-		&& fEditor->Insert(text.data(), (int32)text.size()))
-		_Changed();
 }
 
 // #pragma mark - input
