@@ -88,6 +88,9 @@ ServerLink::Connect(const char* path)
 	connection->SetFrameLimit(4 * 1024 * 1024);
 	fConnection.reset(connection);
 	fStatus = B_OK;
+	// Sessions are numbered per server.
+	fDragSession = 0;
+	fDragData.clear();
 	fReader = std::thread(&ServerLink::_Read, this);
 	return B_OK;
 }
