@@ -249,6 +249,29 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	ASSERT_EQ(fControl.Click(BPoint(310, 205)), B_OK);
 	snooze(200000);
 	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
+
+	// A move by its dragger: a fresh capture of the picture at the new place.
+	font_height fontHeight;
+	be_plain_font->GetHeight(&fontHeight);
+	float right = 300 + be_plain_font->StringWidth("over the picture") + 10;
+	float bottom = 200 + ceilf(fontHeight.ascent) + ceilf(fontHeight.descent) + 4;
+	BPoint grab(right - 3, bottom - 3);
+	BPoint offset(160, 300);
+	ASSERT_EQ(fControl.Drag(grab, grab + offset, 12), B_OK);
+	auto showsImageMoved = [&] {
+		for (BPoint point : {BPoint(302, 201), BPoint(320, 203), BPoint(345, 202)}) {
+			BPoint moved = point + offset;
+			std::vector<int32> expected = boxOver(imageAt((int32)moved.x, (int32)moved.y));
+			if (!Near(PixelAt((int32)moved.x, (int32)moved.y), expected[0], expected[1],
+					expected[2]))
+				return false;
+		}
+		return true;
+	};
+	EXPECT_TRUE(WaitUntil(showsImageMoved)) << std::hex << PixelAt(462, 501);
+	// Where it was, the picture itself again.
+	EXPECT_TRUE(WaitUntil([&] { return PixelAt(320, 203) == (uint32)imageAt(320, 203); }))
+		<< std::hex << PixelAt(320, 203);
 }
 
 TEST_F(DesktopNoteTest, TheDraggersMenuShowsTheAboutAlertAndRemovesTheNote)
