@@ -20,6 +20,9 @@ namespace {
 const size_t kHeaderSize = 12;
 const uint32 kMaxFDsPerFrame = 16;
 const size_t kReadChunk = 64 * 1024;
+// A read buffer that grew past this for a big frame is given back once it
+// is empty.
+const size_t kKeptBufferSize = 1024 * 1024;
 
 void WriteUInt32(char* where, uint32 value)
 {
@@ -67,12 +70,16 @@ Connection::Connection(int fd)
 	fQueueLimit(8 * 1024 * 1024),
 	fHasFlusher(false),
 	fInStart(0),
+	fInEnd(0),
+	fBlocking(false),
 	fQueuedBytes(0),
 	fBroken(false)
 {
+	// The socket itself blocks: every read and write passes MSG_DONTWAIT,
+	// except the read of a thread that waits without a timeout.
 	int flags = fcntl(fd, F_GETFL);
-	if (flags >= 0)
-		fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+	fBlocking = flags >= 0
+		&& ((flags & O_NONBLOCK) == 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
 	fcntl(fd, F_SETFD, FD_CLOEXEC);
 
 	struct ucred credentials;
@@ -96,20 +103,28 @@ Connection::~Connection()
 
 status_t Connection::ReadAvailable()
 {
+	return _Read(false);
+}
+
+status_t Connection::_Read(bool wait)
+{
 	while (true) {
 		// Never hold more than one frame's worth of unread bytes.
-		size_t pending = fInBuffer.size() - fInStart;
+		size_t pending = fInEnd - fInStart;
 		if (pending > fFrameLimit + kHeaderSize)
 			return B_OK;
 
-		if (fInStart > 0 && fInStart >= fInBuffer.size() / 2) {
-			fInBuffer.erase(fInBuffer.begin(), fInBuffer.begin() + fInStart);
+		if (fInStart > 0 && fInStart >= fInEnd / 2) {
+			memmove(fInBuffer.data(), fInBuffer.data() + fInStart, pending);
+			fInEnd = pending;
 			fInStart = 0;
 		}
-		size_t oldSize = fInBuffer.size();
-		fInBuffer.resize(oldSize + kReadChunk);
+		// The buffer only grows here (its bytes past fInEnd are free room),
+		// so that a read does not clear a chunk each time.
+		if (fInBuffer.size() < fInEnd + kReadChunk)
+			fInBuffer.resize(fInEnd + kReadChunk);
 
-		struct iovec vector = {fInBuffer.data() + oldSize, kReadChunk};
+		struct iovec vector = {fInBuffer.data() + fInEnd, kReadChunk};
 		char control[CMSG_SPACE(sizeof(int) * kMaxFDsPerFrame)];
 		struct msghdr header = {};
 		header.msg_iov = &vector;
@@ -117,9 +132,9 @@ status_t Connection::ReadAvailable()
 		header.msg_control = control;
 		header.msg_controllen = sizeof(control);
 
-		ssize_t received = recvmsg(fFD, &header, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+		ssize_t received = recvmsg(fFD, &header, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
+		wait = false;
 		if (received < 0) {
-			fInBuffer.resize(oldSize);
 			if (errno == EINTR)
 				continue;
 			if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -128,7 +143,7 @@ status_t Connection::ReadAvailable()
 				return B_BUSTED_PIPE;
 			return status_from_errno(errno);
 		}
-		fInBuffer.resize(oldSize + (size_t)received);
+		fInEnd += (size_t)received;
 
 		for (struct cmsghdr* message = CMSG_FIRSTHDR(&header); message != NULL;
 				message = CMSG_NXTHDR(&header, message)) {
@@ -152,7 +167,7 @@ status_t Connection::ReadAvailable()
 
 status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>* fds)
 {
-	size_t available = fInBuffer.size() - fInStart;
+	size_t available = fInEnd - fInStart;
 	if (available < kHeaderSize)
 		return B_WOULD_BLOCK;
 
@@ -172,9 +187,13 @@ status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>*
 
 	status_t status = message->Unflatten(header + kHeaderSize, (ssize_t)length);
 	fInStart += kHeaderSize + length;
-	if (fInStart == fInBuffer.size()) {
-		fInBuffer.clear();
+	if (fInStart == fInEnd) {
 		fInStart = 0;
+		fInEnd = 0;
+		if (fInBuffer.size() > kKeptBufferSize) {
+			fInBuffer.clear();
+			fInBuffer.shrink_to_fit();
+		}
 	}
 
 	if (status != B_OK || fds == NULL) {
@@ -198,16 +217,22 @@ status_t Connection::WaitForFrame(BMessage* message, int32* port, std::vector<in
 		if (status != B_WOULD_BLOCK)
 			return status;
 
-		struct pollfd descriptor = {fFD, POLLIN, 0};
-		int result = poll(&descriptor, 1, PollTimeout(deadline));
-		if (result < 0) {
-			if (errno == EINTR)
-				continue;
-			return status_from_errno(errno);
+		if (deadline == B_INFINITE_TIMEOUT && fBlocking)
+			// One call that sleeps until bytes come, instead of poll()
+			// and a read.
+			status = _Read(true);
+		else {
+			struct pollfd descriptor = {fFD, POLLIN, 0};
+			int result = poll(&descriptor, 1, PollTimeout(deadline));
+			if (result < 0) {
+				if (errno == EINTR)
+					continue;
+				return status_from_errno(errno);
+			}
+			if (result == 0)
+				return B_TIMED_OUT;
+			status = ReadAvailable();
 		}
-		if (result == 0)
-			return B_TIMED_OUT;
-		status = ReadAvailable();
 		if (status != B_OK) {
 			// Frames that arrived before the end still count.
 			status_t next = NextFrame(message, port, fds);

@@ -359,12 +359,14 @@ int32 BLooper::_ThreadEntry(void* data)
 
 void BLooper::Loop()
 {
+	LooperQueue::SetCurrent(fQueue);
 	while (!fQuitting && !fStopLooping) {
 		BMessage* message = fQueue->Pop();
 		if (message == NULL)
 			continue;
 		_DispatchOne(message);
 	}
+	LooperQueue::SetCurrent(NULL);
 }
 
 void BLooper::StopLooping()

@@ -158,6 +158,7 @@ port_id MessageRouter::RegisterLooper(BLooper* looper, LooperQueue* queue)
 {
 	std::lock_guard<std::mutex> guard(fImpl->lock);
 	port_id port = fImpl->nextPort++;
+	queue->SetPort(port);
 	fImpl->loopers[port] = {looper, queue};
 	return port;
 }
@@ -264,7 +265,7 @@ void MessageRouter::Impl::FailSlotsOf(team_id team)
 		slot->Finish(NULL, B_BAD_PORT_ID);
 }
 
-std::shared_ptr<Connection> MessageRouter::Impl::ConnectionFor(team_id team)
+std::shared_ptr<TeamLink> MessageRouter::Impl::LinkFor(team_id team)
 {
 	{
 		std::lock_guard<std::mutex> guard(lock);
@@ -289,31 +290,54 @@ std::shared_ptr<Connection> MessageRouter::Impl::ConnectionFor(team_id team)
 	Connection* raw = NULL;
 	if (Connection::Connect(path.c_str(), &raw) != B_OK)
 		return NULL;
-	std::shared_ptr<Connection> connection(raw);
-	if (connection->PeerPID() != team)
+	auto link = std::make_shared<TeamLink>(raw);
+	if (raw->PeerPID() != team)
 		return NULL;
 
 	bool watch;
 	{
 		std::lock_guard<std::mutex> guard(lock);
-		connections[team] = connection;
+		connections[team] = link;
 		watch = ioRunning;
 	}
 	if (watch)
-		Watch(connection);
-	return connection;
+		Watch(link);
+	return link;
 }
 
-void MessageRouter::Impl::DropConnection(const std::shared_ptr<Connection>& connection)
+void MessageRouter::Impl::DropLink(const std::shared_ptr<TeamLink>& link)
 {
-	team_id team = connection->PeerPID();
+	team_id team = link->connection->PeerPID();
 	{
 		std::lock_guard<std::mutex> guard(lock);
 		auto found = connections.find(team);
-		if (found != connections.end() && found->second == connection)
+		if (found != connections.end() && found->second == link)
 			connections.erase(found);
 	}
 	FailSlotsOf(team);
+}
+
+void MessageRouter::Impl::FavourCurrentLooper(const std::shared_ptr<TeamLink>& link)
+{
+	LooperQueue* own = LooperQueue::Current();
+	if (own == NULL)
+		return;
+	port_id port = own->Port();
+	own->SetFavouredLink(link);
+	port_id previous = link->reader.exchange(port);
+	// The looper that read it until now lets it go.
+	if (previous >= 0 && previous != port)
+		KickLooper(previous, NULL);
+}
+
+void MessageRouter::Impl::KickLooper(port_id port, const TeamLink* link)
+{
+	std::lock_guard<std::mutex> guard(lock);
+	auto found = loopers.find(port);
+	if (found == loopers.end())
+		return;
+	if (link == NULL || found->second.queue->IsFavouredLink(link))
+		found->second.queue->Kick();
 }
 
 status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
@@ -345,19 +369,23 @@ status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 
 	if (replyTo.IsValid() && replyTo.Team() == CurrentTeam())
 		StartIOThread();
-	std::shared_ptr<Connection> connection = fImpl->ConnectionFor(to.Team());
-	if (connection == NULL)
+	std::shared_ptr<TeamLink> link = fImpl->LinkFor(to.Team());
+	if (link == NULL)
 		return B_BAD_PORT_ID;
 
 	BMessage& outgoing = const_cast<BMessage&>(message);
 	DeliveryState saved = DeliveryState::Of(outgoing);
 	state.ApplyTo(outgoing);
-	status_t status = connection->SendFrame(outgoing, to.Port(), timeout);
+	status_t status = link->connection->SendFrame(outgoing, to.Port(), timeout);
 	saved.ApplyTo(outgoing);
 	if (status == B_BUSTED_PIPE) {
-		fImpl->DropConnection(connection);
+		fImpl->DropLink(link);
 		return B_BAD_PORT_ID;
 	}
+	// A looper that answers a team is likely the one it talks to next: it
+	// reads that team's frames itself while idle.
+	if (status == B_OK && isReply)
+		fImpl->FavourCurrentLooper(link);
 	return status;
 }
 
@@ -389,7 +417,7 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 	};
 
 	DeliveryState state = OutgoingState(target, BMessenger(), isReply, true, slotPort);
-	std::shared_ptr<Connection> connection;
+	std::shared_ptr<TeamLink> link;
 	status_t status;
 	if (local) {
 		BMessage* copy = new BMessage(message);
@@ -401,17 +429,17 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			delete copy;
 		}
 	} else {
-		connection = fImpl->ConnectionFor(to.Team());
-		if (connection == NULL)
+		link = fImpl->LinkFor(to.Team());
+		if (link == NULL)
 			status = B_BAD_PORT_ID;
 		else {
 			BMessage& outgoing = const_cast<BMessage&>(message);
 			DeliveryState saved = DeliveryState::Of(outgoing);
 			state.ApplyTo(outgoing);
-			status = connection->SendFrame(outgoing, to.Port(), deliveryTimeout);
+			status = link->connection->SendFrame(outgoing, to.Port(), deliveryTimeout);
 			saved.ApplyTo(outgoing);
 			if (status == B_BUSTED_PIPE) {
-				fImpl->DropConnection(connection);
+				fImpl->DropLink(link);
 				status = B_BAD_PORT_ID;
 			}
 		}
@@ -420,6 +448,9 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 		forgetSlot();
 		return status;
 	}
+	// A looper that reads a link itself lets the I/O thread read it while
+	// it waits: the reply, or what its answer depends on, may come over it.
+	ReleaseCurrentLink();
 
 	bigtime_t deadline = replyTimeout == B_INFINITE_TIMEOUT || replyTimeout < 0
 		? B_INFINITE_TIMEOUT : system_time() + replyTimeout;
@@ -443,7 +474,7 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 		int32 port = -1;
 		bigtime_t left = deadline == B_INFINITE_TIMEOUT
 			? B_INFINITE_TIMEOUT : std::max<bigtime_t>(0, deadline - system_time());
-		status = connection->WaitForFrame(incoming, &port, NULL, left);
+		status = link->connection->WaitForFrame(incoming, &port, NULL, left);
 		if (status == B_OK) {
 			fImpl->Route(incoming, port);
 			continue;
@@ -453,7 +484,7 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			forgetSlot();
 			return B_TIMED_OUT;
 		}
-		fImpl->DropConnection(connection);
+		fImpl->DropLink(link);
 		break;
 	}
 

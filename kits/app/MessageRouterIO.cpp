@@ -1,13 +1,17 @@
-// The team's I/O thread: reads every connection and routes its frames.
+// The team's I/O thread, which reads every connection that no idle looper
+// reads and routes its frames, and the reading of a connection by an idle
+// looper's thread.
 
 #include "MessageRouterImpl.h"
 
 #include "Connection.h"
+#include "LooperQueue.h"
 #include "RuntimeDirectory.h"
 
 #include <OS.h>
 
 #include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/epoll.h>
@@ -16,12 +20,20 @@
 
 namespace BPrivate {
 
+namespace {
+
+// How long a looper may keep a link it owns away from its queue before the
+// I/O thread takes the link back.
+const bigtime_t kOwnerTick = 10000;
+
+}  // namespace
+
 // #pragma mark - I/O thread
 
 void MessageRouter::StartIOThread()
 {
 	std::lock_guard<std::mutex> reading(fImpl->directReader);
-	std::vector<std::shared_ptr<Connection>> existing;
+	std::vector<std::shared_ptr<TeamLink>> existing;
 	{
 		std::lock_guard<std::mutex> guard(fImpl->lock);
 		if (fImpl->ioRunning)
@@ -38,18 +50,18 @@ void MessageRouter::StartIOThread()
 			existing.push_back(entry.second);
 		fImpl->ioRunning = true;
 	}
-	for (auto& connection : existing)
-		fImpl->Watch(connection);
+	for (auto& link : existing)
+		fImpl->Watch(link);
 	thread_id thread = spawn_thread(Impl::IOThreadEntry, "messaging i/o",
 		B_URGENT_DISPLAY_PRIORITY, fImpl);
 	resume_thread(thread);
 }
 
-void MessageRouter::Impl::Watch(const std::shared_ptr<Connection>& connection)
+void MessageRouter::Impl::Watch(const std::shared_ptr<TeamLink>& link)
 {
 	{
 		std::lock_guard<std::mutex> guard(lock);
-		pendingWatch.push_back(connection);
+		pendingWatch.push_back(link);
 	}
 	uint64_t one = 1;
 	ssize_t written = write(wakeFD, &one, sizeof(one));
@@ -62,13 +74,34 @@ int32 MessageRouter::Impl::IOThreadEntry(void* impl)
 	return 0;
 }
 
-void MessageRouter::Impl::HandleReadable(const std::shared_ptr<Connection>& connection)
+void MessageRouter::Impl::Arm(const TeamLink& link, bool readable)
 {
-	status_t readStatus = connection->ReadAvailable();
+	struct epoll_event event = {};
+	event.events = (readable ? EPOLLIN | EPOLLRDHUP : 0) | EPOLLONESHOT;
+	event.data.fd = link.connection->FD();
+	// Fails with ENOENT while the I/O thread has not added it yet; adding
+	// arms it.
+	epoll_ctl(epollFD, EPOLL_CTL_MOD, link.connection->FD(), &event);
+}
+
+void MessageRouter::Impl::Unwatch(const std::shared_ptr<TeamLink>& link)
+{
+	link->closed = true;
+	epoll_ctl(epollFD, EPOLL_CTL_DEL, link->connection->FD(), NULL);
+	std::lock_guard<std::mutex> guard(lock);
+	auto found = watched.find(link->connection->FD());
+	if (found != watched.end() && found->second == link)
+		watched.erase(found);
+}
+
+bool MessageRouter::Impl::ReadLink(const std::shared_ptr<TeamLink>& link)
+{
+	Connection& connection = *link->connection;
+	status_t readStatus = connection.ReadAvailable();
 	while (true) {
 		BMessage* message = new BMessage();
 		int32 port = -1;
-		status_t status = connection->NextFrame(message, &port, NULL);
+		status_t status = connection.NextFrame(message, &port, NULL);
 		if (status == B_OK) {
 			Route(message, port);
 			continue;
@@ -76,26 +109,168 @@ void MessageRouter::Impl::HandleReadable(const std::shared_ptr<Connection>& conn
 		delete message;
 		if (status == B_BAD_DATA) {
 			fprintf(stderr, "messaging: closing the connection to team %d: bad frame\n",
-				(int)connection->PeerPID());
+				(int)connection.PeerPID());
 			readStatus = B_BAD_DATA;
 		}
 		break;
 	}
-	if (readStatus != B_OK) {
-		epoll_ctl(epollFD, EPOLL_CTL_DEL, connection->FD(), NULL);
-		{
-			std::lock_guard<std::mutex> guard(lock);
-			watched.erase(connection->FD());
-		}
-		DropConnection(connection);
+	if (readStatus == B_OK)
+		return true;
+	Unwatch(link);
+	DropLink(link);
+	return false;
+}
+
+void MessageRouter::Impl::HandleReadable(const std::shared_ptr<TeamLink>& link)
+{
+	bool open;
+	{
+		std::lock_guard<std::mutex> reading(link->reading);
+		open = ReadLink(link);
 	}
+	// A looper that took it meanwhile reads it from now on.
+	if (!open || link->owner != -1)
+		return;
+	Arm(*link, true);
+	// Its favoured looper may have found it busy when it went idle.
+	port_id reader = link->reader;
+	if (reader >= 0)
+		KickLooper(reader, link.get());
+}
+
+void MessageRouter::Impl::ReleaseLink(const std::shared_ptr<TeamLink>& link, port_id owner)
+{
+	if (link->owner.compare_exchange_strong(owner, -1) && !link->closed)
+		Arm(*link, true);
+}
+
+void MessageRouter::Impl::LeavePolling(TeamLink& link)
+{
+	link.polling = false;
+	if (!ticking.exchange(true)) {
+		uint64_t one = 1;
+		ssize_t written = write(wakeFD, &one, sizeof(one));
+		(void)written;
+	}
+}
+
+void MessageRouter::Impl::CheckOwners()
+{
+	std::vector<std::shared_ptr<TeamLink>> owned;
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		for (auto& entry : watched) {
+			if (entry.second->owner != -1)
+				owned.push_back(entry.second);
+		}
+	}
+	bool active = false;
+	for (auto& link : owned) {
+		uint32 idle = link->idlePeriods;
+		bool waiting = link->polling;
+		if (!waiting && idle == link->seenIdlePeriods) {
+			// Busy for a whole tick: others' frames must not wait for it.
+			port_id owner = link->owner;
+			if (owner != -1)
+				ReleaseLink(link, owner);
+		} else if (!waiting || idle != link->seenIdlePeriods)
+			active = true;
+		link->seenIdlePeriods = idle;
+	}
+	if (active)
+		return;
+	ticking = false;
+	// An owner that left its link just now saw ticking still set.
+	for (auto& link : owned) {
+		if (link->owner != -1 && !link->polling) {
+			ticking = true;
+			return;
+		}
+	}
+}
+
+bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
+{
+	std::shared_ptr<TeamLink> link = queue->FavouredLink();
+	port_id port = queue->Port();
+	if (link == NULL || link->closed)
+		return false;
+	if (link->owner != port) {
+		if (link->reader != port)
+			return false;
+		{
+			std::lock_guard<std::mutex> guard(fImpl->lock);
+			if (!fImpl->ioRunning)
+				return false;
+		}
+		port_id none = -1;
+		if (!link->owner.compare_exchange_strong(none, port))
+			return false;
+		fImpl->Arm(*link, false);
+	}
+
+	bool open = true;
+	link->idlePeriods++;
+	link->polling = true;
+	while (link->owner == port && link->reader == port && queue->BeginPolling()) {
+		struct pollfd fds[2] = {
+			{queue->WakeFD(), POLLIN, 0},
+			{link->connection->FD(), POLLIN, 0}};
+		int count = poll(fds, 2, -1);
+		queue->EndPolling(count > 0 && (fds[0].revents & POLLIN) != 0);
+		if (count < 0) {
+			if (errno == EINTR)
+				continue;
+			break;
+		}
+		if (fds[1].revents != 0) {
+			std::lock_guard<std::mutex> reading(link->reading);
+			open = fImpl->ReadLink(link);
+			if (!open)
+				break;
+		}
+	}
+	fImpl->LeavePolling(*link);
+	if (open && link->owner == port && link->reader != port) {
+		// Another looper answered over it meanwhile: that one reads it now.
+		fImpl->ReleaseLink(link, port);
+		port_id reader = link->reader;
+		if (reader >= 0)
+			fImpl->KickLooper(reader, link.get());
+	}
+	return true;
+}
+
+void MessageRouter::ReleaseCurrentLink()
+{
+	LooperQueue* own = LooperQueue::Current();
+	if (own == NULL)
+		return;
+	std::shared_ptr<TeamLink> link = own->FavouredLink();
+	if (link != NULL && link->owner == own->Port())
+		fImpl->ReleaseLink(link, own->Port());
 }
 
 void MessageRouter::Impl::IOLoop()
 {
 	struct epoll_event events[32];
+	bigtime_t nextTick = 0;
 	while (true) {
-		int count = epoll_wait(epollFD, events, 32, -1);
+		int timeout = -1;
+		if (ticking) {
+			bigtime_t now = system_time();
+			if (nextTick == 0)
+				nextTick = now + kOwnerTick;
+			if (now >= nextTick) {
+				CheckOwners();
+				nextTick = now + kOwnerTick;
+			}
+			if (ticking)
+				timeout = (int)((nextTick - now + 999) / 1000);
+			else
+				nextTick = 0;
+		}
+		int count = epoll_wait(epollFD, events, 32, timeout);
 		if (count < 0) {
 			if (errno == EINTR)
 				continue;
@@ -108,7 +283,7 @@ void MessageRouter::Impl::IOLoop()
 				uint64_t value;
 				ssize_t got = read(wakeFD, &value, sizeof(value));
 				(void)got;
-				std::vector<std::shared_ptr<Connection>> added;
+				std::vector<std::shared_ptr<TeamLink>> added;
 				bool addListener = false;
 				{
 					std::lock_guard<std::mutex> guard(lock);
@@ -116,13 +291,18 @@ void MessageRouter::Impl::IOLoop()
 					addListener = listenPending;
 					listenPending = false;
 				}
-				for (auto& connection : added) {
-					struct epoll_event event = {};
-					event.events = EPOLLIN | EPOLLRDHUP;
-					event.data.fd = connection->FD();
-					if (epoll_ctl(epollFD, EPOLL_CTL_ADD, connection->FD(), &event) == 0) {
+				for (auto& link : added) {
+					int linkFD = link->connection->FD();
+					{
 						std::lock_guard<std::mutex> guard(lock);
-						watched[connection->FD()] = connection;
+						watched[linkFD] = link;
+					}
+					struct epoll_event event = {};
+					event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+					event.data.fd = linkFD;
+					if (epoll_ctl(epollFD, EPOLL_CTL_ADD, linkFD, &event) != 0) {
+						std::lock_guard<std::mutex> guard(lock);
+						watched.erase(linkFD);
 					}
 				}
 				if (addListener && listenFD >= 0) {
@@ -144,29 +324,30 @@ void MessageRouter::Impl::IOLoop()
 							break;
 						continue;
 					}
-					auto connection = std::make_shared<Connection>(peer);
+					auto link = std::make_shared<TeamLink>(new Connection(peer));
+					team_id team = link->connection->PeerPID();
 					{
 						std::lock_guard<std::mutex> guard(lock);
-						if (connections.find(connection->PeerPID()) == connections.end())
-							connections[connection->PeerPID()] = connection;
-						watched[connection->FD()] = connection;
+						if (connections.find(team) == connections.end())
+							connections[team] = link;
+						watched[peer] = link;
 					}
 					struct epoll_event event = {};
-					event.events = EPOLLIN | EPOLLRDHUP;
-					event.data.fd = connection->FD();
-					epoll_ctl(epollFD, EPOLL_CTL_ADD, connection->FD(), &event);
+					event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+					event.data.fd = peer;
+					epoll_ctl(epollFD, EPOLL_CTL_ADD, peer, &event);
 				}
 				continue;
 			}
-			std::shared_ptr<Connection> connection;
+			std::shared_ptr<TeamLink> link;
 			{
 				std::lock_guard<std::mutex> guard(lock);
 				auto found = watched.find(fd);
 				if (found != watched.end())
-					connection = found->second;
+					link = found->second;
 			}
-			if (connection != NULL)
-				HandleReadable(connection);
+			if (link != NULL)
+				HandleReadable(link);
 		}
 	}
 }

@@ -9,6 +9,8 @@
 //   'HANG' holds the application thread for 60 s, answering nothing
 //   'LATE' keeps the message and answers it from another thread 50 ms later
 //   'BNCE' sends 'BACK' to the message's return address (async replies)
+//   'ASKB' asks the messenger "whom" with a synchronous 'ASKD' and replies
+//          with the "answer" it got (a conversation nested in an answer)
 //   'QUIT' quits
 
 #include <Application.h>
@@ -122,6 +124,20 @@ public:
 				BMessage back('BACK');
 				back.AddInt32("team", (int32)getpid());
 				message->ReturnAddress().SendMessage(&back);
+				break;
+			}
+			case 'ASKB': {
+				BMessenger whom;
+				BMessage answer;
+				BMessage reply(B_REPLY);
+				BMessage question('ASKD');
+				status_t status = message->FindMessenger("whom", &whom);
+				if (status == B_OK)
+					status = whom.SendMessage(&question, &answer, 5000000, 5000000);
+				reply.AddInt32("error", status);
+				if (status == B_OK)
+					reply.AddString("answer", answer.FindString("answer"));
+				message->SendReply(&reply);
 				break;
 			}
 			case 'QUIT':

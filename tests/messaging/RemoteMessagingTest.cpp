@@ -12,6 +12,7 @@
 
 #include "Connection.h"
 #include "MessageRouter.h"
+#include "PeerFixture.h"
 #include "RuntimeDirectory.h"
 #include "TestSession.h"
 
@@ -28,36 +29,11 @@ using testing_support::ChildProcess;
 using testing_support::PrivateSession;
 using testing_support::WaitUntil;
 
+using testing_support::kPeerSignature;
+
 namespace {
 
-const char* kPeerSignature = "application/x-vnd.desknote-test-peer";
-
-class RemoteMessagingTest : public testing::Test {
-protected:
-	void SetUp() override
-	{
-		fOutput = fSession.Root() + "/peer.out";
-		fErrors = fSession.Root() + "/peer.err";
-		ASSERT_TRUE(fPeer.Start(testing_support::BuiltProgram("messaging_peer"),
-			{kPeerSignature}, fOutput, fErrors));
-		ASSERT_TRUE(WaitUntil([&] {
-			return testing_support::ReadFile(fOutput).find("ready") != std::string::npos;
-		})) << "the peer did not start: " << testing_support::ReadFile(fErrors);
-	}
-
-	BMessenger Peer()
-	{
-		status_t status;
-		BMessenger messenger(kPeerSignature, -1, &status);
-		EXPECT_EQ(status, B_OK);
-		return messenger;
-	}
-
-	PrivateSession fSession;
-	ChildProcess fPeer;
-	std::string fOutput;
-	std::string fErrors;
-};
+class RemoteMessagingTest : public testing_support::PeerFixture {};
 
 }  // namespace
 

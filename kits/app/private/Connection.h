@@ -6,7 +6,8 @@
 // team; servers that do not route by port pass 0. File descriptors travel
 // with SCM_RIGHTS, attached to the first bytes of their frame.
 //
-// The socket is non-blocking. Reading is done by one thread at a time
+// Every read and write is non-blocking (the socket itself is not, so that
+// WaitForFrame without a timeout sleeps in its read). Reading is done by one thread at a time
 // (ReadAvailable, then NextFrame until it says B_WOULD_BLOCK); writing is
 // thread-safe: QueueFrame writes what the socket takes at once and keeps the
 // rest in a bounded queue that Flush writes when the socket is writable
@@ -94,6 +95,7 @@ private:
 		std::vector<int> fds;  // owned; sent with the first bytes
 	};
 
+	status_t _Read(bool wait);
 	status_t _WriteQueueLocked();
 	bool _Broken() const { return fBroken; }
 
@@ -105,8 +107,10 @@ private:
 	bool fHasFlusher;
 
 	// Reading.
-	std::vector<char> fInBuffer;
+	std::vector<char> fInBuffer;  // fInStart..fInEnd hold unread bytes
 	size_t fInStart;
+	size_t fInEnd;
+	bool fBlocking;
 	std::deque<int> fInFDs;
 
 	// Writing.

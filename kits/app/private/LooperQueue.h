@@ -1,5 +1,12 @@
 // The message queue of a looper: filled by any thread, emptied by the
 // looper's thread. Owns the messages it holds.
+//
+// While its queue is empty, the looper's thread may read a connection to
+// another team itself (see MessageRouter::ReadWhileIdle), so that a frame
+// for this looper is dispatched without a hand-off between threads. For
+// that time the queue is "polled": whoever queues a message, interrupts,
+// closes or kicks it writes the queue's eventfd, which the reading thread
+// polls beside the connection.
 #ifndef _LOOPER_QUEUE_H
 #define _LOOPER_QUEUE_H
 
@@ -7,17 +14,29 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace BPrivate {
 
+struct TeamLink;
+
 class LooperQueue {
 public:
+	LooperQueue() = default;
 	~LooperQueue();
+
+	LooperQueue(const LooperQueue&) = delete;
+	LooperQueue& operator=(const LooperQueue&) = delete;
+
+	// The looper's port, set once when the looper registers.
+	void SetPort(port_id port) { fPort = port; }
+	port_id Port() const { return fPort; }
 
 	// Takes ownership. False (and the message not taken) once closed.
 	bool Push(BMessage* message);
-	// Blocks until a message comes or the queue closes (NULL then).
+	// Blocks until a message comes or the queue closes (NULL then). Looper
+	// thread only.
 	BMessage* Pop();
 	bool IsEmpty() const;
 	// Wakes the reader and refuses new messages; returns what was queued,
@@ -25,13 +44,47 @@ public:
 	std::deque<BMessage*> Close();
 	// Wakes a reader blocked in Pop without a message (it returns NULL).
 	void Interrupt();
+	// Wakes a reader blocked in Pop without a message so that it looks
+	// again whether it should read a connection (Pop does not return).
+	void Kick();
+
+	// The queue whose looper runs on the calling thread, or NULL: set by
+	// the looper's loop for as long as it runs.
+	static LooperQueue* Current();
+	static void SetCurrent(LooperQueue* queue);
+
+	// The connection this looper reads while idle: the last one it
+	// answered over. Any thread.
+	void SetFavouredLink(const std::shared_ptr<TeamLink>& link);
+	std::shared_ptr<TeamLink> FavouredLink() const;
+	bool IsFavouredLink(const TeamLink* link) const;
+
+	// For the thread reading a connection on the queue's behalf: true, with
+	// the queue marked as polled, when nothing is queued and nothing asks
+	// Pop to return or look again; false otherwise. EndPolling clears the
+	// mark; wakeReadable says whether poll() found WakeFD() readable, which
+	// then is drained.
+	bool BeginPolling();
+	void EndPolling(bool wakeReadable);
+	int WakeFD() const { return fWakeFD; }
 
 private:
+	// Called with fLock held: whether a waker must write the eventfd.
+	bool _NeedsWakeLocked();
+	void _Wake(bool writeEvent);
+
 	mutable std::mutex fLock;
 	std::condition_variable fAvailable;
 	std::deque<BMessage*> fMessages;
+	port_id fPort = -1;
 	bool fClosed = false;
 	bool fInterrupted = false;
+	bool fKicked = false;
+	bool fPolling = false;
+	bool fWakeWritten = false;
+	int fWakeFD = -1;
+	std::weak_ptr<TeamLink> fFavoured;
+	const TeamLink* fFavouredRaw = NULL;
 };
 
 }  // namespace BPrivate

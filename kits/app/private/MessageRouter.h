@@ -7,8 +7,11 @@
 // Ports and tokens are only meaningful in their team.
 //
 // Incoming frames are read by an I/O thread, started when the team publishes
-// an application or expects asynchronous replies. A team without one (a
-// shell command) reads its replies on the waiting thread itself.
+// an application or expects asynchronous replies, except for a connection
+// that an idle looper reads itself: the looper that last answered over it,
+// so that the next question reaches it without waking another thread. A
+// team without an I/O thread (a shell command) reads its replies on the
+// waiting thread itself.
 //
 // Thread-safe; a process has one router (Default()), never destroyed.
 #ifndef _MESSAGE_ROUTER_H
@@ -74,6 +77,17 @@ public:
 
 	// Starts the I/O thread if it does not run.
 	void StartIOThread();
+
+	// For a looper's thread whose queue is empty: reads the connection
+	// that the looper last answered over, routing its frames, until the
+	// queue has a message, is interrupted, closed or kicked, or another
+	// looper answers over that connection; the looper keeps reading it
+	// after what it dispatches meanwhile. False at once when there is
+	// nothing for it to read (then the thread waits as usual).
+	bool ReadWhileIdle(LooperQueue* queue);
+	// Gives back the link that the looper on the calling thread reads, if
+	// any, before that thread blocks for something that may come over it.
+	void ReleaseCurrentLink();
 
 	class Impl;
 

@@ -1,0 +1,149 @@
+// A looper that reads its team's connection itself (the one that last
+// answered over it) must never hold up frames for other loopers of its
+// team, nor keep its team busy once the conversation ends.
+
+#include <AppDefs.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <OS.h>
+
+#include "PeerFixture.h"
+#include "TestSession.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+class LinkReadingTest : public testing_support::PeerFixture {
+protected:
+	// A messenger to the shelf handler of the peer's "Desktop" window,
+	// which the window itself answers with.
+	BMessenger Shelf()
+	{
+		BMessage query(B_GET_PROPERTY);
+		query.AddSpecifier("Messenger");
+		query.AddSpecifier("Shelf");
+		query.AddSpecifier("View", "PoseView");
+		query.AddSpecifier("Window", "Desktop");
+		BMessage reply;
+		BMessenger shelf;
+		EXPECT_EQ(Peer().SendMessage(&query, &reply), B_OK);
+		EXPECT_EQ(reply.FindMessenger("result", &shelf), B_OK);
+		return shelf;
+	}
+
+	void Echo()
+	{
+		BMessage echo('ECHO');
+		BMessage reply;
+		ASSERT_EQ(Peer().SendMessage(&echo, &reply), B_OK);
+		ASSERT_EQ(reply.FindInt32("team"), (int32)fPeer.Pid());
+	}
+};
+
+// Every context switch of every thread of a process so far.
+long ContextSwitches(pid_t pid)
+{
+	std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+	DIR* dir = opendir(tasks.c_str());
+	if (dir == NULL)
+		return -1;
+	long total = 0;
+	while (struct dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		std::ifstream status(tasks + "/" + entry->d_name + "/status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.find("ctxt_switches:") != std::string::npos)
+				total += atol(line.c_str() + line.find(':') + 1);
+		}
+	}
+	closedir(dir);
+	return total;
+}
+
+}  // namespace
+
+TEST_F(LinkReadingTest, ALooperBusyInAHandlerDoesNotHoldUpOthersMessages)
+{
+	// The window answers first, then the application: the application now
+	// reads this team's connection itself.
+	BMessenger shelf = Shelf();
+	ASSERT_TRUE(shelf.IsValid());
+	Echo();
+	// (The window hands the connection over as soon as it sees who answered
+	// last; give it the moment that takes.)
+	snooze(50000);
+
+	// It takes the next message itself and holds its thread for a minute.
+	BMessage hang('HANG');
+	ASSERT_EQ(Peer().SendMessage(&hang), B_OK);
+
+	// The window's question still comes through, and so does every next one.
+	for (int i = 0; i < 3; i++) {
+		BMessage name(B_GET_PROPERTY);
+		name.AddSpecifier("InternalName");
+		BMessage reply;
+		ASSERT_EQ(shelf.SendMessage(&name, &reply, 5000000, 5000000), B_OK) << "question " << i;
+		EXPECT_STREQ(reply.FindString("result"), "shelf");
+	}
+}
+
+TEST_F(LinkReadingTest, ALooperThatAsksBackWhileAnsweringGetsItsAnswer)
+{
+	struct Answerer : BHandler {
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what != 'ASKD') {
+				BHandler::MessageReceived(message);
+				return;
+			}
+			BMessage reply(B_REPLY);
+			reply.AddString("answer", "from the asked team");
+			message->SendReply(&reply);
+		}
+	};
+	BLooper* looper = new BLooper("asked");
+	Answerer* answerer = new Answerer();
+	looper->AddHandler(answerer);
+	looper->Run();
+
+	Echo();
+	for (int i = 0; i < 3; i++) {
+		BMessage ask('ASKB');
+		ask.AddMessenger("whom", BMessenger(answerer, looper));
+		BMessage reply;
+		ASSERT_EQ(Peer().SendMessage(&ask, &reply, 5000000, 10000000), B_OK) << "round " << i;
+		EXPECT_EQ(reply.FindInt32("error"), B_OK) << "round " << i;
+		EXPECT_STREQ(reply.FindString("answer"), "from the asked team") << "round " << i;
+	}
+
+	looper->Lock();
+	looper->Quit();
+	delete answerer;
+}
+
+TEST_F(LinkReadingTest, ThePeerIsQuietOnceTheConversationEnds)
+{
+	for (int i = 0; i < 200; i++)
+		Echo();
+	ASSERT_TRUE(Shelf().IsValid());
+
+	// What watches a looper that reads the connection stops soon after the
+	// last message; from then on no thread of the peer wakes up.
+	snooze(200000);
+	long before = ContextSwitches(fPeer.Pid());
+	ASSERT_GT(before, 0);
+	snooze(500000);
+	EXPECT_EQ(ContextSwitches(fPeer.Pid()), before);
+}
