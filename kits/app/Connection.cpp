@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace BPrivate {
 
 namespace {
@@ -69,6 +71,7 @@ Connection::Connection(int fd)
 	fFrameLimit(64 * 1024 * 1024),
 	fQueueLimit(8 * 1024 * 1024),
 	fHasFlusher(false),
+	fInCapacity(0),
 	fInStart(0),
 	fInEnd(0),
 	fBlocking(false),
@@ -115,16 +118,22 @@ status_t Connection::_Read(bool wait)
 			return B_OK;
 
 		if (fInStart > 0 && fInStart >= fInEnd / 2) {
-			memmove(fInBuffer.data(), fInBuffer.data() + fInStart, pending);
+			memmove(fInBuffer.get(), fInBuffer.get() + fInStart, pending);
 			fInEnd = pending;
 			fInStart = 0;
 		}
-		// The buffer only grows here (its bytes past fInEnd are free room),
-		// so that a read does not clear a chunk each time.
-		if (fInBuffer.size() < fInEnd + kReadChunk)
-			fInBuffer.resize(fInEnd + kReadChunk);
+		// The buffer only grows here, and is never cleared: the kernel
+		// writes only what it received, so untouched room costs nothing.
+		if (fInCapacity < fInEnd + kReadChunk) {
+			size_t capacity = std::max(fInEnd + kReadChunk, fInCapacity * 2);
+			std::unique_ptr<char[]> grown(new char[capacity]);
+			if (fInEnd > 0)
+				memcpy(grown.get(), fInBuffer.get(), fInEnd);
+			fInBuffer = std::move(grown);
+			fInCapacity = capacity;
+		}
 
-		struct iovec vector = {fInBuffer.data() + fInEnd, kReadChunk};
+		struct iovec vector = {fInBuffer.get() + fInEnd, kReadChunk};
 		char control[CMSG_SPACE(sizeof(int) * kMaxFDsPerFrame)];
 		struct msghdr header = {};
 		header.msg_iov = &vector;
@@ -171,7 +180,7 @@ status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>*
 	if (available < kHeaderSize)
 		return B_WOULD_BLOCK;
 
-	const char* header = fInBuffer.data() + fInStart;
+	const char* header = fInBuffer.get() + fInStart;
 	uint32 length = ReadUInt32(header);
 	int32 framePort = (int32)ReadUInt32(header + 4);
 	uint32 fdCount = ReadUInt32(header + 8);
@@ -190,9 +199,9 @@ status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>*
 	if (fInStart == fInEnd) {
 		fInStart = 0;
 		fInEnd = 0;
-		if (fInBuffer.size() > kKeptBufferSize) {
-			fInBuffer.clear();
-			fInBuffer.shrink_to_fit();
+		if (fInCapacity > kKeptBufferSize) {
+			fInBuffer.reset();
+			fInCapacity = 0;
 		}
 	}
 

@@ -49,7 +49,7 @@ const int32 kMaxResolveSteps = 64;
 BLooper::BLooper(const char* name, int32 priority, int32 portCapacity)
 	:
 	BHandler(name),
-	fQueue(new LooperQueue()),
+	fQueue(std::make_shared<LooperQueue>()),
 	fThread(-1),
 	fPriority(priority),
 	fCurrentMessage(NULL),
@@ -85,7 +85,6 @@ BLooper::~BLooper()
 	fCurrentMessage = NULL;
 
 	_DeleteAll();
-	delete fQueue;
 
 	{
 		std::lock_guard<std::mutex> guard(fLock->mutex);
@@ -359,7 +358,7 @@ int32 BLooper::_ThreadEntry(void* data)
 
 void BLooper::Loop()
 {
-	LooperQueue::SetCurrent(fQueue);
+	LooperQueue::SetCurrent(fQueue.get());
 	while (!fQuitting && !fStopLooping) {
 		BMessage* message = fQueue->Pop();
 		if (message == NULL)

@@ -113,7 +113,7 @@ private:
 	void _DeleteAll();
 
 	port_id fPort;
-	BPrivate::LooperQueue* fQueue;
+	std::shared_ptr<BPrivate::LooperQueue> fQueue;
 	thread_id fThread;
 	int32 fPriority;
 	BMessage* fCurrentMessage;

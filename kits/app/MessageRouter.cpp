@@ -154,7 +154,8 @@ void MessageRouter::UnregisterHandler(int32 token)
 	fImpl->handlers.erase(token);
 }
 
-port_id MessageRouter::RegisterLooper(BLooper* looper, LooperQueue* queue)
+port_id MessageRouter::RegisterLooper(BLooper* looper,
+	const std::shared_ptr<LooperQueue>& queue)
 {
 	std::lock_guard<std::mutex> guard(fImpl->lock);
 	port_id port = fImpl->nextPort++;
@@ -197,15 +198,13 @@ bool MessageRouter::IsLooperAlive(port_id port)
 status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
 {
 	std::shared_ptr<ReplySlot> slot;
+	std::shared_ptr<LooperQueue> queue;
 	{
 		std::lock_guard<std::mutex> guard(lock);
 		auto looper = loopers.find(port);
-		if (looper != loopers.end()) {
-			if (looper->second.queue->Push(message))
-				return B_OK;
-			// The looper is quitting: the message is refused like one to
-			// a port that is gone.
-		} else {
+		if (looper != loopers.end())
+			queue = looper->second.queue;
+		else {
 			auto found = slots.find(port);
 			if (found != slots.end()) {
 				slot = found->second;
@@ -213,6 +212,11 @@ status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
 			}
 		}
 	}
+	// Queued without the lock, so that the looper, woken, does not wait for
+	// it. A looper that is quitting refuses the message like a port that is
+	// gone.
+	if (queue != NULL)
+		return queue->Push(message) ? B_OK : B_BAD_PORT_ID;
 	if (slot == NULL)
 		return B_BAD_PORT_ID;
 
@@ -332,21 +336,29 @@ void MessageRouter::Impl::FavourCurrentLooper(const std::shared_ptr<TeamLink>& l
 
 void MessageRouter::Impl::KickLooper(port_id port, const TeamLink* link)
 {
-	std::lock_guard<std::mutex> guard(lock);
-	auto found = loopers.find(port);
-	if (found == loopers.end())
-		return;
-	if (link == NULL || found->second.queue->IsFavouredLink(link))
-		found->second.queue->Kick();
+	std::shared_ptr<LooperQueue> queue;
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		auto found = loopers.find(port);
+		if (found == loopers.end())
+			return;
+		queue = found->second.queue;
+	}
+	if (link == NULL || queue->IsFavouredLink(link))
+		queue->Kick();
 }
 
 status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
 {
-	std::lock_guard<std::mutex> guard(fImpl->lock);
-	auto looper = fImpl->loopers.find(port);
-	if (looper == fImpl->loopers.end() || !looper->second.queue->Push(message))
-		return B_BAD_PORT_ID;
-	return B_OK;
+	std::shared_ptr<LooperQueue> queue;
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto looper = fImpl->loopers.find(port);
+		if (looper == fImpl->loopers.end())
+			return B_BAD_PORT_ID;
+		queue = looper->second.queue;
+	}
+	return queue->Push(message) ? B_OK : B_BAD_PORT_ID;
 }
 
 status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,

@@ -332,6 +332,16 @@ void MessageRouter::Impl::IOLoop()
 							connections[team] = link;
 						watched[peer] = link;
 					}
+					// A peer connects to send: its first frame is usually
+					// there already. Adding the socket afterwards reports
+					// what comes later.
+					bool open;
+					{
+						std::lock_guard<std::mutex> reading(link->reading);
+						open = ReadLink(link);
+					}
+					if (!open)
+						continue;
 					struct epoll_event event = {};
 					event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
 					event.data.fd = peer;

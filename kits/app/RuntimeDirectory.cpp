@@ -10,19 +10,44 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
+
 namespace BPrivate {
 
 namespace {
 
+// Directories made once already are only checked again (one lstat): a
+// shell command asks for them several times in its short life.
+std::mutex sKnownLock;
+std::set<std::string>& Known()
+{
+	static auto* known = new std::set<std::string>;
+	return *known;
+}
+
+bool IsKnown(const std::string& path)
+{
+	std::lock_guard<std::mutex> guard(sKnownLock);
+	return Known().count(path) != 0;
+}
+
 status_t EnsurePrivateDirectory(const std::string& path)
 {
-	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-		return status_from_errno(errno);
 	struct stat info;
-	if (lstat(path.c_str(), &info) != 0)
-		return status_from_errno(errno);
+	bool found = IsKnown(path) && lstat(path.c_str(), &info) == 0;
+	if (!found) {
+		if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+			return status_from_errno(errno);
+		if (lstat(path.c_str(), &info) != 0)
+			return status_from_errno(errno);
+	}
 	if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 0022) != 0)
 		return B_PERMISSION_DENIED;
+	if (!found) {
+		std::lock_guard<std::mutex> guard(sKnownLock);
+		Known().insert(path);
+	}
 	return B_OK;
 }
 

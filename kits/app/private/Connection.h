@@ -19,6 +19,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -107,7 +108,8 @@ private:
 	bool fHasFlusher;
 
 	// Reading.
-	std::vector<char> fInBuffer;  // fInStart..fInEnd hold unread bytes
+	std::unique_ptr<char[]> fInBuffer;  // fInStart..fInEnd hold unread bytes
+	size_t fInCapacity;
 	size_t fInStart;
 	size_t fInEnd;
 	bool fBlocking;

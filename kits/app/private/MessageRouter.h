@@ -38,7 +38,7 @@ public:
 	// Registry. Tokens and ports are never reused in a team.
 	int32 RegisterHandler(BHandler* handler);
 	void UnregisterHandler(int32 token);
-	port_id RegisterLooper(BLooper* looper, LooperQueue* queue);
+	port_id RegisterLooper(BLooper* looper, const std::shared_ptr<LooperQueue>& queue);
 	void UnregisterLooper(port_id port);
 	// The handler of a token, only while it is registered; with looper,
 	// the looper it belonged to when asked.

@@ -84,7 +84,8 @@ class MessageRouter::Impl {
 public:
 	struct LooperEntry {
 		BLooper* looper;
-		LooperQueue* queue;
+		// Shared, so that a sender can queue without holding the lock.
+		std::shared_ptr<LooperQueue> queue;
 	};
 
 	std::mutex lock;
