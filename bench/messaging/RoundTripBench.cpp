@@ -61,10 +61,11 @@ BMessage EchoMessage()
 	return message;
 }
 
-// The mean round trip of the loop that just ran, for the summary.
+// The mean round trip of the loop that just ran, for the summary; nothing
+// for a loop that failed.
 void RecordMean(const char* name, benchmark::State& state, Clock::time_point start)
 {
-	if (state.iterations() == 0)
+	if (state.iterations() == 0 || state.error_occurred())
 		return;
 	double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 	bench::RecordFigure(name, elapsed / (double)state.iterations());

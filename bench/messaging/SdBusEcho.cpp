@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace bench {
@@ -60,6 +61,11 @@ int OpenDaemonBus(const char* address, sd_bus** bus)
 		result = sd_bus_set_bus_client(*bus, 1);
 	if (result >= 0)
 		result = sd_bus_start(*bus);
+	// Finishes the authentication and the Hello now: a connection left
+	// half open until its first call is dropped by the daemon meanwhile.
+	const char* name;
+	if (result >= 0)
+		result = sd_bus_get_unique_name(*bus, &name);
 	if (result < 0)
 		*bus = sd_bus_unref(*bus);
 	return result;
@@ -94,6 +100,9 @@ int CallEcho(sd_bus* bus, const char* destination, const char* text)
 	sd_bus_message* reply = NULL;
 	int result = sd_bus_call_method(bus, destination, kEchoPath, kEchoInterface, "Echo",
 		&error, &reply, "s", text);
+	if (result < 0 && sd_bus_error_is_set(&error))
+		fprintf(stderr, "bench: the Echo call failed: %s: %s\n", error.name,
+			error.message != NULL ? error.message : "");
 	if (result >= 0) {
 		const char* answer;
 		result = sd_bus_message_read(reply, "s", &answer);
