@@ -151,16 +151,19 @@ bool LooperQueue::IsFavouredLink(const TeamLink* link) const
 	return fFavouredRaw == link && !fFavoured.expired();
 }
 
+bool LooperQueue::CanPoll()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fWakeFD < 0)
+		fWakeFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	return fWakeFD >= 0;
+}
+
 bool LooperQueue::BeginPolling()
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	if (!fMessages.empty() || fClosed || fInterrupted || fKicked)
+	if (!fMessages.empty() || fClosed || fInterrupted || fKicked || fWakeFD < 0)
 		return false;
-	if (fWakeFD < 0) {
-		fWakeFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-		if (fWakeFD < 0)
-			return false;
-	}
 	fPolling = true;
 	return true;
 }

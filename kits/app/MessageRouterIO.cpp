@@ -193,7 +193,7 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 {
 	std::shared_ptr<TeamLink> link = queue->FavouredLink();
 	port_id port = queue->Port();
-	if (link == NULL || link->closed)
+	if (link == NULL || link->closed || !queue->CanPoll())
 		return false;
 	if (link->owner != port) {
 		if (link->reader != port)
@@ -210,6 +210,7 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 	}
 
 	bool open = true;
+	bool failed = false;
 	link->idlePeriods++;
 	link->polling = true;
 	while (link->owner == port && link->reader == port && queue->BeginPolling()) {
@@ -221,6 +222,7 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 		if (count < 0) {
 			if (errno == EINTR)
 				continue;
+			failed = true;
 			break;
 		}
 		if (fds[1].revents != 0) {
@@ -231,6 +233,11 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 		}
 	}
 	fImpl->LeavePolling(*link);
+	if (failed) {
+		// Waits as usual from now on, leaving the link to the I/O thread.
+		fImpl->ReleaseLink(link, port);
+		return false;
+	}
 	if (open && link->owner == port && link->reader != port) {
 		// Another looper answered over it meanwhile: that one reads it now.
 		fImpl->ReleaseLink(link, port);

@@ -66,6 +66,8 @@ public:
 	// then is drained.
 	bool BeginPolling();
 	void EndPolling(bool wakeReadable);
+	// Whether the queue has its eventfd (made on the first call).
+	bool CanPoll();
 	int WakeFD() const { return fWakeFD; }
 
 private:
