@@ -1,7 +1,7 @@
 // One synchronous round trip between two processes: the kits' SendMessage
 // (no application on the sending side) against a raw AF_UNIX ping-pong of
 // the same bytes, and against sd-bus, peer to peer and through a private
-// dbus-daemon.
+// dbus-daemon, taking turns.
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 using bench::CurrentEnvironment;
@@ -61,99 +63,84 @@ BMessage EchoMessage()
 	return message;
 }
 
-// The mean round trip of the loop that just ran, for the summary; nothing
-// for a loop that failed.
-void RecordMean(const char* name, benchmark::State& state, Clock::time_point start)
-{
-	if (state.iterations() == 0 || state.error_occurred())
-		return;
-	double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-	bench::RecordFigure(name, elapsed / (double)state.iterations());
-}
+// How many calls of one transport make a turn.
+const int kCallsPerTurn = 50;
 
-void BM_SendMessageRoundTrip(benchmark::State& state)
+// The four transports take turns, kCallsPerTurn calls each, so that each
+// figure comes from the same moments of a shared, noisy machine as the
+// others; each figure is the median over the turns of a call's mean time.
+void BM_RoundTripsInTurn(benchmark::State& state)
 {
 	BMessenger echo;
 	if (CurrentEnvironment().EchoPeer(&echo) != B_OK) {
 		state.SkipWithError("the echo application did not start");
 		return;
 	}
-	BMessage message = EchoMessage();
-	BMessage reply;
-	auto start = Clock::now();
-	for (auto _ : state) {
-		if (echo.SendMessage(&message, &reply) != B_OK) {
-			state.SkipWithError("SendMessage failed");
-			break;
-		}
-	}
-	RecordMean(bench::kKitsRoundTrip, state, start);
-}
-
-void BM_RawSocketPingPong(benchmark::State& state)
-{
 	size_t in = FrameBytes(EchoMessage());
 	size_t out = in;
 	int fd = CurrentEnvironment().RawPeer(in, out);
-	if (fd < 0) {
-		state.SkipWithError("the raw peer did not start");
+	sd_bus* peerBus = CurrentEnvironment().PeerBus();
+	sd_bus* daemonBus = CurrentEnvironment().DaemonBus();
+	if (fd < 0 || peerBus == NULL || daemonBus == NULL) {
+		state.SkipWithError(fd < 0 ? "the raw peer did not start"
+			: peerBus == NULL ? "the sd-bus peer did not start"
+			: "the private dbus-daemon or its echo service did not start");
 		return;
 	}
+
+	BMessage message = EchoMessage();
+	BMessage reply;
 	std::vector<char> request(in, 'q');
-	std::vector<char> reply(out);
-	auto start = Clock::now();
+	std::vector<char> answer(out);
+	std::string payload = bench::Payload();
+	const char* failure = NULL;
+	auto raw = [&] {
+		return Transfer(fd, request.data(), in, false) && Transfer(fd, answer.data(), out, true);
+	};
+	auto kits = [&] { return echo.SendMessage(&message, &reply) == B_OK; };
+	auto peer = [&] { return bench::CallEcho(peerBus, NULL, payload.c_str()) >= 0; };
+	auto daemon = [&] { return bench::CallEcho(daemonBus, bench::kEchoName, payload.c_str()) >= 0; };
+	struct Transport {
+		const char* figure;
+		const char* failure;
+		std::function<bool()> call;
+		std::vector<double> turns;
+	};
+	Transport transports[] = {
+		{bench::kRawRoundTrip, "the raw peer failed", raw, {}},
+		{bench::kKitsRoundTrip, "SendMessage failed", kits, {}},
+		{bench::kSdBusPeerRoundTrip, "the sd-bus call failed", peer, {}},
+		{bench::kSdBusDaemonRoundTrip, "the sd-bus call through the daemon failed", daemon, {}},
+	};
+
 	for (auto _ : state) {
-		if (!Transfer(fd, request.data(), in, false) || !Transfer(fd, reply.data(), out, true)) {
-			state.SkipWithError("the raw peer failed");
-			break;
+		double total = 0;
+		for (Transport& transport : transports) {
+			auto start = Clock::now();
+			for (int i = 0; i < kCallsPerTurn && failure == NULL; i++) {
+				if (!transport.call())
+					failure = transport.failure;
+			}
+			double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start)
+				.count();
+			transport.turns.push_back(elapsed / kCallsPerTurn);
+			total += elapsed;
 		}
+		if (failure != NULL) {
+			state.SkipWithError(failure);
+			return;
+		}
+		state.SetIterationTime(total / 1e6);
 	}
-	RecordMean(bench::kRawRoundTrip, state, start);
+	for (Transport& transport : transports)
+		bench::RecordFigure(transport.figure, bench::Median(&transport.turns));
 	state.counters["request_bytes"] = (double)in;
 	state.counters["reply_bytes"] = (double)out;
 	bench::RecordNote("the raw ping-pong moves " + std::to_string(in) + " bytes each way, the "
-		"frames of a SendMessage round trip");
-}
-
-void BM_SdBusPeerToPeer(benchmark::State& state)
-{
-	sd_bus* bus = CurrentEnvironment().PeerBus();
-	if (bus == NULL) {
-		state.SkipWithError("the sd-bus peer did not start");
-		return;
-	}
-	std::string payload = bench::Payload();
-	auto start = Clock::now();
-	for (auto _ : state) {
-		if (bench::CallEcho(bus, NULL, payload.c_str()) < 0) {
-			state.SkipWithError("the sd-bus call failed");
-			break;
-		}
-	}
-	RecordMean(bench::kSdBusPeerRoundTrip, state, start);
-}
-
-void BM_SdBusThroughDaemon(benchmark::State& state)
-{
-	sd_bus* bus = CurrentEnvironment().DaemonBus();
-	if (bus == NULL) {
-		state.SkipWithError("the private dbus-daemon or its echo service did not start");
-		return;
-	}
-	std::string payload = bench::Payload();
-	auto start = Clock::now();
-	for (auto _ : state) {
-		if (bench::CallEcho(bus, bench::kEchoName, payload.c_str()) < 0) {
-			state.SkipWithError("the sd-bus call failed");
-			break;
-		}
-	}
-	RecordMean(bench::kSdBusDaemonRoundTrip, state, start);
+		"frames of a SendMessage round trip; the four transports take turns, "
+		+ std::to_string(kCallsPerTurn) + " calls each");
 }
 
 }  // namespace
 
-BENCHMARK(BM_SendMessageRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawSocketPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SdBusPeerToPeer)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SdBusThroughDaemon)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTripsInTurn)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(4.0);

@@ -2,7 +2,9 @@
 
 #include "MessageRouter.h"
 
+#include <errno.h>
 #include <stdint.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ LooperQueue::~LooperQueue()
 		delete message;
 	if (fWakeFD >= 0)
 		close(fWakeFD);
+	if (fWaitFD >= 0)
+		close(fWaitFD);
 }
 
 LooperQueue* LooperQueue::Current()
@@ -154,15 +158,62 @@ bool LooperQueue::IsFavouredLink(const TeamLink* link) const
 bool LooperQueue::CanPoll()
 {
 	std::lock_guard<std::mutex> guard(fLock);
+	if (fWaitFD >= 0)
+		return true;
 	if (fWakeFD < 0)
 		fWakeFD = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	return fWakeFD >= 0;
+	if (fWakeFD < 0)
+		return false;
+	int waitFD = epoll_create1(EPOLL_CLOEXEC);
+	struct epoll_event event = {};
+	event.events = EPOLLIN;
+	event.data.u32 = 0;
+	if (waitFD < 0 || epoll_ctl(waitFD, EPOLL_CTL_ADD, fWakeFD, &event) != 0) {
+		if (waitFD >= 0)
+			close(waitFD);
+		return false;
+	}
+	fWaitFD = waitFD;
+	return true;
+}
+
+status_t LooperQueue::WatchConnection(int fd)
+{
+	// Looper thread only, as Wait: no lock needed for the set itself.
+	if (fWatchedFD >= 0)
+		epoll_ctl(fWaitFD, EPOLL_CTL_DEL, fWatchedFD, NULL);
+	fWatchedFD = -1;
+	struct epoll_event event = {};
+	event.events = EPOLLIN | EPOLLRDHUP;
+	event.data.u32 = 1;
+	if (epoll_ctl(fWaitFD, EPOLL_CTL_ADD, fd, &event) != 0
+		&& (errno != EEXIST || epoll_ctl(fWaitFD, EPOLL_CTL_MOD, fd, &event) != 0))
+		return status_from_errno(errno);
+	fWatchedFD = fd;
+	return B_OK;
+}
+
+status_t LooperQueue::Wait(bool* wakeReadable, bool* connectionReadable)
+{
+	*wakeReadable = false;
+	*connectionReadable = false;
+	struct epoll_event events[2];
+	int count = epoll_wait(fWaitFD, events, 2, -1);
+	if (count < 0)
+		return errno == EINTR ? (status_t)B_INTERRUPTED : status_from_errno(errno);
+	for (int i = 0; i < count; i++) {
+		if (events[i].data.u32 == 0)
+			*wakeReadable = true;
+		else
+			*connectionReadable = true;
+	}
+	return B_OK;
 }
 
 bool LooperQueue::BeginPolling()
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	if (!fMessages.empty() || fClosed || fInterrupted || fKicked || fWakeFD < 0)
+	if (!fMessages.empty() || fClosed || fInterrupted || fKicked || fWaitFD < 0)
 		return false;
 	fPolling = true;
 	return true;

@@ -11,7 +11,6 @@
 #include <OS.h>
 
 #include <errno.h>
-#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/epoll.h>
@@ -206,6 +205,10 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 		port_id none = -1;
 		if (!link->owner.compare_exchange_strong(none, port))
 			return false;
+		if (queue->WatchConnection(link->connection->FD()) != B_OK) {
+			fImpl->ReleaseLink(link, port);
+			return false;
+		}
 		fImpl->Arm(*link, false);
 	}
 
@@ -214,18 +217,16 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 	link->idlePeriods++;
 	link->polling = true;
 	while (link->owner == port && link->reader == port && queue->BeginPolling()) {
-		struct pollfd fds[2] = {
-			{queue->WakeFD(), POLLIN, 0},
-			{link->connection->FD(), POLLIN, 0}};
-		int count = poll(fds, 2, -1);
-		queue->EndPolling(count > 0 && (fds[0].revents & POLLIN) != 0);
-		if (count < 0) {
-			if (errno == EINTR)
-				continue;
+		bool woken, readable;
+		status_t status = queue->Wait(&woken, &readable);
+		queue->EndPolling(woken);
+		if (status == B_INTERRUPTED)
+			continue;
+		if (status != B_OK) {
 			failed = true;
 			break;
 		}
-		if (fds[1].revents != 0) {
+		if (readable) {
 			std::lock_guard<std::mutex> reading(link->reading);
 			open = fImpl->ReadLink(link);
 			if (!open)

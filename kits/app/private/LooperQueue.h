@@ -6,7 +6,7 @@
 // for this looper is dispatched without a hand-off between threads. For
 // that time the queue is "polled": whoever queues a message, interrupts,
 // closes or kicks it writes the queue's eventfd, which the reading thread
-// polls beside the connection.
+// waits on beside the connection, in an epoll set of the queue's own.
 #ifndef _LOOPER_QUEUE_H
 #define _LOOPER_QUEUE_H
 
@@ -62,13 +62,19 @@ public:
 	// For the thread reading a connection on the queue's behalf: true, with
 	// the queue marked as polled, when nothing is queued and nothing asks
 	// Pop to return or look again; false otherwise. EndPolling clears the
-	// mark; wakeReadable says whether poll() found WakeFD() readable, which
+	// mark; wakeReadable says whether the eventfd was found readable, which
 	// then is drained.
 	bool BeginPolling();
 	void EndPolling(bool wakeReadable);
-	// Whether the queue has its eventfd (made on the first call).
+	// Whether the queue has its eventfd and epoll set (made on the first
+	// call).
 	bool CanPoll();
-	int WakeFD() const { return fWakeFD; }
+	// Makes the connection socket the one the epoll set watches beside the
+	// eventfd. B_OK, or why not.
+	status_t WatchConnection(int fd);
+	// Waits for the eventfd or the connection; sets what was readable.
+	// B_OK, B_INTERRUPTED, or the error of epoll_wait.
+	status_t Wait(bool* wakeReadable, bool* connectionReadable);
 
 private:
 	// Called with fLock held: whether a waker must write the eventfd.
@@ -85,6 +91,8 @@ private:
 	bool fPolling = false;
 	bool fWakeWritten = false;
 	int fWakeFD = -1;
+	int fWaitFD = -1;
+	int fWatchedFD = -1;
 	std::weak_ptr<TeamLink> fFavoured;
 	const TeamLink* fFavouredRaw = NULL;
 };
