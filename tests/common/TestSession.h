@@ -4,6 +4,7 @@
 #ifndef _TEST_SESSION_H
 #define _TEST_SESSION_H
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -202,6 +204,29 @@ inline std::string ReadFile(const std::string& path)
 inline std::string BuiltProgram(const char* name)
 {
 	return std::string(DESKNOTE_BINARY_DIR) + "/bin/" + name;
+}
+
+// Every context switch of every thread of a process so far, or -1. Stays
+// the same while none of its threads wakes up.
+inline long ContextSwitches(pid_t pid)
+{
+	std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+	DIR* dir = opendir(tasks.c_str());
+	if (dir == NULL)
+		return -1;
+	long total = 0;
+	while (struct dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		std::ifstream status(tasks + "/" + entry->d_name + "/status");
+		std::string line;
+		while (std::getline(status, line)) {
+			if (line.find("ctxt_switches:") != std::string::npos)
+				total += atol(line.c_str() + line.find(':') + 1);
+		}
+	}
+	closedir(dir);
+	return total;
 }
 
 }  // namespace testing_support

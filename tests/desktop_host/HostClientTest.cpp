@@ -237,3 +237,27 @@ TEST_F(HostFixture, AClientWaitingOnADyingHostEndsAtOnce)
 	EXPECT_EQ(std::string(kNoShelf) + "There are 0 desknote replicants out of 0 replicants.\n",
 		ReadFile(out));
 }
+
+// Once its clients are done and the last change is saved (within 1.1 s),
+// neither the host nor the display server wakes up again: not while a team
+// that talked to it stays connected either.
+TEST_F(HostFixture, OnceTheClientsAreDoneTheHostAndTheServerSleep)
+{
+	WriteShelf({"3 desknote hi", "4 desknote there"});
+	StartHost();
+	ASSERT_FALSE(HasFatalFailure());
+	for (int i = 0; i < 3; i++) {
+		ASSERT_TRUE(RunClient({"--list"}).ExitedWithZero());
+		ASSERT_TRUE(RunClient({"--text", "3", "again"}).ExitedWithZero());
+		ASSERT_TRUE(QueryShelf());
+	}
+
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	long host = ContextSwitches(fHost.Pid());
+	long server = ContextSwitches(fServer.Pid());
+	ASSERT_GT(host, 0);
+	ASSERT_GT(server, 0);
+	std::this_thread::sleep_for(std::chrono::milliseconds(700));
+	EXPECT_EQ(ContextSwitches(fHost.Pid()), host);
+	EXPECT_EQ(ContextSwitches(fServer.Pid()), server);
+}

@@ -14,11 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <fstream>
 #include <string>
 
 namespace {
@@ -49,28 +44,6 @@ protected:
 		ASSERT_EQ(reply.FindInt32("team"), (int32)fPeer.Pid());
 	}
 };
-
-// Every context switch of every thread of a process so far.
-long ContextSwitches(pid_t pid)
-{
-	std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-	DIR* dir = opendir(tasks.c_str());
-	if (dir == NULL)
-		return -1;
-	long total = 0;
-	while (struct dirent* entry = readdir(dir)) {
-		if (entry->d_name[0] == '.')
-			continue;
-		std::ifstream status(tasks + "/" + entry->d_name + "/status");
-		std::string line;
-		while (std::getline(status, line)) {
-			if (line.find("ctxt_switches:") != std::string::npos)
-				total += atol(line.c_str() + line.find(':') + 1);
-		}
-	}
-	closedir(dir);
-	return total;
-}
 
 }  // namespace
 
@@ -142,8 +115,8 @@ TEST_F(LinkReadingTest, ThePeerIsQuietOnceTheConversationEnds)
 	// What watches a looper that reads the connection stops soon after the
 	// last message; from then on no thread of the peer wakes up.
 	snooze(200000);
-	long before = ContextSwitches(fPeer.Pid());
+	long before = testing_support::ContextSwitches(fPeer.Pid());
 	ASSERT_GT(before, 0);
 	snooze(500000);
-	EXPECT_EQ(ContextSwitches(fPeer.Pid()), before);
+	EXPECT_EQ(testing_support::ContextSwitches(fPeer.Pid()), before);
 }
