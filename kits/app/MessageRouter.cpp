@@ -321,33 +321,6 @@ void MessageRouter::Impl::DropLink(const std::shared_ptr<TeamLink>& link)
 	FailSlotsOf(team);
 }
 
-void MessageRouter::Impl::FavourCurrentLooper(const std::shared_ptr<TeamLink>& link)
-{
-	LooperQueue* own = LooperQueue::Current();
-	if (own == NULL)
-		return;
-	port_id port = own->Port();
-	own->SetFavouredLink(link);
-	port_id previous = link->reader.exchange(port);
-	// The looper that read it until now lets it go.
-	if (previous >= 0 && previous != port)
-		KickLooper(previous, NULL);
-}
-
-void MessageRouter::Impl::KickLooper(port_id port, const TeamLink* link)
-{
-	std::shared_ptr<LooperQueue> queue;
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		auto found = loopers.find(port);
-		if (found == loopers.end())
-			return;
-		queue = found->second.queue;
-	}
-	if (link == NULL || queue->IsFavouredLink(link))
-		queue->Kick();
-}
-
 status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
 {
 	std::shared_ptr<LooperQueue> queue;
