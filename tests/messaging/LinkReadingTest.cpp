@@ -120,3 +120,28 @@ TEST_F(LinkReadingTest, ThePeerIsQuietOnceTheConversationEnds)
 	snooze(500000);
 	EXPECT_EQ(testing_support::ContextSwitches(fPeer.Pid()), before);
 }
+
+TEST_F(LinkReadingTest, ALooperThatQuitsAfterAnsweringLeavesTheConnectionToOthers)
+{
+	BMessage query(B_GET_PROPERTY);
+	query.AddSpecifier("Messenger");
+	query.AddSpecifier("Window", "Desktop");
+	BMessage reply;
+	BMessenger window;
+	ASSERT_EQ(Peer().SendMessage(&query, &reply), B_OK);
+	ASSERT_EQ(reply.FindMessenger("result", &window), B_OK);
+
+	// The window answers last, so it reads this team's connection; then it
+	// quits, answering that too.
+	BMessage quit(B_QUIT_REQUESTED);
+	ASSERT_EQ(window.SendMessage(&quit, &reply, 5000000, 5000000), B_OK);
+	EXPECT_TRUE(reply.FindBool("result"));
+	// (Its thread ends and the looper goes meanwhile.)
+	snooze(50000);
+
+	for (int i = 0; i < 3; i++) {
+		BMessage echo('ECHO');
+		ASSERT_EQ(Peer().SendMessage(&echo, &reply, 5000000, 5000000), B_OK) << "echo " << i;
+		EXPECT_EQ(reply.FindInt32("team"), (int32)fPeer.Pid());
+	}
+}
