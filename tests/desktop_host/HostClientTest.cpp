@@ -238,9 +238,9 @@ TEST_F(HostFixture, AClientWaitingOnADyingHostEndsAtOnce)
 		ReadFile(out));
 }
 
-// Once its clients are done and the last change is saved (within 1.1 s),
-// neither the host nor the display server wakes up again: not while a team
-// that talked to it stays connected either.
+// Once its clients are done and the last change is saved, neither the host
+// nor the display server wakes up again: not while a team that talked to it
+// stays connected either.
 TEST_F(HostFixture, OnceTheClientsAreDoneTheHostAndTheServerSleep)
 {
 	WriteShelf({"3 desknote hi", "4 desknote there"});
@@ -248,11 +248,15 @@ TEST_F(HostFixture, OnceTheClientsAreDoneTheHostAndTheServerSleep)
 	ASSERT_FALSE(HasFatalFailure());
 	for (int i = 0; i < 3; i++) {
 		ASSERT_TRUE(RunClient({"--list"}).ExitedWithZero());
-		ASSERT_TRUE(RunClient({"--text", "3", "again"}).ExitedWithZero());
+		ASSERT_TRUE(RunClient({"--text", "3", "round " + std::to_string(i)}).ExitedWithZero());
 		ASSERT_TRUE(QueryShelf());
 	}
 
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	// The last change reaches the save file within about a second.
+	ASSERT_TRUE(WaitUntil([&] {
+		return ReadFile(ShelfPath()).find("round 2") != std::string::npos;
+	})) << HostErr();
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	long host = ContextSwitches(fHost.Pid());
 	long server = ContextSwitches(fServer.Pid());
 	ASSERT_GT(host, 0);
