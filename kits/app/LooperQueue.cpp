@@ -137,10 +137,8 @@ void LooperQueue::Kick()
 void LooperQueue::SetFavouredLink(const std::shared_ptr<TeamLink>& link)
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	if (fFavouredRaw == link.get() && !fFavoured.expired())
-		return;
-	fFavoured = link;
-	fFavouredRaw = link.get();
+	if (fFavoured.lock() != link)
+		fFavoured = link;
 }
 
 std::shared_ptr<TeamLink> LooperQueue::FavouredLink() const
@@ -152,7 +150,7 @@ std::shared_ptr<TeamLink> LooperQueue::FavouredLink() const
 bool LooperQueue::IsFavouredLink(const TeamLink* link) const
 {
 	std::lock_guard<std::mutex> guard(fLock);
-	return fFavouredRaw == link && !fFavoured.expired();
+	return fFavoured.lock().get() == link;
 }
 
 bool LooperQueue::CanPoll()

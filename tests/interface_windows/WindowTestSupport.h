@@ -9,6 +9,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include <CallingWindow.h>
 #include <TestSession.h>
 #include <WindowPrivate.h>
 
@@ -21,48 +22,13 @@
 #include <string>
 #include <vector>
 
-// Every test of this kind runs in a session of its own, with no display
-// server at its socket path.
-class NoServerTest : public ::testing::Test {
-protected:
-	void SetUp() override
-	{
-		setenv("DESKNOTE_DISPLAY", (fSession.Root() + "/no-display").c_str(), 1);
-	}
-	void TearDown() override { unsetenv("DESKNOTE_DISPLAY"); }
-
-	testing_support::PrivateSession fSession;
-};
-
-// A window that runs a function on its own thread (Call), the way its hooks
-// run there.
-class TestWindow : public BWindow {
+// A window that runs a function on its own thread (Call) and logs its hooks.
+class TestWindow : public CallingWindow {
 public:
-	static const uint32 kCall = 'call';
-
 	TestWindow(BRect frame, const char* title = "test")
 		:
-		BWindow(frame, title, B_TITLED_WINDOW, 0)
+		CallingWindow(frame, title)
 	{
-	}
-
-	// Runs call on the window's thread and waits for it (at most 10 s);
-	// false when it did not run in time.
-	bool Call(const std::function<void()>& call)
-	{
-		auto done = std::make_shared<std::promise<void>>();
-		std::future<void> finished = done->get_future();
-		auto* task = new std::function<void()>([call, done] {
-			call();
-			done->set_value();
-		});
-		BMessage message(kCall);
-		message.AddPointer("task", task);
-		if (PostMessage(&message) != B_OK) {
-			delete task;
-			return false;
-		}
-		return finished.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 	}
 
 	// Waits until everything queued before has been dispatched (including
@@ -93,18 +59,6 @@ public:
 	}
 
 	std::vector<std::string>* log = NULL;
-
-	void MessageReceived(BMessage* message) override
-	{
-		void* task;
-		if (message->what == kCall && message->FindPointer("task", &task) == B_OK) {
-			auto* call = static_cast<std::function<void()>*>(task);
-			(*call)();
-			delete call;
-			return;
-		}
-		BWindow::MessageReceived(message);
-	}
 };
 
 // The pixel of the window's content at (x, y) as 0xRRGGBB; the window must

@@ -7,11 +7,11 @@
 // with SCM_RIGHTS, attached to the first bytes of their frame.
 //
 // Every read and write is non-blocking (the socket itself is not, so that
-// WaitForFrame without a timeout sleeps in its read). Reading is done by one thread at a time
-// (ReadAvailable, then NextFrame until it says B_WOULD_BLOCK); writing is
-// thread-safe: QueueFrame writes what the socket takes at once and keeps the
-// rest in a bounded queue that Flush writes when the socket is writable
-// again (WantsWrite tells whether to wait for that).
+// WaitForFrame without a timeout sleeps in its read). Reading is done by one
+// thread at a time (ReadAvailable, then NextFrame until it says
+// B_WOULD_BLOCK); writing is thread-safe: QueueFrame writes what the socket
+// takes at once and keeps the rest in a bounded queue that Flush writes when
+// the socket is writable again (WantsWrite tells whether to wait for that).
 #ifndef _CONNECTION_H
 #define _CONNECTION_H
 
@@ -58,7 +58,8 @@ public:
 	// (oversized, undecodable, wrong descriptor count): close the
 	// connection. Reader thread only.
 	status_t NextFrame(BMessage* message, int32* port, std::vector<int>* fds = NULL);
-	// Reads with poll() until a frame is complete or the timeout passes;
+	// Reads until a frame is complete or the timeout passes (sleeping in the
+	// read without a timeout, in poll() with one);
 	// for a thread that owns reading and wants to block. B_TIMED_OUT,
 	// B_BUSTED_PIPE, or B_BAD_DATA as above.
 	status_t WaitForFrame(BMessage* message, int32* port, std::vector<int>* fds,

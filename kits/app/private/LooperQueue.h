@@ -94,7 +94,6 @@ private:
 	int fWaitFD = -1;
 	int fWatchedFD = -1;
 	std::weak_ptr<TeamLink> fFavoured;
-	const TeamLink* fFavouredRaw = NULL;
 };
 
 }  // namespace BPrivate
