@@ -22,6 +22,8 @@ namespace {
 const size_t kHeaderSize = 12;
 const uint32 kMaxFDsPerFrame = 16;
 const size_t kReadChunk = 64 * 1024;
+// Frames up to this size (header included) are built on the stack.
+const size_t kSmallFrameSize = 2048;
 // A read buffer that grew past this for a big frame is given back once it
 // is empty.
 const size_t kKeptBufferSize = 1024 * 1024;
@@ -174,6 +176,18 @@ status_t Connection::_Read(bool wait)
 	}
 }
 
+bool Connection::HasFrame() const
+{
+	size_t available = fInEnd - fInStart;
+	if (available < kHeaderSize)
+		return false;
+	const char* header = fInBuffer.get() + fInStart;
+	uint32 length = ReadUInt32(header);
+	if (length > fFrameLimit || ReadUInt32(header + 8) > kMaxFDsPerFrame)
+		return true;
+	return available >= kHeaderSize + length;
+}
+
 status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>* fds)
 {
 	size_t available = fInEnd - fInStart;
@@ -191,8 +205,11 @@ status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>*
 	if (fInFDs.size() < fdCount)
 		return B_BAD_DATA;
 
-	std::vector<int> frameFDs(fInFDs.begin(), fInFDs.begin() + fdCount);
-	fInFDs.erase(fInFDs.begin(), fInFDs.begin() + fdCount);
+	std::vector<int> frameFDs;
+	if (fdCount > 0) {
+		frameFDs.assign(fInFDs.begin(), fInFDs.begin() + fdCount);
+		fInFDs.erase(fInFDs.begin(), fInFDs.begin() + fdCount);
+	}
 
 	status_t status = message->Unflatten(header + kHeaderSize, (ssize_t)length);
 	fInStart += kHeaderSize + length;
@@ -267,12 +284,20 @@ status_t Connection::SendFrame(const BMessage& message, int32 port, bigtime_t ti
 	if ((size_t)size > fFrameLimit)
 		return B_BAD_VALUE;
 
+	// A small frame is flattened on the stack: most leave at once and never
+	// need a buffer of their own.
+	size_t frameSize = kHeaderSize + (size_t)size;
+	char small[kSmallFrameSize];
 	OutFrame frame;
-	frame.bytes.resize(kHeaderSize + (size_t)size);
-	WriteUInt32(frame.bytes.data(), (uint32)size);
-	WriteUInt32(frame.bytes.data() + 4, (uint32)port);
-	WriteUInt32(frame.bytes.data() + 8, (uint32)fdCount);
-	status_t status = message.Flatten(frame.bytes.data() + kHeaderSize, size);
+	char* bytes = small;
+	if (frameSize > sizeof(small)) {
+		frame.bytes.resize(frameSize);
+		bytes = frame.bytes.data();
+	}
+	WriteUInt32(bytes, (uint32)size);
+	WriteUInt32(bytes + 4, (uint32)port);
+	WriteUInt32(bytes + 8, (uint32)fdCount);
+	status_t status = message.Flatten(bytes + kHeaderSize, size);
 	if (status != B_OK)
 		return status;
 	for (int i = 0; i < fdCount; i++) {
@@ -285,9 +310,20 @@ status_t Connection::SendFrame(const BMessage& message, int32 port, bigtime_t ti
 		frame.fds.push_back(copy);
 	}
 
-	bigtime_t deadline = Deadline(timeout);
 	std::unique_lock<std::mutex> guard(fWriteLock);
-	size_t frameSize = frame.bytes.size();
+	if (!fBroken && fOutQueue.empty() && fdCount == 0) {
+		// Nothing waits before it: written now, and queued only for what
+		// the socket did not take.
+		size_t sent = 0;
+		status = _WriteNowLocked(bytes, frameSize, &sent);
+		if (status != B_OK || sent == frameSize)
+			return status;
+		frame.written = sent;
+	}
+	if (bytes == small)
+		frame.bytes.assign(small, small + frameSize);
+
+	bigtime_t deadline = Deadline(timeout);
 	while (!fBroken && fQueuedBytes > 0 && fQueuedBytes + frameSize > fQueueLimit) {
 		if (timeout == 0) {
 			for (int fd : frame.fds)
@@ -359,6 +395,24 @@ size_t Connection::QueuedBytes() const
 {
 	std::lock_guard<std::mutex> guard(fWriteLock);
 	return fQueuedBytes;
+}
+
+status_t Connection::_WriteNowLocked(const char* bytes, size_t size, size_t* sent)
+{
+	while (*sent < size) {
+		ssize_t count = send(fFD, bytes + *sent, size - *sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (count < 0) {
+			if (errno == EINTR)
+				continue;
+			if (errno == EAGAIN || errno == EWOULDBLOCK)
+				return B_OK;
+			fBroken = true;
+			fRoom.notify_all();
+			return B_BUSTED_PIPE;
+		}
+		*sent += (size_t)count;
+	}
+	return B_OK;
 }
 
 status_t Connection::_WriteQueueLocked()

@@ -79,8 +79,12 @@ BLooper::~BLooper()
 	}
 	// Messages still queued are dropped; senders waiting for them get
 	// B_NO_REPLY as the messages go.
-	for (BMessage* message : fQueue->Close())
+	for (BMessage* message : fQueue->Close()) {
+		// Delivered to this team, though never dispatched: its deletion
+		// answers a sender that waits.
+		BMessage::Private(message).SetWasDelivered(true);
 		delete message;
+	}
 	delete fCurrentMessage;
 	fCurrentMessage = NULL;
 

@@ -155,6 +155,8 @@ bool LooperQueue::IsFavouredLink(const TeamLink* link) const
 
 bool LooperQueue::CanPoll()
 {
+	if (fCanPoll.load(std::memory_order_acquire))
+		return true;
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fWaitFD >= 0)
 		return true;
@@ -172,6 +174,7 @@ bool LooperQueue::CanPoll()
 		return false;
 	}
 	fWaitFD = waitFD;
+	fCanPoll.store(true, std::memory_order_release);
 	return true;
 }
 

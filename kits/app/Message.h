@@ -345,6 +345,8 @@ private:
 	// Flattened forms (MessageFlatten.cpp, MessageUnflatten.cpp,
 	// MessageUnflattenHaiku.cpp).
 	size_t _HeaderSize(uint8* flags) const;
+	// The whole flattened size, given the header's.
+	ssize_t _FlattenedSize(size_t headerSize) const;
 	void _WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t totalSize) const;
 	status_t _Unflatten(const char* data, size_t size, int32 depth, bool trusted);
 	status_t _UnflattenR5(const uint8* data, size_t size, int32 depth, bool trusted);

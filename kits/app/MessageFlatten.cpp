@@ -83,8 +83,10 @@ uint32 checksum(const uint8* bytes, size_t size)
 	uint32 sum = 0;
 	size_t i = 0;
 	for (; i + 4 <= size; i += 4) {
-		sum += ((uint32)bytes[i] << 24) | ((uint32)bytes[i + 1] << 16)
-			| ((uint32)bytes[i + 2] << 8) | bytes[i + 3];
+		// Each four bytes count as a big-endian number.
+		uint32 word;
+		memcpy(&word, bytes + i, 4);
+		sum += __builtin_bswap32(word);
 	}
 	uint32 rest = 0;
 	for (; i < size; i++)
@@ -147,10 +149,9 @@ void BMessage::_WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t
 	put_uint32(buffer + 4, checksum((const uint8*)buffer + 8, headerSize - 8));
 }
 
-ssize_t BMessage::FlattenedSize() const
+ssize_t BMessage::_FlattenedSize(size_t headerSize) const
 {
-	uint8 flags;
-	uint64 size = _HeaderSize(&flags) + 1;
+	uint64 size = headerSize + 1;
 	for (int32 i = 0; i < fFieldCount; i++)
 		size += shape_of(fFields[i]).HeaderSize() + fFields[i].dataSize;
 	if (size > kMaxFlattenedSize)
@@ -158,18 +159,24 @@ ssize_t BMessage::FlattenedSize() const
 	return (ssize_t)size;
 }
 
+ssize_t BMessage::FlattenedSize() const
+{
+	uint8 flags;
+	return _FlattenedSize(_HeaderSize(&flags));
+}
+
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
 {
 	if (buffer == NULL)
 		return B_BAD_VALUE;
-	ssize_t needed = FlattenedSize();
+	uint8 flags;
+	size_t headerSize = _HeaderSize(&flags);
+	ssize_t needed = _FlattenedSize(headerSize);
 	if (needed < 0)
 		return (status_t)needed;
 	if (size < needed)
 		return B_BAD_VALUE;
 
-	uint8 flags;
-	size_t headerSize = _HeaderSize(&flags);
 	_WriteHeader(buffer, flags, headerSize, (size_t)needed);
 	char* out = buffer + headerSize;
 	for (int32 i = 0; i < fFieldCount; i++) {

@@ -197,6 +197,11 @@ bool MessageRouter::IsLooperAlive(port_id port)
 
 status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
 {
+	// A looper reading its own frames needs no lookup.
+	LooperQueue* own = LooperQueue::Current();
+	if (own != NULL && own->Port() == port)
+		return own->Push(message) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
+
 	std::shared_ptr<ReplySlot> slot;
 	std::shared_ptr<LooperQueue> queue;
 	{
@@ -216,7 +221,7 @@ status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
 	// it. A looper that is quitting refuses the message like a port that is
 	// gone.
 	if (queue != NULL)
-		return queue->Push(message) ? B_OK : B_BAD_PORT_ID;
+		return queue->Push(message) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
 	if (slot == NULL)
 		return B_BAD_PORT_ID;
 
@@ -230,6 +235,12 @@ status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
 	}
 	slot->Finish(message, status);
 	return B_OK;
+}
+
+bool MessageRouter::Impl::TakeSlot(port_id port)
+{
+	std::lock_guard<std::mutex> guard(lock);
+	return slots.erase(port) != 0;
 }
 
 void MessageRouter::Impl::Route(BMessage* message, int32 port)
@@ -331,7 +342,7 @@ status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
 			return B_BAD_PORT_ID;
 		queue = looper->second.queue;
 	}
-	return queue->Push(message) ? B_OK : B_BAD_PORT_ID;
+	return queue->Push(message) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
 }
 
 status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
@@ -391,9 +402,10 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 
 	auto slot = std::make_shared<ReplySlot>();
 	slot->peer = to.Team();
-	port_id slotPort = fImpl->NewPort();
+	port_id slotPort;
 	{
 		std::lock_guard<std::mutex> guard(fImpl->lock);
+		slotPort = fImpl->nextPort++;
 		fImpl->slots[slotPort] = slot;
 	}
 	auto forgetSlot = [&]() {
@@ -442,14 +454,12 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 
 	// Without an I/O thread the waiting thread reads its connection itself,
 	// one thread at a time; frames for others are routed as the I/O thread
-	// would.
-	while (!local) {
+	// would. The reply it reads itself it takes at once.
+	BMessage* answer = NULL;
+	while (!local && answer == NULL) {
 		std::unique_lock<std::mutex> reading(fImpl->directReader);
-		{
-			std::lock_guard<std::mutex> guard(fImpl->lock);
-			if (fImpl->ioRunning)
-				break;
-		}
+		if (fImpl->ioRunning)
+			break;
 		{
 			std::lock_guard<std::mutex> guard(slot->lock);
 			if (slot->finished)
@@ -461,7 +471,17 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			? B_INFINITE_TIMEOUT : std::max<bigtime_t>(0, deadline - system_time());
 		status = link->connection->WaitForFrame(incoming, &port, NULL, left);
 		if (status == B_OK) {
-			fImpl->Route(incoming, port);
+			if (port == slotPort && fImpl->TakeSlot(slotPort)) {
+				if (incoming->what == kDeliveryFailed
+					&& BMessage::Private(incoming).IsReply()) {
+					int32 error = B_BAD_PORT_ID;
+					incoming->FindInt32("error", &error);
+					delete incoming;
+					return error;
+				}
+				answer = incoming;
+			} else
+				fImpl->Route(incoming, port);
 			continue;
 		}
 		delete incoming;
@@ -473,26 +493,26 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 		break;
 	}
 
-	std::unique_lock<std::mutex> guard(slot->lock);
-	auto finished = [&] { return slot->finished; };
-	if (deadline == B_INFINITE_TIMEOUT)
-		slot->done.wait(guard, finished);
-	else if (!slot->done.wait_for(guard,
-			std::chrono::microseconds(std::max<bigtime_t>(0, deadline - system_time())),
-			finished)) {
-		guard.unlock();
-		forgetSlot();
-		return B_TIMED_OUT;
+	if (answer == NULL) {
+		std::unique_lock<std::mutex> guard(slot->lock);
+		auto finished = [&] { return slot->finished; };
+		if (deadline == B_INFINITE_TIMEOUT)
+			slot->done.wait(guard, finished);
+		else if (!slot->done.wait_for(guard,
+				std::chrono::microseconds(std::max<bigtime_t>(0, deadline - system_time())),
+				finished)) {
+			guard.unlock();
+			forgetSlot();
+			return B_TIMED_OUT;
+		}
+		if (slot->status != B_OK || slot->reply == NULL)
+			return slot->status != B_OK ? slot->status : (status_t)B_ERROR;
+		answer = slot->reply;
+		slot->reply = NULL;
 	}
 
-	if (slot->status != B_OK || slot->reply == NULL)
-		return slot->status != B_OK ? slot->status : (status_t)B_ERROR;
-	BMessage* answer = slot->reply;
-	slot->reply = NULL;
-	guard.unlock();
-
 	DeliveryState received = DeliveryState::Of(*answer);
-	*reply = *answer;
+	BMessage::Private(reply).TakeContentsOf(answer);
 	received.wasDelivered = true;
 	received.ApplyTo(*reply);
 	// The obligation to answer, if the replier waits, moved to *reply.

@@ -96,7 +96,7 @@ bool MessageRouter::Impl::ReadLink(const std::shared_ptr<TeamLink>& link)
 {
 	Connection& connection = *link->connection;
 	status_t readStatus = connection.ReadAvailable();
-	while (true) {
+	while (connection.HasFrame()) {
 		BMessage* message = new BMessage();
 		int32 port = -1;
 		status_t status = connection.NextFrame(message, &port, NULL);

@@ -98,11 +98,8 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 	if (link->owner != port) {
 		if (link->reader != port)
 			return false;
-		{
-			std::lock_guard<std::mutex> guard(fImpl->lock);
-			if (!fImpl->ioRunning)
-				return false;
-		}
+		if (!fImpl->ioRunning)
+			return false;
 		port_id none = -1;
 		if (!link->owner.compare_exchange_strong(none, port))
 			return false;

@@ -315,8 +315,9 @@ TEST(LooperTest, ALooperThatGoesAwayIsNeverLockedAfterwards)
 		snooze(round % 5 * 200);
 		looper->Quit();
 		waiter.join();
-		if (!locked)
+		if (!locked) {
 			EXPECT_TRUE(result == B_BAD_VALUE || result == B_BAD_PORT_ID) << result;
+		}
 
 		status_t after = B_OK;
 		EXPECT_TRUE(testing_support::WaitUntil([&] {

@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -181,6 +182,36 @@ TEST_F(RemoteMessagingTest, ScriptingIsForwardedToTheNamedWindow)
 	byIndex.AddSpecifier("Window", 1);
 	ASSERT_EQ(Peer().SendMessage(&byIndex, &reply), B_OK);
 	EXPECT_STREQ(reply.FindString("result"), "Desktop");
+}
+
+TEST_F(RemoteMessagingTest, AMessageForALooperThatQuitFailsAtOnce)
+{
+	BMessage query(B_GET_PROPERTY);
+	query.AddSpecifier("Messenger");
+	query.AddSpecifier("Window", "Other");
+	BMessage reply;
+	ASSERT_EQ(Peer().SendMessage(&query, &reply), B_OK);
+	BMessenger window;
+	ASSERT_EQ(reply.FindMessenger("result", &window), B_OK);
+	ASSERT_EQ(window.SendMessage(B_QUIT_REQUESTED), B_OK);
+
+	// Whether a message reaches the looper as it quits or after it is gone,
+	// the peer answers it (B_NO_REPLY, or failure for the port it no longer
+	// has); no wait lasts until the timeout.
+	status_t result = B_OK;
+	bigtime_t longest = 0;
+	EXPECT_TRUE(WaitUntil([&] {
+		bigtime_t start = system_time();
+		BMessage echo('ECHO');
+		result = window.SendMessage(&echo, &reply, B_INFINITE_TIMEOUT, 20000000);
+		longest = std::max(longest, system_time() - start);
+		return result != B_OK;
+	}));
+	EXPECT_EQ(result, B_BAD_PORT_ID);
+	EXPECT_LT(longest, 10000000);
+	// The team itself still answers.
+	ASSERT_EQ(Peer().SendMessage('ECHO', &reply), B_OK);
+	EXPECT_EQ(reply.what, (uint32)B_REPLY);
 }
 
 TEST_F(RemoteMessagingTest, ScriptingErrorsAreAnswered)

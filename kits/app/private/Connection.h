@@ -58,6 +58,9 @@ public:
 	// (oversized, undecodable, wrong descriptor count): close the
 	// connection. Reader thread only.
 	status_t NextFrame(BMessage* message, int32* port, std::vector<int>* fds = NULL);
+	// Whether NextFrame has something to say: a complete frame, or a header
+	// that is not valid. Reader thread only.
+	bool HasFrame() const;
 	// Reads until a frame is complete or the timeout passes (sleeping in the
 	// read without a timeout, in poll() with one);
 	// for a thread that owns reading and wants to block. B_TIMED_OUT,
@@ -99,6 +102,8 @@ private:
 
 	status_t _Read(bool wait);
 	status_t _WriteQueueLocked();
+	// Writes bytes past *sent until the socket is full; adds what it wrote.
+	status_t _WriteNowLocked(const char* bytes, size_t size, size_t* sent);
 	bool _Broken() const { return fBroken; }
 
 	int fFD;

@@ -12,6 +12,7 @@
 
 #include <Message.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -92,6 +93,8 @@ private:
 	bool fWakeWritten = false;
 	int fWakeFD = -1;
 	int fWaitFD = -1;
+	// Set once fWakeFD and fWaitFD are made; they stay until the end.
+	std::atomic<bool> fCanPoll{false};
 	int fWatchedFD = -1;
 	std::weak_ptr<TeamLink> fFavoured;
 };

@@ -5,6 +5,8 @@
 
 #include <Message.h>
 
+#include <utility>
+
 class BMessage::Private {
 public:
 	explicit Private(BMessage* message) : fMessage(message) {}
@@ -48,6 +50,25 @@ public:
 	void SetWasDropped(bool dropped) { fMessage->fWasDropped = dropped; }
 	int32 CurrentSpecifier() const { return fMessage->fCurrentSpecifier; }
 	void SetCurrentSpecifier(int32 index) { fMessage->fCurrentSpecifier = index; }
+
+	// Makes this message's what, fields and current specifier those of
+	// other, as an assignment would, without copying: other is left with
+	// this message's old contents. A reply this message still owed goes
+	// out first; its delivery state is reset, other's stays as it was.
+	void TakeContentsOf(BMessage* other)
+	{
+		BMessage& to = *fMessage;
+		to._SendNoReplyIfOwed();
+		to._ResetDeliveryState();
+		std::swap(to.what, other->what);
+		std::swap(to.fFields, other->fFields);
+		std::swap(to.fFieldCount, other->fFieldCount);
+		std::swap(to.fFieldCapacity, other->fFieldCapacity);
+		std::swap(to.fData, other->fData);
+		std::swap(to.fDataSize, other->fDataSize);
+		std::swap(to.fDataCapacity, other->fDataCapacity);
+		std::swap(to.fCurrentSpecifier, other->fCurrentSpecifier);
+	}
 
 	// Called by ~BMessage() for a message whose sender still waits for a
 	// reply (IsSourceWaiting() and no reply sent). The messaging layer

@@ -104,7 +104,8 @@ public:
 	std::mutex directReader;
 
 	// The I/O thread. It ticks (see TeamLink) while `ticking`.
-	bool ioRunning = false;
+	// Set with both directReader and lock held; read with either.
+	std::atomic<bool> ioRunning{false};
 	std::atomic<bool> ticking{false};
 	int epollFD = -1;
 	int wakeFD = -1;
@@ -126,6 +127,9 @@ public:
 	std::shared_ptr<TeamLink> LinkFor(team_id team);
 	void DropLink(const std::shared_ptr<TeamLink>& link);
 	void Route(BMessage* message, int32 port);
+	// Removes a reply slot before anybody finished it: true when it was
+	// still there, and then the caller alone answers its waiter.
+	bool TakeSlot(port_id port);
 	void FailSlotsOf(team_id team);
 	status_t DeliverLocal(BMessage* message, port_id port);
 	// Makes the looper on the calling thread, if any, the link's reader.
