@@ -27,6 +27,7 @@
 #include <Messenger.h>
 
 #include "AppDatabase.h"
+#include "DesktopShelf.h"
 
 #include <TestSession.h>
 
@@ -168,16 +169,9 @@ public:
 			return -1;
 		BMessenger shelf;
 		bool answered = WaitUntil([&] {
-			BMessenger tracker("application/x-vnd.Be-TRAK");
-			BMessage query(B_GET_PROPERTY);
-			query.AddSpecifier("Messenger");
-			query.AddSpecifier("Shelf");
-			query.AddSpecifier("View", "PoseView");
-			query.AddSpecifier("Window", "Desktop");
-			BMessage reply;
+			BMessenger tracker(testing_support::kDesktopSignature);
 			return tracker.IsValid()
-				&& tracker.SendMessage(&query, &reply, 5000000, 5000000) == B_OK
-				&& reply.FindMessenger("result", &shelf) == B_OK;
+				&& testing_support::FindDesktopShelf(&shelf, 5000000, tracker) == B_OK;
 		}, std::chrono::milliseconds(30000));
 		return answered ? Now() - start : -1;
 	}

@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include "DesktopShelf.h"
 #include "MessageText.h"
 #include "TestSession.h"
 
@@ -110,13 +111,9 @@ protected:
 		StartHostWith(shelf, {});
 		if (HasFatalFailure())
 			return;
-		BMessage query(B_GET_PROPERTY);
-		query.AddSpecifier("Messenger");
-		query.AddSpecifier("Shelf");
-		query.AddSpecifier("View", "PoseView");
-		query.AddSpecifier("Window", "Desktop");
+		BMessage query = testing_support::ShelfMessengerQuery();
 		BMessage reply;
-		ASSERT_EQ(BMessenger("application/x-vnd.Be-TRAK").SendMessage(&query, &reply,
+		ASSERT_EQ(BMessenger(testing_support::kDesktopSignature).SendMessage(&query, &reply,
 			kWatchdog, kWatchdog), B_OK);
 		ASSERT_EQ(reply.FindMessenger("result", &fShelf), B_OK);
 		fOwnLines = 2;

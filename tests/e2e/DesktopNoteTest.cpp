@@ -15,6 +15,7 @@
 #include <TestSession.h>
 
 #include "BackgroundSettings.h"
+#include "DesktopShelf.h"
 #include "TestImages.h"
 #include "desknoteReplicant.h"
 
@@ -71,15 +72,8 @@ protected:
 
 	BMessenger Shelf()
 	{
-		BMessage query(B_GET_PROPERTY);
-		query.AddSpecifier("Messenger");
-		query.AddSpecifier("Shelf");
-		query.AddSpecifier("View", "PoseView");
-		query.AddSpecifier("Window", "Desktop");
-		BMessage reply;
 		BMessenger shelf;
-		BMessenger("application/x-vnd.Be-TRAK").SendMessage(&query, &reply, 2000000, 2000000);
-		reply.FindMessenger("result", &shelf);
+		testing_support::FindDesktopShelf(&shelf, 2000000);
 		return shelf;
 	}
 

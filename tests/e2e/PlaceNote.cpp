@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include "DesktopShelf.h"
 #include "desknoteReplicant.h"
 
 #include <stdio.h>
@@ -25,15 +26,9 @@ int main(int argc, char** argv)
 		note.Archive(&archive, true);
 	}
 
-	BMessage query(B_GET_PROPERTY);
-	query.AddSpecifier("Messenger");
-	query.AddSpecifier("Shelf");
-	query.AddSpecifier("View", "PoseView");
-	query.AddSpecifier("Window", "Desktop");
-	BMessage reply;
 	BMessenger shelf;
-	status_t status = BMessenger("application/x-vnd.Be-TRAK").SendMessage(&query, &reply);
-	if (status != B_OK || reply.FindMessenger("result", &shelf) != B_OK) {
+	status_t status = testing_support::FindDesktopShelf(&shelf, 5000000);
+	if (status != B_OK) {
 		fprintf(stderr, "place_note: no Desktop shelf (%s)\n", strerror(status));
 		return 1;
 	}
@@ -42,7 +37,8 @@ int main(int argc, char** argv)
 	create.AddSpecifier("Replicant");
 	create.AddMessage("data", &archive);
 	create.AddPoint("location", BPoint(atof(argv[2]), atof(argv[3])));
-	status = shelf.SendMessage(&create, &reply);
+	BMessage reply;
+	status = shelf.SendMessage(&create, &reply, 5000000, 5000000);
 	int32 error = B_ERROR;
 	if (status != B_OK || reply.FindInt32("error", &error) != B_OK || error != B_OK) {
 		fprintf(stderr, "place_note: the shelf refused the note (%s)\n",

@@ -9,6 +9,7 @@
 #include <Messenger.h>
 #include <OS.h>
 
+#include "DesktopShelf.h"
 #include "PeerFixture.h"
 #include "TestSession.h"
 
@@ -24,11 +25,7 @@ protected:
 	// which the window itself answers with.
 	BMessenger Shelf()
 	{
-		BMessage query(B_GET_PROPERTY);
-		query.AddSpecifier("Messenger");
-		query.AddSpecifier("Shelf");
-		query.AddSpecifier("View", "PoseView");
-		query.AddSpecifier("Window", "Desktop");
+		BMessage query = testing_support::ShelfMessengerQuery();
 		BMessage reply;
 		BMessenger shelf;
 		EXPECT_EQ(Peer().SendMessage(&query, &reply), B_OK);

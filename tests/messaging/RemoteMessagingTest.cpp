@@ -11,6 +11,7 @@
 #include <Roster.h>
 
 #include "Connection.h"
+#include "DesktopShelf.h"
 #include "MessageRouter.h"
 #include "PeerFixture.h"
 #include "RuntimeDirectory.h"
@@ -153,11 +154,7 @@ TEST_F(RemoteMessagingTest, AsynchronousRepliesReachTheReplyHandler)
 
 TEST_F(RemoteMessagingTest, ScriptingIsForwardedToTheNamedWindow)
 {
-	BMessage query(B_GET_PROPERTY);
-	query.AddSpecifier("Messenger");
-	query.AddSpecifier("Shelf");
-	query.AddSpecifier("View", "PoseView");
-	query.AddSpecifier("Window", "Desktop");
+	BMessage query = testing_support::ShelfMessengerQuery();
 	BMessage reply;
 	ASSERT_EQ(Peer().SendMessage(&query, &reply), B_OK);
 	EXPECT_EQ(reply.what, (uint32)B_REPLY);

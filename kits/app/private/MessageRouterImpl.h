@@ -118,12 +118,6 @@ public:
 	std::string entryPath;
 	std::string socketPath;
 
-	port_id NewPort()
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		return nextPort++;
-	}
-
 	std::shared_ptr<TeamLink> LinkFor(team_id team);
 	void DropLink(const std::shared_ptr<TeamLink>& link);
 	void Route(BMessage* message, int32 port);
