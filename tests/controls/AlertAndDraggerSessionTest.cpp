@@ -6,6 +6,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <OS.h>
 
 namespace {
 
@@ -30,6 +31,14 @@ TEST_F(ControlsSessionTest, AnAlertReturnsThePressedButtonWhileItsCallerRedraws)
 	EXPECT_TRUE(WaitUntil([&] { return Pixel(Center(marker)) == kRed; }))
 		<< std::hex << Pixel(Center(marker));
 	EXPECT_FALSE(app.Printed("alert returned 1"));
+
+	// Waiting for the answer costs no CPU: within a few seconds comes a
+	// third of a second in which none of the program's threads wakes.
+	EXPECT_TRUE(WaitUntil([&] {
+		long before = testing_support::ContextSwitches(app.process->Pid());
+		snooze(300000);
+		return before >= 0 && testing_support::ContextSwitches(app.process->Pid()) == before;
+	}, std::chrono::milliseconds(5000))) << "the waiting program keeps waking up";
 
 	// The alert lies in the middle of the screen, its buttons in a row.
 	BRect alert = WindowFrame("Question");

@@ -4,8 +4,6 @@
 
 #include <Window.h>
 
-#include <chrono>
-
 namespace BPrivate {
 
 ModalResult::ModalResult()
@@ -36,17 +34,10 @@ bool ModalResult::IsPosted() const
 
 int32 ModalResult::Wait(BWindow* callerWindow)
 {
-	std::unique_lock<std::mutex> lock(fLock);
-	if (callerWindow == NULL) {
-		fPosted.wait(lock, [this] { return fHasValue; });
-		return fValue;
-	}
-	while (!fPosted.wait_for(lock, std::chrono::microseconds(kUpdateInterval),
-			[this] { return fHasValue; })) {
-		lock.unlock();
+	if (callerWindow != NULL)
 		callerWindow->UpdateIfNeeded();
-		lock.lock();
-	}
+	std::unique_lock<std::mutex> lock(fLock);
+	fPosted.wait(lock, [this] { return fHasValue; });
 	return fValue;
 }
 

@@ -28,14 +28,12 @@ public:
 	bool IsPosted() const;
 
 	// Blocks until the answer is posted and returns it. With a window (the
-	// caller's, when the caller runs on that window's thread), the wait
-	// wakes every kUpdateInterval to have that window draw its pending
-	// updates (UpdateIfNeeded), so that it does not freeze on the screen;
-	// its other messages wait in its queue. Without one the wait simply
-	// blocks.
+	// caller's, when the caller runs on that window's thread), that window
+	// first draws what it has pending (UpdateIfNeeded), so that it does not
+	// stay half drawn on the screen. Nothing can invalidate it afterwards:
+	// its thread waits here holding its lock, and its messages wait in its
+	// queue.
 	int32 Wait(BWindow* callerWindow);
-
-	static constexpr bigtime_t kUpdateInterval = 50000;
 
 private:
 	mutable std::mutex fLock;
