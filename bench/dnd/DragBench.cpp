@@ -18,6 +18,7 @@
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <ServerLink.h>
 #include <ServerProtocol.h>
 
 #include <benchmark/benchmark.h>
@@ -43,11 +44,17 @@ double Seconds(std::chrono::steady_clock::duration duration)
 	return std::chrono::duration<double>(duration).count();
 }
 
-std::vector<char> Flat(const BMessage& message)
+// The message sealed into shared data, as a client sends it.
+status_t
+SealedMessage(const BMessage& message, SharedData** data)
 {
-	std::vector<char> flat(message.FlattenedSize());
-	message.Flatten(flat.data(), flat.size());
-	return flat;
+	*data = NULL;
+	int fd = -1;
+	int64 size = 0;
+	status_t status = BPrivate::ServerLink::CreateSealedMessage(message, &fd, &size);
+	if (status != B_OK)
+		return status;
+	return SharedData::Adopt(fd, size, (size_t)size, data);
 }
 
 void Input(Desktop& desktop, input_event_type type, float x, float y, int32 buttons)
@@ -74,8 +81,12 @@ void DragMove(benchmark::State& state)
 			500 + (i % 3) * 200};
 		spec.title = "window";
 		PixelBuffer* buffer = NULL;
-		PixelBuffer::CreateInMemory(spec.content.Width(), spec.content.Height(), &buffer);
-		desktop.CreateWindow(1, 1, spec, buffer, &source, NULL);
+		if (PixelBuffer::CreateInMemory(spec.content.Width(), spec.content.Height(), &buffer)
+				!= B_OK
+			|| desktop.CreateWindow(1, 1, spec, buffer, &source, NULL) != B_OK) {
+			state.SkipWithError("no window");
+			return;
+		}
 	}
 	Compositor& compositor = desktop.GetCompositor();
 	const int kFullFrames = 20;
@@ -88,11 +99,13 @@ void DragMove(benchmark::State& state)
 
 	std::vector<uint32> pixels(128 * 96, 0xc0a0c0e0);
 	DragImage* image = NULL;
-	DragImage::FromPixels(pixels.data(), 128, 96, 128 * 4, BPoint(64, 48), &image);
-	BMessage message(B_ARCHIVED_OBJECT);
-	std::vector<char> flat = Flat(message);
 	SharedData* data = NULL;
-	SharedData::Create(flat.data(), flat.size(), &data);
+	if (DragImage::FromPixels(pixels.data(), 128, 96, 128 * 4, BPoint(64, 48), &image) != B_OK
+		|| SealedMessage(BMessage(B_ARCHIVED_OBJECT), &data) != B_OK) {
+		delete image;
+		state.SkipWithError("no drag image or message");
+		return;
+	}
 	Input(desktop, INPUT_MOUSE_DOWN, 1600, 700, 1);
 	if (desktop.StartDrag(1, source, data, image) != B_OK) {
 		state.SkipWithError("no drag");
@@ -110,12 +123,16 @@ void DragMove(benchmark::State& state)
 		desktop.Compose();
 		moving += Seconds(std::chrono::steady_clock::now() - start);
 	}
+	Input(desktop, INPUT_MOUSE_UP, x, 400, 0);
+	int64 pixelsWritten = compositor.PixelsWritten() - pixelsBefore;
+	if (pixelsWritten == 0) {
+		state.SkipWithError("the moves composed no pixels");
+		return;
+	}
 	state.counters["move_us"] = moving * 1e6 / state.iterations();
 	state.counters["full_us"] = full * 1e6;
 	state.counters["percent_of_full"] = 100 * moving / state.iterations() / full;
-	state.counters["pixels_per_move"] = (double)(compositor.PixelsWritten() - pixelsBefore)
-		/ state.iterations();
-	Input(desktop, INPUT_MOUSE_UP, x, 400, 0);
+	state.counters["pixels_per_move"] = (double)pixelsWritten / state.iterations();
 }
 
 void ClipboardMegabyte(benchmark::State& state)
@@ -124,20 +141,28 @@ void ClipboardMegabyte(benchmark::State& state)
 	ClipboardStore store(backend);
 	std::string text(1024 * 1024, 'x');
 	BMessage message;
-	message.AddData("text/plain", B_MIME_TYPE, text.data(), text.size());
+	if (message.AddData("text/plain", B_MIME_TYPE, text.data(), text.size()) != B_OK) {
+		state.SkipWithError("no text");
+		return;
+	}
 	for (auto _ : state) {
-		std::vector<char> flat = Flat(message);
 		SharedData* data = NULL;
-		SharedData::Create(flat.data(), flat.size(), &data);
 		uint32 count;
-		store.Set("system", data, BMessenger(), NULL, &count);
 		const SharedData* stored = NULL;
 		BMessenger source;
-		store.Get("system", &stored, &count, &source);
+		if (SealedMessage(message, &data) != B_OK
+			|| store.Set("system", data, BMessenger(), NULL, &count) != B_OK
+			|| store.Get("system", &stored, &count, &source) != B_OK || stored == NULL) {
+			state.SkipWithError("the clipboard refused the commit");
+			break;
+		}
 		std::vector<char> read(stored->Size());
-		pread(stored->FD(), read.data(), read.size(), 0);
 		BMessage pasted;
-		pasted.Unflatten(read.data(), read.size());
+		if (pread(stored->FD(), read.data(), read.size(), 0) != (ssize_t)read.size()
+			|| pasted.Unflatten(read.data(), read.size()) != B_OK) {
+			state.SkipWithError("the clipboard's data cannot be read back");
+			break;
+		}
 		benchmark::DoNotOptimize(pasted.IsEmpty());
 	}
 	state.SetBytesProcessed(state.iterations() * (int64_t)text.size());

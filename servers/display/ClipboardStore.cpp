@@ -4,13 +4,12 @@
 #include "SharedData.h"
 
 #include <Message.h>
+#include <ServerLink.h>
 #include <ServerProtocol.h>
 #include <TypeConstants.h>
 
 #include <stdio.h>
 #include <string.h>
-
-#include <vector>
 
 
 const char* const ClipboardStore::kSystemName = "system";
@@ -20,15 +19,11 @@ static const char* const kTextField = "text/plain";
 // The "text/plain" of a clipboard's data, up to its first NUL; empty when
 // it has none.
 static std::string
-TextOf(const SharedData* data)
+TextOf(const BMessage& message)
 {
-	if (data == NULL)
-		return "";
-	BMessage message;
 	const void* text = NULL;
 	ssize_t size = 0;
-	if (message.Unflatten((const char*)data->Bytes(), (ssize_t)data->Size()) != B_OK
-		|| message.FindData(kTextField, B_MIME_TYPE, &text, &size) != B_OK || size <= 0)
+	if (message.FindData(kTextField, B_MIME_TYPE, &text, &size) != B_OK || size <= 0)
 		return "";
 	return std::string((const char*)text, strnlen((const char*)text, (size_t)size));
 }
@@ -86,15 +81,17 @@ ClipboardStore::Set(const std::string& name, SharedData* data, const BMessenger&
 	const uint32* expectedCount, uint32* count)
 {
 	std::unique_ptr<SharedData> owned(data);
-	if (!ValidName(name))
-		return B_BAD_VALUE;
+	// The data first, then the name: a request wrong in both is refused for
+	// its data.
+	BMessage message;
 	if (data != NULL) {
 		if (data->Size() > DS_MAX_CLIPBOARD_DATA)
 			return B_NO_MEMORY;
-		BMessage check;
-		if (check.Unflatten((const char*)data->Bytes(), (ssize_t)data->Size()) != B_OK)
+		if (message.Unflatten((const char*)data->Bytes(), (ssize_t)data->Size()) != B_OK)
 			return B_BAD_DATA;
 	}
+	if (!ValidName(name))
+		return B_BAD_VALUE;
 	bool system = name == kSystemName;
 	if (system && expectedCount != NULL)
 		_TakeOuterText();
@@ -105,20 +102,27 @@ ClipboardStore::Set(const std::string& name, SharedData* data, const BMessenger&
 	uint32 current = found != fClipboards.end() ? found->second.count : 0;
 	if (expectedCount != NULL && *expectedCount != current)
 		return B_MISMATCHED_VALUES;
-	size_t oldSize = found != fClipboards.end() && found->second.data != NULL
-		? found->second.data->Size() : 0;
-	size_t newSize = data != NULL ? data->Size() : 0;
-	if (fTotalBytes - oldSize + newSize > DS_MAX_CLIPBOARD_TOTAL)
+	if (!_WithinLimits(found != fClipboards.end() ? found->second.data.get() : NULL, data))
 		return B_NO_MEMORY;
 
 	Entry& entry = fClipboards[name];
 	_Replace(entry, owned.release(), source);
 	*count = entry.count;
 	if (system) {
-		fOuterText = TextOf(entry.data.get());
+		fOuterText = TextOf(message);
 		fBackend.SetSystemClipboard(fOuterText);
 	}
 	return B_OK;
+}
+
+
+bool
+ClipboardStore::_WithinLimits(const SharedData* oldData, const SharedData* newData) const
+{
+	size_t oldSize = oldData != NULL ? oldData->Size() : 0;
+	size_t newSize = newData != NULL ? newData->Size() : 0;
+	return newSize <= DS_MAX_CLIPBOARD_DATA
+		&& fTotalBytes - oldSize + newSize <= DS_MAX_CLIPBOARD_TOTAL;
 }
 
 
@@ -148,16 +152,14 @@ ClipboardStore::_TakeOuterText()
 	SharedData* data = NULL;
 	if (!text.empty()) {
 		BMessage message;
-		std::vector<char> flat;
-		ssize_t size;
+		int fd = -1;
+		int64 size = 0;
 		status_t status = message.AddData(kTextField, B_MIME_TYPE, text.data(),
 			(ssize_t)text.size());
-		if (status == B_OK && (size = message.FlattenedSize()) > 0) {
-			flat.resize((size_t)size);
-			status = message.Flatten(flat.data(), size);
-		}
 		if (status == B_OK)
-			status = SharedData::Create(flat.data(), flat.size(), &data);
+			status = BPrivate::ServerLink::CreateSealedMessage(message, &fd, &size);
+		if (status == B_OK)
+			status = SharedData::Adopt(fd, size, (size_t)size, &data);
 		if (status != B_OK) {
 			fprintf(stderr, "display_server: cannot take the outer clipboard's %zu bytes: %s\n",
 				text.size(), strerror(status));
@@ -165,9 +167,7 @@ ClipboardStore::_TakeOuterText()
 		}
 	}
 	Entry& entry = fClipboards[kSystemName];
-	size_t oldSize = entry.data != NULL ? entry.data->Size() : 0;
-	size_t newSize = data != NULL ? data->Size() : 0;
-	if (newSize > DS_MAX_CLIPBOARD_DATA || fTotalBytes - oldSize + newSize > DS_MAX_CLIPBOARD_TOTAL) {
+	if (!_WithinLimits(entry.data.get(), data)) {
 		fprintf(stderr, "display_server: the outer clipboard's %zu bytes are over the limit\n",
 			text.size());
 		delete data;

@@ -54,6 +54,9 @@ private:
 		BMessenger source;
 	};
 
+	// Whether newData may take oldData's place (either may be NULL) within
+	// the limits of one clipboard and of all.
+	bool _WithinLimits(const SharedData* oldData, const SharedData* newData) const;
 	void _Replace(Entry& entry, SharedData* data, const BMessenger& source);
 	void _TakeOuterText();
 

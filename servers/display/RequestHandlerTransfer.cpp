@@ -30,10 +30,9 @@ TakeFD(std::vector<int>& fds, size_t index)
 
 
 // Shared data of the request's first descriptor, announced with
-// DS_DATA_SIZE, that must be a flattened message.
+// DS_DATA_SIZE.
 static status_t
-ReadMessageData(const BMessage& request, std::vector<int>& fds, size_t limit,
-	SharedData** data)
+ReadData(const BMessage& request, std::vector<int>& fds, size_t limit, SharedData** data)
 {
 	*data = NULL;
 	int64 size;
@@ -44,7 +43,16 @@ ReadMessageData(const BMessage& request, std::vector<int>& fds, size_t limit,
 	int fd = TakeFD(fds, 0);
 	if (fd < 0)
 		return B_BAD_VALUE;
-	status_t status = SharedData::Adopt(fd, size, limit, data);
+	return SharedData::Adopt(fd, size, limit, data);
+}
+
+
+// The same, for data that must be a flattened message.
+static status_t
+ReadMessageData(const BMessage& request, std::vector<int>& fds, size_t limit,
+	SharedData** data)
+{
+	status_t status = ReadData(request, fds, limit, data);
 	if (status != B_OK)
 		return status;
 	BMessage check;
@@ -159,9 +167,10 @@ RequestHandler::_SetClipboard(const BMessage& request, std::vector<int>& fds, BM
 		return B_BAD_VALUE;
 	bool checkCount = status == B_OK;
 
+	// The store checks that the data is a message as it decodes it.
 	SharedData* data = NULL;
 	if (size > 0) {
-		status = ReadMessageData(request, fds, DS_MAX_CLIPBOARD_DATA, &data);
+		status = ReadData(request, fds, DS_MAX_CLIPBOARD_DATA, &data);
 		if (status != B_OK)
 			return status;
 	}

@@ -1,7 +1,6 @@
 #include "SharedData.h"
 
 #include <fcntl.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,28 +57,3 @@ SharedData::Adopt(int fd, int64 size, size_t limit, SharedData** _data)
 	return B_OK;
 }
 
-
-status_t
-SharedData::Create(const void* bytes, size_t size, SharedData** _data)
-{
-	*_data = NULL;
-	if (bytes == NULL || size == 0)
-		return B_BAD_VALUE;
-	int fd = memfd_create("desknote-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (fd < 0)
-		return B_NO_MEMORY;
-	size_t written = 0;
-	while (written < size) {
-		ssize_t result = write(fd, (const char*)bytes + written, size - written);
-		if (result <= 0) {
-			close(fd);
-			return B_NO_MEMORY;
-		}
-		written += (size_t)result;
-	}
-	if (fcntl(fd, F_ADD_SEALS, kSeals) != 0) {
-		close(fd);
-		return B_NO_MEMORY;
-	}
-	return Adopt(fd, (int64)size, size, _data);
-}

@@ -23,11 +23,9 @@ public:
 	// size is what the client says it holds (1 to limit bytes), which must
 	// be the file's size. B_BAD_VALUE for another size, one over the limit
 	// or a descriptor that is not a file; B_NOT_ALLOWED when it is not sealed
-	// against writing, growing and shrinking; B_NO_MEMORY.
+	// against writing, growing and shrinking; B_NO_MEMORY. The server's own
+	// data is made with ServerLink::CreateSealedData or CreateSealedMessage.
 	static status_t Adopt(int fd, int64 size, size_t limit, SharedData** data);
-	// A new sealed memfd holding a copy of size (at least 1) bytes.
-	// B_BAD_VALUE, B_NO_MEMORY.
-	static status_t Create(const void* bytes, size_t size, SharedData** data);
 
 	// Still owned: a sender passes copies of it.
 	int FD() const { return fFD; }

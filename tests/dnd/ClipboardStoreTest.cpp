@@ -7,6 +7,7 @@
 
 #include <Message.h>
 #include <MessengerPrivate.h>
+#include <ServerLink.h>
 #include <ServerProtocol.h>
 
 #include <gtest/gtest.h>
@@ -62,8 +63,10 @@ std::vector<char> Flat(const BMessage& message)
 
 SharedData* Shared(const std::vector<char>& bytes)
 {
+	int fd = -1;
+	EXPECT_EQ(B_OK, BPrivate::ServerLink::CreateSealedData(bytes.data(), bytes.size(), &fd));
 	SharedData* data = NULL;
-	EXPECT_EQ(B_OK, SharedData::Create(bytes.data(), bytes.size(), &data));
+	EXPECT_EQ(B_OK, SharedData::Adopt(fd, (int64)bytes.size(), bytes.size(), &data));
 	return data;
 }
 

@@ -6,6 +6,7 @@
 #include "SharedData.h"
 
 #include <Message.h>
+#include <ServerLink.h>
 
 #include <vector>
 
@@ -20,10 +21,11 @@ SharedData* DraggedMessage()
 {
 	BMessage message('TEST');
 	message.AddString("text", "dragged");
-	std::vector<char> flat(message.FlattenedSize());
-	EXPECT_EQ(B_OK, message.Flatten(flat.data(), flat.size()));
+	int fd = -1;
+	int64 size = 0;
+	EXPECT_EQ(B_OK, BPrivate::ServerLink::CreateSealedMessage(message, &fd, &size));
 	SharedData* data = NULL;
-	EXPECT_EQ(B_OK, SharedData::Create(flat.data(), flat.size(), &data));
+	EXPECT_EQ(B_OK, SharedData::Adopt(fd, size, (size_t)size, &data));
 	return data;
 }
 
