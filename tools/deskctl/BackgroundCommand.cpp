@@ -3,7 +3,7 @@
 #include "BackgroundCommand.h"
 
 #include "BackgroundSettings.h"
-#include "DeskControl.h"
+#include "ParseNumber.h"
 
 #include <Messenger.h>
 #include <ServerProtocol.h>
@@ -31,15 +31,12 @@ bool ParseMode(const char* text, int32* mode)
 
 bool ParseOffset(const char* text, BPoint* offset)
 {
-	char* end;
-	double x = strtod(text, &end);
-	if (end == text || *end != ',')
+	const char* comma = strchr(text, ',');
+	float x, y;
+	if (comma == NULL || !ParseFloat(std::string(text, comma).c_str(), &x)
+		|| !ParseFloat(comma + 1, &y))
 		return false;
-	const char* rest = end + 1;
-	double y = strtod(rest, &end);
-	if (end == rest || *end != '\0' || x < -1e6 || x > 1e6 || y < -1e6 || y > 1e6)
-		return false;
-	*offset = BPoint((float)x, (float)y);
+	*offset = BPoint(x, y);
 	return true;
 }
 
@@ -51,27 +48,9 @@ bool TellDesktopToRepaint()
 	return desktop.IsValid() && desktop.SendMessage(B_RESTORE_BACKGROUND_IMAGE) == B_OK;
 }
 
-int RunBackgroundCommand(DeskControl& control, const std::vector<std::string>& words,
-	const char* workspaceOption, const char* modeOption, const char* offsetOption,
-	std::string* problem)
+int RunBackgroundCommand(int32 workspace, const std::vector<std::string>& words,
+	const char* modeOption, const char* offsetOption, std::string* problem)
 {
-	int32 workspace;
-	if (workspaceOption != NULL) {
-		char* end;
-		long value = strtol(workspaceOption, &end, 0);
-		if (end == workspaceOption || *end != '\0' || value < 0
-			|| value >= DS_WORKSPACE_COUNT) {
-			*problem = "--workspace takes a number from 0 to 31";
-			return -1;
-		}
-		workspace = (int32)value;
-	} else {
-		status_t status = control.CurrentWorkspace(&workspace);
-		if (status != B_OK) {
-			fprintf(stderr, "deskctl: cannot read the workspace: %s\n", strerror(status));
-			return 1;
-		}
-	}
 	int32 mode = B_BACKGROUND_MODE_CENTERED;
 	if (modeOption != NULL && !ParseMode(modeOption, &mode)) {
 		*problem = "--mode takes origin, centered, scaled or tiled";

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-class DeskControl;
-
-// Runs "background [--workspace N] [FILE [--mode M] [--offset X,Y] | none]".
-// The exit status (0, or 1 when it failed, after a line on standard error);
-// -1 for a bad command line, with *problem saying why.
-int RunBackgroundCommand(DeskControl& control, const std::vector<std::string>& words,
-	const char* workspaceOption, const char* modeOption, const char* offsetOption,
-	std::string* problem);
+// Runs "background [--workspace N] [FILE [--mode M] [--offset X,Y] | none]"
+// on workspace (0 to 31), the one --workspace named or else the current one;
+// the options are NULL when not given. The exit status (0, or 1 when it
+// failed, after a line on standard error); -1 for a bad command line, with
+// *problem saying why.
+int RunBackgroundCommand(int32 workspace, const std::vector<std::string>& words,
+	const char* modeOption, const char* offsetOption, std::string* problem);
 
 // Tells the desktop host, when one runs, to read the background settings
 // again and repaint (B_RESTORE_BACKGROUND_IMAGE). False when none runs.

@@ -1,6 +1,7 @@
 // deskctl: drives and inspects the display server of a desknote session.
 #include "BackgroundCommand.h"
 #include "DeskControl.h"
+#include "ParseNumber.h"
 
 #include <Message.h>
 #include <ServerProtocol.h>
@@ -70,30 +71,6 @@ Usage(const char* problem)
 {
 	fprintf(stderr, "deskctl: %s\n\n%s", problem, kUsage);
 	return 2;
-}
-
-
-static bool
-ParseFloat(const char* text, float* value)
-{
-	char* end;
-	double parsed = strtod(text, &end);
-	if (end == text || *end != '\0' || parsed < -1e6 || parsed > 1e6)
-		return false;
-	*value = (float)parsed;
-	return true;
-}
-
-
-static bool
-ParseInt(const char* text, int32 minimum, int32 maximum, int32* value)
-{
-	char* end;
-	long parsed = strtol(text, &end, 0);
-	if (end == text || *end != '\0' || parsed < minimum || parsed > maximum)
-		return false;
-	*value = (int32)parsed;
-	return true;
 }
 
 
@@ -319,13 +296,18 @@ main(int argc, char** argv)
 		status = control.ActivateWorkspace(workspace);
 		return status == B_OK ? 0 : Fail("cannot switch the workspace", status);
 	}
-	if (command == "desktop-color") {
+	if (command == "desktop-color" || command == "background") {
 		int32 workspace;
 		if (const char* text = arguments.Option("workspace")) {
 			if (!ParseInt(text, 0, DS_WORKSPACE_COUNT - 1, &workspace))
 				return Usage("--workspace takes a number from 0 to 31");
 		} else if ((status = control.CurrentWorkspace(&workspace)) != B_OK)
 			return Fail("cannot read the workspace", status);
+		if (command == "background") {
+			int result = RunBackgroundCommand(workspace, arguments.words,
+				arguments.Option("mode"), arguments.Option("offset"), &problem);
+			return result < 0 ? Usage(problem.c_str()) : result;
+		}
 		if (arguments.words.empty()) {
 			rgb_color color;
 			status = control.DesktopColor(workspace, &color);
@@ -342,12 +324,6 @@ main(int argc, char** argv)
 			return Fail("cannot set the desktop colour", status);
 		TellDesktopToRepaint();
 		return 0;
-	}
-	if (command == "background") {
-		int result = RunBackgroundCommand(control, arguments.words,
-			arguments.Option("workspace"), arguments.Option("mode"), arguments.Option("offset"),
-			&problem);
-		return result < 0 ? Usage(problem.c_str()) : result;
 	}
 	if (command == "move" || command == "press" || command == "release"
 		|| command == "click") {

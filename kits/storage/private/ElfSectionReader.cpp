@@ -20,6 +20,11 @@ namespace {
 // any length costs a few reads and a bounded buffer.
 const size_t kTableChunkBytes = 64 * 1024;
 
+// At most this much of the section names is read in one piece, so that a
+// file that claims a huge name table cannot make us allocate much; the few
+// names past it are read one at a time.
+const size_t kNamesBytes = 64 * 1024;
+
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 const unsigned char kHostData = ELFDATA2LSB;
 #else
@@ -52,15 +57,16 @@ bool Inside(uint64 offset, uint64 size, uint64 fileSize)
 	return offset <= fileSize && size <= fileSize - offset;
 }
 
+// Looks up name in the file whose first headBytes bytes, as many as it holds
+// up to the size of an ELF64 header, were read into head already.
 template<typename Ehdr, typename Shdr>
-status_t FindSection(int fd, uint64 fileSize, const char* name, ElfSection* section)
+status_t FindSection(int fd, uint64 fileSize, const uint8* head, size_t headBytes,
+	const char* name, ElfSection* section)
 {
 	Ehdr header;
-	if (fileSize < sizeof(header))
+	if (headBytes < sizeof(header))
 		return B_BAD_DATA;
-	status_t status = ReadAt(fd, 0, &header, sizeof(header));
-	if (status != B_OK)
-		return status;
+	memcpy(&header, head, sizeof(header));
 	if (header.e_shoff == 0)
 		return B_NAME_NOT_FOUND;
 
@@ -72,7 +78,7 @@ status_t FindSection(int fd, uint64 fileSize, const char* name, ElfSection* sect
 	// The first header holds the count and the index of the names when
 	// they do not fit the ELF header's 16-bit fields.
 	Shdr first;
-	status = ReadAt(fd, tableOffset, &first, sizeof(first));
+	status_t status = ReadAt(fd, tableOffset, &first, sizeof(first));
 	if (status != B_OK)
 		return status;
 	uint64 count = header.e_shnum != 0 ? header.e_shnum : (uint64)first.sh_size;
@@ -83,15 +89,23 @@ status_t FindSection(int fd, uint64 fileSize, const char* name, ElfSection* sect
 	if (count > (fileSize - tableOffset) / entrySize || namesIndex >= count)
 		return B_BAD_DATA;
 
-	Shdr names;
-	status = ReadAt(fd, tableOffset + namesIndex * entrySize, &names, sizeof(names));
+	Shdr namesHeader;
+	status = ReadAt(fd, tableOffset + namesIndex * entrySize, &namesHeader,
+		sizeof(namesHeader));
 	if (status != B_OK)
 		return status;
-	if (names.sh_type == SHT_NOBITS || !Inside(names.sh_offset, names.sh_size, fileSize))
+	if (namesHeader.sh_type == SHT_NOBITS
+		|| !Inside(namesHeader.sh_offset, namesHeader.sh_size, fileSize))
 		return B_BAD_DATA;
 
+	// The names, or their first kNamesBytes; they lie inside the file.
+	std::vector<char> names((size_t)std::min<uint64>(namesHeader.sh_size, kNamesBytes));
+	status = ReadAt(fd, namesHeader.sh_offset, names.data(), names.size());
+	if (status != B_OK)
+		return status;
+
 	const uint64 nameBytes = strlen(name) + 1;
-	std::vector<char> candidate(nameBytes);
+	std::vector<char> farName;
 	const uint64 perChunk = std::max<uint64>(1, kTableChunkBytes / entrySize);
 	std::vector<uint8> chunk;
 	bool found = false;
@@ -104,12 +118,21 @@ status_t FindSection(int fd, uint64 fileSize, const char* name, ElfSection* sect
 		for (uint64 i = 0; i < inChunk; i++) {
 			Shdr entry;
 			memcpy(&entry, chunk.data() + i * entrySize, sizeof(entry));
-			if (entry.sh_name >= names.sh_size || names.sh_size - entry.sh_name < nameBytes)
+			if (entry.sh_name >= namesHeader.sh_size
+				|| namesHeader.sh_size - entry.sh_name < nameBytes)
 				continue;
-			status = ReadAt(fd, names.sh_offset + entry.sh_name, candidate.data(), nameBytes);
-			if (status != B_OK)
-				return status;
-			if (memcmp(candidate.data(), name, nameBytes) != 0)
+			const char* candidate;
+			if (entry.sh_name + nameBytes <= names.size()) {
+				candidate = names.data() + entry.sh_name;
+			} else {
+				farName.resize(nameBytes);
+				status = ReadAt(fd, namesHeader.sh_offset + entry.sh_name, farName.data(),
+					nameBytes);
+				if (status != B_OK)
+					return status;
+				candidate = farName.data();
+			}
+			if (memcmp(candidate, name, nameBytes) != 0)
 				continue;
 			if (found || entry.sh_type == SHT_NOBITS
 				|| !Inside(entry.sh_offset, entry.sh_size, fileSize)
@@ -149,26 +172,28 @@ status_t FindElfSection(int fd, const char* name, ElfSection* section)
 		return B_NOT_AN_EXECUTABLE;
 	uint64 fileSize = (uint64)info.st_size;
 
-	unsigned char ident[EI_NIDENT];
+	// The identification and the ELF header, read once.
+	static_assert(sizeof(Elf64_Ehdr) >= sizeof(Elf32_Ehdr));
+	uint8 head[sizeof(Elf64_Ehdr)];
 	if (fileSize < SELFMAG)
 		return B_NOT_AN_EXECUTABLE;
-	status_t status = ReadAt(fd, 0, ident, SELFMAG);
+	const size_t headBytes = (size_t)std::min<uint64>(fileSize, sizeof(head));
+	status_t status = ReadAt(fd, 0, head, headBytes);
 	if (status != B_OK)
 		return status;
-	if (memcmp(ident, ELFMAG, SELFMAG) != 0)
+	if (memcmp(head, ELFMAG, SELFMAG) != 0)
 		return B_NOT_AN_EXECUTABLE;
-	if (fileSize < EI_NIDENT)
+	if (headBytes < EI_NIDENT)
 		return B_BAD_DATA;
-	status = ReadAt(fd, 0, ident, EI_NIDENT);
-	if (status != B_OK)
-		return status;
-	if (ident[EI_DATA] != kHostData)
+	if (head[EI_DATA] != kHostData)
 		return B_UNSUPPORTED;
-	switch (ident[EI_CLASS]) {
+	switch (head[EI_CLASS]) {
 		case ELFCLASS32:
-			return FindSection<Elf32_Ehdr, Elf32_Shdr>(fd, fileSize, name, section);
+			return FindSection<Elf32_Ehdr, Elf32_Shdr>(fd, fileSize, head, headBytes, name,
+				section);
 		case ELFCLASS64:
-			return FindSection<Elf64_Ehdr, Elf64_Shdr>(fd, fileSize, name, section);
+			return FindSection<Elf64_Ehdr, Elf64_Shdr>(fd, fileSize, head, headBytes, name,
+				section);
 		default:
 			return B_UNSUPPORTED;
 	}
