@@ -79,18 +79,18 @@ status_t WriteSetting(bool shown)
 		return B_ENTRY_NOT_FOUND;
 	std::string directory = path.substr(0, path.rfind('/'));
 	if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-		return errno;
+		return status_from_errno(errno);
 	std::string temporary = path + ".new";
 	FILE* file = fopen(temporary.c_str(), "w");
 	if (file == NULL)
-		return errno;
+		return status_from_errno(errno);
 	bool written = fputs(shown ? "shown\n" : "hidden\n", file) >= 0;
 	if (fclose(file) != 0 || !written) {
 		unlink(temporary.c_str());
 		return B_IO_ERROR;
 	}
 	if (rename(temporary.c_str(), path.c_str()) != 0) {
-		status_t status = errno;
+		status_t status = status_from_errno(errno);
 		unlink(temporary.c_str());
 		return status;
 	}

@@ -173,10 +173,16 @@ private:
 		int32* _id);
 	status_t _AddZombie(BMessage* archive, const BPoint* location, int32 id,
 		const char* reason, int32* _id);
+	// What every addition ends with: keeps a copy of the archive without
+	// the drop fields, gives the ID, the scripting handler and the place in
+	// the list and the container. The caller has set the entry's views and
+	// position; the shelf owns the entry from here.
+	void _AddEntry(BPrivate::ShelfEntry* entry, const BMessage* archive, int32 id,
+		int32* _id);
 	void _Place(BPrivate::ShelfEntry* entry, int32 index);
 	// notify: call ReplicantDeleted() (not while the shelf is destroyed).
 	status_t _DeleteEntry(int32 index, bool notify);
-	status_t _TakeID(int32 requested, int32* _id);
+	int32 _TakeID(int32 requested);
 	int32 _IndexOfHandler(const BHandler* handler) const;
 	// Drops and sent archives; the delete command (ShelfDrops.cpp).
 	status_t _HandleArchiveMessage(BMessage* message, int32* _id);

@@ -83,13 +83,13 @@ Failure Explain(int error, const char* signature)
 
 // instantiate_object, with any exception the replicant's code throws kept
 // inside. NULL with failure filled in.
-BArchivable* InstantiateReplicant(BMessage* archive, image_id* image, Failure* failure)
+BArchivable* InstantiateReplicant(BMessage* archive, Failure* failure)
 {
 	const char* signature = NULL;
 	archive->FindString("add_on", &signature);
 	errno = 0;
 	try {
-		BArchivable* object = instantiate_object(archive, image);
+		BArchivable* object = instantiate_object(archive);
 		if (object == NULL)
 			*failure = Explain(errno, signature);
 		return object;
@@ -167,9 +167,8 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	if (fIDsExhausted)
 		return refuse(B_NOT_ALLOWED, "the shelf has given every replicant ID");
 
-	image_id image = -1;
 	Failure failure;
-	BArchivable* object = InstantiateReplicant(archive, &image, &failure);
+	BArchivable* object = InstantiateReplicant(archive, &failure);
 	if (object == NULL) {
 		if (failure.missing && fAllowsZombies)
 			return _AddZombie(archive, location, requestedID, failure.reason.String(), _id);
@@ -188,9 +187,8 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	BView* sibling = NULL;
 	BMessage widget;
 	if (archive->FindMessage("__widget", &widget) == B_OK) {
-		image_id ignored;
 		Failure widgetFailure;
-		BArchivable* widgetObject = InstantiateReplicant(&widget, &ignored, &widgetFailure);
+		BArchivable* widgetObject = InstantiateReplicant(&widget, &widgetFailure);
 		sibling = dynamic_cast<BDragger*>(widgetObject);
 		if (sibling == NULL)
 			delete widgetObject;
@@ -215,26 +213,14 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	}
 
 	ShelfEntry* entry = new ShelfEntry;
-	entry->archive = *archive;
-	entry->archive.RemoveName("_drop_point_");
-	entry->archive.RemoveName("_drop_offset_");
-	_TakeID(requestedID, &entry->id);
 	entry->view = view;
 	entry->placed = placed;
 	entry->sibling = sibling;
-	entry->image = image;
 	entry->position = where;
 	placed->MoveTo(where);
 	if (sibling != NULL)
 		sibling->MoveBy(where.x - frame.left, where.y - frame.top);
-	entry->handler = new BPrivate::ReplicantHandler(entry);
-	Looper()->AddHandler(entry->handler);
-
-	fEntries.push_back(entry);
-	_Place(entry, (int32)fEntries.size() - 1);
-	fDirty = true;
-	if (_id != NULL)
-		*_id = entry->id;
+	_AddEntry(entry, archive, requestedID, _id);
 	return B_OK;
 }
 
@@ -245,12 +231,8 @@ status_t BShelf::_AddZombie(BMessage* archive, const BPoint* location, int32 req
 {
 	Report(Name(), archive, "kept as a zombie", reason);
 	ShelfEntry* entry = new ShelfEntry;
-	entry->archive = *archive;
-	entry->archive.RemoveName("_drop_point_");
-	entry->archive.RemoveName("_drop_offset_");
 	entry->zombie = true;
 	entry->reason = reason;
-	_TakeID(requestedID, &entry->id);
 	BRect frame;
 	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid()
 		|| !BPrivate::IsPlaceable(frame.LeftTop()) || !BPrivate::IsPlaceable(frame.RightBottom()))
@@ -264,6 +246,17 @@ status_t BShelf::_AddZombie(BMessage* archive, const BPoint* location, int32 req
 		zombie->MoveTo(entry->position);
 		entry->view = entry->placed = zombie;
 	}
+	_AddEntry(entry, archive, requestedID, _id);
+	return B_OK;
+}
+
+void BShelf::_AddEntry(ShelfEntry* entry, const BMessage* archive, int32 requestedID,
+	int32* _id)
+{
+	entry->archive = *archive;
+	entry->archive.RemoveName("_drop_point_");
+	entry->archive.RemoveName("_drop_offset_");
+	entry->id = _TakeID(requestedID);
 	entry->handler = new BPrivate::ReplicantHandler(entry);
 	Looper()->AddHandler(entry->handler);
 
@@ -272,12 +265,11 @@ status_t BShelf::_AddZombie(BMessage* archive, const BPoint* location, int32 req
 	fDirty = true;
 	if (_id != NULL)
 		*_id = entry->id;
-	return B_OK;
 }
 
 // The requested ID when it is valid and free, else the counter's next one.
 // Callers have checked that the counter is not exhausted.
-status_t BShelf::_TakeID(int32 requested, int32* _id)
+int32 BShelf::_TakeID(int32 requested)
 {
 	bool free = requested >= 1;
 	for (size_t i = 0; free && i < fEntries.size(); i++)
@@ -287,6 +279,5 @@ status_t BShelf::_TakeID(int32 requested, int32* _id)
 		fIDsExhausted = true;
 	else if (id >= fNextID)
 		fNextID = id + 1;
-	*_id = id;
-	return B_OK;
+	return id;
 }

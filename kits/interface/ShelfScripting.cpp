@@ -12,8 +12,6 @@
 
 #include <string.h>
 
-using BPrivate::ShelfEntry;
-
 namespace {
 
 // _FindReplicant's answer for a specifier that lacks its field.
@@ -52,12 +50,7 @@ int32 BShelf::_FindReplicant(int32 form, BMessage* specifier) const
 			if (specifier->FindString("name", &name) != B_OK)
 				return kBadSpecifier;
 			for (size_t i = 0; i < fEntries.size(); i++) {
-				const ShelfEntry* entry = fEntries[i];
-				const char* entryName = NULL;
-				if (entry->view != NULL)
-					entryName = entry->view->Name();
-				else
-					entry->archive.FindString("_name", &entryName);
+				const char* entryName = fEntries[i]->Name();
 				if (entryName != NULL && strcmp(entryName, name) == 0)
 					return (int32)i;
 			}
@@ -110,28 +103,16 @@ status_t BShelf::GetSupportedSuites(BMessage* data)
 
 void BShelf::MessageReceived(BMessage* message)
 {
-	switch (message->what) {
-		case BPrivate::kDeleteReplicant:
-		{
-			// The pointer is only compared with the shelf's own views.
-			void* target = NULL;
-			if (message->FindPointer("_target", &target) == B_OK) {
-				int32 index = IndexOf(static_cast<const BView*>(target));
-				if (index >= 0)
-					DeleteReplicant(index);
-				return;
-			}
-			break;
-		}
-		case B_ARCHIVED_OBJECT:
-		{
-			if (message->WasDropped() && !fAllowsDragging)
-				break;
-			int32 id = -1;
-			status_t status = _HandleArchiveMessage(message, &id);
-			_ReplyToArchive(message, status, id);
-			return;
-		}
+	// Archives never get here: the shelf's filter on its window takes those
+	// sent to the shelf before it is dispatched.
+	void* target = NULL;
+	if (message->what == BPrivate::kDeleteReplicant
+		&& message->FindPointer("_target", &target) == B_OK) {
+		// The pointer is only compared with the shelf's own views.
+		int32 index = IndexOf(static_cast<const BView*>(target));
+		if (index >= 0)
+			DeleteReplicant(index);
+		return;
 	}
 	if (_HandleScripting(message))
 		return;

@@ -67,11 +67,7 @@ void ReplicantHandler::MessageReceived(BMessage* message)
 	if (strcmp(property, "ID") == 0) {
 		reply.AddInt32("result", fEntry->id);
 	} else if (strcmp(property, "Name") == 0) {
-		const char* name = NULL;
-		if (fEntry->view != NULL)
-			name = fEntry->view->Name();
-		else
-			fEntry->archive.FindString("_name", &name);
+		const char* name = fEntry->Name();
 		reply.AddString("result", name != NULL ? name : "");
 	} else {
 		const char* signature = NULL;

@@ -8,9 +8,9 @@
 #include <Point.h>
 #include <String.h>
 #include <SupportDefs.h>
+#include <View.h>
 
 class BHandler;
-class BView;
 
 namespace BPrivate {
 
@@ -34,10 +34,20 @@ struct ShelfEntry {
 	bool zombie = false;
 	// Why a zombie's code could not be had.
 	BString reason;
-	image_id image = -1;
 	// The replicant's scripting handler, a handler of the shelf's looper;
 	// owned by the shelf.
 	BHandler* handler = NULL;
+
+	// The replicant's name: its view's, or the archive's "_name" while no
+	// view shows it. NULL when it has none; owned by the view or archive.
+	const char* Name() const
+	{
+		if (view != NULL)
+			return view->Name();
+		const char* name = NULL;
+		archive.FindString("_name", &name);
+		return name;
+	}
 };
 
 // Whether a point from an archive or a peer can place a view: finite and
