@@ -10,10 +10,11 @@
 
 #include "ShelfEntry.h"
 #include "ShelfPrivate.h"
+#include "ShelfSaveFields.h"
 
 #include <stdio.h>
 
-using BPrivate::ShelfEntry;
+using namespace BPrivate;
 
 namespace {
 
@@ -74,29 +75,29 @@ status_t BShelf::_ArchiveContents(BMessage* into) const
 		return B_BAD_VALUE;
 	into->MakeEmpty();
 	into->what = 0;
-	status_t status = into->AddString("class", "BShelf");
+	status_t status = into->AddString(kShelfClassField, kShelfClassName);
 	if (status == B_OK && Name() != NULL && Name()[0] != '\0')
-		status = into->AddString("_name", Name());
+		status = into->AddString(kShelfNameField, Name());
 	if (status == B_OK)
-		status = into->AddBool("_zom_dsp", fDisplaysZombies);
+		status = into->AddBool(kShelfDisplaysZombiesField, fDisplaysZombies);
 	if (status == B_OK)
-		status = into->AddBool("_zom_alw", fAllowsZombies);
+		status = into->AddBool(kShelfAllowsZombiesField, fAllowsZombies);
 	if (status == B_OK)
-		status = into->AddInt32("_sg_cnt", fNextID);
+		status = into->AddInt32(kShelfCounterField, fNextID);
 	for (size_t i = 0; status == B_OK && i < fEntries.size(); i++) {
 		const ShelfEntry* entry = fEntries[i];
 		BMessage item(B_ARCHIVED_OBJECT);
 		BMessage archive;
-		status = item.AddInt32("uniqueid", entry->id);
+		status = item.AddInt32(kShelfIDField, entry->id);
 		if (status == B_OK)
 			status = _ArchiveReplicant((int32)i, &archive);
 		if (status == B_OK)
-			status = item.AddMessage("message", &archive);
+			status = item.AddMessage(kShelfArchiveField, &archive);
 		if (status == B_OK)
-			status = item.AddPoint("position", entry->placed != NULL
+			status = item.AddPoint(kShelfPositionField, entry->placed != NULL
 				? entry->placed->Frame().LeftTop() : entry->position);
 		if (status == B_OK)
-			status = into->AddMessage("replicant", &item);
+			status = into->AddMessage(kShelfReplicantField, &item);
 	}
 	if (status != B_OK)
 		into->MakeEmpty();
@@ -137,23 +138,23 @@ status_t BShelf::_Load()
 	if (status != B_OK)
 		return status;
 	bool flag;
-	if (contents.FindBool("_zom_alw", &flag) == B_OK)
+	if (contents.FindBool(kShelfAllowsZombiesField, &flag) == B_OK)
 		fAllowsZombies = flag;
-	if (contents.FindBool("_zom_dsp", &flag) == B_OK)
+	if (contents.FindBool(kShelfDisplaysZombiesField, &flag) == B_OK)
 		SetDisplaysZombies(flag);
 	BMessage item;
-	for (int32 i = 0; contents.FindMessage("replicant", i, &item) == B_OK; i++) {
+	for (int32 i = 0; contents.FindMessage(kShelfReplicantField, i, &item) == B_OK; i++) {
 		BMessage archive;
-		if (item.FindMessage("message", &archive) != B_OK)
+		if (item.FindMessage(kShelfArchiveField, &archive) != B_OK)
 			continue;
 		BPoint position;
-		item.FindPoint("position", &position);
+		item.FindPoint(kShelfPositionField, &position);
 		int32 id = 0;
-		item.FindInt32("uniqueid", &id);
+		item.FindInt32(kShelfIDField, &id);
 		_AddReplicant(&archive, &position, id, NULL);
 	}
 	int32 counter;
-	if (contents.FindInt32("_sg_cnt", &counter) == B_OK)
+	if (contents.FindInt32(kShelfCounterField, &counter) == B_OK)
 		Private(this).SetNextID(counter);
 	fDirty = false;
 	return B_OK;

@@ -3,6 +3,7 @@
 #include "ShelfArchive.h"
 
 #include "ReplicantIdCounter.h"
+#include "ShelfSaveFields.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -11,17 +12,9 @@
 
 #include <set>
 
-namespace {
+using namespace BPrivate;
 
-const char kClassField[] = "class";
-const char kNameField[] = "_name";
-const char kDisplaysZombiesField[] = "_zom_dsp";
-const char kAllowsZombiesField[] = "_zom_alw";
-const char kCounterField[] = "_sg_cnt";
-const char kReplicantField[] = "replicant";
-const char kIDField[] = "uniqueid";
-const char kArchiveField[] = "message";
-const char kPositionField[] = "position";
+namespace {
 
 bool HasFieldOfOtherType(const BMessage& message, const char* name, type_code type)
 {
@@ -37,27 +30,27 @@ status_t ShelfArchive::Encode(const ShelfContents& contents, BMessage* into)
 		return B_BAD_VALUE;
 	into->MakeEmpty();
 	into->what = 0;
-	status_t status = into->AddString(kClassField, "BShelf");
+	status_t status = into->AddString(kShelfClassField, kShelfClassName);
 	if (status == B_OK && !contents.name.IsEmpty())
-		status = into->AddString(kNameField, contents.name);
+		status = into->AddString(kShelfNameField, contents.name);
 	if (status == B_OK)
-		status = into->AddBool(kDisplaysZombiesField, contents.displaysZombies);
+		status = into->AddBool(kShelfDisplaysZombiesField, contents.displaysZombies);
 	if (status == B_OK)
-		status = into->AddBool(kAllowsZombiesField, contents.allowsZombies);
+		status = into->AddBool(kShelfAllowsZombiesField, contents.allowsZombies);
 	if (status == B_OK)
-		status = into->AddInt32(kCounterField, contents.nextID);
+		status = into->AddInt32(kShelfCounterField, contents.nextID);
 
 	for (const ShelfReplicant& replicant : contents.replicants) {
 		if (status != B_OK)
 			break;
 		BMessage item(B_ARCHIVED_OBJECT);
-		status = item.AddInt32(kIDField, replicant.uniqueID);
+		status = item.AddInt32(kShelfIDField, replicant.uniqueID);
 		if (status == B_OK)
-			status = item.AddMessage(kArchiveField, &replicant.archive);
+			status = item.AddMessage(kShelfArchiveField, &replicant.archive);
 		if (status == B_OK)
-			status = item.AddPoint(kPositionField, replicant.position);
+			status = item.AddPoint(kShelfPositionField, replicant.position);
 		if (status == B_OK)
-			status = into->AddMessage(kReplicantField, &item);
+			status = into->AddMessage(kShelfReplicantField, &item);
 	}
 	if (status != B_OK)
 		into->MakeEmpty();
@@ -76,18 +69,18 @@ status_t ShelfArchive::Decode(const BMessage& message, ShelfContents* contents,
 	*report = ShelfLoadReport();
 
 	const char* name;
-	if (message.FindString(kNameField, &name) == B_OK)
+	if (message.FindString(kShelfNameField, &name) == B_OK)
 		contents->name = name;
 	bool flag;
-	if (message.FindBool(kDisplaysZombiesField, &flag) == B_OK)
+	if (message.FindBool(kShelfDisplaysZombiesField, &flag) == B_OK)
 		contents->displaysZombies = flag;
-	if (message.FindBool(kAllowsZombiesField, &flag) == B_OK)
+	if (message.FindBool(kShelfAllowsZombiesField, &flag) == B_OK)
 		contents->allowsZombies = flag;
 
 	int32 stored = 0;
-	if (message.FindInt32(kCounterField, &stored) != B_OK)
+	if (message.FindInt32(kShelfCounterField, &stored) != B_OK)
 		report->structureDamaged = true;
-	if (HasFieldOfOtherType(message, kReplicantField, B_MESSAGE_TYPE))
+	if (HasFieldOfOtherType(message, kShelfReplicantField, B_MESSAGE_TYPE))
 		report->structureDamaged = true;
 
 	// Entries with an archive are kept; an ID is kept when it is the first
@@ -96,15 +89,15 @@ status_t ShelfArchive::Decode(const BMessage& message, ShelfContents* contents,
 	std::set<int32> taken;
 	int32 highest = 0;
 	BMessage item;
-	for (int32 i = 0; message.FindMessage(kReplicantField, i, &item) == B_OK; i++) {
+	for (int32 i = 0; message.FindMessage(kShelfReplicantField, i, &item) == B_OK; i++) {
 		ShelfReplicant replicant;
-		if (item.FindMessage(kArchiveField, &replicant.archive) != B_OK) {
+		if (item.FindMessage(kShelfArchiveField, &replicant.archive) != B_OK) {
 			report->skippedEntries++;
 			continue;
 		}
 		bool mended = false;
 		int32 id;
-		bool keepID = item.FindInt32(kIDField, &id) == B_OK && id > 0
+		bool keepID = item.FindInt32(kShelfIDField, &id) == B_OK && id > 0
 			&& taken.insert(id).second;
 		if (keepID) {
 			replicant.uniqueID = id;
@@ -114,7 +107,7 @@ status_t ShelfArchive::Decode(const BMessage& message, ShelfContents* contents,
 			mended = true;
 		}
 		BPoint position;
-		if (item.FindPoint(kPositionField, &position) == B_OK && isfinite(position.x)
+		if (item.FindPoint(kShelfPositionField, &position) == B_OK && isfinite(position.x)
 			&& isfinite(position.y))
 			replicant.position = position;
 		else

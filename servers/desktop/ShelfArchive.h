@@ -13,6 +13,8 @@
 // |  "message"  | message       |   its archive                               |
 // |  "position" | BPoint        |   its top-left in the container view        |
 //
+// The field names are BShelf's own (kits/interface/private/ShelfSaveFields.h).
+//
 // Unlike the platform, which gives restored replicants fresh IDs, decoding
 // gives back each stored "uniqueid" and the counter.
 //

@@ -10,22 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
-#include <iterator>
-
 constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
-
-namespace {
-
-// The file's bytes, or nothing when it cannot be read.
-std::vector<char> ReadFileBytes(const char* path)
-{
-	std::ifstream file(path, std::ios::binary);
-	return std::vector<char>((std::istreambuf_iterator<char>(file)),
-		std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window)
 	:
@@ -57,7 +42,8 @@ status_t ShelfSaver::Restore()
 	}
 	ShelfContents contents;
 	ShelfLoadReport report;
-	status_t status = fStore.Load(&contents, &report);
+	std::vector<char> onDisk;
+	status_t status = fStore.Load(&contents, &report, &onDisk);
 	if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != B_BAD_DATA) {
 		fprintf(stderr, "desktop_host: cannot read the shelf's save file %s: %s\n",
 			fStore.Path(), strerror(status));
@@ -85,7 +71,7 @@ status_t ShelfSaver::Restore()
 
 	// Unchanged by the restore, the file needs no rewrite.
 	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
-	if (snapshot != NULL && *snapshot == ReadFileBytes(fStore.Path()))
+	if (snapshot != NULL && *snapshot == onDisk)
 		fLastSnapshot = snapshot;
 	else
 		Snapshot();

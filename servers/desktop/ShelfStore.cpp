@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,7 +150,8 @@ status_t ShelfStore::GetDefaultPath(BPath* path)
 	return status;
 }
 
-status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report) const
+status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report,
+	std::vector<char>* bytes) const
 {
 	if (contents == NULL)
 		return B_BAD_VALUE;
@@ -158,6 +160,8 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report) cons
 		report = &ignored;
 	*contents = ShelfContents();
 	*report = ShelfLoadReport();
+	if (bytes != NULL)
+		bytes->clear();
 	if (fInitStatus != B_OK)
 		return B_NO_INIT;
 
@@ -185,10 +189,15 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report) cons
 		return status;
 
 	status = ShelfArchive::Decode(data.data(), data.size(), contents, report);
-	if (status == B_OK)
-		return B_OK;
-	SetAside(data.data(), data.size(), report->structureDamaged, &report->setAside);
-	return B_BAD_DATA;
+	if (status != B_OK) {
+		bool move = report->structureDamaged;
+		if (SetAside(data.data(), data.size(), move, &report->setAside) == B_OK && move)
+			data.clear();  // the save file is gone
+		status = B_BAD_DATA;
+	}
+	if (bytes != NULL)
+		*bytes = std::move(data);
+	return status;
 }
 
 status_t ShelfStore::Save(const ShelfContents& contents) const

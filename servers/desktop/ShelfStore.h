@@ -35,6 +35,8 @@
 #include <String.h>
 #include <SupportDefs.h>
 
+#include <vector>
+
 class BPath;
 
 class ShelfStore {
@@ -60,8 +62,11 @@ public:
 	//                       aside and what was skipped
 	//   B_IS_A_DIRECTORY, B_BAD_TYPE  the path is not a regular file
 	//   B_NO_INIT, B_PERMISSION_DENIED, B_IO_ERROR ...
-	// report may be NULL.
-	status_t Load(ShelfContents* contents, ShelfLoadReport* report = NULL) const;
+	// report may be NULL. bytes (may be NULL) receives what the save file
+	// holds once Load returns: the bytes read, or none when there is no
+	// file, it cannot be read, it is over kMaxFileSize or it was moved aside.
+	status_t Load(ShelfContents* contents, ShelfLoadReport* report = NULL,
+		std::vector<char>* bytes = NULL) const;
 	// Writes the contents atomically. B_NO_INIT; B_DEVICE_FULL,
 	// B_PERMISSION_DENIED, B_READ_ONLY_DEVICE ... from the file system; on
 	// error the previous file is untouched.

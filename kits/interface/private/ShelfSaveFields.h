@@ -1,0 +1,27 @@
+// The field names of a shelf's save message (Shelf.h and the desktop
+// host's ShelfArchive.h describe the message), shared by the shelf that
+// writes and reads it and by the desktop host, which reads it on its own.
+// Plain constants with no includes, so that a decoder can use them without
+// the interface kit.
+#ifndef _SHELF_SAVE_FIELDS_H
+#define _SHELF_SAVE_FIELDS_H
+
+namespace BPrivate {
+
+// The save message itself.
+constexpr char kShelfClassField[] = "class";               // string, "BShelf"
+constexpr char kShelfClassName[] = "BShelf";
+constexpr char kShelfNameField[] = "_name";                // string
+constexpr char kShelfDisplaysZombiesField[] = "_zom_dsp";  // bool
+constexpr char kShelfAllowsZombiesField[] = "_zom_alw";    // bool
+constexpr char kShelfCounterField[] = "_sg_cnt";           // int32, the next ID
+constexpr char kShelfReplicantField[] = "replicant";       // messages, in order
+
+// One "replicant" entry.
+constexpr char kShelfIDField[] = "uniqueid";               // int32
+constexpr char kShelfArchiveField[] = "message";           // message
+constexpr char kShelfPositionField[] = "position";         // BPoint
+
+}  // namespace BPrivate
+
+#endif  // _SHELF_SAVE_FIELDS_H
