@@ -26,7 +26,6 @@
 #include <Message.h>
 #include <Messenger.h>
 
-#include "AppDatabase.h"
 #include "DesktopShelf.h"
 
 #include <TestSession.h>
@@ -110,11 +109,7 @@ public:
 		fStandInRuntime = fSession.Root() + "/standin-run";
 		mkdir(fStandInRuntime.c_str(), 0700);
 
-		BPrivate::AppRecord record;
-		record.signature = kTestSignature;
-		record.executable = "/bin/true";
-		record.addOn = TestAddOnPath();
-		fReady = BPrivate::RecordApplication(record) == B_OK
+		fReady = RecordTestApplication() == B_OK
 			&& fServer.Start(BuiltProgram("display_server"),
 				{"--backend", "headless", "--size", "1024x768"}, "/dev/null", "/dev/null")
 			&& WaitUntil([this] { return access((fRealRuntime + "/display").c_str(), F_OK) == 0; });
@@ -155,6 +150,20 @@ public:
 		}
 		contents.nextID = count + 1;
 		return ShelfStore(ShelfPath().c_str()).Save(contents) == B_OK;
+	}
+
+	// Waits, at most 30 s, until the save file holds count (1 or more)
+	// replicants in the host's own form: the test replicants archive their
+	// colour, which the file that WriteShelf writes lacks. False on the
+	// timeout.
+	bool WaitForHostsSave(int count)
+	{
+		return WaitUntil([&] {
+			ShelfContents saved;
+			return ShelfStore(ShelfPath().c_str()).Load(&saved) == B_OK
+				&& saved.replicants.size() == (size_t)count && count > 0
+				&& saved.replicants.back().archive.HasInt32("color");
+		}, std::chrono::milliseconds(30000));
 	}
 
 	// Starts the real host; the time from its spawn to the answer to its
@@ -240,7 +249,10 @@ void BM_StartUpWith1000Saved(benchmark::State& state)
 		state.SkipWithError("the desktop host did not start");
 		return;
 	}
-	usleep(1500000);
+	if (!sEnvironment->WaitForHostsSave(kReplicants)) {
+		state.SkipWithError("the desktop host did not rewrite the save file");
+		return;
+	}
 	std::vector<double> runs;
 	for (auto _ : state) {
 		double elapsed = sEnvironment->StartHost();

@@ -206,6 +206,25 @@ inline std::string BuiltProgram(const char* name)
 	return std::string(DESKNOTE_BINARY_DIR) + "/bin/" + name;
 }
 
+// The first executable file called name in the directories of PATH
+// (/usr/bin:/bin when PATH is unset); empty when there is none.
+inline std::string FindProgram(const char* name)
+{
+	const char* path = getenv("PATH");
+	std::string directories = path != NULL ? path : "/usr/bin:/bin";
+	size_t start = 0;
+	while (start <= directories.size()) {
+		size_t end = directories.find(':', start);
+		if (end == std::string::npos)
+			end = directories.size();
+		std::string candidate = directories.substr(start, end - start) + "/" + name;
+		if (access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		start = end + 1;
+	}
+	return "";
+}
+
 // Every context switch of every thread of a process so far, or -1. Stays
 // the same while none of its threads wakes up.
 inline long ContextSwitches(pid_t pid)

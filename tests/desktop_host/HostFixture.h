@@ -85,14 +85,11 @@ class HostFixture : public testing::Test {
 protected:
 	static constexpr int32 kWidth = 640;
 	static constexpr int32 kHeight = 480;
+	static constexpr int32 kWalkLimit = 100000;
 
 	void SetUp() override
 	{
-		BPrivate::AppRecord record;
-		record.signature = kTestSignature;
-		record.executable = "/bin/true";
-		record.addOn = TestAddOnPath();
-		ASSERT_EQ(B_OK, BPrivate::RecordApplication(record));
+		ASSERT_EQ(B_OK, RecordTestApplication());
 		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
 			{"--backend", "headless", "--size", "640x480"}, fSession.Root() + "/server.out",
 			fSession.Root() + "/server.err"));
@@ -180,11 +177,16 @@ protected:
 	}
 
 	// The shelf as the shell client walks it: IDs by index until one is
-	// missing, the name by ID, the text of each "desknote".
+	// missing, the name by ID, the text of each "desknote". Fails, with what
+	// it has seen, when the host answers for kWalkLimit indexes.
 	std::vector<Seen> Walk()
 	{
 		std::vector<Seen> shelf;
 		for (int32 i = 0;; i++) {
+			if (i == kWalkLimit) {
+				ADD_FAILURE() << "the shelf answers for " << kWalkLimit << " indexes";
+				break;
+			}
 			int32 id;
 			if (Ask(B_GET_PROPERTY, "ID", i).FindInt32("result", &id) != B_OK)
 				break;

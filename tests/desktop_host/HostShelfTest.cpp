@@ -44,6 +44,21 @@ BMessage Spec(int32 form, const char* property, const char* name = NULL, int32 i
 	return specifier;
 }
 
+// The text the save file holds for the replicant with the ID; empty when
+// the file or the replicant is missing or it has no text.
+std::string SavedText(const std::string& path, int32 id)
+{
+	ShelfContents saved;
+	if (ShelfStore(path.c_str()).Load(&saved) != B_OK)
+		return "";
+	for (const ShelfReplicant& replicant : saved.replicants) {
+		const char* text;
+		if (replicant.uniqueID == id && replicant.archive.FindString("text", &text) == B_OK)
+			return text;
+	}
+	return "";
+}
+
 }  // namespace
 
 TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
@@ -80,12 +95,18 @@ TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
 	EXPECT_EQ(RGB(51, 102, 152), ScreenPixel(screen, 20, 15)) << "the deleted one still shows";
 
 	// Saved on SIGTERM, and within about a second of the last change
-	// without it (a kill -9 long after).
+	// without it (a kill -9 long after). Before the kill the file is made to
+	// hold another text, so that the state of before comes back only if the
+	// change back to it was saved.
 	for (bool gently : {true, false}) {
 		SCOPED_TRACE(gently ? "after SIGTERM" : "after SIGKILL");
 		if (gently) {
 			StopHost();
 		} else {
+			EXPECT_EQ("", RunClient({"--text", "4", "interim"}).out);
+			ASSERT_TRUE(WaitUntil([&] { return SavedText(ShelfPath(), 4) == "interim"; }))
+				<< "the change was not saved without SIGTERM";
+			EXPECT_EQ("", RunClient({"--text", "4", "changed"}).out);
 			std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 			fHost.Kill();
 		}

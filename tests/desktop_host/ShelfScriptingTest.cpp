@@ -10,7 +10,6 @@
 #include <Messenger.h>
 #include <Shelf.h>
 
-#include "AppDatabase.h"
 #include "ReplicantCommand.h"
 
 #include <string>
@@ -58,11 +57,7 @@ protected:
 	void SetUp() override
 	{
 		NoServerTest::SetUp();
-		BPrivate::AppRecord record;
-		record.signature = kTestSignature;
-		record.executable = "/bin/true";
-		record.addOn = TestAddOnPath();
-		ASSERT_EQ(B_OK, BPrivate::RecordApplication(record));
+		ASSERT_EQ(B_OK, RecordTestApplication());
 
 		window = new TestWindow(BRect(0, 0, 399, 299), "Desktop");
 		BView* container = new BView(window->Bounds(), "PoseView", B_FOLLOW_ALL, 0);

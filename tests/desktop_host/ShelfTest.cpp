@@ -11,7 +11,6 @@
 #include <Messenger.h>
 #include <Shelf.h>
 
-#include "AppDatabase.h"
 #include "MessagePrivate.h"
 #include "ShelfPrivate.h"
 #include "ZombieReplicantView.h"
@@ -66,11 +65,7 @@ protected:
 	void SetUp() override
 	{
 		NoServerTest::SetUp();
-		BPrivate::AppRecord record;
-		record.signature = kTestSignature;
-		record.executable = "/bin/true";
-		record.addOn = TestAddOnPath();
-		ASSERT_EQ(B_OK, BPrivate::RecordApplication(record));
+		ASSERT_EQ(B_OK, RecordTestApplication());
 
 		window = new TestWindow(BRect(0, 0, 399, 299), "Desktop");
 		container = new BView(window->Bounds(), "PoseView", B_FOLLOW_ALL, 0);

@@ -8,6 +8,10 @@
 #include <Rect.h>
 #include <View.h>
 
+#ifdef DESKNOTE_BINARY_DIR
+#include "AppDatabase.h"
+#endif
+
 #include <string>
 
 namespace desktop_host_test {
@@ -63,6 +67,17 @@ inline BMessage MissingArchive(const char* signature = "application/x-vnd.not-in
 inline std::string TestAddOnPath()
 {
 	return std::string(DESKNOTE_BINARY_DIR) + "/lib/libdesktop_test_replicants.so";
+}
+
+// Records the test replicants' application, with that add-on image, in the
+// application database of the current session (XDG_DATA_HOME).
+inline status_t RecordTestApplication()
+{
+	BPrivate::AppRecord record;
+	record.signature = kTestSignature;
+	record.executable = "/bin/true";
+	record.addOn = TestAddOnPath();
+	return BPrivate::RecordApplication(record);
 }
 #endif
 

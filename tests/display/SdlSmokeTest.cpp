@@ -10,29 +10,9 @@
 #include <X11/Xutil.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 static const int32 kScreenWidth = 320;
 static const int32 kScreenHeight = 240;
-
-
-static std::string
-FindProgram(const char* name)
-{
-	const char* path = getenv("PATH");
-	std::string directories = path != NULL ? path : "/usr/bin:/bin";
-	size_t start = 0;
-	while (start <= directories.size()) {
-		size_t end = directories.find(':', start);
-		if (end == std::string::npos)
-			end = directories.size();
-		std::string candidate = directories.substr(start, end - start) + "/" + name;
-		if (access(candidate.c_str(), X_OK) == 0)
-			return candidate;
-		start = end + 1;
-	}
-	return "";
-}
 
 
 // The first window, depth first, whose name is the one given.
@@ -95,7 +75,7 @@ protected:
 
 TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 {
-	std::string xvfb = FindProgram("Xvfb");
+	std::string xvfb = testing_support::FindProgram("Xvfb");
 	if (xvfb.empty())
 		GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs xvfb)";
 

@@ -7,7 +7,6 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -17,23 +16,6 @@ namespace {
 
 const char* kFirstFrame = "20,40,319,99";
 const char* kSecondFrame = "20,200,319,259";
-
-std::string FindProgram(const char* name)
-{
-	const char* path = getenv("PATH");
-	std::string directories = path != NULL ? path : "/usr/bin:/bin";
-	size_t start = 0;
-	while (start <= directories.size()) {
-		size_t end = directories.find(':', start);
-		if (end == std::string::npos)
-			end = directories.size();
-		std::string candidate = directories.substr(start, end - start) + "/" + name;
-		if (access(candidate.c_str(), X_OK) == 0)
-			return candidate;
-		start = end + 1;
-	}
-	return "";
-}
 
 uint32 Fnv1a(const std::string& text)
 {
@@ -201,8 +183,8 @@ TEST_F(ClipboardSessionTest, AMegabyteAndIllFormedTextPasteIntoAField)
 // xclip reads back.
 TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 {
-	std::string xvfb = FindProgram("Xvfb");
-	std::string xclip = FindProgram("xclip");
+	std::string xvfb = testing_support::FindProgram("Xvfb");
+	std::string xclip = testing_support::FindProgram("xclip");
 	if (xvfb.empty() || xclip.empty())
 		GTEST_SKIP() << "needs Xvfb and xclip (scripts/setup.sh installs xvfb and xclip)";
 	fServer.Kill();

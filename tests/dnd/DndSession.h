@@ -39,11 +39,11 @@ struct DndApp {
 	std::string Line(const std::string& prefix) const
 	{
 		std::string output = ReadFile(log);
-		size_t at = output.rfind("\n" + prefix, std::string::npos);
-		if (output.compare(0, prefix.size(), prefix) == 0)
-			at = 0;
-		else if (at != std::string::npos)
+		size_t at = output.rfind("\n" + prefix);
+		if (at != std::string::npos)
 			at++;
+		else if (output.compare(0, prefix.size(), prefix) == 0)
+			at = 0;
 		else
 			return "";
 		size_t end = output.find('\n', at);
