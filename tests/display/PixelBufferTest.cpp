@@ -15,8 +15,9 @@ MakeMemfd(size_t size, bool seal)
 	int fd = memfd_create("test-buffer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
 	EXPECT_GE(fd, 0);
 	EXPECT_EQ(0, ftruncate(fd, size));
-	if (seal)
+	if (seal) {
 		EXPECT_EQ(0, fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK));
+	}
 	return fd;
 }
 

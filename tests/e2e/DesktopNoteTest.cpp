@@ -16,8 +16,8 @@
 
 #include "BackgroundSettings.h"
 #include "DesktopShelf.h"
+#include "NoteOnShelf.h"
 #include "TestImages.h"
-#include "desknoteReplicant.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::CreateNoteOnShelf;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -87,6 +88,13 @@ protected:
 		return ReadFile(out);
 	}
 
+	// The note's trace lines in the host's output so far: one when it is
+	// built, one before each capture.
+	int32 CaptureTraces()
+	{
+		return testing_support::CountNoteTraces(ReadFile(Path("host.out")));
+	}
+
 	uint32 PixelAt(int32 x, int32 y)
 	{
 		Capture capture;
@@ -116,18 +124,8 @@ bool Near(uint32 pixel, int32 red, int32 green, int32 blue, int32 tolerance = 3)
 TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 {
 	// The note as the creator makes it, archived as a drag would archive it.
-	BMessage archive;
-	{
-		desknoteReplicant note("call the bank");
-		ASSERT_EQ(note.Archive(&archive, true), B_OK);
-	}
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddSpecifier("Replicant");
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", BPoint(300, 200));
-	BMessage reply;
-	ASSERT_EQ(Shelf().SendMessage(&create, &reply, 5000000, 5000000), B_OK);
-	ASSERT_EQ(reply.FindInt32("error"), B_OK) << ReadFile(Path("host.err"));
+	ASSERT_EQ(CreateNoteOnShelf(Shelf(), "call the bank", BPoint(300, 200), 5000000), B_OK)
+		<< ReadFile(Path("host.err"));
 
 	// The shell client sees it; the replicant learns its ID on first contact.
 	EXPECT_EQ(Client({"--list"}),
@@ -196,18 +194,8 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	ASSERT_EQ(fControl.SetDesktopColor(1, make_color(200, 40, 40), false), B_OK);
 
 	// A note made now reads the background table and poses for its capture.
-	BMessage archive;
-	{
-		desknoteReplicant note("over the picture");
-		note.Archive(&archive, true);
-	}
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddSpecifier("Replicant");
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", BPoint(300, 200));
-	BMessage reply;
-	ASSERT_EQ(Shelf().SendMessage(&create, &reply, 5000000, 5000000), B_OK);
-	ASSERT_EQ(reply.FindInt32("error"), B_OK) << ReadFile(Path("host.err"));
+	ASSERT_EQ(CreateNoteOnShelf(Shelf(), "over the picture", BPoint(300, 200), 5000000), B_OK)
+		<< ReadFile(Path("host.err"));
 
 	auto boxOver = [](uint32 under) {
 		auto channel = [](uint32 value) { return (int32)((255 * 100 + value * 155) / 255); };
@@ -226,10 +214,7 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
 	// The capture was taken of the note's own rectangle: one trace line of
 	// it when it was built, one more before each capture.
-	EXPECT_TRUE(WaitUntil([&] {
-		std::string out = ReadFile(Path("host.out"));
-		return out.find("BRect(l:0.0, t:0.0") != out.rfind("BRect(l:0.0, t:0.0");
-	})) << ReadFile(Path("host.out"));
+	EXPECT_TRUE(WaitUntil([&] { return CaptureTraces() >= 2; })) << ReadFile(Path("host.out"));
 
 	// A workspace without an image: the note fills itself with its colour.
 	ASSERT_EQ(fControl.ActivateWorkspace(1), B_OK);
@@ -240,8 +225,10 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	// Back on the picture, and a click: a fresh capture of the image.
 	ASSERT_EQ(fControl.ActivateWorkspace(0), B_OK);
 	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
+	int32 traces = CaptureTraces();
 	ASSERT_EQ(fControl.Click(BPoint(310, 205)), B_OK);
-	snooze(200000);
+	EXPECT_TRUE(WaitUntil([&] { return CaptureTraces() > traces; }))
+		<< ReadFile(Path("host.out"));
 	EXPECT_TRUE(WaitUntil(showsImage)) << std::hex << PixelAt(302, 201);
 
 	// A move by its dragger: a fresh capture of the picture at the new place.
@@ -270,18 +257,8 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 
 TEST_F(DesktopNoteTest, TheDraggersMenuShowsTheAboutAlertAndRemovesTheNote)
 {
-	BMessage archive;
-	{
-		desknoteReplicant note("menu");
-		note.Archive(&archive, true);
-	}
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddSpecifier("Replicant");
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", BPoint(300, 200));
-	BMessage reply;
-	ASSERT_EQ(Shelf().SendMessage(&create, &reply, 5000000, 5000000), B_OK);
-	ASSERT_EQ(reply.FindInt32("error"), B_OK) << ReadFile(Path("host.err"));
+	ASSERT_EQ(CreateNoteOnShelf(Shelf(), "menu", BPoint(300, 200), 5000000), B_OK)
+		<< ReadFile(Path("host.err"));
 
 	auto count = [&](const std::string& title) {
 		std::vector<WindowInfo> windows;
@@ -343,7 +320,9 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 	ASSERT_EQ(fControl.TypeText("drag me"), B_OK);
 	ASSERT_EQ(fControl.PressKey("Enter"), B_OK);
 	ASSERT_TRUE(WaitUntil([&] { return HasWindow("Replicant!"); }));
-	snooze(100000);
+	// The note's border at (10, 10) in its window: it is drawn.
+	ASSERT_TRUE(WaitUntil([&] { return Near(PixelAt(80, 80), 50, 50, 50); }))
+		<< std::hex << PixelAt(80, 80);
 
 	font_height height;
 	be_plain_font->GetHeight(&height);
