@@ -19,6 +19,7 @@
 #include "AppDatabase.h"
 #include "ReplicantCommand.h"
 
+#include <DesktopShelf.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -71,16 +72,6 @@ inline std::vector<char> Flat(const BMessage& message)
 	return bytes;
 }
 
-inline BMessage MessengerQuery()
-{
-	BMessage query(B_GET_PROPERTY);
-	query.AddSpecifier("Messenger");
-	query.AddSpecifier("Shelf");
-	query.AddSpecifier("View", "PoseView");
-	query.AddSpecifier("Window", "Desktop");
-	return query;
-}
-
 class HostFixture : public testing::Test {
 protected:
 	static constexpr int32 kWidth = 640;
@@ -124,12 +115,9 @@ protected:
 
 	bool QueryShelf()
 	{
-		BMessenger tracker("application/x-vnd.Be-TRAK");
-		BMessage query = MessengerQuery();
-		BMessage reply;
+		BMessenger tracker(testing_support::kDesktopSignature);
 		return tracker.IsValid()
-			&& tracker.SendMessage(&query, &reply, 1000000, 1000000) == B_OK
-			&& reply.FindMessenger("result", &fShelf) == B_OK;
+			&& testing_support::FindDesktopShelf(&fShelf, 1000000, tracker) == B_OK;
 	}
 
 	std::string HostOut() const { return ReadFile(fHostOut); }
