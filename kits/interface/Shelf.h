@@ -27,8 +27,10 @@
 // placeholder the size of the archived "_frame" stands in for it. Without
 // zombies, or when the code exists but does not give a view (Instantiate
 // returned NULL, threw, or made something else), the archive is refused.
-// Every refusal and every zombie is explained in one line on standard
-// error: the class, the add-on signature and why.
+// A saved replicant that is read back (from the save location, or restored
+// by the desktop host) is never refused: whatever keeps it from coming back,
+// its archive stays as a zombie. Every refusal and every zombie is explained
+// in one line on standard error: the class, the add-on signature and why.
 //
 // Scripting ("suite/vnd.Be-shelf"): COUNT "Replicant"; CREATE "Replicant"
 // with "data" (the archive, B_MESSAGE_TYPE) and optional "location"
@@ -167,8 +169,10 @@ private:
 	friend class BPrivate::ShelfFilter;
 
 	void _Init(BView* view, bool allowDrags, const char* shelfType);
-	// The whole addition; id < 1 takes a new ID. location NULL keeps the
-	// archived frame.
+	// The whole addition; id < 1 takes a new ID. An id of 1 or more is a
+	// saved replicant being restored, which is never refused: what keeps it
+	// from coming back makes it a zombie. location NULL keeps the archived
+	// frame.
 	status_t _AddReplicant(BMessage* archive, const BPoint* location, int32 id,
 		int32* _id);
 	status_t _AddZombie(BMessage* archive, const BPoint* location, int32 id,

@@ -1,6 +1,8 @@
 // BShelf: taking an archive in. The checks and hooks in the platform's
 // order, instantiation with an explanation of every failure, the dragger,
 // the position, the ID, and zombies for archives whose code is missing.
+// A saved replicant being restored is never refused: whatever keeps it from
+// coming back, it stays a zombie, so that the next save keeps its archive.
 
 #include <Shelf.h>
 
@@ -129,6 +131,17 @@ bool SameCode(const BMessage& one, const BMessage& other)
 		&& strcasecmp(signatureOne, signatureOther) == 0;
 }
 
+bool IsFreeID(const std::vector<ShelfEntry*>& entries, int32 id)
+{
+	if (id < 1)
+		return false;
+	for (const ShelfEntry* entry : entries) {
+		if (entry->id == id)
+			return false;
+	}
+	return true;
+}
+
 }  // namespace
 
 status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
@@ -141,12 +154,19 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 {
 	if (archive == NULL)
 		return B_BAD_VALUE;
+	// Only a restore asks for an ID: the archive exists nowhere else, so
+	// what would refuse a new one keeps it as a zombie instead.
+	bool restoring = requestedID >= 1;
 	auto refuse = [&](status_t status, const char* reason) {
+		if (restoring && (!fIDsExhausted || IsFreeID(fEntries, requestedID)))
+			return _AddZombie(archive, location, requestedID, reason, _id);
 		Report(Name(), archive, "refused", reason);
 		return status;
 	};
-	if (fContainer == NULL || Looper() == NULL || fContainer->Window() != Looper())
-		return refuse(B_NO_INIT, "the shelf is not in a window");
+	if (fContainer == NULL || Looper() == NULL || fContainer->Window() != Looper()) {
+		Report(Name(), archive, "refused", "the shelf is not in a window");
+		return B_NO_INIT;
+	}
 	if (!archive->HasString("class"))
 		return refuse(B_BAD_VALUE, "the archive names no class");
 	if (fTypeEnforced) {
@@ -164,8 +184,10 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 				return refuse(B_NAME_IN_USE, "only one such replicant may be on the shelf");
 		}
 	}
-	if (fIDsExhausted)
-		return refuse(B_NOT_ALLOWED, "the shelf has given every replicant ID");
+	if (fIDsExhausted && !(restoring && IsFreeID(fEntries, requestedID))) {
+		Report(Name(), archive, "refused", "the shelf has given every replicant ID");
+		return B_NOT_ALLOWED;
+	}
 
 	Failure failure;
 	BArchivable* object = InstantiateReplicant(archive, &failure);
@@ -268,13 +290,11 @@ void BShelf::_AddEntry(ShelfEntry* entry, const BMessage* archive, int32 request
 }
 
 // The requested ID when it is valid and free, else the counter's next one.
-// Callers have checked that the counter is not exhausted.
+// Callers have checked that the counter is not exhausted, or that the
+// requested ID is free.
 int32 BShelf::_TakeID(int32 requested)
 {
-	bool free = requested >= 1;
-	for (size_t i = 0; free && i < fEntries.size(); i++)
-		free = fEntries[i]->id != requested;
-	int32 id = free ? requested : fNextID;
+	int32 id = IsFreeID(fEntries, requested) ? requested : fNextID;
 	if (id == INT32_MAX)
 		fIDsExhausted = true;
 	else if (id >= fNextID)

@@ -130,7 +130,8 @@ status_t BShelf::Save()
 }
 
 // Reads the save location: the flags, then each replicant in order with its
-// saved ID and position, then the counter.
+// saved ID (a fresh one, still as a restore, when it has none) and
+// position, then the counter.
 status_t BShelf::_Load()
 {
 	BMessage contents;
@@ -150,7 +151,8 @@ status_t BShelf::_Load()
 		BPoint position;
 		item.FindPoint(kShelfPositionField, &position);
 		int32 id = 0;
-		item.FindInt32(kShelfIDField, &id);
+		if (item.FindInt32(kShelfIDField, &id) != B_OK || id < 1)
+			id = fNextID;
 		_AddReplicant(&archive, &position, id, NULL);
 	}
 	int32 counter;

@@ -16,8 +16,7 @@ DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath)
 	BWindow(frame, "Desktop", B_NO_BORDER_WINDOW_LOOK, B_DESKTOP_WINDOW_FEEL,
 		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE
 			| B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS,
-		B_ALL_WORKSPACES),
-	fRestored(false)
+		B_ALL_WORKSPACES)
 {
 	fPoseView = new PoseView(Bounds());
 	AddChild(fPoseView);
@@ -51,8 +50,7 @@ filter_result DesktopWindow::_MessageArriving(BMessage* message, BHandler** targ
 			break;
 		}
 	}
-	if (window->fRestored)
-		window->fSaver->NoteChange();
+	window->fSaver->NoteChange();
 	return B_DISPATCH_MESSAGE;
 }
 
@@ -60,10 +58,7 @@ void DesktopWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case kRestoreMessage:
-			if (!fRestored) {
-				fSaver->Restore();
-				fRestored = true;
-			}
+			fSaver->Restore();
 			return;
 		case ShelfSaver::kSnapshotMessage:
 			fSaver->Snapshot();

@@ -12,6 +12,7 @@
 // Life: made by the application, restores the shelf with kRestoreMessage
 // (posted before Show(), so that queries wait for the whole shelf). The
 // application quits it; the window deletes the shelf before its views go.
+// Quit before the restore, it writes nothing (ShelfSaver.h).
 //
 // Threading: as BWindow.
 #ifndef DESKTOP_WINDOW_H
@@ -49,7 +50,6 @@ private:
 	PoseView* fPoseView;
 	BShelf* fShelf;
 	ShelfSaver* fSaver;
-	bool fRestored;
 };
 
 #endif  // DESKTOP_WINDOW_H

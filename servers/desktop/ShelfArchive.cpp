@@ -140,14 +140,11 @@ status_t ShelfArchive::Decode(const void* data, size_t size, ShelfContents* cont
 	if (contents == NULL || (data == NULL && size > 0))
 		return B_BAD_VALUE;
 	BMessage message;
-	status_t status = message.Unflatten((const char*)data, (ssize_t)size);
-	if (status != B_OK) {
-		*contents = ShelfContents();
-		if (report != NULL) {
-			*report = ShelfLoadReport();
-			report->structureDamaged = true;
-		}
+	status_t status = Read(data, size, &message);
+	if (status == B_BAD_VALUE)
 		return status;
-	}
-	return Decode(message, contents, report);
+	status_t decoded = Decode(message, contents, report);
+	if (status != B_OK && report != NULL)
+		report->structureDamaged = true;
+	return status != B_OK ? status : decoded;
 }

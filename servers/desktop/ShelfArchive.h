@@ -30,6 +30,12 @@
 // The structure is damaged when "_sg_cnt" is not an int32 or "replicant" is
 // not a message array (nothing is then read from it).
 //
+// Bytes that do not unflatten (a file cut short, a damaged byte) are
+// salvaged (ShelfSalvage.cpp): the shelf's name, flags and counter when
+// they come whole before the damage, and every replicant entry that still
+// reads whole wherever it lies; a replicant's archive that reads although
+// its entry does not becomes an entry without an ID, placed at its frame.
+//
 // Threading: plain functions of their arguments.
 #ifndef SHELF_ARCHIVE_H
 #define SHELF_ARCHIVE_H
@@ -49,6 +55,8 @@ struct ShelfLoadReport {
 	bool counterMended = false;
 	bool structureDamaged = false;
 	BString setAside;  // where ShelfStore kept a damaged file; empty if not
+	BString backup;    // the backup that a damaged file was merged with
+	int32 fromBackup = 0;  // the replicants that came from it
 };
 
 class ShelfArchive {
@@ -60,10 +68,23 @@ public:
 	// report may be NULL.
 	static status_t Decode(const BMessage& message, ShelfContents* contents,
 		ShelfLoadReport* report);
-	// The same from a flattened message of size bytes; a message that does
-	// not unflatten gives empty contents and Unflatten's status.
+	// The same from a flattened message of size bytes (Read, then Decode);
+	// bytes that do not unflatten give what could be salvaged, with the
+	// structure damaged and B_BAD_DATA.
 	static status_t Decode(const void* data, size_t size, ShelfContents* contents,
 		ShelfLoadReport* report);
+
+	// The save message in the bytes: B_OK when they unflatten, else
+	// B_BAD_DATA with what could be salvaged (see above); B_BAD_VALUE.
+	static status_t Read(const void* data, size_t size, BMessage* message);
+	// A damaged save message completed with its backup's: the current
+	// entries in their order, with every backup entry whose ID none of them
+	// has put before the first entry of a higher ID; the name and flags of
+	// the current message, else the backup's; the higher counter.
+	// *fromBackup (may be NULL) receives the number of entries taken from
+	// the backup. B_BAD_VALUE, B_NO_MEMORY.
+	static status_t Merge(const BMessage& current, const BMessage& backup, BMessage* into,
+		int32* fromBackup);
 };
 
 #endif  // SHELF_ARCHIVE_H

@@ -4,6 +4,7 @@
 
 #include <Message.h>
 #include <Shelf.h>
+#include <Window.h>
 
 #include "ShelfPrivate.h"
 
@@ -17,6 +18,7 @@ ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window
 	fShelf(shelf),
 	fStore(path != NULL ? ShelfStore(path) : ShelfStore()),
 	fWindow(window),
+	fRestored(false),
 	fSnapshotRequested(false)
 {
 	fWriter.reset(new SaveScheduler([this] { return _Write(); }));
@@ -35,6 +37,8 @@ ShelfSaver::~ShelfSaver()
 
 status_t ShelfSaver::Restore()
 {
+	if (fRestored)
+		return B_OK;
 	if (fStore.InitCheck() != B_OK) {
 		fprintf(stderr, "desktop_host: the shelf cannot be saved: no settings directory (%s)\n",
 			strerror(fStore.InitCheck()));
@@ -45,8 +49,10 @@ status_t ShelfSaver::Restore()
 	std::vector<char> onDisk;
 	status_t status = fStore.Load(&contents, &report, &onDisk);
 	if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != B_BAD_DATA) {
-		fprintf(stderr, "desktop_host: cannot read the shelf's save file %s: %s\n",
-			fStore.Path(), strerror(status));
+		// What could not be read is never replaced.
+		fprintf(stderr, "desktop_host: cannot read the shelf's save file %s: %s; the shelf "
+			"will not be saved over it\n", fStore.Path(), strerror(status));
+		return status;
 	}
 	if (!report.setAside.IsEmpty()) {
 		fprintf(stderr, "desktop_host: the shelf's save file %s is damaged; it is kept as %s\n",
@@ -55,6 +61,18 @@ status_t ShelfSaver::Restore()
 	if (report.skippedEntries > 0) {
 		fprintf(stderr, "desktop_host: %d damaged replicant entries of %s were left out\n",
 			(int)report.skippedEntries, fStore.Path());
+	}
+	if (status == B_BAD_DATA) {
+		int32 fromFile = (int32)contents.replicants.size() - report.fromBackup;
+		if (report.backup.IsEmpty()) {
+			fprintf(stderr, "desktop_host: the shelf starts from the %d replicants that could "
+				"still be read in %s (no backup could be read)\n", (int)fromFile,
+				fStore.Path());
+		} else {
+			fprintf(stderr, "desktop_host: the shelf starts from the %d replicants that could "
+				"still be read in %s and %d more from the backup %s\n", (int)fromFile,
+				fStore.Path(), (int)report.fromBackup, report.backup.String());
+		}
 	}
 
 	BShelf::Private shelf(fShelf);
@@ -69,18 +87,17 @@ status_t ShelfSaver::Restore()
 	}
 	shelf.SetNextID(contents.nextID);
 
-	// Unchanged by the restore, the file needs no rewrite.
-	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
-	if (snapshot != NULL && *snapshot == onDisk)
-		fLastSnapshot = snapshot;
-	else
-		Snapshot();
+	// From here the shelf holds everything the file did and may be saved;
+	// the file is rewritten only when the shelf, once drawn, differs.
+	fRestored = true;
+	fLastSnapshot = std::make_shared<const std::vector<char>>(std::move(onDisk));
+	Snapshot();
 	return status;
 }
 
 void ShelfSaver::NoteChange()
 {
-	if (fSnapshotRequested)
+	if (!fRestored || fSnapshotRequested)
 		return;
 	fSnapshotRequested = true;
 	fPacer->Changed();
@@ -88,6 +105,11 @@ void ShelfSaver::NoteChange()
 
 std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
 {
+	// What the replicants archive (their colours, say) may change as they
+	// draw: the snapshot is taken of the shelf as it is once drawn.
+	if (BWindow* window = dynamic_cast<BWindow*>(fShelf->Looper()))
+		window->UpdateIfNeeded();
+
 	BMessage contents;
 	status_t status = BShelf::Private(fShelf).ArchiveContents(&contents);
 	ssize_t size = status == B_OK ? contents.FlattenedSize() : (ssize_t)status;
@@ -108,6 +130,8 @@ std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
 void ShelfSaver::Snapshot()
 {
 	fSnapshotRequested = false;
+	if (!fRestored)
+		return;
 	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
 	if (snapshot == NULL || (fLastSnapshot != NULL && *fLastSnapshot == *snapshot))
 		return;
@@ -121,6 +145,10 @@ void ShelfSaver::Snapshot()
 
 status_t ShelfSaver::Flush()
 {
+	// A shelf that was never restored holds nothing of the file's: there
+	// is nothing to save, and the file keeps what it has.
+	if (!fRestored)
+		return B_OK;
 	Snapshot();
 	return fWriter->Flush();
 }

@@ -15,9 +15,16 @@
 // moment leaves the file of some earlier snapshot.
 //
 // Restore() reads the file at start-up and adds every saved replicant in
-// order with its ID; archives whose code cannot be loaded stay as zombies
-// and are written back unchanged. A damaged file is set aside, and the
-// host says so on standard error.
+// order with its ID; archives that cannot be brought back stay as zombies
+// and are written back unchanged. A damaged file is set aside and what
+// still reads of it is completed from the backup (ShelfStore.h); the host
+// says on standard error what it started from. Nothing is written before
+// Restore() has added everything the file held (a stop before then leaves
+// the file as it was), nor ever when the file could not be read (a
+// permission, an I/O error): the file is never replaced by a shelf that
+// does not hold it. Snapshots are compared with what the file holds, and
+// taken once the window has drawn (UpdateIfNeeded), so a start that changes
+// nothing writes nothing.
 //
 // Threading: Restore, NoteChange, Snapshot and Flush on the window's thread
 // with the window locked; the writer's thread only takes bytes handed to it
@@ -53,17 +60,22 @@ public:
 
 	const char* Path() const { return fStore.Path(); }
 
-	// Adds the saved replicants to the shelf. The status of ShelfStore::Load
-	// (B_ENTRY_NOT_FOUND for a first start, B_BAD_DATA when something was
-	// set aside); what happened is reported on standard error.
+	// Adds the saved replicants to the shelf, once. The status of
+	// ShelfStore::Load (B_ENTRY_NOT_FOUND for a first start, B_BAD_DATA
+	// when something was set aside); what happened is reported on standard
+	// error. Until it has succeeded the saver writes nothing; after a
+	// status other than those two (the file could not be read) it never
+	// does.
 	status_t Restore();
+	bool IsRestored() const { return fRestored; }
 	// A message that may change the replicants' archives is being handled.
 	void NoteChange();
 	// On kSnapshotMessage: archives the shelf and hands new bytes to the
 	// writer.
 	void Snapshot();
 	// Blocking: takes a snapshot and writes it before it returns. The
-	// status of the write (B_OK when nothing was unsaved).
+	// status of the write (B_OK when nothing was unsaved or the shelf was
+	// never restored).
 	status_t Flush();
 
 private:
@@ -73,8 +85,10 @@ private:
 	BShelf* fShelf;
 	ShelfStore fStore;
 	BMessenger fWindow;
+	bool fRestored;
 	bool fSnapshotRequested;
-	// The bytes of the last snapshot, to skip a write that changes nothing.
+	// The bytes of the last snapshot (at first, what the file held), to
+	// skip a write that changes nothing.
 	std::shared_ptr<const std::vector<char>> fLastSnapshot;
 
 	std::mutex fLock;

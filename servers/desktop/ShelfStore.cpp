@@ -27,6 +27,7 @@ namespace {
 
 const char kTemporaryInfix[] = ".tmp-";
 const char kDamagedInfix[] = ".damaged-";
+const char kBackupSuffix[] = ".backup";
 
 std::atomic<uint32> sTemporaryCount(0);
 
@@ -113,6 +114,37 @@ status_t MoveWithoutReplacing(const char* from, const char* to)
 	return B_OK;
 }
 
+// A hard link is not had on every file system; a copy then stands in.
+bool LinkUnsupported(int error)
+{
+	return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP
+		|| error == EOPNOTSUPP || error == ENOSYS;
+}
+
+bool SameFile(const struct stat& one, const struct stat& other)
+{
+	return one.st_dev == other.st_dev && one.st_ino == other.st_ino
+		&& one.st_size == other.st_size && one.st_mtim.tv_sec == other.st_mtim.tv_sec
+		&& one.st_mtim.tv_nsec == other.st_mtim.tv_nsec;
+}
+
+// Opens a file to read without blocking on a FIFO or taking a terminal.
+int OpenToRead(const char* path)
+{
+	return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// The whole of a regular file, at most ShelfStore::kMaxFileSize bytes.
+status_t ReadRegularFile(int fd, std::vector<char>* data)
+{
+	struct stat info;
+	if (fstat(fd, &info) != 0)
+		return status_from_errno(errno);
+	if (!S_ISREG(info.st_mode))
+		return S_ISDIR(info.st_mode) ? (status_t)B_IS_A_DIRECTORY : (status_t)B_BAD_TYPE;
+	return ReadWhole(fd, (size_t)ShelfStore::kMaxFileSize, data);
+}
+
 status_t SyncDirectory(const std::string& directory)
 {
 	int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -126,18 +158,47 @@ status_t SyncDirectory(const std::string& directory)
 }  // namespace
 
 ShelfStore::ShelfStore()
+	:
+	fKnows(false),
+	fKnownGood(false)
 {
 	BPath path;
 	fInitStatus = GetDefaultPath(&path);
 	if (fInitStatus == B_OK)
 		fPath = path.Path();
+	fBackupPath << fPath << kBackupSuffix;
 }
 
 ShelfStore::ShelfStore(const char* path)
 	:
 	fPath(path != NULL ? path : ""),
-	fInitStatus(path != NULL && path[0] != '\0' ? B_OK : B_BAD_VALUE)
+	fInitStatus(path != NULL && path[0] != '\0' ? B_OK : B_BAD_VALUE),
+	fKnows(false),
+	fKnownGood(false)
 {
+	fBackupPath << fPath << kBackupSuffix;
+}
+
+ShelfStore::ShelfStore(const ShelfStore& other)
+	:
+	fPath(other.fPath),
+	fBackupPath(other.fBackupPath),
+	fInitStatus(other.fInitStatus),
+	fKnows(false),
+	fKnownGood(false)
+{
+}
+
+ShelfStore& ShelfStore::operator=(const ShelfStore& other)
+{
+	if (this != &other) {
+		fPath = other.fPath;
+		fBackupPath = other.fBackupPath;
+		fInitStatus = other.fInitStatus;
+		std::lock_guard<std::mutex> guard(fKnownLock);
+		fKnows = false;
+	}
+	return *this;
 }
 
 status_t ShelfStore::GetDefaultPath(BPath* path)
@@ -180,24 +241,55 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report,
 	close(fd);
 
 	if (status == B_BAD_DATA) {
-		// Too large to be ours; keep it out of the way of the next save.
+		// Too large to be ours; kept, and the backup stands in for it.
+		Know(info, false);
 		report->structureDamaged = true;
-		SetAside(NULL, 0, true, &report->setAside);
+		SetAside(NULL, 0, &report->setAside);
+		CompleteFromBackup(BMessage(), contents, report);
 		return B_BAD_DATA;
 	}
 	if (status != B_OK)
 		return status;
 
-	status = ShelfArchive::Decode(data.data(), data.size(), contents, report);
-	if (status != B_OK) {
-		bool move = report->structureDamaged;
-		if (SetAside(data.data(), data.size(), move, &report->setAside) == B_OK && move)
-			data.clear();  // the save file is gone
+	BMessage message;
+	status_t read = ShelfArchive::Read(data.data(), data.size(), &message);
+	status = ShelfArchive::Decode(message, contents, report);
+	Know(info, read == B_OK && status == B_OK);
+	if (read != B_OK || status != B_OK) {
+		report->structureDamaged |= read != B_OK;
+		SetAside(data.data(), data.size(), &report->setAside);
+		CompleteFromBackup(message, contents, report);
 		status = B_BAD_DATA;
 	}
 	if (bytes != NULL)
 		*bytes = std::move(data);
 	return status;
+}
+
+// The replicants that a damaged file lost, from the backup when it reads.
+void ShelfStore::CompleteFromBackup(const BMessage& damaged, ShelfContents* contents,
+	ShelfLoadReport* report) const
+{
+	int fd = OpenToRead(fBackupPath.String());
+	if (fd < 0)
+		return;
+	std::vector<char> data;
+	status_t status = ReadRegularFile(fd, &data);
+	close(fd);
+	BMessage backup;
+	if (status != B_OK
+		|| ShelfArchive::Read(data.data(), data.size(), &backup) == B_BAD_VALUE)
+		return;
+	BMessage merged;
+	int32 fromBackup = 0;
+	if (ShelfArchive::Merge(damaged, backup, &merged, &fromBackup) != B_OK)
+		return;
+	ShelfContents completed;
+	ShelfLoadReport mergedReport;
+	ShelfArchive::Decode(merged, &completed, &mergedReport);
+	*contents = std::move(completed);
+	report->backup = fBackupPath;
+	report->fromBackup = fromBackup;
 }
 
 status_t ShelfStore::Save(const ShelfContents& contents) const
@@ -232,10 +324,7 @@ status_t ShelfStore::SaveFlattened(const char* data, size_t size) const
 	if (status != B_OK)
 		return status;
 
-	char suffix[48];
-	snprintf(suffix, sizeof(suffix), "%s%d-%u", kTemporaryInfix, (int)getpid(),
-		(unsigned)sTemporaryCount.fetch_add(1));
-	std::string temporary = path + suffix;
+	std::string temporary = TemporaryPath();
 	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
 		0600);
 	if (fd < 0)
@@ -243,16 +332,97 @@ status_t ShelfStore::SaveFlattened(const char* data, size_t size) const
 	status = WriteWhole(fd, data, size);
 	if (status == B_OK && fsync(fd) != 0)
 		status = status_from_errno(errno);
+	struct stat written;
+	if (status == B_OK && fstat(fd, &written) != 0)
+		status = status_from_errno(errno);
 	if (close(fd) != 0 && status == B_OK)
 		status = status_from_errno(errno);
-	if (status == B_OK && rename(temporary.c_str(), path.c_str()) != 0)
-		status = status_from_errno(errno);
+	if (status == B_OK) {
+		KeepBackup();
+		if (rename(temporary.c_str(), path.c_str()) != 0)
+			status = status_from_errno(errno);
+	}
 	if (status != B_OK) {
 		unlink(temporary.c_str());
 		return status;
 	}
-	// The rename is only durable once the directory is on disk too.
+	Know(written, true);
+	// The renames are only durable once the directory is on disk too.
 	return SyncDirectory(directory);
+}
+
+std::string ShelfStore::TemporaryPath() const
+{
+	char suffix[48];
+	snprintf(suffix, sizeof(suffix), "%s%d-%u", kTemporaryInfix, (int)getpid(),
+		(unsigned)sTemporaryCount.fetch_add(1));
+	return std::string(fPath.String()) + suffix;
+}
+
+void ShelfStore::Know(const struct stat& file, bool good) const
+{
+	std::lock_guard<std::mutex> guard(fKnownLock);
+	fKnows = true;
+	fKnown = file;
+	fKnownGood = good;
+}
+
+// Whether the save file reads whole.
+bool ShelfStore::IsGoodFile() const
+{
+	int fd = OpenToRead(fPath.String());
+	if (fd < 0)
+		return false;
+	std::vector<char> data;
+	status_t status = ReadRegularFile(fd, &data);
+	close(fd);
+	ShelfContents contents;
+	return status == B_OK
+		&& ShelfArchive::Decode(data.data(), data.size(), &contents, NULL) == B_OK;
+}
+
+// The save file about to be replaced becomes the backup, if it is good.
+void ShelfStore::KeepBackup() const
+{
+	struct stat current;
+	if (lstat(fPath.String(), &current) != 0 || !S_ISREG(current.st_mode))
+		return;
+	bool known;
+	bool good;
+	{
+		std::lock_guard<std::mutex> guard(fKnownLock);
+		known = fKnows && SameFile(fKnown, current);
+		good = known && fKnownGood;
+	}
+	if (!known)
+		good = IsGoodFile();
+	if (!good)
+		return;
+
+	std::string temporary = TemporaryPath();
+	if (link(fPath.String(), temporary.c_str()) != 0) {
+		if (!LinkUnsupported(errno))
+			return;
+		int from = OpenToRead(fPath.String());
+		if (from < 0)
+			return;
+		std::vector<char> data;
+		status_t status = ReadRegularFile(from, &data);
+		close(from);
+		int to = status == B_OK ? open(temporary.c_str(),
+			O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+		if (to < 0)
+			return;
+		status = WriteWhole(to, data.data(), data.size());
+		if (status == B_OK && fsync(to) != 0)
+			status = status_from_errno(errno);
+		if (close(to) != 0 || status != B_OK) {
+			unlink(temporary.c_str());
+			return;
+		}
+	}
+	if (rename(temporary.c_str(), fBackupPath.String()) != 0)
+		unlink(temporary.c_str());
 }
 
 void ShelfStore::RemoveStaleTemporaries() const
@@ -277,10 +447,10 @@ void ShelfStore::RemoveStaleTemporaries() const
 	closedir(listing);
 }
 
-// Keeps the damaged file under a new name: moved there (rename without
-// replacing anything) or, with move false, a copy of data written there.
-status_t ShelfStore::SetAside(const char* data, size_t size, bool move,
-	BString* where) const
+// Keeps the damaged save file under a new name: a copy of data, which
+// leaves the file in place until the next save replaces it, or (data NULL:
+// too large to copy) the file itself, renamed without replacing anything.
+status_t ShelfStore::SetAside(const char* data, size_t size, BString* where) const
 {
 	char stamp[32];
 	time_t now = time(NULL);
@@ -294,7 +464,7 @@ status_t ShelfStore::SetAside(const char* data, size_t size, bool move,
 		if (attempt > 1)
 			aside += "-" + std::to_string(attempt);
 		status_t status;
-		if (move) {
+		if (data == NULL) {
 			status = MoveWithoutReplacing(fPath.String(), aside.c_str());
 		} else {
 			int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

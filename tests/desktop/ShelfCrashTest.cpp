@@ -1,6 +1,6 @@
 // A process killed at random moments while it saves the shelf again and
 // again leaves, every time, a file that loads whole and is one of the states
-// it wrote.
+// it wrote, and a backup that is an earlier one.
 
 #include "ShelfTestData.h"
 #include "TestSession.h"
@@ -96,9 +96,15 @@ TEST(ShelfCrashTest, KilledWhileSavingLeavesAWholeState)
 		seen = n;
 	}
 	EXPECT_GT(changes, 1) << "the saver hardly ever finished a save";
-	// The killed savers' temporary files went with the loads.
+	// The killed savers' temporary files went with the loads; the backup
+	// is a whole state older than the file's.
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
-		std::filesystem::directory_iterator()), 1);
+		std::filesystem::directory_iterator()), 2);
+	ShelfContents backup;
+	ASSERT_EQ(ShelfStore((path + ".backup").c_str()).Load(&backup), B_OK);
+	int32 n = backup.nextID / 10 - 1;
+	EXPECT_LT(n, seen);
+	ExpectSameContents(backup, State(n));
 }
 
 }  // namespace

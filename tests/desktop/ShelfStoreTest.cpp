@@ -122,12 +122,17 @@ TEST_F(ShelfStoreTest, RoundTripKeepsIDsPositionsAndArchives)
 	EXPECT_FALSE(report.counterMended);
 	EXPECT_TRUE(report.setAside.IsEmpty());
 
-	// Saving again replaces the file and leaves nothing else behind.
+	// Saving again replaces the file, the one replaced becoming the
+	// backup, and leaves nothing else behind.
 	saved.replicants.erase(saved.replicants.begin());
 	ASSERT_EQ(store.Save(saved), B_OK);
 	ASSERT_EQ(store.Load(&loaded), B_OK);
 	ExpectSameContents(loaded, saved);
-	EXPECT_EQ(DirectoryListing(fDirectory), std::vector<std::string>{"Desktop_shelf"});
+	EXPECT_EQ(DirectoryListing(fDirectory),
+		(std::vector<std::string>{"Desktop_shelf", "Desktop_shelf.backup"}));
+	EXPECT_EQ(ReadFile(store.BackupPath()), file);
+	ASSERT_EQ(stat(store.BackupPath(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // An item of a hand-made save message; std::nullopt leaves the field out.
@@ -248,7 +253,8 @@ TEST_F(ShelfStoreTest, DamagedFileIsSetAside)
 	} kCases[] = {
 		{"empty file", {}, 0},
 		{"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's', 's', 'a', 'g', 'e'}, 0},
-		{"truncated", std::vector<char>(flat.begin(), flat.begin() + flat.size() - 9), 0},
+		// The cut falls in the last entry's position, after its archive.
+		{"truncated", std::vector<char>(flat.begin(), flat.begin() + flat.size() - 9), 3},
 		{"no counter", Flat(noCounter), 1},
 		{"replicants of another type", Flat(wrongType), 0},
 	};
@@ -269,7 +275,9 @@ TEST_F(ShelfStoreTest, DamagedFileIsSetAside)
 		EXPECT_EQ(aside.rfind(fPath + ".damaged-", 0), 0u) << aside;
 		std::string kept = ReadFile(aside);
 		EXPECT_EQ(std::vector<char>(kept.begin(), kept.end()), test.bytes);
-		EXPECT_FALSE(std::filesystem::exists(fPath)) << "moved, not copied";
+		std::string original = ReadFile(fPath);
+		EXPECT_EQ(std::vector<char>(original.begin(), original.end()), test.bytes)
+			<< "the file stays until the next save replaces it";
 		setAside.push_back(aside);
 	}
 	// Each damaged file has a name of its own, even within one second.
@@ -305,6 +313,231 @@ TEST_F(ShelfStoreTest, DamagedEntryIsSkippedAndTheFileCopied)
 	EXPECT_EQ(std::vector<char>(copy.begin(), copy.end()), bytes);
 	EXPECT_EQ(std::vector<char>(original.begin(), original.end()), bytes)
 		<< "the file stays until the next save replaces it";
+}
+
+namespace {
+
+// A shelf of count replicants with IDs 1 ... count, each archive holding
+// the text "entry <ID>;".
+ShelfContents Numbered(int32 count, int32 firstID = 1)
+{
+	ShelfContents contents;
+	contents.name = "Numbered";
+	contents.displaysZombies = true;
+	contents.nextID = firstID + count + 5;
+	for (int32 id = firstID; id < firstID + count; id++) {
+		std::string text = "entry " + std::to_string(id) + ";";
+		contents.replicants.push_back(Replicant(id, BPoint((float)id, (float)(2 * id)),
+			Archive(text.c_str(), 16 + (size_t)id, (uint8)id)));
+	}
+	return contents;
+}
+
+// Where the text of the replicant with the ID lies in a saved file.
+size_t TextOffset(const std::vector<char>& file, int32 id)
+{
+	std::string text = "entry " + std::to_string(id) + ";";
+	std::string bytes(file.begin(), file.end());
+	size_t at = bytes.find(text);
+	EXPECT_NE(at, std::string::npos) << text;
+	return at;
+}
+
+// The file with the magic number of the replicant's archive broken: the
+// archive, hence its entry, no longer reads.
+std::vector<char> WithArchiveBroken(std::vector<char> file, int32 id)
+{
+	std::string bytes(file.begin(), file.end());
+	size_t magic = bytes.rfind("1BOF", TextOffset(file, id));
+	EXPECT_NE(magic, std::string::npos);
+	file[magic] = 'X';
+	return file;
+}
+
+std::vector<int32> IDsOf(const ShelfContents& contents)
+{
+	std::vector<int32> ids;
+	for (const ShelfReplicant& replicant : contents.replicants)
+		ids.push_back(replicant.uniqueID);
+	return ids;
+}
+
+std::vector<int32> Range(int32 first, int32 last, std::vector<int32> except = {})
+{
+	std::vector<int32> ids;
+	for (int32 id = first; id <= last; id++) {
+		if (std::find(except.begin(), except.end(), id) == except.end())
+			ids.push_back(id);
+	}
+	return ids;
+}
+
+// Each replicant of loaded is the one of expected with the same ID.
+void ExpectSameReplicants(const ShelfContents& loaded, const ShelfContents& expected)
+{
+	for (const ShelfReplicant& replicant : loaded.replicants) {
+		SCOPED_TRACE("replicant " + std::to_string(replicant.uniqueID));
+		const ShelfReplicant* original = NULL;
+		for (const ShelfReplicant& candidate : expected.replicants) {
+			if (candidate.uniqueID == replicant.uniqueID)
+				original = &candidate;
+		}
+		ASSERT_NE(original, nullptr);
+		EXPECT_EQ(replicant.position, original->position);
+		EXPECT_EQ(Flat(replicant.archive), Flat(original->archive));
+	}
+}
+
+}  // namespace
+
+// Whatever still reads of a damaged file comes back: every entry that reads
+// whole, wherever the damage is, and the shelf's own fields that come
+// before it.
+TEST_F(ShelfStoreTest, ADamagedFileGivesBackEveryReplicantThatStillReads)
+{
+	const int32 kCount = 100;
+	ShelfContents saved = Numbered(kCount);
+	BMessage message;
+	ASSERT_EQ(ShelfArchive::Encode(saved, &message), B_OK);
+	std::vector<char> flat = Flat(message);
+	std::vector<char> zeroedHeader = flat;
+	std::fill(zeroedHeader.begin(), zeroedHeader.begin() + 16, 0);
+
+	const struct {
+		const char* name;
+		std::vector<char> bytes;
+		std::vector<int32> ids;
+		bool headerKept;
+	} kCases[] = {
+		{"one byte missing at the end", std::vector<char>(flat.begin(), flat.end() - 1),
+			Range(1, kCount), true},
+		{"cut in the middle of an entry",
+			std::vector<char>(flat.begin(), flat.begin() + (long)TextOffset(flat, 61)),
+			Range(1, 60), true},
+		{"an archive in the middle damaged", WithArchiveBroken(flat, 30),
+			Range(1, kCount, {30}), true},
+		{"two archives damaged", WithArchiveBroken(WithArchiveBroken(flat, 1), kCount),
+			Range(2, kCount - 1), true},
+		{"the header damaged", zeroedHeader, Range(1, kCount), false},
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.name);
+		std::filesystem::remove_all(fDirectory);
+		ASSERT_TRUE(std::filesystem::create_directories(fDirectory));
+		WriteRaw(fPath, test.bytes);
+
+		ShelfContents contents;
+		ShelfLoadReport report;
+		EXPECT_EQ(ShelfStore(fPath.c_str()).Load(&contents, &report), B_BAD_DATA);
+		EXPECT_TRUE(report.structureDamaged);
+		EXPECT_FALSE(report.setAside.IsEmpty());
+		EXPECT_TRUE(report.backup.IsEmpty());
+		EXPECT_EQ(IDsOf(contents), test.ids);
+		ExpectSameReplicants(contents, saved);
+		if (test.headerKept) {
+			EXPECT_STREQ(contents.name.String(), "Numbered");
+			EXPECT_TRUE(contents.displaysZombies);
+			EXPECT_EQ(contents.nextID, saved.nextID);
+		} else {
+			EXPECT_EQ(contents.nextID, kCount + 1) << "mended above every ID";
+		}
+	}
+}
+
+// Each replace keeps the file it replaces as the backup, as long as that
+// file reads whole: a damaged file never replaces a good backup.
+TEST_F(ShelfStoreTest, EachReplaceKeepsThePreviousGoodFileAsTheBackup)
+{
+	ShelfStore store(fPath.c_str());
+	auto saveState = [&](ShelfStore& by, int32 state) {
+		EXPECT_EQ(by.Save(Numbered(3, state * 10)), B_OK);
+		std::string file = ReadFile(fPath);
+		return std::vector<char>(file.begin(), file.end());
+	};
+	std::vector<char> first = saveState(store, 1);
+	EXPECT_FALSE(std::filesystem::exists(store.BackupPath())) << "nothing was replaced yet";
+	std::vector<char> second = saveState(store, 2);
+	std::string backup = ReadFile(store.BackupPath());
+	EXPECT_EQ(std::vector<char>(backup.begin(), backup.end()), first);
+	std::vector<char> third = saveState(store, 3);
+	backup = ReadFile(store.BackupPath());
+	EXPECT_EQ(std::vector<char>(backup.begin(), backup.end()), second);
+
+	// A store that knows nothing of the file reads it before it keeps it.
+	ShelfStore other(fPath.c_str());
+	saveState(other, 4);
+	backup = ReadFile(store.BackupPath());
+	EXPECT_EQ(std::vector<char>(backup.begin(), backup.end()), third);
+
+	// Damaged behind the store's back (a file rewritten in place, as by
+	// another program), the file is replaced but does not become the backup.
+	std::vector<char> cut(third.begin(), third.end() - 1);
+	WriteRaw(fPath, cut);
+	saveState(store, 5);
+	std::string kept = ReadFile(store.BackupPath());
+	EXPECT_NE(std::vector<char>(kept.begin(), kept.end()), cut);
+	ShelfContents contents;
+	ASSERT_EQ(ShelfStore(store.BackupPath()).Load(&contents), B_OK);
+	EXPECT_EQ(IDsOf(contents), (std::vector<int32>{30, 31, 32})) << "still the third state";
+	EXPECT_EQ(DirectoryListing(fDirectory),
+		(std::vector<std::string>{"Desktop_shelf", "Desktop_shelf.backup"}));
+}
+
+// A damaged file is completed from the backup: the replicants it lost come
+// back from there, in the order of their IDs; what it still holds is newer
+// and wins.
+TEST_F(ShelfStoreTest, ADamagedFileIsCompletedFromTheBackup)
+{
+	ShelfContents older = Numbered(3);
+	ShelfContents newer = Numbered(3, 2);  // 1 removed since, 4 added
+	newer.replicants[0].archive.ReplaceString("text", "entry 2; changed");
+	newer.nextID = 12;
+	ShelfStore store(fPath.c_str());
+	ASSERT_EQ(store.Save(older), B_OK);
+	ASSERT_EQ(store.Save(newer), B_OK);
+	std::string file = ReadFile(fPath);
+	std::vector<char> flat(file.begin(), file.end());
+
+	const struct {
+		const char* name;
+		std::vector<char> bytes;
+		std::vector<int32> ids;
+		int32 fromBackup;
+		const char* textOf2;
+	} kCases[] = {
+		{"nothing reads", {'n', 'o', 'n', 'e'}, {1, 2, 3}, 3, "entry 2;"},
+		{"one entry lost", WithArchiveBroken(flat, 3), {1, 2, 3, 4}, 2,
+			"entry 2; changed"},
+		{"cut short", std::vector<char>(flat.begin(), flat.end() - 1), {1, 2, 3, 4}, 1,
+			"entry 2; changed"},
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.name);
+		WriteRaw(fPath, test.bytes);
+		ShelfContents contents;
+		ShelfLoadReport report;
+		EXPECT_EQ(ShelfStore(fPath.c_str()).Load(&contents, &report), B_BAD_DATA);
+		EXPECT_STREQ(report.backup.String(), store.BackupPath());
+		EXPECT_EQ(report.fromBackup, test.fromBackup);
+		EXPECT_EQ(IDsOf(contents), test.ids);
+		EXPECT_GE(contents.nextID, 5);
+		for (const ShelfReplicant& replicant : contents.replicants) {
+			if (replicant.uniqueID == 2) {
+				EXPECT_STREQ(replicant.archive.FindString("text"), test.textOf2);
+			}
+		}
+		EXPECT_EQ(ReadFile(fPath), std::string(test.bytes.begin(), test.bytes.end()))
+			<< "loading writes nothing";
+	}
+
+	// Without a backup that reads, what the file holds is all there is.
+	WriteRaw(store.BackupPath(), {'b', 'a', 'd'});
+	WriteRaw(fPath, WithArchiveBroken(flat, 3));
+	ShelfContents contents;
+	ShelfLoadReport report;
+	EXPECT_EQ(ShelfStore(fPath.c_str()).Load(&contents, &report), B_BAD_DATA);
+	EXPECT_EQ(IDsOf(contents), (std::vector<int32>{2, 4}));
+	EXPECT_EQ(report.fromBackup, 0);
 }
 
 TEST_F(ShelfStoreTest, PathsThatAreNotRegularFiles)

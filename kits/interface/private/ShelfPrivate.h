@@ -13,9 +13,11 @@ public:
 	explicit Private(BShelf* shelf) : fShelf(shelf) {}
 
 	// Adds a saved replicant at position with the ID it had (a fresh one
-	// when id is below 1 or taken). The archive is read, not kept (a copy
-	// is); it becomes a zombie when its code cannot be had, as in
-	// AddReplicant. *_id (may be NULL) receives the ID given.
+	// when it is taken; id must be 1 or more). The archive is read, not
+	// kept (a copy is); whatever keeps it from coming back (its code
+	// cannot be had, refuses it or gives no view, a hook refuses it), it
+	// becomes a zombie. Fails only without a window (B_NO_INIT), or when no
+	// ID is left. *_id (may be NULL) receives the ID given.
 	status_t RestoreReplicant(BMessage* archive, BPoint position, int32 id,
 		int32* _id = NULL);
 
