@@ -201,6 +201,13 @@ ShelfStore& ShelfStore::operator=(const ShelfStore& other)
 	return *this;
 }
 
+status_t ShelfStore::MakeDirectory() const
+{
+	if (fInitStatus != B_OK)
+		return B_NO_INIT;
+	return MakeDirectories(DirectoryOf(fPath.String()));
+}
+
 status_t ShelfStore::GetDefaultPath(BPath* path)
 {
 	if (path == NULL)

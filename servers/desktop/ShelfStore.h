@@ -98,6 +98,10 @@ public:
 	// as it is.
 	status_t SaveFlattened(const char* data, size_t size) const;
 
+	// Makes the save file's directory (and its parents), mode 0700, when it
+	// is missing. B_NO_INIT, B_NOT_A_DIRECTORY, the file system's status.
+	status_t MakeDirectory() const;
+
 	// B_USER_SETTINGS_DIRECTORY/desknote/Desktop_shelf.
 	static status_t GetDefaultPath(BPath* path);
 

@@ -1,8 +1,11 @@
 // desktop_host: the Desktop of a desknote session.
 
 #include "DesktopApp.h"
+#include "ShelfLock.h"
+#include "ShelfStore.h"
 
 #include <Application.h>
+#include <Roster.h>
 
 #include <getopt.h>
 #include <pthread.h>
@@ -27,7 +30,20 @@ const char* const kUsage =
 	"\n"
 	"Needs a running display_server. Standard output carries the replicants'\n"
 	"trace lines, standard error what the host could not do. SIGTERM, SIGINT or\n"
-	"SIGHUP save the shelf and end it.\n";
+	"SIGHUP save the shelf and end it.\n"
+	"\n"
+	"One Desktop runs per user: a host started while another runs (or while\n"
+	"another uses the same save file) says so and exits with status 1, leaving\n"
+	"the save file alone.\n";
+
+// Says which team has the Desktop when it is known.
+void SayRunning(const char* what, team_id team)
+{
+	if (team >= 0)
+		fprintf(stderr, "desktop_host: %s (team %d); this one ends\n", what, (int)team);
+	else
+		fprintf(stderr, "desktop_host: %s; this one ends\n", what);
+}
 
 }  // namespace
 
@@ -71,9 +87,39 @@ int main(int argc, char** argv)
 	pthread_sigmask(SIG_BLOCK, &signals, NULL);
 	signal(SIGPIPE, SIG_IGN);
 
+	// The claim on the save file refuses a host while another uses the
+	// file, of this session or another one; then the application's
+	// exclusive launch refuses a second Desktop of the session (one with
+	// another save file). Refused, this host touches nothing.
+	ShelfStore store = shelfPath != NULL ? ShelfStore(shelfPath) : ShelfStore();
+	ShelfLock claim;
+	team_id holder;
+	status_t status = claim.Acquire(store, &holder);
+	if (status == B_BUSY) {
+		if (holder >= 0 && be_roster->TeamFor(DesktopApp::kSignature) == holder) {
+			SayRunning("the Desktop runs already", holder);
+		} else {
+			BString what;
+			what << "the shelf's save file " << store.Path()
+				<< " is in use by the desktop host of another session";
+			SayRunning(what.String(), holder);
+		}
+		return 1;
+	}
+	if (status != B_OK && status != B_NO_INIT) {
+		fprintf(stderr, "desktop_host: cannot claim the shelf's save file %s: %s\n",
+			store.Path(), strerror(status));
+	}
+
 	DesktopApp* app = new DesktopApp(shelfPath);
-	if (app->InitCheck() != B_OK) {
-		fprintf(stderr, "desktop_host: cannot start: %s\n", strerror(app->InitCheck()));
+	status = app->InitCheck();
+	if (status == B_ALREADY_RUNNING) {
+		SayRunning("the Desktop runs already", be_roster->TeamFor(DesktopApp::kSignature));
+		delete app;
+		return 1;
+	}
+	if (status != B_OK) {
+		fprintf(stderr, "desktop_host: cannot start: %s\n", strerror(status));
 		delete app;
 		return 1;
 	}

@@ -300,6 +300,72 @@ INSTANTIATE_TEST_SUITE_P(Archives, RefusedArchiveTest, testing::Values(
 		B_ERROR}),
 	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+// The same archives restored from a save are kept, as zombies, whatever the
+// zombie settings: the save they came from is their only copy.
+TEST_P(RefusedArchiveTest, RestoredStaysAZombie)
+{
+	ASSERT_TRUE(window->Call([&] {
+		shelf->SetAllowsZombies(false);
+		BMessage archive = GetParam().archive;
+		int32 id = 0;
+		EXPECT_EQ(B_OK, BShelf::Private(shelf).RestoreReplicant(&archive, BPoint(5, 6), 7,
+			&id));
+		EXPECT_EQ(7, id);
+		ASSERT_EQ(1, shelf->CountReplicants());
+		EXPECT_NE(nullptr, BShelf::Private(shelf).ZombieReason(0));
+		BMessage contents, item, saved;
+		ASSERT_EQ(B_OK, BShelf::Private(shelf).ArchiveContents(&contents));
+		ASSERT_EQ(B_OK, contents.FindMessage("replicant", 0, &item));
+		ASSERT_EQ(B_OK, item.FindMessage("message", &saved));
+		EXPECT_EQ(Flat(GetParam().archive), Flat(saved));
+		EXPECT_EQ(BPoint(5, 6), item.FindPoint("position"));
+	}));
+}
+
+// What the shelf or its hooks would refuse in a new archive does not drop a
+// restored one either; a restored ID is given even once the counter has
+// given its last one.
+TEST_F(ShelfTest, RestoredArchivesAreNeverRefused)
+{
+	BMessage unique = ClockArchive();
+	unique.AddBool("be:unique_replicant", true);
+	ASSERT_TRUE(window->Call([&] {
+		BShelf::Private restore(shelf);
+		BMessage archive = unique;
+		EXPECT_EQ(B_OK, restore.RestoreReplicant(&archive, BPoint(0, 0), 1));
+		EXPECT_EQ(B_OK, restore.RestoreReplicant(&archive, BPoint(0, 0), 2));
+		archive = NoteArchive("far away");
+		EXPECT_EQ(B_OK, restore.RestoreReplicant(&archive, BPoint(0, 2e9f), 3));
+		shelf->acceptMessage = false;
+		archive = NoteArchive("unwanted");
+		EXPECT_EQ(B_OK, restore.RestoreReplicant(&archive, BPoint(0, 0), 4));
+		shelf->acceptMessage = true;
+		archive = NoteArchive("last");
+		EXPECT_EQ(B_OK, restore.RestoreReplicant(&archive, BPoint(0, 0), INT32_MAX));
+		archive = NoteArchive("saved before the last");
+		EXPECT_EQ(B_OK, restore.RestoreReplicant(&archive, BPoint(0, 0), 5));
+		// A new archive is refused, and none takes an ID twice.
+		archive = ClockArchive();
+		EXPECT_EQ(B_NOT_ALLOWED, shelf->AddReplicant(&archive, BPoint(0, 0)));
+		EXPECT_EQ(B_NOT_ALLOWED, restore.RestoreReplicant(&archive, BPoint(0, 0), 5));
+	}));
+	EXPECT_EQ((std::vector<std::string>{"1 clock", "2 -", "3 -", "4 -",
+		std::to_string(INT32_MAX) + " desknote", "5 desknote"}), Replicants());
+
+	// From a save location, the same.
+	BMallocIO saved;
+	ASSERT_TRUE(window->Call([&] {
+		BMessage contents;
+		ASSERT_EQ(B_OK, BShelf::Private(shelf).ArchiveContents(&contents));
+		ASSERT_EQ(B_OK, contents.Flatten(&saved));
+		saved.Seek(0, SEEK_SET);
+		delete shelf;
+		shelf = new TestShelf(container, &saved);
+		EXPECT_EQ(6, shelf->CountReplicants());
+		shelf->SetSaveLocation(NULL);
+	}));
+}
+
 TEST_F(ShelfTest, ZombiesKeepTheirPlaceAndTheirArchive)
 {
 	BMessage missing = MissingArchive();
