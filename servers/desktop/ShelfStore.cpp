@@ -251,7 +251,7 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report,
 		// Too large to be ours; kept, and the backup stands in for it.
 		Know(info, false);
 		report->structureDamaged = true;
-		SetAside(NULL, 0, &report->setAside);
+		SetAside(NULL, 0, true, &report->setAside);
 		CompleteFromBackup(BMessage(), contents, report);
 		return B_BAD_DATA;
 	}
@@ -264,7 +264,7 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report,
 	Know(info, read == B_OK && status == B_OK);
 	if (read != B_OK || status != B_OK) {
 		report->structureDamaged |= read != B_OK;
-		SetAside(data.data(), data.size(), &report->setAside);
+		SetAside(data.data(), data.size(), false, &report->setAside);
 		CompleteFromBackup(message, contents, report);
 		status = B_BAD_DATA;
 	}
@@ -455,9 +455,9 @@ void ShelfStore::RemoveStaleTemporaries() const
 }
 
 // Keeps the damaged save file under a new name: a copy of data, which
-// leaves the file in place until the next save replaces it, or (data NULL:
-// too large to copy) the file itself, renamed without replacing anything.
-status_t ShelfStore::SetAside(const char* data, size_t size, BString* where) const
+// leaves the file in place until the next save replaces it, or (move: too
+// large to copy) the file itself, renamed without replacing anything.
+status_t ShelfStore::SetAside(const char* data, size_t size, bool move, BString* where) const
 {
 	char stamp[32];
 	time_t now = time(NULL);
@@ -471,7 +471,7 @@ status_t ShelfStore::SetAside(const char* data, size_t size, BString* where) con
 		if (attempt > 1)
 			aside += "-" + std::to_string(attempt);
 		status_t status;
-		if (data == NULL) {
+		if (move) {
 			status = MoveWithoutReplacing(fPath.String(), aside.c_str());
 		} else {
 			int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

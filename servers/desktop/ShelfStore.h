@@ -107,7 +107,7 @@ public:
 
 private:
 	void RemoveStaleTemporaries() const;
-	status_t SetAside(const char* data, size_t size, BString* where) const;
+	status_t SetAside(const char* data, size_t size, bool move, BString* where) const;
 	void CompleteFromBackup(const BMessage& damaged, ShelfContents* contents,
 		ShelfLoadReport* report) const;
 	std::string TemporaryPath() const;

@@ -97,13 +97,14 @@ TEST(ShelfCrashTest, KilledWhileSavingLeavesAWholeState)
 	}
 	EXPECT_GT(changes, 1) << "the saver hardly ever finished a save";
 	// The killed savers' temporary files went with the loads; the backup
-	// is a whole state older than the file's.
+	// is a whole state, older than the file's (or the same, for a saver
+	// killed between keeping the backup and replacing the file).
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
 		std::filesystem::directory_iterator()), 2);
 	ShelfContents backup;
 	ASSERT_EQ(ShelfStore((path + ".backup").c_str()).Load(&backup), B_OK);
 	int32 n = backup.nextID / 10 - 1;
-	EXPECT_LT(n, seen);
+	EXPECT_LE(n, seen);
 	ExpectSameContents(backup, State(n));
 }
 

@@ -276,6 +276,7 @@ TEST_F(ShelfStoreTest, DamagedFileIsSetAside)
 		std::string kept = ReadFile(aside);
 		EXPECT_EQ(std::vector<char>(kept.begin(), kept.end()), test.bytes);
 		std::string original = ReadFile(fPath);
+		EXPECT_TRUE(std::filesystem::exists(fPath));
 		EXPECT_EQ(std::vector<char>(original.begin(), original.end()), test.bytes)
 			<< "the file stays until the next save replaces it";
 		setAside.push_back(aside);
