@@ -117,24 +117,40 @@ protected:
 
 	std::string ConfigDirectory() const { return fSession.Home() + "/.config/desknote"; }
 
-	// Three notes, a replicant of another kind and a zombie.
+	// Notes, replicants of another kind and a zombie, enough for the
+	// restore to take a while: what MixedShelf() lists.
 	void WriteMixedShelf()
 	{
-		WriteShelf({"1 desknote one", "2 clock", "4 desknote four", "6 desknote six"});
+		std::vector<std::string> lines;
+		for (int32 id = 1; id <= kMixedCount; id++) {
+			lines.push_back(std::to_string(id)
+				+ (id % 5 == 2 ? " clock" : " desknote note " + std::to_string(id)));
+		}
+		WriteShelf(lines);
 		ShelfContents contents;
 		ASSERT_EQ(B_OK, ShelfStore(ShelfPath().c_str()).Load(&contents));
 		ShelfReplicant zombie;
-		zombie.uniqueID = 7;
+		zombie.uniqueID = kMixedCount + 1;
 		zombie.position = BPoint(300, 300);
 		zombie.archive = MissingArchive();
 		contents.replicants.push_back(zombie);
-		contents.nextID = 9;
+		contents.nextID = kMixedCount + 3;
 		ASSERT_EQ(B_OK, ShelfStore(ShelfPath().c_str()).Save(contents));
 	}
-};
 
-const std::vector<std::string> kMixedShelf = {"1 desknote one", "2 clock", "4 desknote four",
-	"6 desknote six", "7 stranger kept as it was"};
+	static std::vector<std::string> MixedShelf()
+	{
+		std::vector<std::string> lines;
+		for (int32 id = 1; id <= kMixedCount; id++) {
+			lines.push_back(std::to_string(id)
+				+ (id % 5 == 2 ? " clock" : " desknote note " + std::to_string(id)));
+		}
+		lines.push_back(std::to_string(kMixedCount + 1) + " stranger kept as it was");
+		return lines;
+	}
+
+	static const int32 kMixedCount = 40;
+};
 
 }  // namespace
 
@@ -145,7 +161,7 @@ TEST_F(HostStartTest, AStopAtAnyMomentOfTheStartKeepsEveryNote)
 {
 	WriteMixedShelf();
 	ASSERT_FALSE(HasFatalFailure());
-	ASSERT_EQ(kMixedShelf, SavedShelf(ShelfPath()));
+	ASSERT_EQ(MixedShelf(), SavedShelf(ShelfPath()));
 	const int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGKILL};
 	int stop = 0;
 	for (int delay = 0; delay <= 100; delay += 2, stop++) {
@@ -162,15 +178,17 @@ TEST_F(HostStartTest, AStopAtAnyMomentOfTheStartKeepsEveryNote)
 			EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0)
 				|| (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << status;
 		}
-		ASSERT_EQ(kMixedShelf, SavedShelf(ShelfPath())) << ErrOf(std::to_string(stop));
+		ASSERT_EQ(MixedShelf(), SavedShelf(ShelfPath())) << ErrOf(std::to_string(stop));
 		ASSERT_EQ(std::vector<std::string>(), DamagedFiles(ConfigDirectory()));
 	}
 	// And a host that runs shows them all.
 	StartHost();
 	ASSERT_FALSE(HasFatalFailure());
-	EXPECT_EQ((std::vector<Seen>{{1, "desknote", true, "one"}, {2, "clock", false, ""},
-		{4, "desknote", true, "four"}, {6, "desknote", true, "six"},
-		{7, "stranger", false, ""}}), Walk());
+	std::vector<Seen> shelf = Walk();
+	ASSERT_EQ((size_t)kMixedCount + 1, shelf.size());
+	EXPECT_EQ((Seen{1, "desknote", true, "note 1"}), shelf[0]);
+	EXPECT_EQ((Seen{2, "clock", false, ""}), shelf[1]);
+	EXPECT_EQ((Seen{kMixedCount + 1, "stranger", false, ""}), shelf[kMixedCount]);
 }
 
 // A second host in the session says which team is the Desktop and ends with
@@ -221,7 +239,7 @@ TEST_F(HostStartTest, ASecondHostSaysWhichRunsAndLeavesTheFileAlone)
 		EXPECT_EQ(shelf, Walk());
 	}
 	StopHost();
-	EXPECT_EQ(kMixedShelf, SavedShelf(ShelfPath()));
+	EXPECT_EQ(MixedShelf(), SavedShelf(ShelfPath()));
 }
 
 // Hosts started at the same moment, two in this session and two in another
@@ -259,7 +277,7 @@ TEST_F(HostStartTest, HostsStartedAtOnceLetExactlyOneRun)
 	}
 	winner->Signal(SIGTERM);
 	ASSERT_NE(-1, winner->Wait(std::chrono::milliseconds(10000)));
-	EXPECT_EQ(kMixedShelf, SavedShelf(ShelfPath()));
+	EXPECT_EQ(MixedShelf(), SavedShelf(ShelfPath()));
 }
 
 // One byte missing at the end of a file of 100 notes: all 100 come back, and
