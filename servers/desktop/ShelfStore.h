@@ -75,7 +75,9 @@ public:
 	// Reads the contents (reset to an empty shelf first). Returns:
 	//   B_OK                everything was read (mended IDs and counter are
 	//                       reported, not failures)
-	//   B_ENTRY_NOT_FOUND   there is no save file: an empty shelf
+	//   B_ENTRY_NOT_FOUND   there is no save file: an empty shelf, whatever
+	//                       the backup holds (removing the file is how a
+	//                       user clears the Desktop; saves never do)
 	//   B_BAD_DATA          the file or some entries were damaged: what
 	//                       could be read, completed from the backup, and
 	//                       report says what was set aside, what was
