@@ -6,8 +6,10 @@
 // control tool sends after rewriting the background attribute, goes on to
 // the Desktop window.
 //
-// Quitting (B_QUIT_REQUESTED, SIGTERM) writes the shelf, then ends the
-// window and the application.
+// Quitting (B_QUIT_REQUESTED, SIGTERM) writes the shelf (once it has been
+// restored: before, there is nothing to write), then ends the window and the
+// application. main() has refused to make the application while another
+// Desktop runs (desktop_host.rdef, ShelfLock.h).
 //
 // Threading: as BApplication.
 #ifndef DESKTOP_APP_H

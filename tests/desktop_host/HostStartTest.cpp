@@ -437,3 +437,22 @@ TEST_F(HostStartTest, AStartThatChangesNothingWritesNothing)
 		EXPECT_EQ(backup, StateOf(ShelfPath() + ".backup")) << "the backup was written";
 	}
 }
+
+// A save file that cannot be read (here a FIFO, which the host refuses to
+// read; as for a file it may not read) is never replaced: the host says so
+// and saves nothing, whatever is done on its shelf.
+TEST_F(HostStartTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+	ASSERT_TRUE(std::filesystem::create_directories(ConfigDirectory()));
+	ASSERT_EQ(0, mkfifo(ShelfPath().c_str(), 0600));
+	StartHost();
+	ASSERT_FALSE(HasFatalFailure());
+	EXPECT_NE(std::string::npos, HostErr().find("the shelf will not be saved over it"))
+		<< HostErr();
+	ASSERT_EQ(1, CreateID(NoteArchive("not saved")));
+	StopHost();
+	struct stat info;
+	ASSERT_EQ(0, lstat(ShelfPath().c_str(), &info));
+	EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the file was replaced";
+	EXPECT_FALSE(std::filesystem::exists(ShelfPath() + ".backup"));
+}
