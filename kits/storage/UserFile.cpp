@@ -2,11 +2,14 @@
 
 #include "UserFile.h"
 
+#include <Node.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -90,10 +93,11 @@ status_t Reopen(int pathFD, int folderFD, const char* leaf, const std::string& n
 	return B_OK;
 }
 
-// Opens leaf in the open folder without following a link, checks it (the
-// kind wanted; owned as the rules say) and opens it for reading.
+// Opens leaf in the open folder without following a link, checks it (a
+// regular file, or a directory too when directoryToo; owned as the rules
+// say) and opens it for reading.
 status_t OpenChecked(int folderFD, const std::string& leaf, const std::string& name,
-	bool directory, bool rootMayOwn, int* fd, std::string* reason)
+	bool directoryToo, bool rootMayOwn, int* fd, std::string* reason)
 {
 	Descriptor node(openat(folderFD, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 	if (node.Get() < 0)
@@ -103,21 +107,17 @@ status_t OpenChecked(int folderFD, const std::string& leaf, const std::string& n
 		return status_from_errno(errno);
 	if (S_ISLNK(info.st_mode))
 		return Refuse(reason, name + " is a symbolic link");
-	if (directory) {
-		if (!S_ISDIR(info.st_mode))
-			return B_NOT_A_DIRECTORY;
-	} else if (S_ISDIR(info.st_mode)) {
+	if (S_ISDIR(info.st_mode) && !directoryToo)
 		return B_IS_A_DIRECTORY;
-	} else if (!S_ISREG(info.st_mode)) {
+	if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
 		return B_BAD_TYPE;
-	}
 	std::string why = WhyNotTrusted(name, info.st_uid, info.st_mode, rootMayOwn, false);
 	if (!why.empty())
 		return Refuse(reason, why);
 	return Reopen(node.Get(), folderFD, leaf.c_str(), name, info, fd, reason);
 }
 
-status_t OpenInUserFolder(const char* path, bool directory, int* fd, std::string* reason)
+status_t OpenInUserFolder(const char* path, bool directoryToo, int* fd, std::string* reason)
 {
 	if (path == NULL || path[0] == '\0' || fd == NULL)
 		return B_BAD_VALUE;
@@ -138,7 +138,7 @@ status_t OpenInUserFolder(const char* path, bool directory, int* fd, std::string
 	std::string why = WhyNotTrusted(folder, info.st_uid, info.st_mode, true, false);
 	if (!why.empty())
 		return Refuse(reason, why);
-	return OpenChecked(folderFD.Get(), leaf, name, directory, false, fd, reason);
+	return OpenChecked(folderFD.Get(), leaf, name, directoryToo, false, fd, reason);
 }
 
 }  // namespace
@@ -163,9 +163,19 @@ status_t OpenUserFile(const char* path, int* fd, std::string* reason)
 	return OpenInUserFolder(path, false, fd, reason);
 }
 
-status_t OpenUserDirectory(const char* path, int* fd, std::string* reason)
+status_t OpenUserNode(const char* path, BNode* node, std::string* reason)
 {
-	return OpenInUserFolder(path, true, fd, reason);
+	if (node == NULL)
+		return B_BAD_VALUE;
+	node->Unset();
+	int fd = -1;
+	status_t status = OpenInUserFolder(path, true, &fd, reason);
+	if (status != B_OK)
+		return status;
+	// The descriptor's /proc path names the checked inode itself.
+	status = node->SetTo(("/proc/self/fd/" + std::to_string(fd)).c_str());
+	close(fd);
+	return status;
 }
 
 status_t OpenCodeFile(const char* path, int* fd, std::string* reason)
@@ -217,6 +227,34 @@ status_t OpenCodeFile(const char* path, int* fd, std::string* reason)
 		folder.Reset(next.Release());
 		walked = name;
 	}
+}
+
+status_t SetAsideRefused(const char* path, std::string* where)
+{
+	if (path == NULL || path[0] == '\0')
+		return B_BAD_VALUE;
+	char stamp[32];
+	time_t now = time(NULL);
+	struct tm local;
+	localtime_r(&now, &local);
+	strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+	std::string base = std::string(path) + ".refused-" + stamp;
+	for (int attempt = 1; attempt < 1000; attempt++) {
+		std::string aside = attempt > 1 ? base + "-" + std::to_string(attempt) : base;
+		// Without RENAME_NOREPLACE, a hard link and an unlink replace
+		// nothing either (link() does not follow a symbolic link).
+		bool moved = renameat2(AT_FDCWD, path, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0
+			|| ((errno == EINVAL || errno == ENOSYS) && link(path, aside.c_str()) == 0
+				&& unlink(path) == 0);
+		if (moved) {
+			if (where != NULL)
+				*where = aside;
+			return B_OK;
+		}
+		if (errno != EEXIST)
+			return status_from_errno(errno);
+	}
+	return B_FILE_EXISTS;
 }
 
 void TellRefusal(const char* path, const std::string& reason)

@@ -20,6 +20,8 @@
 
 #include <string>
 
+class BNode;
+
 namespace BPrivate {
 
 // Opens the file at path for reading (close-on-exec, without blocking on a
@@ -39,11 +41,11 @@ namespace BPrivate {
 // is changed. B_BAD_VALUE for a NULL or empty path or a NULL fd.
 status_t OpenUserFile(const char* path, int* fd, std::string* reason);
 
-// The same for a directory whose attributes hold settings (the Desktop
-// directory): the directory itself, not followed when it is a link, must be
-// owned by the user and writable by no one else, and so must its folder (or
-// belong to root). *fd is opened O_RDONLY | O_DIRECTORY.
-status_t OpenUserDirectory(const char* path, int* fd, std::string* reason);
+// The same for a node whose attributes hold settings (the Desktop
+// directory): a regular file or a directory, checked by the same rules (the
+// node itself is not followed when it is a link), opened into node for its
+// attributes. B_BAD_TYPE for other kinds of node.
+status_t OpenUserNode(const char* path, BNode* node, std::string* reason);
 
 // Opens an image of code (an add-on) for reading, to check it and then load
 // exactly that file. The path must be absolute; it is walked from the root
@@ -63,6 +65,13 @@ status_t OpenCodeFile(const char* path, int* fd, std::string* reason);
 // name is put at the start of the text.
 std::string WhyNotTrusted(const std::string& name, uid_t owner, mode_t mode, bool rootMayOwn,
 	bool stickyAllowed);
+
+// Moves a refused file out of the way of the next save, keeping it as it
+// is: the entry itself is renamed (a link is moved, not what it points to)
+// to "<path>.refused-<local time YYYYmmdd-HHMMSS>", with "-2", "-3" ...
+// when that name is taken; nothing is ever replaced. B_OK and *where (may
+// be NULL), or the status of the failed rename.
+status_t SetAsideRefused(const char* path, std::string* where);
 
 // Tells a refusal on standard error, "<program>: <path> is not read:
 // <reason>", once per process for the same path and reason, so that a file
