@@ -130,6 +130,7 @@ status_t LookUpApplication(const char* signature, AppRecord* record, std::string
 	std::string why;
 	status_t status = OpenUserFile(path.c_str(), &fd, &why);
 	if (status == B_NOT_ALLOWED) {
+		TellRefusal(path.c_str(), why);
 		if (reason != NULL)
 			*reason = "the application database's entry " + path + " is refused: " + why;
 		return B_NOT_ALLOWED;

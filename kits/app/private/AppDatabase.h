@@ -25,7 +25,8 @@ status_t RecordApplication(const AppRecord& record);
 // B_LAUNCH_FAILED_APP_NOT_FOUND when nothing is recorded for the signature;
 // B_NOT_ALLOWED, with why in *reason (which may be NULL), when the record's
 // file or its folder could have been put there or changed by someone else
-// (UserFile.h's OpenUserFile): it is not read.
+// (UserFile.h's OpenUserFile): it is not read, and why is told once on
+// standard error.
 status_t LookUpApplication(const char* signature, AppRecord* record);
 status_t LookUpApplication(const char* signature, AppRecord* record, std::string* reason);
 
