@@ -136,8 +136,14 @@ status_t OpenInUserFolder(const char* path, bool directoryToo, int* fd, std::str
 	if (fstat(folderFD.Get(), &info) != 0)
 		return status_from_errno(errno);
 	std::string why = WhyNotTrusted(folder, info.st_uid, info.st_mode, true, false);
-	if (!why.empty())
+	if (!why.empty()) {
+		// Where nothing lies, nothing is refused.
+		struct stat entry;
+		if (fstatat(folderFD.Get(), leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+			&& errno == ENOENT)
+			return B_ENTRY_NOT_FOUND;
 		return Refuse(reason, why);
+	}
 	return OpenChecked(folderFD.Get(), leaf, name, directoryToo, false, fd, reason);
 }
 

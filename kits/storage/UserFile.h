@@ -33,7 +33,8 @@ namespace BPrivate {
 // - the file is not a symbolic link (it is not followed) and is a regular
 //   file owned by the user that neither its group nor others can write.
 // Returns B_OK and *fd (the caller closes it); B_ENTRY_NOT_FOUND when the
-// file or its folder does not exist; B_IS_A_DIRECTORY; B_BAD_TYPE for a
+// file or its folder does not exist (also in a folder that is refused:
+// where nothing lies, nothing is refused); B_IS_A_DIRECTORY; B_BAD_TYPE for a
 // FIFO, socket or device; B_NOT_ALLOWED when the file or its folder is
 // refused, with why in *reason (which may be NULL), such as
 // "/home/u/.config/desknote can be written by others (mode 0777)"; or the

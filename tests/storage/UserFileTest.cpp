@@ -84,6 +84,9 @@ const Layout kSettingsLayouts[] = {
 		return root + "/conf/file"; }, B_ENTRY_NOT_FOUND, "", false},
 	{"MissingFolder", [](const std::string& root) { return root + "/none/file"; },
 		B_ENTRY_NOT_FOUND, "", false},
+	{"MissingInAFolderOthersCanWrite", [](const std::string& root) {
+		MakeFolder(root + "/conf", 0777);
+		return root + "/conf/file"; }, B_ENTRY_NOT_FOUND, "", false},
 	{"ALink", [](const std::string& root) {
 		SettingsIn(root, 0700);
 		rename((root + "/conf/file").c_str(), (root + "/conf/real").c_str());
