@@ -8,6 +8,9 @@
 // BAppFileInfo's getters give a documented status and, on B_OK, terminated
 // strings that fit their buffers.
 //
+// The same file read for the signature an add-on image declares: a
+// documented status, and on B_OK a string within the bound.
+//
 // Resource table: whatever the bytes, a decoded table encodes to bytes that
 // decode to the same resources; a refused input leaves the table empty.
 #ifndef RESOURCE_INPUT_CHECKS_H
@@ -17,8 +20,10 @@
 #include <Message.h>
 #include <Resources.h>
 
+#include "ElfSectionReader.h"
 #include "ResourceTable.h"
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -82,6 +87,25 @@ inline const char* CheckAppFileInfo(const char* path)
 	return NULL;
 }
 
+inline const char* CheckDeclaredSignature(const char* path)
+{
+	const size_t kMaxLength = 255;
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return "cannot open the input";
+	std::string value = "untouched";
+	status_t status = BPrivate::ReadElfSymbolString(fd, "be_add_on_signature", kMaxLength,
+		&value);
+	close(fd);
+	if (status == B_OK)
+		return value.size() <= kMaxLength && value.find('\0') == std::string::npos ? NULL
+			: "a signature past its bound";
+	if (status != B_NAME_NOT_FOUND && status != B_BAD_DATA && status != B_NOT_AN_EXECUTABLE
+		&& status != B_UNSUPPORTED)
+		return "ReadElfSymbolString gave an undocumented status";
+	return value == "untouched" ? NULL : "a signature after a failure";
+}
+
 inline const char* CheckResourceFileInput(const uint8_t* data, size_t size)
 {
 	std::string path;
@@ -116,6 +140,8 @@ inline const char* CheckResourceFileInput(const uint8_t* data, size_t size)
 	if (resources.GetResourceInfo(resources.CountResources(), NULL, NULL, NULL, NULL))
 		return "a resource past the count";
 	gSink = sum;
+	if (const char* failure = CheckDeclaredSignature(path.c_str()))
+		return failure;
 	return CheckAppFileInfo(path.c_str());
 }
 

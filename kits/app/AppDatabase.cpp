@@ -2,9 +2,11 @@
 
 #include "AppDatabase.h"
 
+#include "ElfSectionReader.h"
 #include "MessageRouter.h"
 
 #include <Message.h>
+#include <UserFile.h>
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 namespace BPrivate {
@@ -23,6 +26,25 @@ namespace BPrivate {
 namespace {
 
 const char* kSignatureSymbol = "be_add_on_signature";
+// Longest signature read from an image (a MIME type is at most 255 bytes).
+const size_t kMaxSignatureLength = 255;
+
+// The add-on images loaded by LoadAddOn, by the file they were loaded from.
+// Each keeps the descriptor it was loaded through: the image's name is
+// that descriptor's /proc path, which must go on naming the same file.
+struct LoadedImage {
+	dev_t device;
+	ino_t inode;
+	int fd;
+	void* handle;
+};
+
+std::mutex sImagesLock;
+std::vector<LoadedImage>& LoadedImages()
+{
+	static auto* images = new std::vector<LoadedImage>;
+	return *images;
+}
 
 std::string DataHome()
 {
@@ -92,6 +114,11 @@ status_t RecordApplication(const AppRecord& record)
 
 status_t LookUpApplication(const char* signature, AppRecord* record)
 {
+	return LookUpApplication(signature, record, NULL);
+}
+
+status_t LookUpApplication(const char* signature, AppRecord* record, std::string* reason)
+{
 	if (signature == NULL || signature[0] == '\0')
 		return B_BAD_VALUE;
 	std::string directory;
@@ -99,8 +126,16 @@ status_t LookUpApplication(const char* signature, AppRecord* record)
 		return B_LAUNCH_FAILED_APP_NOT_FOUND;
 	std::string path = directory + "/" + EscapeSignature(signature);
 
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
+	int fd = -1;
+	std::string why;
+	status_t status = OpenUserFile(path.c_str(), &fd, &why);
+	if (status == B_NOT_ALLOWED) {
+		TellRefusal(path.c_str(), why);
+		if (reason != NULL)
+			*reason = "the application database's entry " + path + " is refused: " + why;
+		return B_NOT_ALLOWED;
+	}
+	if (status != B_OK)
 		return B_LAUNCH_FAILED_APP_NOT_FOUND;
 	std::vector<char> bytes(64 * 1024);
 	ssize_t size = read(fd, bytes.data(), bytes.size());
@@ -157,15 +192,132 @@ std::string LoadedAddOnFor(const char* signature)
 
 status_t CheckLoadable(const char* path)
 {
+	int fd = -1;
+	status_t status = OpenCodeFile(path, &fd, NULL);
+	if (status == B_OK)
+		close(fd);
+	return status;
+}
+
+namespace {
+
+// Opens the image at path as code and reads the signature it declares,
+// without loading it. B_OK and *fd when it declares signature.
+status_t OpenAddOnImage(const std::string& path, const char* signature, int* fd,
+	std::string* reason)
+{
+	std::string why;
+	int image = -1;
+	status_t status = OpenCodeFile(path.c_str(), &image, &why);
+	if (status == B_NOT_ALLOWED) {
+		*reason = "the add-on image " + path + " is refused: " + why;
+		return status;
+	}
+	if (status != B_OK) {
+		*reason = "the add-on image " + path + " cannot be opened: " + strerror(status);
+		return status;
+	}
+
+	std::string declared;
+	status = ReadElfSymbolString(image, kSignatureSymbol, kMaxSignatureLength, &declared);
+	if (status == B_OK && strcasecmp(declared.c_str(), signature) == 0) {
+		*fd = image;
+		return B_OK;
+	}
+	close(image);
+	if (status == B_OK) {
+		*reason = "the add-on image " + path + " is refused: it declares the signature \""
+			+ declared + "\", not \"" + signature + "\"";
+		return B_NOT_ALLOWED;
+	}
+	if (status == B_NAME_NOT_FOUND) {
+		*reason = "the add-on image " + path + " is refused: it declares no signature ("
+			+ kSignatureSymbol + ")";
+		return B_NOT_ALLOWED;
+	}
+	*reason = "the add-on image " + path + " cannot be loaded: it is not a shared object ("
+		+ strerror(status) + ")";
+	return B_MISSING_LIBRARY;
+}
+
+// The record's add-on image for signature, or why there is none.
+status_t RecordedAddOn(const char* signature, std::string* path, std::string* reason)
+{
+	if (signature == NULL || signature[0] == '\0') {
+		*reason = "the archive names no add-on";
+		return B_NAME_NOT_FOUND;
+	}
+	AppRecord record;
+	status_t status = LookUpApplication(signature, &record, reason);
+	if (status == B_NOT_ALLOWED)
+		return status;
+	if (status != B_OK || record.addOn.empty()) {
+		*reason = "its add-on is not in the application database";
+		return B_NAME_NOT_FOUND;
+	}
+	*path = record.addOn;
+	return B_OK;
+}
+
+}  // namespace
+
+status_t CheckRecordedAddOn(const char* signature, std::string* reason)
+{
+	std::string ignored;
+	if (reason == NULL)
+		reason = &ignored;
+	std::string path;
+	status_t status = RecordedAddOn(signature, &path, reason);
+	int fd = -1;
+	if (status == B_OK)
+		status = OpenAddOnImage(path, signature, &fd, reason);
+	if (status == B_OK)
+		close(fd);
+	return status;
+}
+
+status_t LoadAddOn(const char* signature, void** handle, std::string* reason)
+{
+	std::string ignored;
+	if (reason == NULL)
+		reason = &ignored;
+	if (handle == NULL)
+		return B_BAD_VALUE;
+	std::string path;
+	status_t status = RecordedAddOn(signature, &path, reason);
+	int fd = -1;
+	if (status == B_OK)
+		status = OpenAddOnImage(path, signature, &fd, reason);
+	if (status != B_OK)
+		return status;
 	struct stat info;
-	if (stat(path, &info) != 0)
-		return status_from_errno(errno);
-	if (!S_ISREG(info.st_mode))
-		return B_NOT_ALLOWED;
-	if (info.st_uid != getuid() && info.st_uid != 0)
-		return B_NOT_ALLOWED;
-	if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-		return B_NOT_ALLOWED;
+	if (fstat(fd, &info) != 0) {
+		status = status_from_errno(errno);
+		close(fd);
+		return status;
+	}
+
+	std::lock_guard<std::mutex> guard(sImagesLock);
+	for (const LoadedImage& image : LoadedImages()) {
+		if (image.device == info.st_dev && image.inode == info.st_ino) {
+			close(fd);
+			*handle = image.handle;
+			return B_OK;
+		}
+	}
+	// Exactly the file that was checked: the loader opens the descriptor's
+	// /proc path, which names that inode whatever became of the path since.
+	std::string loadable = "/proc/self/fd/" + std::to_string(fd);
+	void* loaded = dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (loaded == NULL) {
+		const char* error = dlerror();
+		*reason = "the add-on image " + path + " cannot be loaded: "
+			+ (error != NULL ? error : "the loader refuses it");
+		close(fd);
+		return B_MISSING_LIBRARY;
+	}
+	LoadedImages().push_back({info.st_dev, info.st_ino, fd, loaded});
+	*handle = loaded;
 	return B_OK;
 }
 

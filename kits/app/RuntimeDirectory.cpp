@@ -3,6 +3,7 @@
 #include "RuntimeDirectory.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -32,18 +33,46 @@ bool IsKnown(const std::string& path)
 	return Known().count(path) != 0;
 }
 
-status_t EnsurePrivateDirectory(const std::string& path)
+// Makes the directory (0700) when missing and checks that it is ours:
+// a directory, no link, owned by the user, writable by no one else. On
+// refusal reason (may be NULL) names the directory and says why.
+status_t EnsurePrivateDirectory(const std::string& path, std::string* reason)
 {
 	struct stat info;
 	bool found = IsKnown(path) && lstat(path.c_str(), &info) == 0;
 	if (!found) {
-		if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-			return status_from_errno(errno);
-		if (lstat(path.c_str(), &info) != 0)
-			return status_from_errno(errno);
+		if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+			status_t status = status_from_errno(errno);
+			if (reason != NULL)
+				*reason = path + " cannot be made: " + strerror(status);
+			return status;
+		}
+		if (lstat(path.c_str(), &info) != 0) {
+			status_t status = status_from_errno(errno);
+			if (reason != NULL)
+				*reason = path + ": " + strerror(status);
+			return status;
+		}
 	}
-	if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 0022) != 0)
+	std::string why;
+	if (S_ISLNK(info.st_mode))
+		why = path + " is a symbolic link";
+	else if (!S_ISDIR(info.st_mode))
+		why = path + " is not a directory";
+	else if (info.st_uid != getuid()) {
+		why = path + " belongs to user " + std::to_string(info.st_uid) + ", not to user "
+			+ std::to_string(getuid());
+	} else if ((info.st_mode & 0022) != 0) {
+		char mode[8];
+		snprintf(mode, sizeof(mode), "%04o", (unsigned)(info.st_mode & 07777));
+		why = path + " can be written by " + ((info.st_mode & S_IWOTH) != 0 ? "others"
+			: "its group") + " (mode " + mode + ")";
+	}
+	if (!why.empty()) {
+		if (reason != NULL)
+			*reason = why;
 		return B_PERMISSION_DENIED;
+	}
 	if (!found) {
 		std::lock_guard<std::mutex> guard(sKnownLock);
 		Known().insert(path);
@@ -55,6 +84,11 @@ status_t EnsurePrivateDirectory(const std::string& path)
 
 status_t RuntimeDirectory(std::string* path)
 {
+	return RuntimeDirectory(path, NULL);
+}
+
+status_t RuntimeDirectory(std::string* path, std::string* reason)
+{
 	std::string result;
 	if (const char* own = getenv("DESKNOTE_RUNTIME_DIR"); own != NULL && own[0] == '/')
 		result = own;
@@ -63,7 +97,7 @@ status_t RuntimeDirectory(std::string* path)
 	else
 		result = "/tmp/desknote-" + std::to_string(getuid());
 
-	status_t status = EnsurePrivateDirectory(result);
+	status_t status = EnsurePrivateDirectory(result, reason);
 	if (status != B_OK)
 		return status;
 	*path = result;
@@ -77,7 +111,7 @@ status_t RuntimeSubdirectory(const char* name, std::string* path)
 	if (status != B_OK)
 		return status;
 	std::string result = base + "/" + name;
-	status = EnsurePrivateDirectory(result);
+	status = EnsurePrivateDirectory(result, NULL);
 	if (status != B_OK)
 		return status;
 	*path = result;

@@ -10,6 +10,7 @@
 #include <Message.h>
 #include <Path.h>
 #include <PopUpMenu.h>
+#include <UserFile.h>
 #include <Window.h>
 
 #include "ViewPrivate.h"
@@ -61,9 +62,18 @@ std::string SettingsPath(bool create = false)
 bool ReadSetting()
 {
 	std::string path = SettingsPath();
-	FILE* file = path.empty() ? NULL : fopen(path.c_str(), "r");
-	if (file == NULL)
+	int fd = -1;
+	std::string refusal;
+	status_t status = path.empty() ? B_ENTRY_NOT_FOUND
+		: BPrivate::OpenUserFile(path.c_str(), &fd, &refusal);
+	if (status == B_NOT_ALLOWED)
+		BPrivate::TellRefusal(path.c_str(), refusal);
+	FILE* file = status == B_OK ? fdopen(fd, "r") : NULL;
+	if (file == NULL) {
+		if (fd >= 0)
+			close(fd);
 		return true;
+	}
 	char line[32] = "";
 	bool shown = fgets(line, sizeof(line), file) == NULL || strncmp(line, "hidden", 6) != 0;
 	fclose(file);

@@ -61,12 +61,15 @@ Failure Explain(int error, const char* signature)
 			}
 			break;
 		case B_NOT_ALLOWED:
+		{
 			failure.status = B_NOT_ALLOWED;
 			failure.missing = true;
-			failure.reason << "the add-on image " << (recorded ? path.String() : "(unknown)")
-				<< " is refused: it must be a regular file owned by the user or root, "
-				"writable by no one else, that declares this signature";
+			std::string why;
+			if (BPrivate::CheckRecordedAddOn(signature, &why) == B_OK)
+				why = "the add-on image " + std::string(path.String()) + " is refused";
+			failure.reason << why.c_str();
 			break;
+		}
 		case B_MISSING_LIBRARY:
 			failure.status = B_MISSING_LIBRARY;
 			failure.missing = true;

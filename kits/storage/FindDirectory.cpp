@@ -3,6 +3,7 @@
 #include <FindDirectory.h>
 
 #include <Path.h>
+#include <UserFile.h>
 
 #include <errno.h>
 #include <pwd.h>
@@ -11,14 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// user-dirs.dirs is a few lines long; a larger file is not one.
-const std::streamoff kMaxUserDirsSize = 64 * 1024;
+// user-dirs.dirs is a few lines long; only this much of it is read.
+const size_t kMaxUserDirsSize = 64 * 1024;
 
 bool IsAbsolute(const char* path)
 {
@@ -133,18 +133,38 @@ status_t DesktopDirectory(std::string* path)
 	std::string settings;
 	if (BaseDirectory("XDG_CONFIG_HOME", ".config", &settings) != B_OK)
 		return B_OK;
-	std::ifstream file(settings + "/user-dirs.dirs", std::ios::binary);
-	if (!file)
+	// A file that someone else could have placed or changed would choose
+	// the Desktop for us: it is not read.
+	std::string userDirs = settings + "/user-dirs.dirs";
+	int fd = -1;
+	std::string refusal;
+	status = BPrivate::OpenUserFile(userDirs.c_str(), &fd, &refusal);
+	if (status == B_NOT_ALLOWED)
+		BPrivate::TellRefusal(userDirs.c_str(), refusal);
+	if (status != B_OK)
 		return B_OK;
+	std::string text;
+	char buffer[4096];
+	ssize_t count;
+	while (text.size() < kMaxUserDirsSize
+		&& ((count = read(fd, buffer, sizeof(buffer))) > 0 || (count < 0 && errno == EINTR))) {
+		if (count > 0)
+			text.append(buffer, (size_t)count);
+	}
+	close(fd);
+	if (text.size() > kMaxUserDirsSize)
+		text.resize(kMaxUserDirsSize);
 
 	// As in the shell that the file is written for, the last assignment wins.
-	std::string line;
-	std::streamoff consumed = 0;
-	while (consumed < kMaxUserDirsSize && std::getline(file, line)) {
-		consumed += (std::streamoff)line.size() + 1;
+	size_t start = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
 		std::string desktop;
-		if (ParseDesktopLine(line, home, &desktop))
+		if (ParseDesktopLine(text.substr(start, end - start), home, &desktop))
 			*path = desktop;
+		start = end + 1;
 	}
 	return B_OK;
 }

@@ -3,7 +3,6 @@
 #include <Archivable.h>
 
 #include <Message.h>
-#include <Roster.h>
 
 #include "AppDatabase.h"
 
@@ -15,8 +14,6 @@
 #include <string.h>
 #include <strings.h>
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <typeinfo>
 
@@ -54,13 +51,6 @@ std::string InstantiateSymbol(const char* className)
 		start = end + 2;
 	}
 	return result + "11InstantiateEP8BMessage";
-}
-
-std::mutex sImagesLock;
-std::map<std::string, void*>& LoadedImages()
-{
-	static auto* images = new std::map<std::string, void*>;
-	return *images;
 }
 
 image_id ImageIdOf(void* handle)
@@ -162,37 +152,16 @@ BArchivable* instantiate_object(BMessage* archive, image_id* id)
 	instantiate_func function = find_instantiation_func(className, signature);
 	if (function == NULL && signature != NULL && signature[0] != '\0') {
 		// Load the add-on image that the database records for the
-		// signature: never a path from the archive itself.
-		BString path;
-		status_t status = be_roster->FindAddOn(signature, &path);
+		// signature: never a path from the archive itself. It is checked
+		// before any of its code runs.
+		void* handle = NULL;
+		std::string reason;
+		status_t status = BPrivate::LoadAddOn(signature, &handle, &reason);
 		if (status != B_OK) {
-			errno = B_NAME_NOT_FOUND;
-			return NULL;
-		}
-		status = BPrivate::CheckLoadable(path.String());
-		if (status != B_OK) {
-			errno = status == B_NOT_ALLOWED ? B_NOT_ALLOWED : B_NAME_NOT_FOUND;
-			return NULL;
-		}
-
-		void* handle;
-		{
-			std::lock_guard<std::mutex> guard(sImagesLock);
-			auto found = LoadedImages().find(path.String());
-			if (found != LoadedImages().end())
-				handle = found->second;
-			else {
-				handle = dlopen(path.String(), RTLD_NOW | RTLD_LOCAL);
-				if (handle == NULL) {
-					fprintf(stderr, "instantiate_object: %s\n", dlerror());
-					errno = B_MISSING_LIBRARY;
-					return NULL;
-				}
-				LoadedImages()[path.String()] = handle;
-			}
-		}
-		if (strcasecmp(BPrivate::AddOnSignatureOf(path.String()).c_str(), signature) != 0) {
-			errno = B_NOT_ALLOWED;
+			if (status == B_MISSING_LIBRARY)
+				fprintf(stderr, "instantiate_object: %s\n", reason.c_str());
+			errno = status == B_NOT_ALLOWED || status == B_MISSING_LIBRARY ? status
+				: B_NAME_NOT_FOUND;
 			return NULL;
 		}
 		std::string symbol = InstantiateSymbol(className);

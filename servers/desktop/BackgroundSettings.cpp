@@ -8,6 +8,7 @@
 #include <Node.h>
 #include <Path.h>
 #include <TypeConstants.h>
+#include <UserFile.h>
 
 #include <vector>
 
@@ -99,8 +100,11 @@ status_t BackgroundSettings::Archive(BMessage* into) const
 status_t BackgroundSettings::ReadFrom(const char* path)
 {
 	fEntries.clear();
-	BNode node(path);
-	status_t status = node.InitCheck();
+	BNode node;
+	std::string refusal;
+	status_t status = BPrivate::OpenUserNode(path, &node, &refusal);
+	if (status == B_NOT_ALLOWED)
+		BPrivate::TellRefusal(path, refusal);
 	if (status != B_OK)
 		return status;
 

@@ -77,10 +77,12 @@ public:
 	// Builds the R5-ready message: one item per entry in each array.
 	status_t Archive(BMessage* into) const;
 
-	// Reads the attribute of the directory (or any node) at path. No entries
+	// Reads the attribute of the directory (or file) at path. No entries
 	// and B_ENTRY_NOT_FOUND when the node or the attribute does not exist;
-	// a node's status (B_PERMISSION_DENIED, B_UNSUPPORTED ...); B_BAD_DATA
-	// for a value over 64 KiB; or Unflatten's status.
+	// B_NOT_ALLOWED, told once on standard error, when someone else could
+	// have placed or changed the node (UserFile.h's OpenUserNode); a node's
+	// status (B_PERMISSION_DENIED, B_UNSUPPORTED ...); B_BAD_DATA for a
+	// value over 64 KiB; or Unflatten's status.
 	status_t ReadFrom(const char* path);
 	// Writes the attribute, type B_MESSAGE_TYPE, replacing the old value.
 	// With no entries the attribute is removed (a missing one is fine).

@@ -6,6 +6,7 @@
 #include <FindDirectory.h>
 #include <Message.h>
 #include <Path.h>
+#include <UserFile.h>
 
 #include <dirent.h>
 #include <errno.h>
@@ -235,9 +236,19 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report,
 
 	RemoveStaleTemporaries();
 
-	int fd = open(fPath.String(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if (fd < 0)
-		return status_from_errno(errno);
+	// Only a file that no one else can have placed or changed is read; one
+	// refused is kept aside, as it is, so that no save writes over it.
+	int fd = -1;
+	std::string refusal;
+	status_t opened = BPrivate::OpenUserFile(fPath.String(), &fd, &refusal);
+	if (opened == B_NOT_ALLOWED) {
+		std::string aside;
+		if (BPrivate::SetAsideRefused(fPath.String(), &aside) == B_OK)
+			refusal += "; it is kept as " + aside;
+		BPrivate::TellRefusal(fPath.String(), refusal);
+	}
+	if (opened != B_OK)
+		return opened;
 	struct stat info;
 	status_t status = fstat(fd, &info) == 0 ? B_OK : status_from_errno(errno);
 	if (status == B_OK && !S_ISREG(info.st_mode))
@@ -277,8 +288,14 @@ status_t ShelfStore::Load(ShelfContents* contents, ShelfLoadReport* report,
 void ShelfStore::CompleteFromBackup(const BMessage& damaged, ShelfContents* contents,
 	ShelfLoadReport* report) const
 {
-	int fd = OpenToRead(fBackupPath.String());
-	if (fd < 0)
+	// The backup stands in for the user's notes: it must be theirs as much
+	// as the save file.
+	int fd = -1;
+	std::string refusal;
+	status_t opened = BPrivate::OpenUserFile(fBackupPath.String(), &fd, &refusal);
+	if (opened == B_NOT_ALLOWED)
+		BPrivate::TellRefusal(fBackupPath.String(), refusal);
+	if (opened != B_OK)
 		return;
 	std::vector<char> data;
 	status_t status = ReadRegularFile(fd, &data);

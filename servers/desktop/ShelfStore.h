@@ -83,6 +83,9 @@ public:
 	//                       report says what was set aside, what was
 	//                       skipped and what came from the backup
 	//   B_IS_A_DIRECTORY, B_BAD_TYPE  the path is not a regular file
+	//   B_NOT_ALLOWED       someone else could have placed or changed the
+	//                       file (UserFile.h): not read, but renamed aside
+	//                       as it is, and why is told on standard error
 	//   B_NO_INIT, B_PERMISSION_DENIED, B_IO_ERROR ...
 	// report may be NULL. bytes (may be NULL) receives what the save file
 	// holds once Load returns: the bytes read, or none when there is no

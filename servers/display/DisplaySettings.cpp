@@ -1,6 +1,7 @@
 #include "DisplaySettings.h"
 
 #include <ServerProtocol.h>
+#include <UserFile.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -166,9 +167,13 @@ StatusForErrno(int error)
 status_t
 DisplaySettings::Load(const std::string& path)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return StatusForErrno(errno);
+	int fd = -1;
+	std::string refusal;
+	status_t opened = BPrivate::OpenUserFile(path.c_str(), &fd, &refusal);
+	if (opened == B_NOT_ALLOWED)
+		BPrivate::TellRefusal(path.c_str(), refusal);
+	if (opened != B_OK)
+		return opened;
 	std::vector<char> text;
 	char chunk[4096];
 	status_t status = B_OK;

@@ -32,7 +32,10 @@ public:
 	std::string Format() const;
 
 	// B_OK, B_ENTRY_NOT_FOUND when there is no file (the defaults stay),
-	// B_BAD_DATA, or the error of reading it.
+	// B_BAD_DATA, or the error of reading it. A file that someone else could
+	// have put there or changed (UserFile.h's OpenUserFile: a link, not the
+	// user's, writable by others, or in such a folder) is not read:
+	// B_NOT_ALLOWED, the defaults stay, and why is told on standard error.
 	status_t Load(const std::string& path);
 	// Writes the file atomically (a temporary file, fsync, rename), making
 	// its directory (0700) when missing.

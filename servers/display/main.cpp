@@ -133,10 +133,11 @@ main(int argc, char** argv)
 			socketPath = fromEnvironment;
 		else {
 			std::string directory;
-			status_t status = BPrivate::RuntimeDirectory(&directory);
+			std::string reason;
+			status_t status = BPrivate::RuntimeDirectory(&directory, &reason);
 			if (status != B_OK) {
 				fprintf(stderr, "display_server: no usable runtime directory: %s\n",
-					strerror(status));
+					reason.empty() ? strerror(status) : reason.c_str());
 				return 1;
 			}
 			socketPath = directory + "/display";

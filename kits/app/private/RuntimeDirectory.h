@@ -12,8 +12,11 @@ namespace BPrivate {
 
 // The directory's path, created (mode 0700) when missing. B_OK, or
 // B_PERMISSION_DENIED when it exists but belongs to another user or others
-// can write it, or is not a directory (a symbolic link is refused too).
+// can write it, or is not a directory (a symbolic link is refused too), or
+// the status of the failed mkdir. reason (may be NULL) then gets a sentence
+// that names the directory and says why.
 status_t RuntimeDirectory(std::string* path);
+status_t RuntimeDirectory(std::string* path, std::string* reason);
 
 // A subdirectory of it ("teams", "apps" ...), created 0700 when missing.
 status_t RuntimeSubdirectory(const char* name, std::string* path);
