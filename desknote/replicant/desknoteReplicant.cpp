@@ -139,9 +139,12 @@ void desknoteReplicant::About()
 		<< "puts lines of text on your desktop. Written for BeOS, at home on Linux."
 		<< "\n";
 
+	// Asynchronous: the alert runs on its own window's thread, so the window
+	// that holds the note (the Desktop's, in the shelf) goes on drawing and
+	// answering while it is open. The alert deletes itself when dismissed.
 	BAlert* alert = new BAlert("desknote", text.String(), "Indeed?!", NULL, NULL,
 		B_WIDTH_AS_USUAL, B_INFO_ALERT);
-	alert->Go();
+	alert->Go(NULL);
 }
 
 void desknoteReplicant::SetText(const char* text)

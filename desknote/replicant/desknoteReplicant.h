@@ -36,6 +36,7 @@ public:
 	virtual void DetachedFromWindow();
 	virtual void Draw(BRect updateRect);
 
+	// Opens the About alert and returns at once.
 	void About();
 	// Takes a copy of text, resizes the view to fit it and redraws.
 	void SetText(const char* text);
