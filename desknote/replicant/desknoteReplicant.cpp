@@ -25,7 +25,6 @@ desknoteReplicant::desknoteReplicant(const char* text)
 	fAscent(0),
 	fCommandFilter(NULL),
 	fReplicantId(0),
-	fShelfIndex(-1),
 	fNeedId(true)
 {
 	SetText(text);
@@ -39,7 +38,6 @@ desknoteReplicant::desknoteReplicant(BMessage* archive)
 	fAscent(0),
 	fCommandFilter(NULL),
 	fReplicantId(0),
-	fShelfIndex(-1),
 	fNeedId(true)
 {
 	SetViewColor(B_TRANSPARENT_32_BIT);
@@ -98,8 +96,6 @@ void desknoteReplicant::AttachedToWindow()
 	fCommandFilter = new BMessageFilter(REPLICANT_COMMAND, filter);
 	window->AddFilter(fCommandFilter);
 	window->Unlock();
-
-	fShelfIndex = Parent()->CountChildren() - 1;
 }
 
 void desknoteReplicant::DetachedFromWindow()
