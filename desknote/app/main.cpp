@@ -14,7 +14,10 @@
 #include <Messenger.h>
 #include <String.h>
 
+#include <ctype.h>
+#include <errno.h>
 #include <getopt.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,6 +40,29 @@ static struct option long_options[] = {
 {
 	printf("Usage: desknote [--list] [--text replicant_id \"lots_of_text\"]\n");
 	exit(0);
+}
+
+// Reads a replicant ID as strtoul() with base 0 does on the 32-bit platform
+// the program was written for: "0x" introduces hexadecimal and "0" octal,
+// what is not a number reads as 0, a minus sign negates, and a magnitude
+// past the unsigned 32-bit range becomes the largest value, 0xffffffff, so
+// that "4294967298" is the ID -1 rather than 2.
+static int32 ReadReplicantID(const char* text)
+{
+	while (isspace((unsigned char)*text))
+		text++;
+	bool negative = *text == '-';
+	if (*text == '-' || *text == '+')
+		text++;
+	// Only digits may follow the sign (strtoull would take a second sign).
+	if (!isdigit((unsigned char)*text))
+		return 0;
+	errno = 0;
+	unsigned long long magnitude = strtoull(text, NULL, 0);
+	if (errno == ERANGE || magnitude > UINT32_MAX)
+		return (int32)UINT32_MAX;
+	uint32 value = (uint32)magnitude;
+	return (int32)(negative ? 0u - value : value);
 }
 
 // Asks the Tracker for the messenger of the Desktop shelf: the "Messenger" of
@@ -190,7 +216,7 @@ int main(int argc, char** argv)
 					printf("Missing argument for --text option\n");
 					Usage();
 				}
-				id = (int32)strtoul(optarg, NULL, 0);
+				id = ReadReplicantID(optarg);
 				break;
 			case 'h':
 			case '?':
