@@ -21,9 +21,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "CreatorLoader.h"
 #include "ReplicantCommand.h"
+#include "VisibleText.h"
 
 // The view name of every text replicant: the shelf's name query tells the
 // client's replicants from those of other programs by it.
@@ -113,10 +115,14 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 }
 
 // --list: prints the shelf ID and the text of every text replicant, then how
-// many text replicants there are among all the replicants.
+// many text replicants there are among all the replicants. On a terminal
+// the texts are shown with their control characters escaped.
 [[noreturn]] static void ListReplicants()
 {
 	BMessenger shelf = MessengerForShelf();
+	// A note's text could drive a terminal: there it is shown escaped, as
+	// `ls -b` shows names. Into a pipe or a file it goes byte for byte.
+	bool terminal = isatty(STDOUT_FILENO);
 	// One reply serves the whole walk; each answer replaces its content.
 	BMessage reply;
 	int32 count = 0;
@@ -145,8 +151,9 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 		command.AddBool("get_text", true);
 		const char* text;
 		if (shelf.SendMessage(&command, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT) == B_OK
-			&& reply.FindString("text", &text) == B_OK)
-			printf("%ld: %s\n", (long)id, text);
+			&& reply.FindString("text", &text) == B_OK) {
+			printf("%ld: %s\n", (long)id, terminal ? VisibleText(text).String() : text);
+		}
 		// A text replicant that gives no text still counts.
 		count++;
 	}
