@@ -12,11 +12,14 @@
 #include <Application.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <OS.h>
 #include <String.h>
 
 #include <ctype.h>
 #include <errno.h>
 #include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -200,6 +203,39 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 	exit(0);
 }
 
+// SIGTERM, SIGINT and SIGHUP end the creator the way closing its window
+// does: the application quits, and what it published in the runtime
+// directory goes with it.
+static sigset_t QuitSignals()
+{
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGINT);
+	sigaddset(&signals, SIGHUP);
+	return signals;
+}
+
+// The creator's signal thread: the first quit signal asks the application to
+// quit; a second one, should the quit not come, ends the process as the
+// signal would have.
+static int32 WaitForQuitSignal(void*)
+{
+	sigset_t signals = QuitSignals();
+	int signal;
+	while (sigwait(&signals, &signal) != 0) {
+	}
+	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	while (sigwait(&signals, &signal) != 0) {
+	}
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigaction(signal, &action, NULL);
+	pthread_sigmask(SIG_UNBLOCK, &signals, NULL);
+	raise(signal);
+	return 0;
+}
+
 int main(int argc, char** argv)
 {
 	bool list = false;
@@ -244,13 +280,23 @@ int main(int argc, char** argv)
 	}
 
 	// No mode option: the creator. Its application object comes from the
-	// program's add-on image, which also holds the replicant.
+	// program's add-on image, which also holds the replicant. The quit
+	// signals are blocked before any thread starts, so that only the waiter
+	// below takes them.
+	sigset_t quitSignals = QuitSignals();
+	pthread_sigmask(SIG_BLOCK, &quitSignals, NULL);
 	BString reason;
 	BApplication* app = CreateCreatorApplication(&reason);
 	if (app == NULL) {
 		fprintf(stderr, "desknote: the creator is not available: %s\n", reason.String());
 		return 0;
 	}
+	thread_id waiter = spawn_thread(WaitForQuitSignal, "quit signals", B_NORMAL_PRIORITY,
+		NULL);
+	if (waiter >= 0)
+		resume_thread(waiter);
+	else
+		pthread_sigmask(SIG_UNBLOCK, &quitSignals, NULL);
 	app->Run();
 	delete app;
 	return 0;
