@@ -12,15 +12,23 @@
 #include <Application.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <OS.h>
 #include <String.h>
 
+#include <ctype.h>
+#include <errno.h>
 #include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "CreatorLoader.h"
 #include "ReplicantCommand.h"
+#include "VisibleText.h"
 
 // The view name of every text replicant: the shelf's name query tells the
 // client's replicants from those of other programs by it.
@@ -37,6 +45,29 @@ static struct option long_options[] = {
 {
 	printf("Usage: desknote [--list] [--text replicant_id \"lots_of_text\"]\n");
 	exit(0);
+}
+
+// Reads a replicant ID as strtoul() with base 0 does on the 32-bit platform
+// the program was written for: "0x" introduces hexadecimal and "0" octal,
+// what is not a number reads as 0, a minus sign negates, and a magnitude
+// past the unsigned 32-bit range becomes the largest value, 0xffffffff, so
+// that "4294967298" is the ID -1 rather than 2.
+static int32 ReadReplicantID(const char* text)
+{
+	while (isspace((unsigned char)*text))
+		text++;
+	bool negative = *text == '-';
+	if (*text == '-' || *text == '+')
+		text++;
+	// Only digits may follow the sign (strtoull would take a second sign).
+	if (!isdigit((unsigned char)*text))
+		return 0;
+	errno = 0;
+	unsigned long long magnitude = strtoull(text, NULL, 0);
+	if (errno == ERANGE || magnitude > UINT32_MAX)
+		return (int32)UINT32_MAX;
+	uint32 value = (uint32)magnitude;
+	return (int32)(negative ? 0u - value : value);
 }
 
 // Asks the Tracker for the messenger of the Desktop shelf: the "Messenger" of
@@ -87,10 +118,14 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 }
 
 // --list: prints the shelf ID and the text of every text replicant, then how
-// many text replicants there are among all the replicants.
+// many text replicants there are among all the replicants. On a terminal
+// the texts are shown with their control characters escaped.
 [[noreturn]] static void ListReplicants()
 {
 	BMessenger shelf = MessengerForShelf();
+	// A note's text could drive a terminal: there it is shown escaped, as
+	// `ls -b` shows names. Into a pipe or a file it goes byte for byte.
+	bool terminal = isatty(STDOUT_FILENO);
 	// One reply serves the whole walk; each answer replaces its content.
 	BMessage reply;
 	int32 count = 0;
@@ -119,8 +154,9 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 		command.AddBool("get_text", true);
 		const char* text;
 		if (shelf.SendMessage(&command, &reply, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT) == B_OK
-			&& reply.FindString("text", &text) == B_OK)
-			printf("%ld: %s\n", (long)id, text);
+			&& reply.FindString("text", &text) == B_OK) {
+			printf("%ld: %s\n", (long)id, terminal ? VisibleText(text).String() : text);
+		}
 		// A text replicant that gives no text still counts.
 		count++;
 	}
@@ -167,6 +203,39 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 	exit(0);
 }
 
+// SIGTERM, SIGINT and SIGHUP end the creator the way closing its window
+// does: the application quits, and what it published in the runtime
+// directory goes with it.
+static sigset_t QuitSignals()
+{
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGINT);
+	sigaddset(&signals, SIGHUP);
+	return signals;
+}
+
+// The creator's signal thread: the first quit signal asks the application to
+// quit; a second one, should the quit not come, ends the process as the
+// signal would have.
+static int32 WaitForQuitSignal(void*)
+{
+	sigset_t signals = QuitSignals();
+	int signal;
+	while (sigwait(&signals, &signal) != 0) {
+	}
+	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	while (sigwait(&signals, &signal) != 0) {
+	}
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigaction(signal, &action, NULL);
+	pthread_sigmask(SIG_UNBLOCK, &signals, NULL);
+	raise(signal);
+	return 0;
+}
+
 int main(int argc, char** argv)
 {
 	bool list = false;
@@ -190,7 +259,7 @@ int main(int argc, char** argv)
 					printf("Missing argument for --text option\n");
 					Usage();
 				}
-				id = (int32)strtoul(optarg, NULL, 0);
+				id = ReadReplicantID(optarg);
 				break;
 			case 'h':
 			case '?':
@@ -211,13 +280,23 @@ int main(int argc, char** argv)
 	}
 
 	// No mode option: the creator. Its application object comes from the
-	// program's add-on image, which also holds the replicant.
+	// program's add-on image, which also holds the replicant. The quit
+	// signals are blocked before any thread starts, so that only the waiter
+	// below takes them.
+	sigset_t quitSignals = QuitSignals();
+	pthread_sigmask(SIG_BLOCK, &quitSignals, NULL);
 	BString reason;
 	BApplication* app = CreateCreatorApplication(&reason);
 	if (app == NULL) {
 		fprintf(stderr, "desknote: the creator is not available: %s\n", reason.String());
 		return 0;
 	}
+	thread_id waiter = spawn_thread(WaitForQuitSignal, "quit signals", B_NORMAL_PRIORITY,
+		NULL);
+	if (waiter >= 0)
+		resume_thread(waiter);
+	else
+		pthread_sigmask(SIG_UNBLOCK, &quitSignals, NULL);
 	app->Run();
 	delete app;
 	return 0;

@@ -4,10 +4,26 @@
 
 #include "ReplicantCommand.h"
 
+#include <Dragger.h>
 #include <Message.h>
+#include <Shelf.h>
 #include <Window.h>
 
 #include <stdio.h>
+
+// Whether the shelf that holds the replicant, when it can be found through
+// the replicant's dragger, gives it that ID. True when there is no such
+// shelf to ask.
+static bool ShelfAgrees(desknoteReplicant* replicant, int32 id)
+{
+	BDragger* dragger = dynamic_cast<BDragger*>(replicant->FindView("_dragger_"));
+	BShelf* shelf = dragger != NULL ? dynamic_cast<BShelf*>(dragger->Shelf()) : NULL;
+	if (shelf == NULL)
+		return true;
+	uint32 shelfId;
+	return shelf->ReplicantAt(shelf->IndexOf(replicant), NULL, &shelfId) != NULL
+		&& (int32)shelfId == id;
+}
 
 filter_result filter(BMessage* message, BHandler** target, BMessageFilter* messageFilter)
 {
@@ -30,9 +46,12 @@ filter_result filter(BMessage* message, BHandler** target, BMessageFilter* messa
 	if (replicant == NULL)
 		return B_SKIP_MESSAGE;
 
-	// The first command addressed to the place the replicant took teaches
-	// it its shelf ID.
-	if (replicant->fNeedId && index == replicant->fShelfIndex) {
+	// A replicant that has no shelf ID yet takes the one of the first command
+	// addressed to the place it holds now: the client read that ID from the
+	// shelf at this index. A shelf that can be asked has the last word, so a
+	// replicant that moved into this place after the client asked does not
+	// take another's ID.
+	if (replicant->fNeedId && ShelfAgrees(replicant, id)) {
 		replicant->fReplicantId = id;
 		replicant->fNeedId = false;
 		printf("I am %ld\n", (long)id);

@@ -25,7 +25,6 @@ desknoteReplicant::desknoteReplicant(const char* text)
 	fAscent(0),
 	fCommandFilter(NULL),
 	fReplicantId(0),
-	fShelfIndex(-1),
 	fNeedId(true)
 {
 	SetText(text);
@@ -39,7 +38,6 @@ desknoteReplicant::desknoteReplicant(BMessage* archive)
 	fAscent(0),
 	fCommandFilter(NULL),
 	fReplicantId(0),
-	fShelfIndex(-1),
 	fNeedId(true)
 {
 	SetViewColor(B_TRANSPARENT_32_BIT);
@@ -98,8 +96,6 @@ void desknoteReplicant::AttachedToWindow()
 	fCommandFilter = new BMessageFilter(REPLICANT_COMMAND, filter);
 	window->AddFilter(fCommandFilter);
 	window->Unlock();
-
-	fShelfIndex = Parent()->CountChildren() - 1;
 }
 
 void desknoteReplicant::DetachedFromWindow()
@@ -139,9 +135,12 @@ void desknoteReplicant::About()
 		<< "puts lines of text on your desktop. Written for BeOS, at home on Linux."
 		<< "\n";
 
+	// Asynchronous: the alert runs on its own window's thread, so the window
+	// that holds the note (the Desktop's, in the shelf) goes on drawing and
+	// answering while it is open. The alert deletes itself when dismissed.
 	BAlert* alert = new BAlert("desknote", text.String(), "Indeed?!", NULL, NULL,
 		B_WIDTH_AS_USUAL, B_INFO_ALERT);
-	alert->Go();
+	alert->Go(NULL);
 }
 
 void desknoteReplicant::SetText(const char* text)

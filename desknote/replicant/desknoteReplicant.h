@@ -17,8 +17,11 @@ extern const char* app_signature;
 extern const char* replicant_name;
 
 // The command filter's hook: finds the addressed replicant from the message's
-// "index", checks its "id", carries out the get or the set, and consumes
-// every REPLICANT_COMMAND.
+// "index" (its child position in the Desktop's container view), checks its
+// "id", carries out the get or the set, and consumes every
+// REPLICANT_COMMAND. A replicant that has no shelf ID yet takes the "id" of
+// the first command addressed to the place it holds then, when its shelf
+// (found through its dragger) gives it that ID or cannot be asked.
 filter_result filter(BMessage* message, BHandler** target, BMessageFilter* messageFilter);
 
 class desknoteReplicant : public xReplicant {
@@ -36,6 +39,7 @@ public:
 	virtual void DetachedFromWindow();
 	virtual void Draw(BRect updateRect);
 
+	// Opens the About alert and returns at once.
 	void About();
 	// Takes a copy of text, resizes the view to fit it and redraws.
 	void SetText(const char* text);
@@ -50,7 +54,6 @@ private:
 	float fAscent;
 	BMessageFilter* fCommandFilter;
 	int32 fReplicantId;
-	int32 fShelfIndex;
 	bool fNeedId;
 };
 

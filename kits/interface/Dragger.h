@@ -12,7 +12,8 @@
 //   TARGET_IS_CHILD    the target is the dragger's (first) child;
 //   TARGET_IS_SIBLING  both have the same parent.
 // It is worked out when the dragger is attached; a dragger made without a
-// target (or from an archive) takes its parent as the target.
+// target (or from an archive) takes its parent as the target, unless a
+// shelf that adds it beside its replicant's view gives it that view.
 //
 // Mouse: a secondary click, in a shelf only, opens the menu at once; a
 // primary press released before the pointer moves 4 pixels opens it too. A
@@ -103,6 +104,11 @@ public:
 	virtual void MessageReceived(BMessage* message);
 
 private:
+	friend class BShelf;
+
+	// A shelf gives an archived sibling dragger (which names no target) the
+	// view it stands for, before the dragger is attached beside it.
+	void _SetTarget(BView* target) { fTarget = target; }
 	static status_t _SetDraggersShown(bool shown);
 	void _ShowPopUp(BPoint screenWhere);
 	void _ApplyVisibility(bool shown);

@@ -23,6 +23,9 @@ namespace {
 
 // The image of a dragged replicant lets what is under it show through.
 const uint8 kDragImageAlpha = 176;
+// The largest drag image, transparent margin included (64 MiB of pixels);
+// a larger view is dragged as an outline.
+const int64 kMaxImagePixels = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -53,44 +56,61 @@ void BDragger::_Drag()
 	archive.what = B_ARCHIVED_OBJECT;
 	archive.AddInt32("be:actions", B_TRASH_TARGET);
 
-	BRect frame = BView::Private(dragged).FrameInWindow() & Window()->Bounds();
+	// The offset is taken from the dragged view's own top-left, wherever it
+	// lies, so that a drop moves it by the pointer's movement even when part
+	// of it is off the window.
+	BRect frame = BView::Private(dragged).FrameInWindow();
 	BBitmap* image = _ImageOf(frame);
 	if (image != NULL) {
 		BPoint offset(floorf(fPressInWindow.x - frame.left),
 			floorf(fPressInWindow.y - frame.top));
 		status = DragMessage(&archive, image, B_OP_ALPHA, offset, this);
-	} else
-		status = DragMessage(&archive, ConvertFromParent(dragged->Frame()), this);
+	} else {
+		BRect outline = frame.OffsetByCopy(-BView::Private(this).OffsetInWindow());
+		status = DragMessage(&archive, outline, this);
+	}
 	if (status != B_OK)
 		fprintf(stderr, "dragger: cannot drag \"%s\": %s\n", fTarget->Name(),
 			strerror(status));
 }
 
-// A translucent copy of the window's pixels in frame (window coordinates);
-// NULL when there are none.
+// A translucent copy of the window's pixels in frame (window coordinates),
+// the image's top-left at the frame's: what lies left of or above the window
+// is transparent, what lies right of or below it is left out. NULL when no
+// pixel of the frame is in the window, or when the transparent margin would
+// make the image larger than kMaxImagePixels.
 BBitmap* BDragger::_ImageOf(BRect frame) const
 {
 	BPrivate::Surface content = BWindow::Private(Window()).Content();
 	if (!content.IsValid() || !frame.IsValid())
 		return NULL;
-	int32 left = (int32)floorf(frame.left + 0.5f);
-	int32 top = (int32)floorf(frame.top + 0.5f);
-	int32 right = std::min((int32)floorf(frame.right + 0.5f), content.width - 1);
-	int32 bottom = std::min((int32)floorf(frame.bottom + 0.5f), content.height - 1);
-	left = std::max(left, (int32)0);
-	top = std::max(top, (int32)0);
-	if (right < left || bottom < top)
+	int64 left = (int64)floor(frame.left + 0.5);
+	int64 top = (int64)floor(frame.top + 0.5);
+	int64 right = std::min((int64)floor(frame.right + 0.5), (int64)content.width - 1);
+	int64 bottom = std::min((int64)floor(frame.bottom + 0.5), (int64)content.height - 1);
+	if (right < std::max(left, (int64)0) || bottom < std::max(top, (int64)0))
 		return NULL;
-	BBitmap* image = new BBitmap(BRect(0, 0, right - left, bottom - top), B_RGBA32);
+	int64 width = right - left + 1;
+	int64 height = bottom - top + 1;
+	if (width * height > kMaxImagePixels)
+		return NULL;
+	BBitmap* image = new BBitmap(BRect(0, 0, width - 1, height - 1), B_RGBA32);
 	if (image->InitCheck() != B_OK) {
 		delete image;
 		return NULL;
 	}
-	for (int32 y = top; y <= bottom; y++) {
-		const uint32* source = content.Row(y) + left;
-		uint32* row = (uint32*)((uint8*)image->Bits() + (size_t)(y - top) * image->BytesPerRow());
-		for (int32 x = 0; x <= right - left; x++)
-			row[x] = (source[x] & 0x00ffffff) | ((uint32)kDragImageAlpha << 24);
+	// The columns and rows of the image that lie left of or above the window.
+	int64 margin = std::max(-left, (int64)0);
+	for (int64 y = 0; y < height; y++) {
+		uint32* row = (uint32*)((uint8*)image->Bits() + (size_t)y * image->BytesPerRow());
+		if (top + y < 0) {
+			memset(row, 0, (size_t)width * 4);
+			continue;
+		}
+		memset(row, 0, (size_t)margin * 4);
+		const uint32* source = content.Row((int32)(top + y)) + left + margin;
+		for (int64 x = margin; x < width; x++, source++)
+			row[x] = (*source & 0x00ffffff) | ((uint32)kDragImageAlpha << 24);
 	}
 	return image;
 }

@@ -3,6 +3,7 @@
 
 #include <Shelf.h>
 
+#include <Dragger.h>
 #include <Message.h>
 #include <View.h>
 #include <Window.h>
@@ -239,8 +240,11 @@ void BShelf::SetDisplaysZombies(bool state)
 	}
 }
 
-// Puts the entry's view among the container's children: before the views
-// of the replicants that follow it, so children keep the shelf's order.
+// Puts the entry's view among the container's children so that each
+// replicant's child position is its index in the shelf: before the view of
+// the next replicant that has one, else before the sibling draggers, which
+// all come after the replicant views, in the shelf's order. A sibling
+// dragger goes last.
 void BShelf::_Place(ShelfEntry* entry, int32 index)
 {
 	if (fContainer == NULL || entry->placed == NULL)
@@ -250,9 +254,15 @@ void BShelf::_Place(ShelfEntry* entry, int32 index)
 		if (fEntries[i]->placed != NULL && fEntries[i]->placed->Parent() == fContainer)
 			before = fEntries[i]->placed;
 	}
+	for (size_t i = 0; i < fEntries.size() && before == NULL; i++) {
+		if (fEntries[i]->sibling != NULL && fEntries[i]->sibling->Parent() == fContainer)
+			before = fEntries[i]->sibling;
+	}
 	fContainer->AddChild(entry->placed, before);
-	if (entry->sibling != NULL)
-		fContainer->AddChild(entry->sibling, before);
+	if (BDragger* sibling = dynamic_cast<BDragger*>(entry->sibling)) {
+		sibling->_SetTarget(entry->view);
+		fContainer->AddChild(sibling);
+	}
 }
 
 // #pragma mark - hooks

@@ -4,10 +4,14 @@
 // The shelf is a handler of its container view's window. It instantiates
 // each archive it accepts (instantiate_object: the code comes from the
 // images already loaded or from the add-on image that the application
-// database records for the archive's "add_on"), appends the view as the
-// last child of the container view and keeps a copy of the archive. Every
-// accepted replicant gets an ID: 1 for the first, then one more for each,
-// never given twice by the same shelf.
+// database records for the archive's "add_on"), adds the view to the
+// container view and keeps a copy of the archive. The container's children
+// are the replicants' views in the shelf's order, and the draggers that
+// stand beside their views (an archive's "__widget") come after all of
+// them: in a container that holds nothing else, with zombies displayed, a
+// replicant's child position is its index. Every accepted replicant gets an
+// ID: 1 for the first, then one more for each, never given twice by the
+// same shelf.
 //
 // The shelf takes, from any view of the container's subtree:
 //   B_ARCHIVED_OBJECT   a dropped archive (with "_drop_point_" and

@@ -65,7 +65,7 @@ TEST_F(ClientTest, ListAsksOnlyWhatTheWalkNeeds)
 namespace {
 
 const std::vector<std::string> kTextShelf = {"1 clock", "3 desknote hi", "5 desknote",
-	"16 desknote a", "8 desknote b", "0 desknote c", "7 desknote d"};
+	"16 desknote a", "8 desknote b", "0 desknote c", "7 desknote d", "2 desknote e"};
 
 struct TextCase {
 	const char* name;
@@ -98,6 +98,20 @@ const TextCase kTextCases[] = {
 		"Replicant [42] not found. Try desknote --list\n", 42, -1, ""},
 	{"EmptyShelf", {}, {"--text", "3", "x"},
 		"Replicant [3] not found. Try desknote --list\n", 3, -1, ""},
+	// IDs are read as the 32-bit platform read them: past the unsigned
+	// 32-bit range the largest value, which is -1 (never note 2).
+	{"IDPast32Bits", kTextShelf, {"--text", "4294967298", "x"},
+		"Replicant [-1] not found. Try desknote --list\n", -1, -1, ""},
+	{"HexadecimalIDPast32Bits", kTextShelf, {"--text", "0x100000002", "x"},
+		"Replicant [-1] not found. Try desknote --list\n", -1, -1, ""},
+	{"IDPast64Bits", kTextShelf, {"--text", "99999999999999999999999", "x"},
+		"Replicant [-1] not found. Try desknote --list\n", -1, -1, ""},
+	{"NegativeIDPast32Bits", kTextShelf, {"--text", "-4294967298", "x"},
+		"Replicant [-1] not found. Try desknote --list\n", -1, -1, ""},
+	{"LargestUnsigned32BitID", kTextShelf, {"--text", "4294967295", "x"},
+		"Replicant [-1] not found. Try desknote --list\n", -1, -1, ""},
+	// Within the range a minus sign negates in 32 bits.
+	{"NegativeIDWithin32Bits", kTextShelf, {"--text", "-4294967294", "x"}, "", 2, 7, "x"},
 };
 
 }  // namespace

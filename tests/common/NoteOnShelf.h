@@ -6,6 +6,7 @@
 #define _TESTS_NOTE_ON_SHELF_H
 
 #include <AppDefs.h>
+#include <Dragger.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -47,6 +48,24 @@ inline status_t CreateNoteOnShelf(const BMessenger& shelf, const char* text, BPo
 	if (error != B_OK)
 		return error;
 	return id != NULL ? reply.FindInt32("id", id) : B_OK;
+}
+
+// The archive of a plain view named name with a dragger beside it (the
+// sibling relation: the dragger's archive as "__widget"), as a drag by that
+// dragger would make it. frame is the view's; the dragger is the 8 x 8
+// square in its bottom-right corner.
+inline BMessage ViewWithSiblingDragger(BRect frame, const char* name)
+{
+	BView view(frame, name, B_FOLLOW_NONE, B_WILL_DRAW);
+	BMessage archive;
+	view.Archive(&archive, true);
+	BDragger dragger(BRect(frame.right - 7, frame.bottom - 7, frame.right, frame.bottom),
+		&view);
+	BMessage widget;
+	dragger.Archive(&widget, true);
+	widget.ReplaceInt32("_rel", BDragger::TARGET_IS_SIBLING);
+	archive.AddMessage("__widget", &widget);
+	return archive;
 }
 
 // The trace lines of notes in output (what a desktop host printed): a note

@@ -310,17 +310,21 @@ TEST_F(HostFixture, ARestoredIDIsTheOnlyOneAccepted)
 	fWindow->Unlock();
 }
 
-TEST_F(HostFixture, APendingReplicantThatMovedNeverAdopts)
+TEST_F(HostFixture, APendingReplicantThatMovedTakesTheIDAddressedToItsNewPlace)
 {
 	desknoteReplicant* first = Add("first");  // index 0, pending
-	Add("second");                            // index 1, pending (recorded 1)
+	Add("second");                            // index 1, pending
 	fWindow->Lock();
 	fContainer->RemoveChild(first);
 	fWindow->Unlock();
 	delete first;
-	// "second" now sits at index 0, but took its place at 1.
-	EXPECT_EQ(Get(4, 0), "<no reply>");
+	// "second" now sits at index 0: a command to its old place finds nobody,
+	// one to its place now teaches it its ID.
 	EXPECT_EQ(Get(4, 1), "<no reply>");
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(Get(4, 0), "second");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "I am 4\n");
+	EXPECT_EQ(Get(5, 0), "<no reply>");
 }
 
 TEST(TextReplicantInTheCreatorTest, InstallsNoFilterAndAnswersNothing)

@@ -1,6 +1,6 @@
 // The creator as a user meets it: a headless display server and the real
 // desknote program in a private session, driven through the server's input
-// and checked on the composed screen.
+// and checked on the composed screen; and how it ends.
 
 #include <Button.h>
 #include <Font.h>
@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <math.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -173,4 +177,57 @@ TEST_F(CreatorTest, ClosingTheMainWindowEndsTheProgram)
 		std::vector<WindowInfo> all;
 		return fControl.ListWindows(&all) == B_OK && all.empty();
 	}));
+}
+
+namespace {
+
+// The entries that the team pid has in the runtime directory: its socket
+// and its application entries.
+std::vector<std::string> RuntimeEntriesOf(const std::string& runtime, pid_t pid)
+{
+	std::vector<std::string> found;
+	std::string name = std::to_string(pid);
+	if (access((runtime + "/teams/" + name).c_str(), F_OK) == 0)
+		found.push_back("teams/" + name);
+	DIR* apps = opendir((runtime + "/apps").c_str());
+	while (struct dirent* entry = apps != NULL ? readdir(apps) : NULL) {
+		std::string path = std::string("apps/") + entry->d_name + "/" + name;
+		if (entry->d_name[0] != '.' && access((runtime + "/" + path).c_str(), F_OK) == 0)
+			found.push_back(path);
+	}
+	if (apps != NULL)
+		closedir(apps);
+	return found;
+}
+
+}  // namespace
+
+// SIGTERM and SIGINT (Ctrl+C) end the creator as closing its window does:
+// every window goes, it exits with status 0, and it leaves nothing behind in
+// the runtime directory.
+TEST_F(CreatorTest, QuitsCleanlyOnSigtermAndSigint)
+{
+	for (int signal : {SIGTERM, SIGINT}) {
+		SCOPED_TRACE(strsignal(signal));
+		if (!fCreator.Running()) {
+			ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {},
+				fSession.Root() + "/desknote.out", fSession.Root() + "/desknote.err"));
+			ASSERT_TRUE(WaitUntil([&] { return Windows("desknote").size() == 1; }));
+		}
+		ASSERT_EQ(fControl.PressKey("Enter"), B_OK);
+		ASSERT_TRUE(WaitUntil([&] { return Windows("Replicant!").size() == 1; }));
+		pid_t pid = fCreator.Pid();
+		ASSERT_FALSE(RuntimeEntriesOf(fSession.RuntimeDir(), pid).empty());
+
+		fCreator.Signal(signal);
+		int status = fCreator.Wait();
+		ASSERT_NE(status, -1) << "the program did not end";
+		EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+		EXPECT_EQ(WEXITSTATUS(status), 0);
+		EXPECT_EQ(RuntimeEntriesOf(fSession.RuntimeDir(), pid), std::vector<std::string>());
+		EXPECT_TRUE(WaitUntil([&] {
+			std::vector<WindowInfo> all;
+			return fControl.ListWindows(&all) == B_OK && all.empty();
+		}));
+	}
 }

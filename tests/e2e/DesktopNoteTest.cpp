@@ -11,12 +11,8 @@
 #include <Messenger.h>
 #include <OS.h>
 
-#include <DeskControl.h>
-#include <TestSession.h>
-
 #include "BackgroundSettings.h"
-#include "DesktopShelf.h"
-#include "NoteOnShelf.h"
+#include "DesktopSession.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -26,98 +22,20 @@
 #include <string>
 #include <vector>
 
-using testing_support::BuiltProgram;
-using testing_support::ChildProcess;
+using namespace e2e_test;
 using testing_support::CreateNoteOnShelf;
-using testing_support::PrivateSession;
-using testing_support::ReadFile;
-using testing_support::WaitUntil;
 
 namespace {
 
-class DesktopNoteTest : public testing::Test {
+class DesktopNoteTest : public DesktopSessionTest {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "headless"},
-			Path("server.out"), Path("server.err")));
-		ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; }));
-		// The creator records where the program's code lies.
-		ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
-			Path("creator.err")));
-		ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
-		StartHost();
-	}
-
-	std::string Path(const char* name) { return fSession.Root() + "/" + name; }
-
-	void StartHost()
-	{
-		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
-			Path("host.err")));
-		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); }))
-			<< ReadFile(Path("host.err"));
-	}
-
-	bool HasWindow(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		if (fControl.ListWindows(&windows) != B_OK)
-			return false;
-		for (const WindowInfo& window : windows) {
-			if (window.title == title)
-				return true;
-		}
-		return false;
-	}
-
-	BMessenger Shelf()
-	{
-		BMessenger shelf;
-		testing_support::FindDesktopShelf(&shelf, 2000000);
-		return shelf;
-	}
-
-	// Runs the shell client to its end; its standard output.
-	std::string Client(const std::vector<std::string>& arguments)
-	{
-		ChildProcess client;
-		std::string out = Path("client.out");
-		EXPECT_TRUE(client.Start(BuiltProgram("desknote"), arguments, out));
-		EXPECT_NE(client.Wait(), -1);
-		return ReadFile(out);
-	}
-
 	// The note's trace lines in the host's output so far: one when it is
 	// built, one before each capture.
 	int32 CaptureTraces()
 	{
 		return testing_support::CountNoteTraces(ReadFile(Path("host.out")));
 	}
-
-	uint32 PixelAt(int32 x, int32 y)
-	{
-		Capture capture;
-		BRect rect(x, y, x, y);
-		fControl.Sync();
-		if (fControl.CaptureScreen(&rect, &capture) != B_OK)
-			return 0xffffffff;
-		return capture.PixelAt(0, 0) & 0x00ffffff;
-	}
-
-	PrivateSession fSession;
-	ChildProcess fServer;
-	ChildProcess fCreator;
-	ChildProcess fHost;
-	DeskControl fControl;
 };
-
-bool Near(uint32 pixel, int32 red, int32 green, int32 blue, int32 tolerance = 3)
-{
-	return abs((int32)((pixel >> 16) & 0xff) - red) <= tolerance
-		&& abs((int32)((pixel >> 8) & 0xff) - green) <= tolerance
-		&& abs((int32)(pixel & 0xff) - blue) <= tolerance;
-}
 
 }  // namespace
 

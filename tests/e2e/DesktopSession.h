@@ -1,0 +1,174 @@
+// A whole desktop session for the end-to-end tests of notes: a headless
+// display server, the creator (which records where the program's code lies)
+// and the desktop host, in a private HOME and runtime directory; the shell
+// client run to its end; pixels of the composed screen; the dragger's menu.
+#ifndef _E2E_DESKTOP_SESSION_H
+#define _E2E_DESKTOP_SESSION_H
+
+#include <Font.h>
+#include <Messenger.h>
+
+#include <DeskControl.h>
+#include <TestSession.h>
+
+#include "DesktopShelf.h"
+#include "NoteOnShelf.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e_test {
+
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::PrivateSession;
+using testing_support::ReadFile;
+using testing_support::WaitUntil;
+
+inline bool Near(uint32 pixel, int32 red, int32 green, int32 blue, int32 tolerance = 3)
+{
+	return abs((int32)((pixel >> 16) & 0xff) - red) <= tolerance
+		&& abs((int32)((pixel >> 8) & 0xff) - green) <= tolerance
+		&& abs((int32)(pixel & 0xff) - blue) <= tolerance;
+}
+
+// over blended at alpha (of 255) onto under, one channel.
+inline int32 Blend(int32 under, int32 over, int32 alpha)
+{
+	return (over * alpha + under * (255 - alpha)) / 255;
+}
+
+// The size of a note of text: its bounds' width and height.
+inline BPoint NoteSize(const char* text)
+{
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	return BPoint(be_plain_font->StringWidth(text) + 10,
+		ceilf(height.ascent) + ceilf(height.descent) + 4);
+}
+
+// A pixel on the dragger of a note of text whose top-left is leftTop.
+inline BPoint DraggerOf(const char* text, BPoint leftTop)
+{
+	BPoint point = leftTop + NoteSize(text) - BPoint(3, 3);
+	return BPoint(floorf(point.x), floorf(point.y));
+}
+
+class DesktopSessionTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "headless"},
+			Path("server.out"), Path("server.err")));
+		ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; }));
+		ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
+			Path("creator.err")));
+		ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
+		StartHost();
+	}
+
+	std::string Path(const char* name) { return fSession.Root() + "/" + name; }
+
+	void StartHost()
+	{
+		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
+			Path("host.err")));
+		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); }))
+			<< ReadFile(Path("host.err"));
+	}
+
+	// The shown windows with that title.
+	int32 CountWindows(const std::string& title)
+	{
+		std::vector<WindowInfo> windows;
+		fControl.ListWindows(&windows);
+		int32 found = 0;
+		for (const WindowInfo& window : windows)
+			found += window.title == title && !window.hidden ? 1 : 0;
+		return found;
+	}
+
+	bool HasWindow(const std::string& title) { return CountWindows(title) > 0; }
+
+	// The frame of the first shown window with that title; invalid when
+	// there is none.
+	BRect WindowFrame(const std::string& title)
+	{
+		std::vector<WindowInfo> windows;
+		fControl.ListWindows(&windows);
+		for (const WindowInfo& window : windows) {
+			if (window.title == title && !window.hidden)
+				return window.frame;
+		}
+		return BRect();
+	}
+
+	BMessenger Shelf()
+	{
+		BMessenger shelf;
+		testing_support::FindDesktopShelf(&shelf, 2000000);
+		return shelf;
+	}
+
+	// Runs the shell client to its end (at most 10 s); its standard output,
+	// or "<hung>" when it did not end.
+	std::string Client(const std::vector<std::string>& arguments)
+	{
+		ChildProcess client;
+		std::string out = Path("client.out");
+		EXPECT_TRUE(client.Start(BuiltProgram("desknote"), arguments, out));
+		if (client.Wait() == -1)
+			return "<hung>";
+		return ReadFile(out);
+	}
+
+	uint32 PixelAt(int32 x, int32 y)
+	{
+		Capture capture;
+		BRect rect(x, y, x, y);
+		fControl.Sync();
+		if (fControl.CaptureScreen(&rect, &capture) != B_OK)
+			return 0xffffffff;
+		return capture.PixelAt(0, 0) & 0x00ffffff;
+	}
+
+	// Whether the note's border has its top-left corner at (x, y): the
+	// border's dark pixel there, and the desktop colour just outside it.
+	bool NoteCornerAt(int32 x, int32 y, rgb_color desktop)
+	{
+		int32 red = Blend(Blend(desktop.red, 255, 100), 0, 200);
+		int32 green = Blend(Blend(desktop.green, 255, 100), 0, 200);
+		int32 blue = Blend(Blend(desktop.blue, 255, 100), 0, 200);
+		return Near(PixelAt(x, y), red, green, blue)
+			&& Near(PixelAt(x - 1, y - 1), desktop.red, desktop.green, desktop.blue)
+			&& Near(PixelAt(x + 1, y - 1), desktop.red, desktop.green, desktop.blue)
+			&& Near(PixelAt(x - 1, y + 1), desktop.red, desktop.green, desktop.blue);
+	}
+
+	// Opens the dragger's menu with a secondary click at dragger and clicks
+	// its first item (About) or its last one (Remove replicant).
+	void ChooseFromDraggerMenu(BPoint dragger, bool about)
+	{
+		ASSERT_EQ(fControl.Click(dragger, 2), B_OK);
+		ASSERT_TRUE(WaitUntil([&] { return WindowFrame("Shelf").IsValid(); }));
+		BRect menu = WindowFrame("Shelf");
+		ASSERT_EQ(fControl.Click(BPoint(menu.left + 12, about ? menu.top + 9 : menu.bottom - 9)),
+			B_OK);
+		ASSERT_TRUE(WaitUntil([&] { return !HasWindow("Shelf"); }));
+	}
+
+	PrivateSession fSession;
+	ChildProcess fServer;
+	ChildProcess fCreator;
+	ChildProcess fHost;
+	DeskControl fControl;
+};
+
+}  // namespace e2e_test
+
+#endif  // _E2E_DESKTOP_SESSION_H
