@@ -143,10 +143,11 @@ public:
 		return "";
 	}
 
-	// Starts sway with one output of width x height filled with the colour
-	// (0xRRGGBB) and waits until it answers and shows it. False, with the
+	// Starts sway with one output of width x height and waits until it
+	// answers and shows it; the output is filled with the background colour
+	// (0xRRGGBB, by swaybg) unless it is kNoBackground. False, with the
 	// reason in Error(), when it does not come up.
-	bool Start(int width, int height, uint32 background)
+	bool Start(int width, int height, int64 background = kNoBackground)
 	{
 		mkdir(fDirectory.c_str(), 0711);
 		chmod(fDirectory.c_str(), 0711);
@@ -159,8 +160,9 @@ public:
 			fError = "cannot give the compositor its runtime directory";
 			return false;
 		}
-		char colour[16];
-		snprintf(colour, sizeof(colour), "#%06x", (unsigned)background);
+		char colour[32] = "";
+		if (background != kNoBackground)
+			snprintf(colour, sizeof(colour), " bg #%06x solid_color", (unsigned)background);
 		std::string config = fDirectory + "/config";
 		FILE* file = fopen(config.c_str(), "w");
 		if (file == NULL) {
@@ -168,7 +170,7 @@ public:
 			return false;
 		}
 		fprintf(file,
-			"output HEADLESS-1 mode %dx%d position 0 0 bg %s solid_color\n"
+			"output HEADLESS-1 mode %dx%d position 0 0%s\n"
 			"default_border none\n"
 			"focus_follows_mouse no\n",
 			width, height, colour);
@@ -283,6 +285,7 @@ public:
 	}
 
 	static constexpr uid_t kNobody = 65534;
+	static constexpr int64 kNoBackground = -1;
 
 private:
 	std::string _FindInRuntime(const char* prefix, const char* excludedSuffix)

@@ -1,19 +1,27 @@
-// wayland_test_input: a pointer for tests on a Wayland compositor whose seat
-// has no devices (sway's headless backend). It makes a virtual pointer and
-// reads commands from standard input, one a line, in layout pixels:
+// wayland_test_input: a pointer and a keyboard for tests on a Wayland
+// compositor whose seat has no devices (sway's headless backend). It makes a
+// virtual pointer and a virtual keyboard (a US keymap), which stay while it
+// runs so the seat keeps both (keys typed by wtype meanwhile reach clients
+// that already hold their keyboard), and reads commands from standard input,
+// one a line, in layout pixels:
 //   move X Y      the pointer to (X, Y)
 //   down [B]      press button B (1 primary, 2 secondary, 3 tertiary; 1)
 //   up [B]        release it
 //   click X Y     move, press and release the primary button
 //   wheel DY      scroll DY steps (positive: down)
+//   key CODE      press and release the key of that evdev code
 // After each command has reached the compositor (a round trip) it prints
 // "ok"; "ready" once the pointer exists; "error: ..." for a bad line. It ends
 // at the end of its input.
+#include "virtual-keyboard-client.h"
 #include "wlr-virtual-pointer-client.h"
 #include "xdg-output-client.h"
 
 #include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,6 +47,7 @@ struct Output {
 struct State {
 	wl_seat* seat = NULL;
 	zwlr_virtual_pointer_manager_v1* manager = NULL;
+	zwp_virtual_keyboard_manager_v1* keyboardManager = NULL;
 	zxdg_output_manager_v1* outputManager = NULL;
 	std::vector<Output*> outputs;
 };
@@ -80,6 +89,9 @@ Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
 	} else if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
 		state->manager = (zwlr_virtual_pointer_manager_v1*)wl_registry_bind(registry, name,
 			&zwlr_virtual_pointer_manager_v1_interface, 1);
+	} else if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+		state->keyboardManager = (zwp_virtual_keyboard_manager_v1*)wl_registry_bind(registry,
+			name, &zwp_virtual_keyboard_manager_v1_interface, 1);
 	} else if (strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
 		state->outputManager = (zxdg_output_manager_v1*)wl_registry_bind(registry, name,
 			&zxdg_output_manager_v1_interface, std::min(version, 2u));
@@ -116,6 +128,37 @@ EvdevButton(int button)
 	}
 }
 
+// A virtual keyboard with the default (US) keymap; NULL when xkbcommon has
+// none.
+zwp_virtual_keyboard_v1*
+MakeKeyboard(State& state)
+{
+	xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	xkb_keymap* keymap = context != NULL
+		? xkb_keymap_new_from_names(context, NULL, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
+	char* text = keymap != NULL ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
+		: NULL;
+	zwp_virtual_keyboard_v1* keyboard = NULL;
+	if (text != NULL) {
+		size_t size = strlen(text) + 1;
+		int fd = memfd_create("keymap", MFD_CLOEXEC);
+		if (fd >= 0 && write(fd, text, size) == (ssize_t)size) {
+			keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+				state.keyboardManager, state.seat);
+			zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+				(uint32_t)size);
+		}
+		if (fd >= 0)
+			close(fd);
+		free(text);
+	}
+	if (keymap != NULL)
+		xkb_keymap_unref(keymap);
+	if (context != NULL)
+		xkb_context_unref(context);
+	return keyboard;
+}
+
 }  // namespace
 
 
@@ -131,9 +174,10 @@ main()
 	wl_registry* registry = wl_display_get_registry(display);
 	wl_registry_add_listener(registry, &kRegistryListener, &state);
 	wl_display_roundtrip(display);
-	if (state.manager == NULL || state.outputManager == NULL) {
-		fprintf(stderr, "wayland_test_input: the compositor offers no virtual pointer or "
-			"xdg-output\n");
+	if (state.manager == NULL || state.keyboardManager == NULL || state.outputManager == NULL
+		|| state.seat == NULL) {
+		fprintf(stderr, "wayland_test_input: the compositor offers no seat, virtual pointer, "
+			"virtual keyboard or xdg-output\n");
 		return 1;
 	}
 	for (Output* output : state.outputs) {
@@ -158,6 +202,11 @@ main()
 
 	zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
 		state.manager, state.seat);
+	zwp_virtual_keyboard_v1* keyboard = MakeKeyboard(state);
+	if (keyboard == NULL) {
+		fprintf(stderr, "wayland_test_input: no keymap for the virtual keyboard\n");
+		return 1;
+	}
 	wl_display_roundtrip(display);
 	printf("ready\n");
 	fflush(stdout);
@@ -196,6 +245,11 @@ main()
 			zwlr_virtual_pointer_v1_axis_discrete(pointer, Milliseconds(),
 				WL_POINTER_AXIS_VERTICAL_SCROLL, wl_fixed_from_int(a * 15), a);
 			zwlr_virtual_pointer_v1_frame(pointer);
+		} else if (strcmp(command, "key") == 0 && fields == 2) {
+			zwp_virtual_keyboard_v1_key(keyboard, Milliseconds(), (uint32_t)a,
+				WL_KEYBOARD_KEY_STATE_PRESSED);
+			zwp_virtual_keyboard_v1_key(keyboard, Milliseconds(), (uint32_t)a,
+				WL_KEYBOARD_KEY_STATE_RELEASED);
 		} else
 			known = false;
 		if (!known) {
@@ -209,6 +263,7 @@ main()
 		}
 		fflush(stdout);
 	}
+	zwp_virtual_keyboard_v1_destroy(keyboard);
 	zwlr_virtual_pointer_v1_destroy(pointer);
 	wl_display_roundtrip(display);
 	wl_display_disconnect(display);
