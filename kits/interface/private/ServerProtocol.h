@@ -37,6 +37,9 @@
 //   B_WINDOW_RESIZED "width", "height" int32: the new size as BRect widths
 //                    (pixels - 1); answer with DS_SET_BUFFER of that size
 //   B_QUIT_REQUESTED (nothing more): the close box was clicked
+//   DS_DESKTOP_COLOR_CHANGED "workspace" int32: the desktop colour of that
+//                    workspace changed (DS_SET_DESKTOP_COLOR, from any
+//                    client); sent to every window of the desktop feel
 //
 // During a drag and drop session (DS_START_DRAG) the pointer's events go to
 // the window under the pointer, whichever client it belongs to:
@@ -239,7 +242,9 @@ enum ds_message_code {
 // Events beyond the platform's own (see the table at the top).
 enum ds_event_code {
 	// The platform's private code for a drop.
-	DS_MESSAGE_DROPPED = '_MDP'
+	DS_MESSAGE_DROPPED = '_MDP',
+	// A workspace's desktop colour changed.
+	DS_DESKTOP_COLOR_CHANGED = 'dsDC'
 };
 
 // Field names.
