@@ -200,23 +200,22 @@ void xReplicant::UpdateBackgroundTransparency()
 	fHaveScreenShot = false;
 
 	// The Desktop's settings as they are now, not as they were when the view
-	// was built; the colour is the current workspace's also under a picture,
-	// where it fills what a capture cannot cover.
+	// was built.
 	if (fIsReplicant)
 		fScreen.ReadBackgroundTable();
 	int32 workspace = current_workspace();
-	rgb_color color = fScreen.DesktopColor();
-	bool colorChanged = color != fBackgroundColor;
-	fBackgroundColor = color;
 	if (fIsReplicant && workspace >= 0 && workspace < 32
 		&& fScreen.fHasBackgroundImage[workspace]) {
 		PoseForScreenShot();
-	} else {
-		SetHighColor(fBackgroundColor);
-		// Shown at once, not at whatever redraws the view next.
-		if (fIsReplicant && (hadScreenShot || colorChanged))
-			Invalidate();
+		return;
 	}
+	rgb_color color = fScreen.DesktopColor();
+	bool colorChanged = color != fBackgroundColor;
+	fBackgroundColor = color;
+	SetHighColor(fBackgroundColor);
+	// Shown at once, not at whatever redraws the view next.
+	if (fIsReplicant && (hadScreenShot || colorChanged))
+		Invalidate();
 }
 
 void xReplicant::PoseForScreenShot()
@@ -256,6 +255,10 @@ void xReplicant::TakeScreenShot()
 	BRect frame = fBounds;
 	frame.OffsetTo(fScreenOrigin);
 	fHaveScreenShot = CaptureScreen(frame, &fScreenShot) == B_OK;
+	// Without a capture the view is filled, in the colour of the workspace
+	// it is on now.
+	if (!fHaveScreenShot)
+		fBackgroundColor = fScreen.DesktopColor();
 	fPosing = false;
 
 	window->Unlock();
@@ -264,7 +267,8 @@ void xReplicant::TakeScreenShot()
 
 // The screen under frame (screen coordinates) into a new bitmap of its
 // size: the part that lies on the screen captured, the rest filled with
-// the background colour (the current workspace's desktop colour).
+// the current workspace's desktop colour (which becomes the background
+// colour).
 status_t xReplicant::CaptureScreen(BRect frame, BBitmap** _capture)
 {
 	*_capture = NULL;
@@ -283,6 +287,7 @@ status_t xReplicant::CaptureScreen(BRect frame, BBitmap** _capture)
 		delete capture;
 		return status;
 	}
+	fBackgroundColor = fScreen.DesktopColor();
 	uint32 fill = 0xff000000u | ((uint32)fBackgroundColor.red << 16)
 		| ((uint32)fBackgroundColor.green << 8) | fBackgroundColor.blue;
 	int32 width = pixels.IntegerWidth() + 1;
