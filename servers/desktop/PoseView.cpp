@@ -4,6 +4,8 @@
 
 #include <AppDefs.h>
 #include <Bitmap.h>
+#include <FindDirectory.h>
+#include <Path.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
@@ -39,12 +41,17 @@ void PoseView::AttachedToWindow()
 	fWorkspace = current_workspace();
 	fColorFilter = new BMessageFilter(DS_DESKTOP_COLOR_CHANGED, _ColorChangeArriving);
 	Window()->AddFilter(fColorFilter);
+	// Settings written by anyone, with or without B_RESTORE_BACKGROUND_IMAGE.
+	BPath desktop;
+	if (find_directory(B_DESKTOP_DIRECTORY, &desktop, false, NULL) == B_OK)
+		fWatcher.Start(desktop.Path(), BMessenger(this), kSettingsChanged);
 	_ReadSettings();
 	_Paint();
 }
 
 void PoseView::DetachedFromWindow()
 {
+	fWatcher.Stop();
 	Window()->RemoveFilter(fColorFilter);
 	delete fColorFilter;
 	fColorFilter = NULL;
@@ -81,6 +88,37 @@ void PoseView::ReloadBackground()
 void PoseView::DesktopColorChanged(int32 workspace)
 {
 	if (workspace != fWorkspace)
+		return;
+	_Paint();
+	_TellReplicants();
+}
+
+namespace {
+
+bool SameImage(const BackgroundEntry* one, const BackgroundEntry* other)
+{
+	bool oneHas = one != NULL && !one->path.IsEmpty();
+	bool otherHas = other != NULL && !other->path.IsEmpty();
+	if (!oneHas || !otherHas)
+		return oneHas == otherHas;
+	return one->path == other->path && one->mode == other->mode
+		&& one->offset == other->offset;
+}
+
+}  // namespace
+
+// The Desktop directory's attributes changed: repaints when what the painted
+// workspace shows changed (the watcher hears every attribute, and a write
+// may come in several steps).
+void PoseView::_SettingsChanged()
+{
+	BackgroundEntry before;
+	const BackgroundEntry* entry = fSettings.EntryFor(fWorkspace);
+	bool hadEntry = entry != NULL;
+	if (hadEntry)
+		before = *entry;
+	_ReadSettings();
+	if (SameImage(hadEntry ? &before : NULL, fSettings.EntryFor(fWorkspace)))
 		return;
 	_Paint();
 	_TellReplicants();
@@ -163,6 +201,10 @@ void PoseView::MessageReceived(BMessage* message)
 {
 	if (message->what == B_RESTORE_BACKGROUND_IMAGE) {
 		ReloadBackground();
+		return;
+	}
+	if (message->what == kSettingsChanged) {
+		_SettingsChanged();
 		return;
 	}
 	BView::MessageReceived(message);

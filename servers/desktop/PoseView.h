@@ -10,7 +10,10 @@
 // update, so drawing never decodes or scales.
 //
 // Messages: B_RESTORE_BACKGROUND_IMAGE ('Tbgr') re-reads the attribute and
-// the colour and repaints; the window calls WorkspaceActivated() on a switch;
+// the colour and repaints; so does a change of the Desktop directory's
+// attributes (a BackgroundWatcher's kSettingsChanged) when it changes what
+// the painted workspace shows; the window calls WorkspaceActivated() on a
+// switch;
 // the display server's DS_DESKTOP_COLOR_CHANGED, caught by a filter the view
 // adds to its window, repaints when it is the painted workspace's colour.
 // After such a change of the painted workspace's background the view runs a
@@ -24,6 +27,7 @@
 
 #include "BackgroundPainter.h"
 #include "BackgroundSettings.h"
+#include "BackgroundWatcher.h"
 
 #include <MessageFilter.h>
 #include <String.h>
@@ -33,6 +37,9 @@ class BBitmap;
 
 class PoseView : public BView {
 public:
+	// From the view's BackgroundWatcher.
+	static const uint32 kSettingsChanged = 'Pbgw';
+
 	// frame: the whole window.
 	explicit PoseView(BRect frame);
 	virtual ~PoseView();
@@ -58,6 +65,7 @@ private:
 	static filter_result _ColorChangeArriving(BMessage* message, BHandler** target,
 		BMessageFilter* filter);
 	void _ReadSettings();
+	void _SettingsChanged();
 	void _Paint();
 	void _TellReplicants();
 
@@ -67,6 +75,7 @@ private:
 	int32 fWorkspace;
 	// On the window while the view is attached; the view owns it.
 	BMessageFilter* fColorFilter;
+	BackgroundWatcher fWatcher;
 	// The last problem reported on standard error, so a broken image is
 	// reported once, not at every repaint.
 	BString fLastProblem;

@@ -1,8 +1,8 @@
 // What a real note on the real Desktop shows when the background changes
 // under it or when it lies partly off the screen: a headless display
 // server, the desktop host and the desknote program in a private session,
-// the background changed through the control tool and the screen's colour
-// functions, and the screen's pixels checked.
+// the background changed through the control tool, the Desktop's settings
+// and the screen's colour functions, and the screen's pixels checked.
 
 #include <AppDefs.h>
 #include <Font.h>
@@ -11,6 +11,7 @@
 #include <DeskControl.h>
 #include <TestSession.h>
 
+#include "BackgroundSettings.h"
 #include "DesktopShelf.h"
 #include "NoteOnShelf.h"
 #include "TestImages.h"
@@ -214,6 +215,16 @@ TEST_F(NoteBackgroundTest, ANoteFollowsEveryChangeOfItsWorkspacesBackground)
 	// The picture taken away again.
 	ASSERT_TRUE(Deskctl({"background", "--workspace", "0", "none"}));
 	EXPECT_TRUE(Shows(note, Plain(kRed), &seen)) << "without the picture: " << seen;
+
+	// The settings written by another program, which tells nobody.
+	BackgroundSettings settings;
+	ASSERT_EQ(B_OK, settings.SetWorkspace(0, fPicture.c_str(), B_BACKGROUND_MODE_USE_ORIGIN,
+		BPoint(0, 0)));
+	ASSERT_EQ(B_OK, settings.WriteToDesktop());
+	EXPECT_TRUE(Shows(note, PictureAt, &seen)) << "with the settings written: " << seen;
+	ASSERT_EQ(B_OK, settings.ClearWorkspace(0));
+	ASSERT_EQ(B_OK, settings.WriteToDesktop());
+	EXPECT_TRUE(Shows(note, Plain(kRed), &seen)) << "with the settings cleared: " << seen;
 
 	// A colour set by a program through the screen: the display server tells
 	// the Desktop, which repaints, and the note follows.
