@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
@@ -167,6 +168,55 @@ TEST_F(HandOverTest, NoFrameOrCaptureShowsAHalfDrawnUpdate)
 			return ScreenPixel(150, 110) == after && ScreenPixel(150, 140) == after;
 		})) << "round " << round << std::hex << " " << ScreenPixel(150, 110) << " "
 			<< ScreenPixel(150, 140);
+	}
+
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}
+
+// Each update is drawn into the buffer the server does not show, which
+// first gets what the last update drew into the other: updates of one part
+// never bring back an older state of another.
+TEST_F(HandOverTest, UpdatesOfOnePartKeepWhatOthersDrew)
+{
+	TestWindow* window = new TestWindow(BRect(100, 100, 299, 149), "parts");
+	BView* parts[4];
+	for (int32 i = 0; i < 4; i++) {
+		parts[i] = new BView(BRect(i * 50, 0, i * 50 + 49, 49), "part", B_FOLLOW_NONE,
+			B_WILL_DRAW);
+		parts[i]->SetViewColor(make_color(0, 0, 255));
+		window->AddChild(parts[i]);
+	}
+	window->Show();
+	auto shows = [&](const std::vector<uint32>& colors) {
+		for (int32 i = 0; i < 4; i++) {
+			if (ScreenPixel(125 + i * 50, 125) != colors[i])
+				return false;
+		}
+		return true;
+	};
+	ASSERT_TRUE(WaitUntil([&] { return shows({kBlue, kBlue, kBlue, kBlue}); }));
+
+	// One part after another, each in its own update.
+	const uint32 kColors[] = {0xff0000, 0x00ff00, 0xffff00, 0x00ffff};
+	std::vector<uint32> expected = {kBlue, kBlue, kBlue, kBlue};
+	for (int32 step = 0; step < 8; step++) {
+		int32 part = (step * 3) % 4;
+		uint32 color = kColors[(step + part) % 4];
+		ASSERT_TRUE(window->Call([&] {
+			parts[part]->SetViewColor(make_color(color >> 16, (color >> 8) & 0xff, color & 0xff));
+			parts[part]->Invalidate();
+		}));
+		ASSERT_TRUE(window->Settle());
+		expected[part] = color;
+		// The whole window composed again, not only the part that changed.
+		EXPECT_TRUE(WaitUntil([&] {
+			return fControl.ActivateWorkspace(1) == B_OK && fControl.ActivateWorkspace(0) == B_OK
+				&& shows(expected);
+		}))
+			<< "step " << step << std::hex << ": " << ScreenPixel(125, 125) << " "
+			<< ScreenPixel(175, 125) << " " << ScreenPixel(225, 125) << " "
+			<< ScreenPixel(275, 125);
 	}
 
 	ASSERT_TRUE(window->Lock());
