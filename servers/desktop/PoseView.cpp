@@ -5,10 +5,10 @@
 #include <AppDefs.h>
 #include <Bitmap.h>
 #include <FindDirectory.h>
-#include <Path.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
+#include <Path.h>
 #include <Screen.h>
 #include <Window.h>
 
@@ -17,6 +17,20 @@
 
 #include <stdio.h>
 #include <string.h>
+
+namespace {
+
+bool SameImage(const BackgroundEntry* one, const BackgroundEntry* other)
+{
+	bool oneHas = one != NULL && !one->path.IsEmpty();
+	bool otherHas = other != NULL && !other->path.IsEmpty();
+	if (!oneHas || !otherHas)
+		return oneHas == otherHas;
+	return one->path == other->path && one->mode == other->mode
+		&& one->offset == other->offset;
+}
+
+}  // namespace
 
 PoseView::PoseView(BRect frame)
 	:
@@ -92,20 +106,6 @@ void PoseView::DesktopColorChanged(int32 workspace)
 	_Paint();
 	_TellReplicants();
 }
-
-namespace {
-
-bool SameImage(const BackgroundEntry* one, const BackgroundEntry* other)
-{
-	bool oneHas = one != NULL && !one->path.IsEmpty();
-	bool otherHas = other != NULL && !other->path.IsEmpty();
-	if (!oneHas || !otherHas)
-		return oneHas == otherHas;
-	return one->path == other->path && one->mode == other->mode
-		&& one->offset == other->offset;
-}
-
-}  // namespace
 
 // The Desktop directory's attributes changed: repaints when what the painted
 // workspace shows changed (the watcher hears every attribute, and a write
