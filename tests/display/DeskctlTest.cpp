@@ -94,6 +94,40 @@ TEST_F(DeskctlTest, DrivesThePointerAndTheKeyboard)
 }
 
 
+// A key pressed with modifiers leaves none held: what is typed next carries
+// no modifiers (a text view drops a key that carries Ctrl or Alt).
+TEST_F(DeskctlTest, AKeyWithModifiersLeavesNoneHeld)
+{
+	TestClient& client = OpenClient("100,100,199,149", 0x3080c0);
+	struct {
+		const char* combination;
+		const char* typed;
+		const char* seen;  // the typed key as the client prints it
+	} cases[] = {
+		{"ctrl+c", "x", "_KYD window=1 key=77 bytes=78 modifiers=0\n"},
+		{"alt+Left", "y", "_KYD window=1 key=44 bytes=79 modifiers=0\n"},
+		{"ctrl+alt+shift+super+menu+F2", "z", "_KYD window=1 key=76 bytes=7a modifiers=0\n"},
+	};
+	for (const auto& test : cases) {
+		ASSERT_EQ(0, Run({"key", test.combination})) << test.combination;
+		ASSERT_EQ(0, Run({"type", test.typed})) << test.combination;
+		EXPECT_TRUE(client.WaitFor(test.seen)) << test.combination << "\n" << client.Output();
+	}
+	std::string output = client.Output();
+	EXPECT_NE(std::string::npos, output.find("_KYD window=1 key=78 bytes=03 modifiers=4100\n"))
+		<< output;
+	EXPECT_NE(std::string::npos, output.find("_MCH window=1 modifiers=0\n")) << output;
+
+	// The workspace keys too, which the server takes for itself.
+	ASSERT_EQ(0, Run({"key", "ctrl+alt+Right"}));
+	ASSERT_EQ(0, Run({"workspace", "0"}));
+	EXPECT_TRUE(client.WaitFor("workspace=0 active=1")) << client.Output();
+	ASSERT_EQ(0, Run({"type", "w"}));
+	EXPECT_TRUE(client.WaitFor("_KYD window=1 key=40 bytes=77 modifiers=0\n"))
+		<< client.Output();
+}
+
+
 TEST_F(DeskctlTest, FailsClearlyWithoutAServerOrWithABadCommandLine)
 {
 	std::string output;
