@@ -59,9 +59,9 @@ public:
 	virtual bool ReadSystemClipboard(std::string* text) { return false; }
 
 	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
-	// WAYLAND_DISPLAY is set and SDL comes up, headless otherwise. B_OK and
-	// an initialised backend; B_BAD_VALUE for an unknown name, or the
-	// backend's error.
+	// WAYLAND_DISPLAY is set and SDL comes up on a display, headless
+	// otherwise (saying why on standard error). B_OK and an initialised
+	// backend; B_BAD_VALUE for an unknown name, or the backend's error.
 	static status_t Create(const std::string& name, const BackendOptions& options,
 		Backend** backend);
 };

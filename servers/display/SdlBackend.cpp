@@ -7,7 +7,9 @@
 #include <SDL.h>
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -31,6 +33,51 @@ SdlBackend::LastError()
 {
 	std::lock_guard<std::mutex> lock(sErrorLock);
 	return sLastError;
+}
+
+
+// SDL's video drivers that make windows nobody can see.
+static bool
+ShowsNothing(const char* driver)
+{
+	return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
+
+// Whether SDL_VIDEODRIVER (one name, or several separated by commas) names
+// the driver.
+static bool
+Requested(const char* driver)
+{
+	const char* asked = getenv("SDL_VIDEODRIVER");
+	if (asked == NULL)
+		return false;
+	size_t length = strlen(driver);
+	for (const char* at = asked; *at != '\0';) {
+		const char* end = strchr(at, ',');
+		size_t size = end != NULL ? (size_t)(end - at) : strlen(at);
+		if (size == length && strncasecmp(at, driver, length) == 0)
+			return true;
+		if (end == NULL)
+			break;
+		at = end + 1;
+	}
+	return false;
+}
+
+
+static std::string
+NoDisplayReason()
+{
+	std::string where;
+	for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+		const char* value = getenv(name);
+		if (value == NULL || value[0] == '\0')
+			continue;
+		where += where.empty() ? "" : ", ";
+		where += std::string(name) + "=" + value;
+	}
+	return "no display was reachable" + (where.empty() ? std::string() : " (" + where + ")");
 }
 
 
@@ -107,6 +154,11 @@ SdlBackend::_Open(const BackendOptions& options)
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		SetLastError(SDL_GetError());
 		return B_ERROR;
+	}
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (driver != NULL && ShowsNothing(driver) && !Requested(driver)) {
+		SetLastError(NoDisplayReason());
+		return kNoDisplay;
 	}
 	fWakeEventType = SDL_RegisterEvents(2);
 	fClipboardEventType = fWakeEventType + 1;
