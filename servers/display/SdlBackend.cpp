@@ -15,6 +15,18 @@
 
 #include <chrono>
 
+#if defined(__has_feature)
+#	if __has_feature(address_sanitizer)
+#		define DESKNOTE_LSAN 1
+#	endif
+#endif
+#if !defined(DESKNOTE_LSAN) && defined(__SANITIZE_ADDRESS__)
+#	define DESKNOTE_LSAN 1
+#endif
+#ifdef DESKNOTE_LSAN
+#	include <sanitizer/lsan_interface.h>
+#endif
+
 
 static std::mutex sErrorLock;
 static std::string sLastError;
@@ -151,7 +163,16 @@ SdlBackend::_Open(const BackendOptions& options)
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+	// SDL's start talks to the session bus, and libdbus keeps a block it
+	// never frees, once per process; keep it out of leak reports.
+#ifdef DESKNOTE_LSAN
+	__lsan_disable();
+#endif
+	int started = SDL_Init(SDL_INIT_VIDEO);
+#ifdef DESKNOTE_LSAN
+	__lsan_enable();
+#endif
+	if (started != 0) {
 		SetLastError(SDL_GetError());
 		return B_ERROR;
 	}
