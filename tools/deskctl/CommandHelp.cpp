@@ -38,7 +38,7 @@ static const CommandHelp kCommands[] = {
 		"        presses a button at X Y\n",
 		"button", false},
 	{"release", "release X Y [--button B]",
-		"        releases it\n",
+		"        releases a button at X Y\n",
 		"button", false},
 	{"click", "click X Y [--button B] [--clicks N]",
 		"        N presses and releases (N = 2 is a double click)\n",
