@@ -71,7 +71,9 @@ Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& 
 	fActiveWindow(-1),
 	fCurrentWorkspace(0),
 	fSessionColors(),
-	fHasSessionColor()
+	fHasSessionColor(),
+	fNative(false),
+	fMode(PRESENT_DESKTOP)
 {
 }
 
@@ -80,6 +82,20 @@ status_t
 Desktop::Init(int32 width, int32 height)
 {
 	return fCompositor.Init(width, height);
+}
+
+
+status_t
+Desktop::PresentNatively(presentation_mode mode)
+{
+	IntRect bounds = fCompositor.Bounds();
+	status_t status = fCompositor.Init(bounds.Width(), bounds.Height(), true);
+	if (status != B_OK)
+		return status;
+	fNative = true;
+	fMode = mode;
+	fUnpresented.MakeEmpty();
+	return B_OK;
 }
 
 

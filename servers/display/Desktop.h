@@ -15,6 +15,7 @@
 #include "Decorator.h"
 #include "InputEvent.h"
 #include "InputRouter.h"
+#include "Surface.h"
 #include "WindowEvent.h"
 #include "WindowStack.h"
 
@@ -58,6 +59,14 @@ public:
 
 	// B_OK, or the compositor's error for a bad size.
 	status_t Init(int32 width, int32 height);
+	// The outer desktop shows the windows, each as a surface of its own, in
+	// that mode (after Init). The composed screen then serves captures only,
+	// and holds the desktop windows alone: the outer desktop places the
+	// other windows where the server does not know, and shows them only
+	// above the desktop. What no desktop window covers is transparent.
+	// B_NO_MEMORY.
+	status_t PresentNatively(presentation_mode mode);
+	bool IsNative() const { return fNative; }
 
 	// Windows. The buffers (may be NULL; second only with buffer: the one
 	// the client draws into first while the screen shows buffer) are owned
@@ -159,6 +168,8 @@ private:
 	bool fHasSessionColor[32];
 	// Composed for a capture, not presented yet.
 	Region fUnpresented;
+	bool fNative;
+	presentation_mode fMode;
 };
 
 #endif  // DESKTOP_H

@@ -25,6 +25,7 @@ PixelBuffer::PixelBuffer()
 	fBits(NULL),
 	fMappedSize(0),
 	fSharedFD(-1),
+	fAlpha(false),
 	fImage(NULL)
 {
 }
@@ -46,13 +47,31 @@ PixelBuffer::~PixelBuffer()
 status_t
 PixelBuffer::_MakeImage()
 {
-	fImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, fWidth, fHeight, fBits, fStride);
+	fImage = pixman_image_create_bits(fAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, fWidth,
+		fHeight, fBits, fStride);
 	return fImage != NULL ? B_OK : B_NO_MEMORY;
 }
 
 
 status_t
-PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer)
+PixelBuffer::SetAlpha(bool alpha)
+{
+	if (alpha == fAlpha)
+		return B_OK;
+	pixman_image_t* old = fImage;
+	fAlpha = alpha;
+	if (_MakeImage() != B_OK) {
+		fAlpha = !alpha;
+		fImage = old;
+		return B_NO_MEMORY;
+	}
+	pixman_image_unref(old);
+	return B_OK;
+}
+
+
+status_t
+PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
 {
 	*_buffer = NULL;
 	if (!ValidSize(width, height))
@@ -61,6 +80,7 @@ PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer)
 	buffer->fWidth = width;
 	buffer->fHeight = height;
 	buffer->fStride = width * 4;
+	buffer->fAlpha = alpha;
 	buffer->fBits = (uint32*)calloc((size_t)height, (size_t)buffer->fStride);
 	if (buffer->fBits == NULL || buffer->_MakeImage() != B_OK) {
 		delete buffer;
@@ -121,7 +141,7 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 
 
 status_t
-PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer)
+PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
 {
 	*_buffer = NULL;
 	if (!ValidSize(width, height))
@@ -148,6 +168,7 @@ PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer)
 	buffer->fBits = (uint32*)bits;
 	buffer->fMappedSize = size;
 	buffer->fSharedFD = fd;
+	buffer->fAlpha = alpha;
 	if (buffer->_MakeImage() != B_OK) {
 		delete buffer;
 		return B_NO_MEMORY;

@@ -405,6 +405,8 @@ RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
 	reply->AddInt32(DS_BUFFER_WIDTH, capture->Width());
 	reply->AddInt32(DS_BUFFER_HEIGHT, capture->Height());
 	reply->AddInt32(DS_STRIDE, capture->Stride());
+	if (capture->HasAlpha())
+		reply->AddBool(DS_PREMULTIPLIED, true);
 	*fd = dup(capture->SharedFD());
 	delete capture;
 	return *fd >= 0 ? B_OK : (status_t)B_NO_MORE_FDS;

@@ -52,6 +52,11 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fPixelsDrawn(0)
 {
 	fDesktop.SetDamageListener(this);
+	status_t status = fDesktop.PresentNatively(mode);
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: no screen for captures: %s\n",
+			strerror(status));
+	}
 }
 
 
@@ -130,9 +135,7 @@ SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage
 void
 SurfacePresenter::Present()
 {
-	// The server's own screen stays composed for captures.
-	if (fDesktop.NeedsCompose())
-		fDesktop.Compose(NULL);
+	// The server's own screen is composed only when a capture asks for it.
 	_Follow();
 	for (auto& entry : fSurfaces) {
 		if (entry.second.pending.IsEmpty())

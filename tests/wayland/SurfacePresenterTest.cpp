@@ -235,3 +235,35 @@ TEST_F(SurfacePresenterTest, InputOnASurfaceReachesOnlyItsWindow)
 	ASSERT_EQ(1u, sink.Of(B_QUIT_REQUESTED).size());
 	EXPECT_EQ(window, sink.Of(B_QUIT_REQUESTED)[0].window);
 }
+
+
+TEST_F(SurfacePresenterTest, CapturesShowOnlyTheDesktopWindowsTransparentElsewhere)
+{
+	// The Desktop covers the left part of the screen only; a window lies
+	// over it in the server's model, where the outer desktop does not show
+	// it.
+	int32 desk = Open(IntRect{0, 0, 300, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	Open(IntRect{50, 60, 150, 110}, Pixel(200, 0, 0));
+	presenter->Present();
+	ASSERT_EQ(2u, backend.shown.size());
+
+	PixelBuffer* capture = NULL;
+	ASSERT_EQ(B_OK, desktop.Capture(BRect(40, 50, 349, 119), &capture));
+	std::unique_ptr<PixelBuffer> owned(capture);
+	EXPECT_TRUE(capture->HasAlpha());
+	// Under the window, and beside it: the Desktop's pixels, opaque.
+	EXPECT_EQ(Pixel(0, 80, 0), capture->PixelAt(0, 0));
+	EXPECT_EQ(Pixel(0, 80, 0), capture->PixelAt(60, 30));
+	EXPECT_EQ(Pixel(0, 80, 0), capture->PixelAt(259, 69));
+	// Where no desktop window lies: nothing, not the desktop colour.
+	EXPECT_EQ(0u, capture->PixelAt(260, 0));
+	EXPECT_EQ(0u, capture->PixelAt(309, 69));
+
+	// Without the Desktop a capture holds nothing at all.
+	ASSERT_EQ(B_OK, desktop.DeleteWindow(1, desk));
+	presenter->Present();
+	ASSERT_EQ(B_OK, desktop.Capture(BRect(60, 70, 60, 70), &capture));
+	owned.reset(capture);
+	EXPECT_EQ(0u, capture->PixelAt(0, 0));
+}

@@ -165,7 +165,11 @@ enum ds_message_code {
 	// and never in a capture).
 	// Reply: DS_RECT BRect, DS_BUFFER_WIDTH int32, DS_BUFFER_HEIGHT int32,
 	// DS_STRIDE int32, and one descriptor: a new memfd holding the pixels
-	// (B_RGB32), which the client then owns.
+	// (B_RGB32), which the client then owns. Under a native presentation
+	// (the outer desktop shows each window apart: wayland, x11) the capture
+	// holds only what the desktop windows draw, and DS_PREMULTIPLIED bool is
+	// true: the fourth byte is alpha, the colours are weighed by it, and
+	// what no desktop window covers is transparent (0).
 	DS_CAPTURE = 'dsCP',
 
 	// Reply, one entry per window in stacking order from the bottom up:
@@ -290,6 +294,7 @@ enum ds_event_code {
 #define DS_SOURCE "source"
 #define DS_COUNT_ONLY "count_only"
 #define DS_CLICK_INTERVAL "click_interval"
+#define DS_PREMULTIPLIED "premultiplied"
 
 // Limits.
 enum {
