@@ -85,6 +85,35 @@ Desktop::Init(int32 width, int32 height)
 }
 
 
+bool
+Desktop::ContentHasAlpha(const ServerWindow* window) const
+{
+	return fNative && fMode == PRESENT_NOTES && window->IsDesktop();
+}
+
+
+rgb_color
+Desktop::ShownDesktopColor(int32 workspace) const
+{
+	rgb_color color = DesktopColor(workspace);
+	if (fNative && fMode == PRESENT_NOTES)
+		color.alpha = 0;
+	return color;
+}
+
+
+status_t
+Desktop::_SetContentAlpha(ServerWindow* window, PixelBuffer* buffer, PixelBuffer* second) const
+{
+	bool alpha = ContentHasAlpha(window);
+	for (PixelBuffer* one : {buffer, second}) {
+		if (one != NULL && one->SetAlpha(alpha) != B_OK)
+			return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+
 status_t
 Desktop::PresentNatively(presentation_mode mode)
 {
@@ -151,7 +180,12 @@ Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
 
 	WindowSpec resolved = spec;
 	resolved.workspaces = _ResolveWorkspaces(spec.workspaces, spec.feel);
-	ServerWindow* window = new ServerWindow(fNextWindowID++, client, team, resolved);
+	std::unique_ptr<ServerWindow> made(new ServerWindow(fNextWindowID, client, team,
+		resolved));
+	if (_SetContentAlpha(made.get(), buffer, second) != B_OK)
+		return B_NO_MEMORY;
+	fNextWindowID++;
+	ServerWindow* window = made.release();
 	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
 	fStack.Add(window);
 	_Damage(window);
@@ -219,6 +253,8 @@ Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
 	if (!resize
 		&& (buffer->Width() != content.Width() || buffer->Height() != content.Height()))
 		return B_MISMATCHED_VALUES;
+	if (_SetContentAlpha(window, buffer, second) != B_OK)
+		return B_NO_MEMORY;
 	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
 	if (resize)
 		ResizeWindowTo(window, window->Buffer()->Width(), window->Buffer()->Height(), Now());

@@ -67,6 +67,13 @@ public:
 	// B_NO_MEMORY.
 	status_t PresentNatively(presentation_mode mode);
 	bool IsNative() const { return fNative; }
+	// In notes mode the outer desktop shows its own background under the
+	// notes: the desktop windows' content carries premultiplied alpha (the
+	// client hears so when it opens the window), and the desktop colour
+	// that clients are told is transparent, so that the Desktop draws
+	// nothing where it has nothing of its own.
+	bool ContentHasAlpha(const ServerWindow* window) const;
+	rgb_color ShownDesktopColor(int32 workspace) const;
 
 	// Windows. The buffers (may be NULL; second only with buffer: the one
 	// the client draws into first while the screen shows buffer) are owned
@@ -148,6 +155,8 @@ public:
 private:
 	ServerWindow* _ClientWindow(int32 client, int32 id) const;
 	void _Damage(const ServerWindow* window);
+	status_t _SetContentAlpha(ServerWindow* window, PixelBuffer* buffer,
+		PixelBuffer* second) const;
 	void _ActivateFront(bigtime_t when, const ServerWindow* except);
 	void _RemoveWindow(ServerWindow* window);
 	uint32 _ResolveWorkspaces(uint32 workspaces, int32 feel) const;

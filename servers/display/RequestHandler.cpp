@@ -175,7 +175,7 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 			else if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 				status = B_BAD_INDEX;
 			else
-				reply.AddColor(DS_COLOR, fDesktop.DesktopColor(workspace));
+				reply.AddColor(DS_COLOR, fDesktop.ShownDesktopColor(workspace));
 			break;
 		}
 		case DS_SET_DESKTOP_COLOR: {
@@ -299,6 +299,8 @@ RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	client->WindowAdded();
 	reply->AddInt32(DS_WINDOW, id);
 	reply->AddInt32(DS_WORKSPACES, (int32)resolved);
+	if (fDesktop.ContentHasAlpha(fDesktop.FindWindow(id)))
+		reply->AddBool(DS_PREMULTIPLIED, true);
 	return B_OK;
 }
 

@@ -267,3 +267,34 @@ TEST_F(SurfacePresenterTest, CapturesShowOnlyTheDesktopWindowsTransparentElsewhe
 	owned.reset(capture);
 	EXPECT_EQ(0u, capture->PixelAt(0, 0));
 }
+
+
+TEST_F(DesktopFixture, InNotesModeTheDesktopsContentHasAlphaAndItsColourIsNotShown)
+{
+	RecordingSurfaces backend;
+	BackendOptions options;
+	ASSERT_EQ(B_OK, backend.Init(options));
+	SurfacePresenter presenter(desktop, backend, PRESENT_NOTES);
+
+	// A half-transparent pixel of the Desktop, a transparent one, and an
+	// opaque window's pixel.
+	int32 desk = Open(IntRect{0, 0, 400, 300}, 0x80402010, DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	int32 window = Open(IntRect{50, 60, 150, 110}, 0x00c80000);
+	EXPECT_TRUE(desktop.ContentHasAlpha(desktop.FindWindow(desk)));
+	EXPECT_TRUE(desktop.FindWindow(desk)->Buffer()->HasAlpha());
+	EXPECT_FALSE(desktop.ContentHasAlpha(desktop.FindWindow(window)));
+	EXPECT_EQ(0, desktop.ShownDesktopColor(0).alpha);
+	EXPECT_EQ(desktop.DesktopColor(0).blue, desktop.ShownDesktopColor(0).blue);
+
+	// A capture keeps the Desktop's alpha as it is.
+	PixelBuffer* capture = NULL;
+	ASSERT_EQ(B_OK, desktop.Capture(BRect(60, 70, 61, 70), &capture));
+	std::unique_ptr<PixelBuffer> owned(capture);
+	EXPECT_EQ(0x80402010u, capture->PixelAt(0, 0));
+
+	// New buffers of the Desktop keep the alpha.
+	PixelBuffer* buffer = Solid(400, 300, 0);
+	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, buffer, false));
+	EXPECT_TRUE(desktop.FindWindow(desk)->Buffer()->HasAlpha());
+}

@@ -95,7 +95,10 @@ enum ds_message_code {
 	//   above; the first is shown), with DS_STRIDE int32; each must hold the
 	//   frame's size. Without one the content shows white.
 	// Reply: DS_WINDOW int32 (the new window's id), DS_WORKSPACES int32 (the
-	//   resolved mask). Refused with B_BAD_VALUE for an invalid frame or one
+	//   resolved mask), DS_PREMULTIPLIED bool (optional, false): the window's
+	//   buffers are read as premultiplied ARGB (the fourth byte alpha, the
+	//   colours weighed by it), since the outer desktop lays the window over
+	//   what lies under it (a desktop window in notes mode). Refused with B_BAD_VALUE for an invalid frame or one
 	//   over DS_MAX_DIMENSION, B_MISMATCHED_VALUES for a buffer of another
 	//   size, B_NOT_ALLOWED for a buffer that is not sealed.
 	DS_CREATE_WINDOW = 'dsCW',
@@ -150,7 +153,8 @@ enum ds_message_code {
 	DS_ACTIVATE_WORKSPACE = 'dsAK',
 
 	// DS_WORKSPACE int32 (optional: the current one). Reply: DS_COLOR
-	// rgb_color.
+	// rgb_color; its alpha is 0 when the outer desktop shows its own
+	// background instead (notes mode): the Desktop then paints nothing.
 	DS_GET_DESKTOP_COLOR = 'dsGC',
 
 	// DS_WORKSPACE int32 (optional: the current one), DS_COLOR rgb_color,
