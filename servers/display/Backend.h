@@ -24,7 +24,7 @@ struct BackendOptions {
 	bool fullScreen = false;
 	std::string title = "desknote";
 	// For backends that show windows as surfaces of the outer desktop.
-	presentation_mode mode = PRESENT_DESKTOP;
+	presentation_mode mode = PRESENT_NOTES;
 };
 
 class Backend {
@@ -84,10 +84,12 @@ public:
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
 
-	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
-	// WAYLAND_DISPLAY is set and SDL comes up on a display, headless
-	// otherwise (saying why on standard error). B_OK and an initialised
-	// backend; B_BAD_VALUE for an unknown name, or the backend's error.
+	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
+	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),
+	// else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes up on a
+	// display, headless otherwise (saying why on standard error). B_OK and
+	// an initialised backend; B_BAD_VALUE for an unknown name, or the
+	// backend's error.
 	static status_t Create(const std::string& name, const BackendOptions& options,
 		Backend** backend);
 };

@@ -22,7 +22,9 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 class DisplaySettings;
 class DragImage;
@@ -40,6 +42,15 @@ struct WindowUpdate {
 	uint32 flags = 0;
 	bool setWorkspaces = false;
 	uint32 workspaces = 0;
+};
+
+// A replicant on a desktop window, as the desktop host tells it: its shelf
+// ID and where it lies, in the window's content coordinates (a shape of one
+// or more rectangles, and their bounds).
+struct DesktopNote {
+	int32 id = 0;
+	IntRect frame = {0, 0, 0, 0};
+	Region shape;
 };
 
 // Told of every change to the pixels of a window shown on the current
@@ -97,6 +108,13 @@ public:
 	// one shown so far); B_BAD_INDEX for one the window does not have.
 	status_t InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count,
 		int32 shown = -1);
+
+	// The notes of a desktop window of the client (DS_SET_NOTES), replacing
+	// those told before. B_BAD_VALUE for another client's window or one that
+	// is not a desktop window.
+	status_t SetNotes(int32 client, int32 id, std::vector<DesktopNote>&& notes);
+	// The notes of the window, in the order told; empty for none.
+	const std::vector<DesktopNote>& NotesOf(int32 id) const;
 
 	ServerWindow* FindWindow(int32 id) const { return fStack.Find(id); }
 	const WindowStack& Windows() const { return fStack; }
@@ -179,6 +197,7 @@ private:
 	Region fUnpresented;
 	bool fNative;
 	presentation_mode fMode;
+	std::map<int32, std::vector<DesktopNote>> fNotes;  // by window
 };
 
 #endif  // DESKTOP_H

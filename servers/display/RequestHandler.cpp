@@ -214,6 +214,9 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 		case DS_SET_CLIPBOARD:
 			status = _SetClipboard(request, fds, &reply);
 			break;
+		case DS_SET_NOTES:
+			status = _SetNotes(client, request);
+			break;
 		default:
 			status = B_BAD_VALUE;
 			break;

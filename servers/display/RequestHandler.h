@@ -57,6 +57,9 @@ private:
 	status_t _GetClipboard(const BMessage& request, BMessage* reply, int* fd);
 	status_t _SetClipboard(const BMessage& request, std::vector<int>& fds, BMessage* reply);
 
+	// The desktop host's notes (RequestHandlerNotes.cpp).
+	status_t _SetNotes(ClientConnection* client, const BMessage& request);
+
 	Desktop& fDesktop;
 	Backend& fBackend;
 	Context& fContext;

@@ -269,12 +269,24 @@ TEST_F(SurfacePresenterTest, CapturesShowOnlyTheDesktopWindowsTransparentElsewhe
 }
 
 
-TEST_F(DesktopFixture, InNotesModeTheDesktopsContentHasAlphaAndItsColourIsNotShown)
-{
+// A Desktop presented in notes mode, and the recording backend.
+class NotesModeTest : public DesktopFixture {
+protected:
+	void SetUp() override
+	{
+		DesktopFixture::SetUp();
+		BackendOptions options;
+		ASSERT_EQ(B_OK, backend.Init(options));
+		presenter.reset(new SurfacePresenter(desktop, backend, PRESENT_NOTES));
+	}
+
 	RecordingSurfaces backend;
-	BackendOptions options;
-	ASSERT_EQ(B_OK, backend.Init(options));
-	SurfacePresenter presenter(desktop, backend, PRESENT_NOTES);
+	std::unique_ptr<SurfacePresenter> presenter;
+};
+
+
+TEST_F(NotesModeTest, TheDesktopsContentHasAlphaAndItsColourIsNotShown)
+{
 
 	// A half-transparent pixel of the Desktop, a transparent one, and an
 	// opaque window's pixel.
@@ -297,4 +309,100 @@ TEST_F(DesktopFixture, InNotesModeTheDesktopsContentHasAlphaAndItsColourIsNotSho
 	PixelBuffer* buffer = Solid(400, 300, 0);
 	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, buffer, false));
 	EXPECT_TRUE(desktop.FindWindow(desk)->Buffer()->HasAlpha());
+}
+
+
+TEST_F(NotesModeTest, EachNoteIsASurfaceCutFromTheDesktop)
+{
+	// The Desktop's content lies at (10, 20) of the screen; its pixel (x, y)
+	// is 0x80 alpha with x and y in its colours.
+	int32 desk = Open(IntRect{10, 20, 400, 300}, 0, DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	PixelBuffer* content = desktop.FindWindow(desk)->Buffer();
+	for (int32 y = 0; y < content->Height(); y++) {
+		for (int32 x = 0; x < content->Width(); x++)
+			content->Bits()[y * (content->Stride() / 4) + x] = 0x80000000 | (x << 8) | y;
+	}
+	int32 window = Open(IntRect{50, 60, 150, 110}, Pixel(200, 0, 0));
+	presenter->Present();
+	// No notes yet: the Desktop shows nothing, the window is a toplevel.
+	ASSERT_EQ(1u, backend.shown.size());
+	EXPECT_EQ(SURFACE_TOPLEVEL, backend.shown.begin()->second.spec.role);
+
+	// Two notes; the second with a dragger beside it.
+	std::vector<DesktopNote> notes(2);
+	notes[0].id = 7;
+	notes[0].shape.Include(IntRect{30, 40, 90, 60});
+	notes[1].id = 9;
+	notes[1].shape.Include(IntRect{100, 100, 150, 120});
+	notes[1].shape.Include(IntRect{150, 112, 158, 120});
+	for (DesktopNote& note : notes)
+		note.frame = note.shape.Bounds();
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>(notes)));
+	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(1, window, std::vector<DesktopNote>(notes)));
+	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(2, desk, std::vector<DesktopNote>(notes)));
+	presenter->Present();
+	ASSERT_EQ(3u, backend.shown.size());
+	int32 first = presenter->NoteSurface(desk, 7);
+	int32 second = presenter->NoteSurface(desk, 9);
+	ASSERT_GE(first, SurfacePresenter::kFirstNoteSurface);
+	ASSERT_GE(second, SurfacePresenter::kFirstNoteSurface);
+	const SurfaceSpec& spec = backend.shown[first].spec;
+	EXPECT_EQ(SURFACE_NOTE, spec.role);
+	EXPECT_EQ(desk, spec.window);
+	EXPECT_FALSE(spec.opaque);
+	EXPECT_TRUE(spec.frame == (IntRect{40, 60, 100, 80}));
+	// A rectangle takes input everywhere; two only on themselves.
+	EXPECT_TRUE(spec.input.IsEmpty());
+	const SurfaceSpec& other = backend.shown[second].spec;
+	EXPECT_TRUE(other.frame == (IntRect{110, 120, 168, 140}));
+	EXPECT_TRUE(other.input.Contains(0, 0));
+	EXPECT_TRUE(other.input.Contains(55, 19));
+	EXPECT_FALSE(other.input.Contains(55, 5));
+	// The pixels are the Desktop's under the note, alpha and all.
+	EXPECT_EQ(0x80000000u | (30 << 8) | 40, backend.PixelAt(first, 0, 0));
+	EXPECT_EQ(0x80000000u | (89 << 8) | 59, backend.PixelAt(first, 59, 19));
+
+	// A change of the Desktop under a note redraws that note only.
+	int32 frames = backend.shown[second].frames;
+	IntRect changed{35, 45, 40, 50};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &changed, 1));
+	presenter->Present();
+	EXPECT_EQ(25, backend.shown[first].lastDamage.Area());
+	EXPECT_EQ(frames, backend.shown[second].frames);
+
+	// A move keeps the surface and shows the pixels of its new place; a
+	// note that goes is unmapped, a new one mapped.
+	int32 maps = backend.maps;
+	notes[0].shape = Region(IntRect{0, 0, 60, 20});
+	notes[0].frame = notes[0].shape.Bounds();
+	notes[1].id = 11;
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>(notes)));
+	presenter->Present();
+	EXPECT_EQ(first, presenter->NoteSurface(desk, 7));
+	EXPECT_TRUE(backend.shown[first].spec.frame == (IntRect{10, 20, 70, 40}));
+	EXPECT_EQ(0x80000000u, backend.PixelAt(first, 0, 0));
+	EXPECT_EQ(-1, presenter->NoteSurface(desk, 9));
+	EXPECT_EQ(0u, backend.shown.count(second));
+	EXPECT_EQ(maps + 1, backend.maps);
+	ASSERT_EQ(3u, backend.shown.size());
+
+	// Input on a note reaches the Desktop where the note lies.
+	sink.Clear();
+	InputEvent press;
+	press.type = INPUT_MOUSE_DOWN;
+	press.x = 15;
+	press.y = 25;
+	press.buttons = DS_PRIMARY_MOUSE_BUTTON;
+	press.when = 1000000;
+	press.window = backend.shown[first].spec.window;
+	desktop.HandleInput(press);
+	ASSERT_EQ(1u, sink.Of(B_MOUSE_DOWN).size());
+	EXPECT_EQ(desk, sink.Of(B_MOUSE_DOWN)[0].window);
+	EXPECT_EQ(BPoint(5, 5), sink.Of(B_MOUSE_DOWN)[0].where);
+
+	// No notes: nothing but the window.
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>()));
+	presenter->Present();
+	EXPECT_EQ(1u, backend.shown.size());
 }

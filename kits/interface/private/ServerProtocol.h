@@ -243,6 +243,20 @@ enum ds_message_code {
 	// DS_MAX_CLIPBOARDS clipboards or DS_MAX_CLIPBOARD_TOTAL bytes in all.
 	DS_SET_CLIPBOARD = 'dsCS',
 
+	// Where the replicants on a desktop window lie, from the desktop host
+	// (its window's common filter compares them before every message and
+	// sends them when they changed), so that a native presentation can show
+	// each as a surface of its own (notes mode). DS_WINDOW int32: a desktop
+	// window of the client. DS_NOTE int32 and DS_FRAME BRect, arrays of the
+	// same length, at most DS_MAX_NOTES items: a replicant's shelf ID and
+	// one rectangle of it (window coordinates, inclusive edges); a
+	// replicant with a dragger beside it has a rectangle for each, under
+	// the same ID. Replaces what was told before (no items: no notes).
+	// B_BAD_VALUE for another window, arrays of other lengths, a frame
+	// that is not valid or lies too far, a note larger than
+	// DS_MAX_DIMENSION.
+	DS_SET_NOTES = 'dsNT',
+
 	// The DS_INPUT value of typed text.
 	DS_INPUT_TEXT = 'dsTX'
 };
@@ -299,6 +313,7 @@ enum ds_event_code {
 #define DS_COUNT_ONLY "count_only"
 #define DS_CLICK_INTERVAL "click_interval"
 #define DS_PREMULTIPLIED "premultiplied"
+#define DS_NOTE "note"
 
 // Limits.
 enum {
@@ -312,7 +327,9 @@ enum {
 	DS_MAX_NAME_LENGTH = 255,
 	DS_MAX_CLIPBOARD_DATA = 64 * 1024 * 1024,
 	DS_MAX_CLIPBOARD_TOTAL = 256 * 1024 * 1024,
-	DS_MAX_CLIPBOARDS = 64
+	DS_MAX_CLIPBOARDS = 64,
+	// Rectangles of notes a desktop window may tell (DS_SET_NOTES).
+	DS_MAX_NOTES = 4096
 };
 
 // Window looks, feels, types and flags, with the platform's values (the

@@ -285,16 +285,25 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 }
 
 
-wl_output*
+const WaylandBackend::Output*
 WaylandBackend::_OutputAt(int32 x, int32 y) const
 {
 	for (const std::unique_ptr<Output>& output : fOutputs) {
-		int32 left = output->x - fOriginX;
-		int32 top = output->y - fOriginY;
-		if (x >= left && x < left + output->width && y >= top && y < top + output->height)
-			return output->output;
+		if (_AreaOf(output.get()).Contains(x, y))
+			return output.get();
 	}
-	return fOutputs.empty() ? NULL : fOutputs.front()->output;
+	return fOutputs.empty() ? NULL : fOutputs.front().get();
+}
+
+
+IntRect
+WaylandBackend::_AreaOf(const Output* output) const
+{
+	if (output == NULL)
+		return IntRect{0, 0, 0, 0};
+	int32 left = output->x - fOriginX;
+	int32 top = output->y - fOriginY;
+	return IntRect{left, top, left + output->width, top + output->height};
 }
 
 
@@ -325,7 +334,9 @@ WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
 	UnmapSurface(id);
 	std::unique_ptr<WaylandSurface> surface(new WaylandSurface(*this, id, spec));
 	WaylandSurface* parent = spec.parent >= 0 ? FindSurface(spec.parent) : NULL;
-	status_t status = surface->Init(_OutputAt(spec.frame.left, spec.frame.top), parent);
+	const Output* output = _OutputAt(spec.frame.left, spec.frame.top);
+	status_t status = surface->Init(output != NULL ? output->output : NULL, _AreaOf(output),
+		parent);
 	if (status != B_OK)
 		return status;
 	fSurfaces[id] = std::move(surface);
@@ -340,8 +351,12 @@ WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL)
 		return;
-	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent) {
-		// A new role needs a new surface.
+	const Output* output = _OutputAt(spec.frame.left, spec.frame.top);
+	bool otherOutput = spec.role == SURFACE_NOTE
+		&& (output != NULL ? output->output : NULL) != surface->Output();
+	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent
+		|| otherOutput) {
+		// A new role, or a note's new output, needs a new surface.
 		MapSurface(id, spec);
 		return;
 	}

@@ -94,7 +94,10 @@ private:
 	};
 
 	void _Fail(const char* reason);
-	wl_output* _OutputAt(int32 x, int32 y) const;
+	// The output that holds the point (server screen pixels), else the
+	// first; NULL without outputs.
+	const Output* _OutputAt(int32 x, int32 y) const;
+	IntRect _AreaOf(const Output* output) const;
 
 	static void _Global(void* data, wl_registry* registry, uint32 name, const char* interface,
 		uint32 version);

@@ -78,7 +78,8 @@ private:
 	xkb_state* fXkbState;
 	std::vector<InputEvent> fEvents;
 
-	int32 fWindow;      // window of the surface under the pointer, or outside
+	int32 fSurface;     // the surface under the pointer, or outside
+	int32 fWindow;      // the window it shows, or outside
 	float fX;           // screen pixels
 	float fY;
 	int32 fButtons;

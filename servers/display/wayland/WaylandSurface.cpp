@@ -16,6 +16,8 @@ WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceS
 	fBackend(backend),
 	fID(id),
 	fSpec(spec),
+	fOutput(NULL),
+	fOutputArea{0, 0, 0, 0},
 	fSurface(NULL),
 	fLayerSurface(NULL),
 	fXdgSurface(NULL),
@@ -50,12 +52,15 @@ WaylandSurface::~WaylandSurface()
 
 
 status_t
-WaylandSurface::Init(wl_output* output, WaylandSurface* parent)
+WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent)
 {
+	fOutput = output;
+	fOutputArea = outputArea;
 	fSurface = wl_compositor_create_surface(fBackend.Compositor());
 	if (fSurface == NULL)
 		return B_NO_MEMORY;
 	wl_surface_set_user_data(fSurface, this);
+	_SetInputRegion();
 
 	switch (fSpec.role) {
 		case SURFACE_BACKGROUND:
@@ -135,10 +140,13 @@ WaylandSurface::_SetLayerState()
 		zwlr_layer_surface_v1_set_size(fLayerSurface, 0, 0);
 		zwlr_layer_surface_v1_set_exclusive_zone(fLayerSurface, -1);
 	} else {
+		// At its place on its output: the margins are its offset there.
 		zwlr_layer_surface_v1_set_anchor(fLayerSurface,
 			ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
 		zwlr_layer_surface_v1_set_size(fLayerSurface, fSpec.frame.Width(),
 			fSpec.frame.Height());
+		zwlr_layer_surface_v1_set_margin(fLayerSurface, fSpec.frame.top - fOutputArea.top, 0,
+			0, fSpec.frame.left - fOutputArea.left);
 		zwlr_layer_surface_v1_set_exclusive_zone(fLayerSurface, 0);
 	}
 	zwlr_layer_surface_v1_set_keyboard_interactivity(fLayerSurface,
@@ -160,9 +168,27 @@ WaylandSurface::_SetToplevelState()
 
 
 void
+WaylandSurface::_SetInputRegion()
+{
+	if (fSpec.input.IsEmpty()) {
+		wl_surface_set_input_region(fSurface, NULL);
+		return;
+	}
+	wl_region* region = wl_compositor_create_region(fBackend.Compositor());
+	for (int32 i = 0; i < fSpec.input.CountRects(); i++) {
+		IntRect rect = fSpec.input.RectAt(i);
+		wl_region_add(region, rect.left, rect.top, rect.Width(), rect.Height());
+	}
+	wl_surface_set_input_region(fSurface, region);
+	wl_region_destroy(region);
+}
+
+
+void
 WaylandSurface::Configure(const SurfaceSpec& spec)
 {
 	fSpec = spec;
+	_SetInputRegion();
 	if (fToplevel != NULL)
 		_SetToplevelState();
 	else if (fLayerSurface != NULL)

@@ -31,10 +31,14 @@ public:
 	WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceSpec& spec);
 	~WaylandSurface();
 
-	// Makes the Wayland objects and sends the first, empty commit. B_OK,
+	// Makes the Wayland objects and sends the first, empty commit, on the
+	// output that covers outputArea of the server's screen. B_OK,
 	// B_UNSUPPORTED when the compositor lacks what the role needs.
-	status_t Init(wl_output* output, WaylandSurface* parent);
+	status_t Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent);
+	// A new spec on the same output (a note that moves to another output
+	// needs a new surface).
 	void Configure(const SurfaceSpec& spec);
+	wl_output* Output() const { return fOutput; }
 
 	int32 ID() const { return fID; }
 	const SurfaceSpec& Spec() const { return fSpec; }
@@ -54,6 +58,7 @@ public:
 private:
 	void _SetToplevelState();
 	void _SetLayerState();
+	void _SetInputRegion();
 	ShmBuffer* _FreeBuffer();
 
 	static void _LayerConfigure(void* data, zwlr_layer_surface_v1* surface, uint32 serial,
@@ -71,6 +76,8 @@ private:
 	WaylandBackend& fBackend;
 	int32 fID;
 	SurfaceSpec fSpec;
+	wl_output* fOutput;
+	IntRect fOutputArea;  // server screen pixels
 	wl_surface* fSurface;
 	zwlr_layer_surface_v1* fLayerSurface;
 	xdg_surface* fXdgSurface;

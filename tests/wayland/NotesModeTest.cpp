@@ -1,0 +1,354 @@
+// Notes mode on a real compositor (headless sway): the desktop host's notes
+// are surfaces of their own on the compositor's desktop, at their shelf
+// places, their translucent box and text blending over the compositor's own
+// background exactly as over a capture of the one-window session, and they
+// follow every addition, move, resize and removal at once.
+#include "DesktopShelf.h"
+#include "NoteOnShelf.h"
+#include "SwaySession.h"
+
+#include <DeskControl.h>
+#include <ServerProtocol.h>
+#include <Font.h>
+#include <TestSession.h>
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <climits>
+
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::CreateNoteOnShelf;
+using testing_support::PrivateSession;
+using testing_support::ReadFile;
+using testing_support::SwaySession;
+using testing_support::WaitUntil;
+
+namespace {
+
+const int32 kWidth = 640;
+const int32 kHeight = 480;
+const uint32 kBackground = 0x2a6f3c;
+const char* const kText = "Milk, eggs, bread";
+
+// Pixels [left, right) x [top, bottom) of a screenshot.
+struct Box {
+	int32 left;
+	int32 top;
+	int32 right;
+	int32 bottom;
+
+	int32 Width() const { return right - left; }
+	bool IsEmpty() const { return right <= left || bottom <= top; }
+};
+
+int32 Channel(uint32 pixel, int shift)
+{
+	return (int32)((pixel >> shift) & 0xff);
+}
+
+// The largest difference of a colour channel.
+int32 Difference(uint32 one, uint32 other)
+{
+	int32 largest = 0;
+	for (int shift = 0; shift < 24; shift += 8)
+		largest = std::max(largest, abs(Channel(one, shift) - Channel(other, shift)));
+	return largest;
+}
+
+// over blended at alpha (of 255) onto under, one colour.
+uint32 Blend(uint32 under, uint32 over, int32 alpha)
+{
+	uint32 result = 0;
+	for (int shift = 0; shift < 24; shift += 8) {
+		int32 value = (Channel(over, shift) * alpha + Channel(under, shift) * (255 - alpha))
+			/ 255;
+		result |= (uint32)value << shift;
+	}
+	return result;
+}
+
+// A note's border over a background: its dark line over its white box.
+uint32 BorderOver(uint32 background)
+{
+	return Blend(Blend(background, 0xffffff, 100), 0x000000, 200);
+}
+
+// The bounding box of the pixels within 2 of a colour; empty when none.
+Box FindNear(const PngImage& shot, uint32 color)
+{
+	Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+	for (int32 y = 0; y < shot.height; y++) {
+		for (int32 x = 0; x < shot.width; x++) {
+			if (Difference(shot.PixelAt(x, y), color) > 2)
+				continue;
+			box.left = std::min(box.left, x);
+			box.top = std::min(box.top, y);
+			box.right = std::max(box.right, x + 1);
+			box.bottom = std::max(box.bottom, y + 1);
+		}
+	}
+	return box.IsEmpty() ? Box{0, 0, 0, 0} : box;
+}
+
+class NotesSessionTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		std::string missing = SwaySession::MissingTools();
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		font_height height;
+		be_plain_font->GetHeight(&height);
+		fNoteBounds = BPoint(be_plain_font->StringWidth(kText) + 10,
+			ceilf(height.ascent) + ceilf(height.descent) + 4);
+	}
+
+	// The pixels a note of those bounds covers from x: its edges rounded as
+	// the painter rounds them.
+	static int32 Pixels(int32 from, float extent)
+	{
+		return (int32)floorf(from + extent + 0.5f) - from + 1;
+	}
+	int32 NoteWidth(int32 x) const { return Pixels(x, fNoteBounds.x); }
+	int32 NoteHeight(int32 y) const { return Pixels(y, fNoteBounds.y); }
+
+	std::string Path(const std::string& name) { return fSession.Root() + "/" + name; }
+
+	void StartServer(const std::vector<std::string>& arguments)
+	{
+		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), arguments,
+			Path("server.out"), Path("server.err")));
+		fControl.reset(new DeskControl);
+		ASSERT_TRUE(WaitUntil([&] { return fControl->Connect() == B_OK; }))
+			<< ReadFile(Path("server.err"));
+	}
+
+	void StartSway()
+	{
+		fSway.reset(new SwaySession(fSession.Root()));
+		ASSERT_TRUE(fSway->Start(kWidth, kHeight, kBackground)) << fSway->Error();
+	}
+
+	// The host, after the creator has recorded where the program's code
+	// lies (the application database keeps it for later sessions).
+	void StartHost(bool creatorFirst)
+	{
+		if (creatorFirst) {
+			ChildProcess creator;
+			ASSERT_TRUE(creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
+				Path("creator.err")));
+			ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }))
+				<< ReadFile(Path("creator.err"));
+		}
+		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
+			Path("host.err")));
+		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); })) << ReadFile(Path("host.err"));
+	}
+
+	void StopSession()
+	{
+		fHost.Signal(SIGTERM);
+		EXPECT_NE(-1, fHost.Wait());
+		fServer.Signal(SIGTERM);
+		EXPECT_NE(-1, fServer.Wait());
+		fControl.reset();
+	}
+
+	bool HasWindow(const std::string& title)
+	{
+		std::vector<WindowInfo> windows;
+		if (fControl->ListWindows(&windows) != B_OK)
+			return false;
+		for (const WindowInfo& window : windows) {
+			if (window.title == title)
+				return true;
+		}
+		return false;
+	}
+
+	BMessenger Shelf()
+	{
+		BMessenger shelf;
+		testing_support::FindDesktopShelf(&shelf, 2000000);
+		return shelf;
+	}
+
+	// Runs the shell client to its end; what it printed.
+	std::string Client(const std::vector<std::string>& arguments)
+	{
+		ChildProcess client;
+		EXPECT_TRUE(client.Start(BuiltProgram("desknote"), arguments, Path("client.out")));
+		if (client.Wait() == -1)
+			return "<hung>";
+		return ReadFile(Path("client.out"));
+	}
+
+	// Waits until the screenshot satisfies the condition; the last one.
+	bool WaitForShot(const std::function<bool(const PngImage&)>& condition, PngImage* shot)
+	{
+		return WaitUntil([&] { return fSway->Screenshot(shot) && condition(*shot); });
+	}
+
+	// Waits until a note's border shows with its top-left at (x, y) and
+	// with that width; where the border shows at the end.
+	Box WaitForNoteAt(int32 x, int32 y, int32 width, PngImage* shot)
+	{
+		Box found{0, 0, 0, 0};
+		WaitForShot([&](const PngImage& image) {
+			found = FindNear(image, BorderOver(kBackground));
+			return found.left == x && found.top == y && found.Width() == width;
+		}, shot);
+		return found;
+	}
+
+	PrivateSession fSession;
+	std::unique_ptr<SwaySession> fSway;
+	ChildProcess fServer;
+	ChildProcess fHost;
+	std::unique_ptr<DeskControl> fControl;
+	BPoint fNoteBounds;  // a note's bounds, as BRect widths
+};
+
+}  // namespace
+
+
+TEST_F(NotesSessionTest, NotesBlendOverTheCompositorsBackgroundAsOverACapture)
+{
+	// The one-window session, its desktop the compositor's colour: what the
+	// note looks like there.
+	char size[32];
+	snprintf(size, sizeof(size), "%dx%d", (int)kWidth, (int)kHeight);
+	StartServer({"--backend", "headless", "--size", size});
+	rgb_color color = make_color(kBackground >> 16, (kBackground >> 8) & 0xff,
+		kBackground & 0xff);
+	ASSERT_EQ(B_OK, fControl->SetDesktopColor(0, color, false));
+	StartHost(true);
+	int32 id = -1;
+	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(100, 80), 5000000, &id));
+	BRect area(98, 78, 100 + NoteWidth(100) + 1, 80 + NoteHeight(80) + 1);
+	Capture reference;
+	ASSERT_TRUE(WaitUntil([&] {
+		return fControl->Sync() == B_OK && fControl->CaptureScreen(&area, &reference) == B_OK
+			&& Difference(reference.PixelAt(2, 2), BorderOver(kBackground)) <= 2;
+	})) << ReadFile(Path("host.err"));
+	StopSession();
+
+	// Notes mode on the compositor: the same shelf comes back, the note at
+	// the same place, each pixel within 2 of the reference, over the
+	// compositor's own background (not a colour of ours).
+	StartSway();
+	StartServer({"--backend", "wayland", "--mode", "notes"});
+	StartHost(false);
+	PngImage shot;
+	Box note = WaitForNoteAt(100, 80, NoteWidth(100), &shot);
+	ASSERT_EQ(100, note.left) << ReadFile(Path("server.err")) << ReadFile(Path("host.err"));
+	ASSERT_EQ(80, note.top);
+	int32 worst = 0;
+	int32 worstX = 0;
+	int32 worstY = 0;
+	for (int32 y = 0; y < reference.height; y++) {
+		for (int32 x = 0; x < reference.width; x++) {
+			int32 difference = Difference(shot.PixelAt(98 + x, 78 + y),
+				reference.PixelAt(x, y));
+			if (difference > worst) {
+				worst = difference;
+				worstX = x;
+				worstY = y;
+			}
+		}
+	}
+	EXPECT_LE(worst, 2) << "at " << 98 + worstX << "," << 78 + worstY << ": "
+		<< std::hex << shot.PixelAt(98 + worstX, 78 + worstY) << " for "
+		<< reference.PixelAt(worstX, worstY);
+	// Around the note the compositor's background shows untouched: the
+	// Desktop window itself is not shown.
+	EXPECT_EQ(kBackground, shot.PixelAt(99, 79));
+	EXPECT_EQ(kBackground, shot.PixelAt(5, 5));
+	EXPECT_EQ(kBackground, shot.PixelAt(kWidth - 1, kHeight - 1));
+	// The shell client still finds it.
+	EXPECT_NE(std::string::npos, Client({"--list"}).find(kText));
+}
+
+
+TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
+{
+	StartSway();
+	StartServer({"--backend", "wayland", "--mode", "notes"});
+	StartHost(true);
+	PngImage shot;
+	int32 first = -1;
+	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(40, 50), 5000000, &first));
+	Box note = WaitForNoteAt(40, 50, NoteWidth(40), &shot);
+	ASSERT_EQ(40, note.left) << ReadFile(Path("server.err")) << ReadFile(Path("host.err"));
+
+	// A second note: a second surface, where it was put.
+	int32 second = -1;
+	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(300, 250), 5000000, &second));
+	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+		Box both = FindNear(image, BorderOver(kBackground));
+		return both.left == 40 && both.top == 50 && both.right == 300 + NoteWidth(300)
+			&& both.bottom == 250 + NoteHeight(250);
+	}, &shot)) << ReadFile(Path("server.err"));
+
+	// Longer text: the note grows in place.
+	std::string longer = std::string(kText) + ", and some more";
+	Client({"--text", std::to_string(first), longer});
+	int32 grown = Pixels(40, be_plain_font->StringWidth(longer.c_str()) + 10);
+	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+		return Difference(image.PixelAt(40 + grown - 1, 55), BorderOver(kBackground)) <= 2
+			&& image.PixelAt(40 + grown, 55) == kBackground;
+	}, &shot)) << ReadFile(Path("host.out"));
+
+	// The first one goes: only the second remains.
+	BMessage remove(B_DELETE_PROPERTY);
+	BMessage byID(B_ID_SPECIFIER);
+	byID.AddInt32("id", first);
+	byID.AddString("property", "Replicant");
+	remove.AddSpecifier(&byID);
+	BMessage reply;
+	ASSERT_EQ(B_OK, Shelf().SendMessage(&remove, &reply, 5000000, 5000000));
+	Box left{0, 0, 0, 0};
+	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+		left = FindNear(image, BorderOver(kBackground));
+		return left.left == 300 && left.top == 250;
+	}, &shot)) << left.left << "," << left.top << " " << left.right << "," << left.bottom
+		<< ReadFile(Path("server.err"));
+	EXPECT_EQ(kBackground, shot.PixelAt(45, 55));
+
+	// Dragged by its dragger, the second one moves: the compositor keeps the
+	// pointer on the note while the button is down, and the Desktop takes
+	// the drop where it is released.
+	auto* pointer = fSway->Pointer();
+	ASSERT_NE(nullptr, pointer);
+	int32 x = 300 + NoteWidth(300) - 4;
+	int32 y = 250 + NoteHeight(250) - 4;
+	ASSERT_TRUE(pointer->Command("move " + std::to_string(x) + " " + std::to_string(y)));
+	ASSERT_TRUE(pointer->Command("down"));
+	for (int step = 1; step <= 10; step++) {
+		ASSERT_TRUE(pointer->Command("move " + std::to_string(x - step * 20) + " "
+			+ std::to_string(y - step * 10)));
+	}
+	ASSERT_TRUE(pointer->Command("up"));
+	Box moved = WaitForNoteAt(100, 150, NoteWidth(100), &shot);
+	EXPECT_EQ(100, moved.left) << ReadFile(Path("server.err")) << ReadFile(Path("host.err"));
+	EXPECT_EQ(150, moved.top);
+}
+
+
+TEST_F(NotesSessionTest, AutoTakesNotesModeOnACompositorWithTheLayerShellAndSaysSo)
+{
+	StartSway();
+	StartServer({});
+	BMessage info;
+	ASSERT_EQ(B_OK, fControl->Info(&info));
+	const char* backend = "";
+	info.FindString(DS_BACKEND, &backend);
+	EXPECT_STREQ("wayland", backend);
+	std::string said = ReadFile(Path("server.err"));
+	EXPECT_NE(std::string::npos, said.find("wayland backend in notes mode")) << said;
+	EXPECT_NE(std::string::npos, said.find("--backend sdl")) << said;
+}
