@@ -8,6 +8,7 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ScriptingIndex.h"
 #include "ShelfEntry.h"
 
 #include <string.h>
@@ -43,9 +44,8 @@ int32 BShelf::_FindReplicant(int32 form, BMessage* specifier) const
 		case B_REVERSE_INDEX_SPECIFIER:
 			if (specifier->FindInt32("index", &value) != B_OK)
 				return kBadSpecifier;
-			if (form == B_REVERSE_INDEX_SPECIFIER)
-				value = CountReplicants() - value;
-			return value >= 0 && value < CountReplicants() ? value : -1;
+			return BPrivate::scripting_position(value, CountReplicants(),
+				form == B_REVERSE_INDEX_SPECIFIER);
 		case B_NAME_SPECIFIER:
 			if (specifier->FindString("name", &name) != B_OK)
 				return kBadSpecifier;
