@@ -10,7 +10,9 @@
 
 #include "ScriptingIndex.h"
 #include "ShelfEntry.h"
+#include "ViewArchiveLimits.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -147,6 +149,21 @@ bool BShelf::_HandleScripting(BMessage* message)
 			if (error != B_OK) {
 				error = B_BAD_VALUE;
 				break;
+			}
+			// An archive past the limits is refused before anything of it
+			// is built, and the sender is told why.
+			BString reason;
+			error = BPrivate::check_view_archive(archive, &reason);
+			if (error != B_OK) {
+				const char* className = archive.FindString("class");
+				fprintf(stderr, "BShelf \"%s\": replicant of class \"%s\" refused: %s\n",
+					Name() != NULL ? Name() : "", className != NULL ? className : "(none)",
+					reason.String());
+				reason.Prepend("the shelf refuses the archive: ");
+				reply.AddInt32("error", error);
+				reply.AddString("message", reason);
+				message->SendReply(&reply);
+				return true;
 			}
 			BPoint location;
 			bool placed = message->FindPoint("location", &location) == B_OK;
