@@ -154,6 +154,10 @@ bool BShelf::_HandleScripting(BMessage* message)
 			// is built, and the sender is told why.
 			BString reason;
 			error = BPrivate::check_view_archive(archive, &reason);
+			if (error == B_OK) {
+				error = BPrivate::check_shelf_room(BPrivate::ArchivedSize(fEntries), archive,
+					&reason);
+			}
 			if (error != B_OK) {
 				const char* className = archive.FindString("class");
 				fprintf(stderr, "BShelf \"%s\": replicant of class \"%s\" refused: %s\n",

@@ -217,3 +217,17 @@ status_t BPrivate::check_view_archive(const BMessage& archive, BString* reason)
 	}
 	return B_OK;
 }
+
+status_t BPrivate::check_shelf_room(size_t held, const BMessage& archive, BString* reason)
+{
+	ssize_t size = archive.FlattenedSize();
+	if (size >= 0 && held <= kMaxShelfArchivesSize
+		&& (size_t)size <= kMaxShelfArchivesSize - held)
+		return B_OK;
+	if (reason != NULL) {
+		reason->SetTo("");
+		*reason << "the shelf holds " << (int64)held << " bytes of archives already, and at most "
+			<< (int64)kMaxShelfArchivesSize;
+	}
+	return B_NO_MEMORY;
+}
