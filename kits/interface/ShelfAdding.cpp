@@ -153,6 +153,9 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	BString tooLarge;
 	if (status_t status = BPrivate::check_view_archive(*archive, &tooLarge); status != B_OK)
 		return refuse(status, tooLarge.String());
+	if (status_t status = BPrivate::check_shelf_room(BPrivate::ArchivedSize(fEntries),
+			*archive, &tooLarge); status != B_OK)
+		return refuse(status, tooLarge.String());
 	if (fTypeEnforced) {
 		const char* type = NULL;
 		if (archive->FindString("shelf_type", &type) != B_OK || Name() == NULL
