@@ -152,13 +152,35 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 		ASSERT_NE(nullptr, message);
 		EXPECT_NE(std::string::npos, std::string(message).find(test.reason)) << message;
 	}
+	// Archives each within the limits, whose code is missing (kept as
+	// zombies), until the shelf holds as much as it takes.
+	BMessage zombie = MissingArchive();
+	std::vector<char> blob(BPrivate::kMaxArchiveSize - 4096, 'z');
+	ASSERT_EQ(B_OK, zombie.AddData("payload", B_RAW_TYPE, blob.data(), (ssize_t)blob.size(),
+		false));
+	int32 taken = 0;
+	BMessage refused;
+	while (taken <= (int32)(BPrivate::kMaxShelfArchivesSize / blob.size())) {
+		refused = Create(zombie);
+		if (refused.FindInt32("error") != B_OK)
+			break;
+		taken++;
+	}
+	EXPECT_EQ((int32)(BPrivate::kMaxShelfArchivesSize / BPrivate::kMaxArchiveSize), taken);
+	EXPECT_EQ(B_NO_MEMORY, refused.FindInt32("error"));
+	EXPECT_NE(nullptr, strstr(refused.FindString("message", 0) != NULL
+		? refused.FindString("message") : "", "bytes of archives already"));
 	done = true;
 	other.join();
-	EXPECT_EQ(2, CreateID(ManyViews(1023))) << "just within the limit";
+	for (int32 i = 0; i < taken; i++)
+		ASSERT_EQ(B_OK, Delete(1));
+	EXPECT_EQ(2 + taken, CreateID(ManyViews(1023))) << "just within the limit";
 
 	ASSERT_FALSE(lists.empty());
-	for (const std::string& list : lists)
-		EXPECT_EQ("1: kept\nThere are 1 desknote replicants out of 1 replicants.\n", list);
+	for (const std::string& list : lists) {
+		EXPECT_EQ(0u, list.find("1: kept\nThere are 1 desknote replicants out of "))
+			<< list;
+	}
 	double slowest = *std::max_element(listTimes.begin(), listTimes.end());
 	printf("--list during hostile archives: %zu runs, slowest %.1f ms\n", listTimes.size(),
 		slowest);
