@@ -1,5 +1,6 @@
-// BMessage's lookup index: names in a tree once a message has many fields,
-// and the offsets of the values of a field that is read by high indexes.
+// BMessage's lookup index: names in a hash table once a message has many
+// fields, and the offsets of the values of a field that is read by high
+// indexes.
 //
 // Building the index may fail for want of memory (std::bad_alloc); the
 // lookups then walk the message instead, so nothing is lost but time.
@@ -11,7 +12,9 @@
 #include "MessageIndex.h"
 
 #include <string.h>
+#include <sys/random.h>
 
+#include <chrono>
 #include <new>
 
 using namespace BPrivate;
@@ -25,12 +28,78 @@ uint32 read_uint32(const char* data)
 	return value;
 }
 
+uint64 rotate(uint64 value, int bits)
+{
+	return (value << bits) | (value >> (64 - bits));
+}
+
+void sip_round(uint64& v0, uint64& v1, uint64& v2, uint64& v3)
+{
+	v0 += v1;
+	v1 = rotate(v1, 13);
+	v1 ^= v0;
+	v0 = rotate(v0, 32);
+	v2 += v3;
+	v3 = rotate(v3, 16);
+	v3 ^= v2;
+	v0 += v3;
+	v3 = rotate(v3, 21);
+	v3 ^= v0;
+	v2 += v1;
+	v1 = rotate(v1, 17);
+	v1 ^= v2;
+	v2 = rotate(v2, 32);
+}
+
+struct HashKey {
+	uint64 k0;
+	uint64 k1;
+};
+
+// The process's key, drawn once. Without the kernel's randomness (it never
+// fails for 16 bytes on Linux, but may be interrupted) the clock and the
+// key's address stand in.
+const HashKey& hash_key()
+{
+	static const HashKey key = [] {
+		HashKey drawn = {0, 0};
+		if (getrandom(&drawn, sizeof(drawn), 0) != (ssize_t)sizeof(drawn)) {
+			drawn.k0 = (uint64)std::chrono::steady_clock::now().time_since_epoch().count();
+			drawn.k1 = (uint64)(uintptr_t)&drawn ^ 0x9e3779b97f4a7c15ull;
+		}
+		return drawn;
+	}();
+	return key;
+}
+
 }  // namespace
 
-std::string_view BMessage::Index::NameOrder::NameOf(int32 field) const
+uint32 BPrivate::message_name_hash(const char* name, size_t length)
 {
-	const Field& record = message->fFields[field];
-	return std::string_view(message->fData + record.nameOffset, record.nameLength);
+	const HashKey& key = hash_key();
+	uint64 v0 = key.k0 ^ 0x736f6d6570736575ull;
+	uint64 v1 = key.k1 ^ 0x646f72616e646f6dull;
+	uint64 v2 = key.k0 ^ 0x6c7967656e657261ull;
+	uint64 v3 = key.k1 ^ 0x7465646279746573ull;
+	size_t at = 0;
+	for (; at + 8 <= length; at += 8) {
+		uint64 word;
+		memcpy(&word, name + at, 8);
+		v3 ^= word;
+		sip_round(v0, v1, v2, v3);
+		v0 ^= word;
+	}
+	uint64 last = (uint64)(length & 0xff) << 56;
+	for (size_t i = 0; at + i < length; i++)
+		last |= (uint64)(uint8)name[at + i] << (8 * i);
+	v3 ^= last;
+	sip_round(v0, v1, v2, v3);
+	v0 ^= last;
+	v2 ^= 0xff;
+	for (int i = 0; i < 3; i++)
+		sip_round(v0, v1, v2, v3);
+	uint64 hash = v0 ^ v1 ^ v2 ^ v3;
+	return (uint32)(hash ^ (hash >> 32));
 }
 
 // The field's index, or -1; NULL-free names of at most 255 bytes.
@@ -53,28 +122,62 @@ int32 BMessage::_FieldIndex(const char* name, size_t nameLength) const
 	return -1;
 }
 
-// The field's index by the tree, -1 when there is none, -2 when the tree
-// cannot be had.
+namespace {
+
+// Puts field into slots (which has room), by its hash.
+void place(std::vector<int32>& slots, uint32 hash, int32 field)
+{
+	size_t mask = slots.size() - 1;
+	size_t at = hash & mask;
+	while (slots[at] >= 0)
+		at = (at + 1) & mask;
+	slots[at] = field;
+}
+
+// Slots for count fields: a power of two, at least twice as many.
+size_t slot_count(int32 count)
+{
+	size_t size = 64;
+	while (size < (size_t)count * 2)
+		size *= 2;
+	return size;
+}
+
+}  // namespace
+
+// The field's index by the hash table, -1 when there is none, -2 when the
+// table cannot be had.
 int32 BMessage::_IndexedFieldIndex(const char* name, size_t nameLength) const
 {
 	try {
 		if (fIndex == NULL)
-			fIndex = new Index(this);
+			fIndex = new Index();
 		if (!fIndex->namesBuilt) {
-			fIndex->names.clear();
-			for (int32 i = 0; i < fFieldCount; i++)
-				fIndex->names.insert(fIndex->names.end(), i);
+			fIndex->hashes.resize((size_t)fFieldCount);
+			fIndex->slots.assign(slot_count(fFieldCount), -1);
+			for (int32 i = 0; i < fFieldCount; i++) {
+				uint32 hash = message_name_hash(fData + fFields[i].nameOffset,
+					fFields[i].nameLength);
+				fIndex->hashes[(size_t)i] = hash;
+				place(fIndex->slots, hash, i);
+			}
 			fIndex->namesBuilt = true;
 		}
 	} catch (const std::bad_alloc&) {
-		if (fIndex != NULL) {
-			fIndex->names.clear();
-			fIndex->namesBuilt = false;
-		}
+		_DropIndex();
 		return -2;
 	}
-	auto found = fIndex->names.find(std::string_view(name, nameLength));
-	return found != fIndex->names.end() ? *found : -1;
+	uint32 hash = message_name_hash(name, nameLength);
+	const std::vector<int32>& slots = fIndex->slots;
+	size_t mask = slots.size() - 1;
+	for (size_t at = hash & mask; slots[at] >= 0; at = (at + 1) & mask) {
+		int32 field = slots[at];
+		const Field& record = fFields[field];
+		if (fIndex->hashes[(size_t)field] == hash && record.nameLength == nameLength
+			&& memcmp(fData + record.nameOffset, name, nameLength) == 0)
+			return field;
+	}
+	return -1;
 }
 
 // The last field was just appended (its name is in place and new).
@@ -82,10 +185,21 @@ void BMessage::_IndexAppendedField() const
 {
 	if (fIndex == NULL || !fIndex->namesBuilt)
 		return;
+	int32 field = fFieldCount - 1;
 	try {
-		fIndex->names.insert(fFieldCount - 1);
+		uint32 hash = message_name_hash(fData + fFields[field].nameOffset,
+			fFields[field].nameLength);
+		fIndex->hashes.push_back(hash);
+		if ((size_t)fFieldCount * 2 > fIndex->slots.size()) {
+			std::vector<int32> slots(fIndex->slots.size() * 2, -1);
+			for (int32 i = 0; i < field; i++)
+				place(slots, fIndex->hashes[(size_t)i], i);
+			fIndex->slots.swap(slots);
+		}
+		place(fIndex->slots, hash, field);
 	} catch (const std::bad_alloc&) {
-		fIndex->names.clear();
+		fIndex->hashes.clear();
+		fIndex->slots.clear();
 		fIndex->namesBuilt = false;
 	}
 }
@@ -98,7 +212,7 @@ const char* BMessage::_IndexedItem(const Field& field, int32 index) const
 	const char* values = fData + field.dataOffset;
 	try {
 		if (fIndex == NULL)
-			fIndex = new Index(this);
+			fIndex = new Index();
 		std::vector<uint32>& offsets = fIndex->items[(int32)(&field - fFields)];
 		if (offsets.empty())
 			offsets.push_back(0);
