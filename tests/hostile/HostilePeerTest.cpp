@@ -143,6 +143,17 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 			listTimes.push_back(time);
 		}
 	});
+	// Whatever fails below, the other client is waited for.
+	struct Join {
+		std::atomic<bool>& done;
+		std::thread& thread;
+		~Join()
+		{
+			done = true;
+			if (thread.joinable())
+				thread.join();
+		}
+	} join{done, other};
 	for (const Case& test : kCases) {
 		SCOPED_TRACE(test.name);
 		BMessage reply = Create(test.archive);
