@@ -22,6 +22,21 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
+// Under AddressSanitizer the host's memory says more about the sanitizer
+// (freed memory held back, shadow and red zones) than about the host: the
+// figures are printed, the bounds are held only in other builds.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kMemoryIsMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kMemoryIsMeasured = false;
+#else
+const bool kMemoryIsMeasured = true;
+#endif
+#else
+const bool kMemoryIsMeasured = true;
+#endif
+
 // The peak memory of the host may pass what it had at the start by this
 // much: a few copies of the largest message it is sent (the socket's
 // buffer, the frame, the message read from it) and room for the shaping
@@ -198,7 +213,8 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 	size_t peak = HostMemory("VmHWM");
 	printf("host peak memory: %.1f MiB at the start, %.1f MiB after\n",
 		memoryAtStart / 1048576.0, peak / 1048576.0);
-	EXPECT_LT(peak, memoryAtStart + kMemoryMargin);
+	if (kMemoryIsMeasured)
+		EXPECT_LT(peak, memoryAtStart + kMemoryMargin);
 	for (const char* reason : {"more than 1024 views", "nest more than 32 levels",
 			"larger than 1048576 bytes"})
 		EXPECT_NE(std::string::npos, HostErr().find(reason)) << reason;
@@ -259,7 +275,8 @@ TEST_F(HostilePeerTest, TextsTooLongForANoteAreRefused)
 	double perNote = after > before ? (after - before) / (double)(kNotes - 1) : 0;
 	printf("host memory per note of a %zu-byte text: %.0f KiB\n", longest.size(),
 		perNote / 1024);
-	EXPECT_LT(perNote, 16.0 * longest.size());
+	if (kMemoryIsMeasured)
+		EXPECT_LT(perNote, 16.0 * longest.size());
 
 	size_t memoryAtStart = HostMemory("VmHWM");
 	const size_t kLengths[] = {desknoteReplicant::kMaxTextLength + 1, 1024 * 1024,
@@ -282,7 +299,8 @@ TEST_F(HostilePeerTest, TextsTooLongForANoteAreRefused)
 	size_t peak = HostMemory("VmHWM");
 	printf("host peak memory: %.1f MiB before, %.1f MiB after a %zu-byte text\n",
 		memoryAtStart / 1048576.0, peak / 1048576.0, kLengths[2]);
-	EXPECT_LT(peak, memoryAtStart + 3 * kLengths[2] + kMemoryMargin);
+	if (kMemoryIsMeasured)
+		EXPECT_LT(peak, memoryAtStart + 3 * kLengths[2] + kMemoryMargin);
 	EXPECT_NE(std::string::npos, HostErr().find("refused a text of 66060288 bytes"))
 		<< HostErr();
 
