@@ -5,10 +5,10 @@
 
 #include "MessageField.h"
 #include "MessageFormat.h"
+#include "MessageIndex.h"
 
 #include <string.h>
 
-#include <algorithm>
 #include <new>
 
 namespace BPrivate {
@@ -87,7 +87,8 @@ status_t CanonicalWriter::BeginField(const char* name, size_t nameLength, type_c
 		return B_BAD_DATA;
 	fFieldCount++;
 	try {
-		fNames.emplace_back(name, nameLength);
+		if (!_AddName(name, nameLength))
+			return B_BAD_DATA;
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
@@ -147,6 +148,34 @@ status_t CanonicalWriter::EndField()
 	return B_OK;
 }
 
+bool CanonicalWriter::_AddName(const char* name, size_t length)
+{
+	if (fNames.size() * 2 >= fSlots.size()) {
+		std::vector<int32> slots(fSlots.empty() ? 64 : fSlots.size() * 2, -1);
+		size_t mask = slots.size() - 1;
+		for (size_t i = 0; i < fNames.size(); i++) {
+			size_t at = fHashes[i] & mask;
+			while (slots[at] >= 0)
+				at = (at + 1) & mask;
+			slots[at] = (int32)i;
+		}
+		fSlots.swap(slots);
+	}
+	std::string_view added(name, length);
+	uint32 hash = message_name_hash(name, length);
+	size_t mask = fSlots.size() - 1;
+	size_t at = hash & mask;
+	for (; fSlots[at] >= 0; at = (at + 1) & mask) {
+		size_t other = (size_t)fSlots[at];
+		if (fHashes[other] == hash && fNames[other] == added)
+			return false;
+	}
+	fSlots[at] = (int32)fNames.size();
+	fNames.push_back(added);
+	fHashes.push_back(hash);
+	return true;
+}
+
 status_t CanonicalWriter::End()
 {
 	char* end = fOut.Grow(1);
@@ -157,10 +186,6 @@ status_t CanonicalWriter::End()
 	if (total > kMaxFlattenedSize)
 		return B_NO_MEMORY;
 	if (fSpecifierCount >= 0 && fSpecifierCount != (fSpecifiersSeen < 0 ? 0 : fSpecifiersSeen))
-		return B_BAD_DATA;
-
-	std::sort(fNames.begin(), fNames.end());
-	if (std::adjacent_find(fNames.begin(), fNames.end()) != fNames.end())
 		return B_BAD_DATA;
 
 	char* header = fOut.At(fStart);

@@ -5,8 +5,9 @@
 // is how a nested message is read: the bytes go straight into the values
 // of the field that holds it, with no BMessage in between.
 //
-// The field names are checked to be distinct when the message ends (sorted
-// once), and the fields counted against kMaxFieldCount.
+// The field names are checked to be distinct as they come (a hash table of
+// them, keyed as the message index's), and the fields counted against
+// kMaxFieldCount.
 //
 // Ownership: writes into out, which it does not own and which must outlive
 // it. Threading: one thread.
@@ -45,7 +46,14 @@ private:
 	uint8 fFieldNameLength = 0;
 	bool fFieldIsSpecifiers = false;
 	int32 fSpecifiersSeen = -1;
+	// The names so far, their hashes, and a table of their indexes (-1 for
+	// none; a power of two, at most half full).
 	std::vector<std::string_view> fNames;
+	std::vector<uint32> fHashes;
+	std::vector<int32> fSlots;
+
+	// False when the message has the name already.
+	bool _AddName(const char* name, size_t length);
 };
 
 }  // namespace BPrivate
