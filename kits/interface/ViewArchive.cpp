@@ -193,12 +193,12 @@ status_t BPrivate::check_view_archive(const BMessage& archive, BString* reason)
 		for (int32 j = 0; j < count && views <= kMaxArchivedViews && depth <= kMaxArchiveDepth;
 				j++) {
 			const void* data;
-			ssize_t size;
-			if (archive.FindData(name, B_MESSAGE_TYPE, j, &data, &size) != B_OK)
+			ssize_t itemSize;
+			if (archive.FindData(name, B_MESSAGE_TYPE, j, &data, &itemSize) != B_OK)
 				break;
 			if (holdsViews)
 				views++;
-			MeasureFlat((const char*)data, (size_t)size, 1, &views, &depth);
+			MeasureFlat((const char*)data, (size_t)itemSize, 1, &views, &depth);
 		}
 	}
 	if (views > kMaxArchivedViews) {
