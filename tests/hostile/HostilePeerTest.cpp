@@ -213,8 +213,11 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 	size_t peak = HostMemory("VmHWM");
 	printf("host peak memory: %.1f MiB at the start, %.1f MiB after\n",
 		memoryAtStart / 1048576.0, peak / 1048576.0);
+	// What the shelf holds is kept, and copied at each save: by the kept
+	// archives, the last snapshot, the one being made and its bytes, and
+	// the one the writer may still be writing.
 	if (kMemoryIsMeasured)
-		EXPECT_LT(peak, memoryAtStart + kMemoryMargin);
+		EXPECT_LT(peak, memoryAtStart + 6 * BPrivate::kMaxShelfArchivesSize + kMemoryMargin);
 	for (const char* reason : {"more than 1024 views", "nest more than 32 levels",
 			"larger than 1048576 bytes"})
 		EXPECT_NE(std::string::npos, HostErr().find(reason)) << reason;
