@@ -14,7 +14,8 @@
 //
 // Setup() must run once before the first input, on a thread that owns no
 // window: it points HOME, the XDG directories and the runtime directory at
-// a fresh temporary directory and names no display server.
+// a fresh temporary directory, removed when the process exits, and names
+// no display server.
 #ifndef SHELF_SCRIPTING_DRIVER_H
 #define SHELF_SCRIPTING_DRIVER_H
 
@@ -26,7 +27,9 @@
 #include <Window.h>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -38,6 +41,23 @@ namespace shelf_scripting {
 
 const bigtime_t kAnswerTimeout = 5000000;
 
+inline std::string& Root()
+{
+	static std::string root;
+	return root;
+}
+
+inline int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+	remove(path);
+	return 0;
+}
+
+inline void RemoveRoot()
+{
+	nftw(Root().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 inline void Setup()
 {
 	char pattern[] = "/tmp/desknote-scripting-fuzz-XXXXXX";
@@ -45,6 +65,8 @@ inline void Setup()
 	if (root == NULL)
 		abort();
 	std::string base(root);
+	Root() = base;
+	atexit(RemoveRoot);
 	mkdir((base + "/home").c_str(), 0700);
 	mkdir((base + "/run").c_str(), 0700);
 	setenv("HOME", (base + "/home").c_str(), 1);
