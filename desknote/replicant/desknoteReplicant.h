@@ -9,6 +9,7 @@
 #include <MessageFilter.h>
 
 #include "xReplicant.h"
+#include "ReplicantCommand.h"
 
 // The application's signature, which the archive names as its add-on.
 extern const char* app_signature;
@@ -31,7 +32,7 @@ public:
 	// with a longer one is refused (the note keeps its text; a sender that
 	// waits is told why), and so is an archive that holds one (Instantiate
 	// gives NULL), each with a line on standard error.
-	static const size_t kMaxTextLength = 64 * 1024;
+	static const size_t kMaxTextLength = kMaxReplicantTextLength;
 
 	// In the creator: a replicant of a copy of text, sized to it, at (10, 10).
 	desknoteReplicant(const char* text);

@@ -22,13 +22,14 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-// Under AddressSanitizer the host's memory says more about the sanitizer
-// (freed memory held back, shadow and red zones) than about the host: the
-// figures are printed, the bounds are held only in other builds.
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer or ThreadSanitizer the host's memory says more
+// about the sanitizer (freed memory held back, shadow and red zones) than
+// about the host: the figures are printed, the bounds are held only in
+// other builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const bool kMemoryIsMeasured = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 const bool kMemoryIsMeasured = false;
 #else
 const bool kMemoryIsMeasured = true;
