@@ -277,6 +277,8 @@ void BLooper::_DispatchOne(BMessage* message)
 	fCurrentMessage = NULL;
 	Unlock();
 	delete message;
+	// Handled: its connection may be read again (see InboundBudget.h).
+	fQueue->FinishCurrent();
 }
 
 // #pragma mark - handlers
@@ -369,6 +371,8 @@ void BLooper::Loop()
 			continue;
 		_DispatchOne(message);
 	}
+	// A connection this looper read while idle goes back to the I/O thread.
+	MessageRouter::Default().ReleaseCurrentLink();
 	LooperQueue::SetCurrent(NULL);
 }
 

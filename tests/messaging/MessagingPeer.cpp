@@ -5,6 +5,8 @@
 // Prints "ready <pid>" once it runs. Commands (message codes) to its
 // application's preferred handler:
 //   'ECHO' replies with a copy of the message and "team" = its own team
+//          (its windows answer it too, adding "looper" = their title)
+//   'NAP ' holds the looper for "ms" milliseconds, then answers as 'ECHO'
 //   'IGNR' drops the message unanswered
 //   'HANG' holds the application thread for 60 s, answering nothing
 //   'LATE' keeps the message and answers it from another thread 50 ms later
@@ -57,10 +59,32 @@ private:
 	BHandler* fShelf;
 };
 
+// Answers 'ECHO' and 'NAP ' (see above); false for other messages.
+bool AnswerEcho(BMessage* message, const char* looper)
+{
+	if (message->what != 'ECHO' && message->what != 'NAP ')
+		return false;
+	if (message->what == 'NAP ')
+		snooze((bigtime_t)message->FindInt32("ms") * 1000);
+	BMessage reply(*message);
+	reply.what = B_REPLY;
+	reply.AddInt32("team", (int32)getpid());
+	if (looper != NULL)
+		reply.AddString("looper", looper);
+	message->SendReply(&reply);
+	return true;
+}
+
 // Stands for a window: "View" by name leads to the handler of that name.
 class WindowLooper : public BLooper {
 public:
 	WindowLooper(const char* title) : BLooper(title) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (!AnswerEcho(message, Name()))
+			BLooper::MessageReceived(message);
+	}
 
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
 		int32 what, const char* property) override
@@ -101,13 +125,10 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
-			case 'ECHO': {
-				BMessage reply(*message);
-				reply.what = B_REPLY;
-				reply.AddInt32("team", (int32)getpid());
-				message->SendReply(&reply);
+			case 'ECHO':
+			case 'NAP ':
+				AnswerEcho(message, NULL);
 				break;
-			}
 			case 'IGNR':
 				break;
 			case 'HANG':
