@@ -239,7 +239,9 @@ void BLooper::_DispatchOne(BMessage* message)
 	fCurrentMessage = message;
 	BMessage::Private(message).SetWasDelivered(true);
 
-	if (message->what == _QUIT_) {
+	// Only the team itself may end a looper this way; another team asks
+	// with B_QUIT_REQUESTED, which the looper may refuse.
+	if (message->what == _QUIT_ && !message->IsSourceRemote()) {
 		fQuitting = true;
 	} else {
 		BHandler* handler = _TargetOf(message);

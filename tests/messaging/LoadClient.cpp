@@ -1,10 +1,13 @@
 // A team that keeps a messaging_peer busy: for a while it asks, in random
-// turns, the peer's application, each of its two windows directly, and a
-// window through the application's "Window" specifier, for echoes, now and
-// then for a short nap. Every answer is checked; none may come later than
-// the watchdog.
+// turns, the peer's application, each of its windows directly, and a window
+// through the application's "Window" specifier, for echoes, now and then for
+// a short nap. Every answer is checked; none may come later than the
+// watchdog.
 //
 // messaging_load_client <signature> <seconds> <seed> <watchdog ms>
+//     [<more windows> [<naps per thousand>]]
+// (the windows the peer runs besides "Other" and "Desktop"; 30 naps of 5 to
+// 25 ms in a thousand requests by default)
 // Prints "done <answers>" and exits 0; on a wrong, failed or late answer it
 // prints what went wrong and exits 1.
 
@@ -19,6 +22,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,41 +42,49 @@ int main(int argc, char** argv)
 {
 	if (argc < 5) {
 		fprintf(stderr, "usage: messaging_load_client <signature> <seconds> <seed> "
-			"<watchdog ms>\n");
+			"<watchdog ms> [<more windows> [<naps per thousand>]]\n");
 		return 2;
 	}
 	bigtime_t end = system_time() + (bigtime_t)atoi(argv[2]) * 1000000;
 	std::mt19937 random((unsigned)atoi(argv[3]));
 	bigtime_t watchdog = (bigtime_t)atoi(argv[4]) * 1000;
+	int moreWindows = argc > 5 ? atoi(argv[5]) : 0;
+	int naps = argc > 6 ? atoi(argv[6]) : 30;
 
+	std::vector<std::string> titles = {"Other", "Desktop"};
+	for (int i = 1; i <= moreWindows; i++)
+		titles.push_back("Window " + std::to_string(i));
 	BMessenger application(argv[1]);
-	BMessenger windows[2];
-	if (!application.IsValid() || !WindowMessenger(application, "Other", &windows[0])
-		|| !WindowMessenger(application, "Desktop", &windows[1])) {
+	std::vector<BMessenger> windows(titles.size());
+	bool found = application.IsValid();
+	for (size_t i = 0; found && i < titles.size(); i++)
+		found = WindowMessenger(application, titles[i].c_str(), &windows[i]);
+	if (!found) {
 		printf("no peer\n");
 		return 1;
 	}
 
 	long answers = 0;
 	while (system_time() < end) {
-		int choice = std::uniform_int_distribution<int>(0, 99)(random);
+		bool nap = std::uniform_int_distribution<int>(0, 999)(random) < naps;
 		int32 number = (int32)random();
-		BMessage request(choice < 3 ? 'NAP ' : 'ECHO');
+		BMessage request(nap ? 'NAP ' : 'ECHO');
 		request.AddInt32("number", number);
-		if (choice < 3)
+		if (nap)
 			request.AddInt32("ms", std::uniform_int_distribution<int32>(5, 25)(random));
-		std::string text(std::uniform_int_distribution<size_t>(1, 300)(random), 'a' + choice % 26);
+		std::string text(std::uniform_int_distribution<size_t>(1, 300)(random),
+			'a' + (uint32)number % 26);
 		request.AddString("text", text.c_str());
 
 		// Which looper answers: the application, a window, or a window
 		// reached through the application.
 		const BMessenger* target = &application;
 		const char* looper = NULL;
-		int where = std::uniform_int_distribution<int>(0, 3)(random);
-		if (where == 1 || where == 2) {
-			target = &windows[where - 1];
-			looper = where == 1 ? "Other" : "Desktop";
-		} else if (where == 3) {
+		int where = std::uniform_int_distribution<int>(0, (int)titles.size() + 1)(random);
+		if (where >= 1 && where <= (int)titles.size()) {
+			target = &windows[(size_t)where - 1];
+			looper = titles[(size_t)where - 1].c_str();
+		} else if (where > (int)titles.size()) {
 			request.AddSpecifier("Window", "Desktop");
 			looper = "Desktop";
 		}
@@ -82,8 +94,8 @@ int main(int argc, char** argv)
 		status_t status = target->SendMessage(&request, &reply, watchdog, watchdog);
 		bigtime_t took = system_time() - start;
 		if (status != B_OK) {
-			printf("answer %ld (%c to %s) failed after %ld ms: %s\n", answers,
-				choice < 3 ? 'n' : 'e', looper != NULL ? looper : "application",
+			printf("answer %ld (%s to %s) failed after %ld ms: %s\n", answers,
+				nap ? "nap" : "echo", looper != NULL ? looper : "application",
 				(long)(took / 1000), strerror(status));
 			return 1;
 		}

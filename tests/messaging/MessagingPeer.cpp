@@ -1,8 +1,9 @@
 // A test team: an application with handlers that answer, ignore, hold or
 // bounce messages, and a window-like looper for the scripting tests.
 //
-// messaging_peer <signature>
-// Prints "ready <pid>" once it runs. Commands (message codes) to its
+// messaging_peer <signature> [<windows>]
+// Prints "ready <pid>" once it runs. Besides "Other" and "Desktop" it runs
+// that many more window-like loopers, "Window 1" ... (none by default). Commands (message codes) to its
 // application's preferred handler:
 //   'ECHO' replies with a copy of the message and "team" = its own team
 //          (its windows answer it too, adding "looper" = their title)
@@ -25,7 +26,11 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,11 +111,16 @@ public:
 
 class PeerApp : public BApplication {
 public:
-	PeerApp(const char* signature) : BApplication(signature) {}
+	PeerApp(const char* signature, int windows)
+		: BApplication(signature), fWindows(windows) {}
 
 	void ReadyToRun() override
 	{
-		for (const char* title : {"Other", "Desktop"}) {
+		std::vector<std::string> titles = {"Other", "Desktop"};
+		for (int i = 1; i <= fWindows; i++)
+			titles.push_back("Window " + std::to_string(i));
+		for (const std::string& name : titles) {
+			const char* title = name.c_str();
 			WindowLooper* window = new WindowLooper(title);
 			BHandler* shelf = new BHandler("shelf");
 			window->AddHandler(shelf);
@@ -168,6 +178,9 @@ public:
 				BApplication::MessageReceived(message);
 		}
 	}
+
+private:
+	int fWindows;
 };
 
 }  // namespace
@@ -178,7 +191,7 @@ int main(int argc, char** argv)
 		fprintf(stderr, "usage: messaging_peer <signature>\n");
 		return 2;
 	}
-	PeerApp* app = new PeerApp(argv[1]);
+	PeerApp* app = new PeerApp(argv[1], argc > 2 ? atoi(argv[2]) : 0);
 	if (app->InitCheck() != B_OK)
 		return 1;
 	app->Run();

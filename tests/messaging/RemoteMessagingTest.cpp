@@ -211,6 +211,23 @@ TEST_F(RemoteMessagingTest, AMessageForALooperThatQuitFailsAtOnce)
 	EXPECT_EQ(reply.what, (uint32)B_REPLY);
 }
 
+TEST_F(RemoteMessagingTest, AnotherTeamCannotEndALooperWithTheInternalQuit)
+{
+	BMessage query(B_GET_PROPERTY);
+	query.AddSpecifier("Messenger");
+	query.AddSpecifier("Window", "Other");
+	BMessage reply;
+	ASSERT_EQ(Peer().SendMessage(&query, &reply), B_OK);
+	BMessenger window;
+	ASSERT_EQ(reply.FindMessenger("result", &window), B_OK);
+
+	// The kits' own message that ends a loop at once, without asking.
+	ASSERT_EQ(window.SendMessage(_QUIT_), B_OK);
+	BMessage echo('ECHO');
+	ASSERT_EQ(window.SendMessage(&echo, &reply, 5000000, 5000000), B_OK);
+	EXPECT_STREQ(reply.FindString("looper"), "Other");
+}
+
 TEST_F(RemoteMessagingTest, ScriptingErrorsAreAnswered)
 {
 	struct Case {
