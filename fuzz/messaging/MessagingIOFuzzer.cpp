@@ -136,8 +136,13 @@ void WriteSeed(const std::string& folder, const char* name, const std::vector<ch
 
 void WriteSeeds(const std::string& folder)
 {
-	if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-		Fail("cannot make the seed folder");
+	for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+		std::string part = folder.substr(0, slash);
+		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+			Fail("cannot make the seed folder");
+		if (slash == std::string::npos)
+			break;
+	}
 	BMessage echo('ECHO');
 	echo.AddString("text", "hello");
 	echo.AddInt32("number", 42);
@@ -246,8 +251,12 @@ void Probe(BLooper* looper)
 {
 	BMessage probe('PROB');
 	BMessage reply;
-	if (BMessenger(looper).SendMessage(&probe, &reply, kWatchdog, kWatchdog) != B_OK)
+	status_t status = BMessenger(looper).SendMessage(&probe, &reply, kWatchdog, kWatchdog);
+	if (status != B_OK) {
+		fprintf(stderr, "messaging_io_fuzzer: the looper %s: %s\n", looper->Name(),
+			strerror(status));
 		Fail("a looper does not answer after the input");
+	}
 }
 
 }  // namespace

@@ -340,7 +340,10 @@ void MessageRouter::Impl::DropLink(const std::shared_ptr<TeamLink>& link)
 		if (found != connections.end() && found->second == link)
 			connections.erase(found);
 	}
-	FailSlotsOf(team);
+	// (A connection from this very team, as a test or fuzzer makes, says
+	// nothing about its own loopers.)
+	if (team != CurrentTeam())
+		FailSlotsOf(team);
 }
 
 void MessageRouter::Impl::CloseLink(const std::shared_ptr<TeamLink>& link, const char* reason,

@@ -4,7 +4,7 @@
 // the time (see TeamLink); a hand-over that loses a wake-up leaves a request
 // unread for ever, and its client's watchdog fires.
 //
-// The suite runs it for DESKNOTE_LOAD_SECONDS (20 by default); by hand, run
+// The suite runs it for DESKNOTE_LOAD_SECONDS (30 by default); by hand, run
 // it for many minutes:
 //   DESKNOTE_LOAD_SECONDS=1200 build/bin/messaging_load_test
 
@@ -31,7 +31,7 @@ const char* kSignature = "application/x-vnd.desknote-test-load";
 int LoadSeconds()
 {
 	const char* seconds = getenv("DESKNOTE_LOAD_SECONDS");
-	return seconds != NULL && atoi(seconds) > 0 ? atoi(seconds) : 20;
+	return seconds != NULL && atoi(seconds) > 0 ? atoi(seconds) : 30;
 }
 
 }  // namespace
