@@ -1,13 +1,10 @@
 // Connections read by idle loopers: which looper owns a connection, how it
-// reads it while its queue is empty, how the I/O thread takes it back from
-// an owner that stays busy (see TeamLink in MessageRouterImpl.h), and the
-// budget that stops reading a connection whose messages pile up
-// (InboundBudget.h).
+// reads it while its queue is empty, and how the I/O thread takes it back
+// from an owner that stays busy (see TeamLink in MessageRouterImpl.h).
 
 #include "MessageRouterImpl.h"
 
 #include "Connection.h"
-#include "InboundBudget.h"
 #include "LooperQueue.h"
 
 #include <sys/epoll.h>
@@ -211,87 +208,6 @@ void MessageRouter::ReleaseCurrentLink()
 		fImpl->Release(*link, own->Port());
 		own->SetOwnedLink(NULL);
 	}
-}
-
-// #pragma mark - budget
-
-bool InboundBudget::Admits(size_t bytes) const
-{
-	int32 messages = fMessages;
-	if (messages == 0)
-		return true;
-	return messages < kMaxMessages && fBytes + (int64)bytes <= kMaxBytes;
-}
-
-void InboundBudget::Charge(size_t bytes)
-{
-	fMessages++;
-	fBytes += (int64)bytes;
-}
-
-bool InboundBudget::_Drained() const
-{
-	return fMessages <= kMaxMessages / 2 && fBytes <= kMaxBytes / 2;
-}
-
-void InboundBudget::Release(size_t bytes)
-{
-	fMessages--;
-	fBytes -= (int64)bytes;
-	if (!fThrottled || !_Drained())
-		return;
-	bool throttled = true;
-	if (fThrottled.compare_exchange_strong(throttled, false)) {
-		fRouter->ScheduleResume(fLink.lock());
-	}
-}
-
-bool InboundBudget::Throttle(size_t nextBytes)
-{
-	fThrottled = true;
-	// A release that came before the mark saw no throttle to lift.
-	if (!Admits(nextBytes))
-		return true;
-	bool throttled = true;
-	// False: a release lifted it meanwhile and the I/O thread will read.
-	return !fThrottled.compare_exchange_strong(throttled, false);
-}
-
-InboundCharge::InboundCharge(const std::shared_ptr<InboundBudget>& budget, size_t bytes)
-	:
-	fBudget(budget),
-	fBytes(bytes)
-{
-	if (fBudget != NULL)
-		fBudget->Charge(bytes);
-}
-
-InboundCharge::InboundCharge(InboundCharge&& other) noexcept
-	:
-	fBudget(std::move(other.fBudget)),
-	fBytes(other.fBytes)
-{
-	other.fBudget = NULL;
-}
-
-InboundCharge& InboundCharge::operator=(InboundCharge&& other) noexcept
-{
-	if (this != &other) {
-		Release();
-		fBudget = std::move(other.fBudget);
-		fBytes = other.fBytes;
-		other.fBudget = NULL;
-	}
-	return *this;
-}
-
-void InboundCharge::Release()
-{
-	if (fBudget == NULL)
-		return;
-	std::shared_ptr<InboundBudget> budget = std::move(fBudget);
-	fBudget = NULL;
-	budget->Release(fBytes);
 }
 
 }  // namespace BPrivate

@@ -78,7 +78,8 @@ int main(int argc, char** argv)
 	long count = atol(argv[6]);
 
 	std::ifstream file(argv[4], std::ios::binary);
-	std::vector<char> flat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	std::vector<char> flat((std::istreambuf_iterator<char>(file)),
+		std::istreambuf_iterator<char>());
 	BMessage request;
 	if (request.Unflatten(flat.data(), (ssize_t)flat.size()) != B_OK) {
 		fprintf(stderr, "messaging_hostile_peer: no request in %s\n", argv[4]);

@@ -1,10 +1,10 @@
 // A test team: an application with handlers that answer, ignore, hold or
-// bounce messages, and a window-like looper for the scripting tests.
+// bounce messages, and window-like loopers for the scripting tests.
 //
 // messaging_peer <signature> [<windows>]
 // Prints "ready <pid>" once it runs. Besides "Other" and "Desktop" it runs
-// that many more window-like loopers, "Window 1" ... (none by default). Commands (message codes) to its
-// application's preferred handler:
+// that many more window-like loopers, "Window 1" ... (none by default).
+// Commands (message codes) to its application's preferred handler:
 //   'ECHO' replies with a copy of the message and "team" = its own team
 //          (its windows answer it too, adding "looper" = their title)
 //   'NAP ' holds the looper for "ms" milliseconds, then answers as 'ECHO'

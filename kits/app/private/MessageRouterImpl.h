@@ -1,7 +1,7 @@
 // The inside of the team's messaging core, shared by its source files
 // (MessageRouter.cpp: registry and delivery; MessageRouterIO.cpp: the I/O
-// thread; MessageRouterLinks.cpp: connections read by idle loopers;
-// AppRegistry.cpp: publication and lookup by signature).
+// thread; MessageRouterLinks.cpp: connections read by idle loopers and
+// their budgets; AppRegistry.cpp: publication and lookup by signature).
 #ifndef _MESSAGE_ROUTER_IMPL_H
 #define _MESSAGE_ROUTER_IMPL_H
 
