@@ -177,7 +177,10 @@ bool MessageRouter::Impl::ReadLink(const std::shared_ptr<TeamLink>& link)
 	InboundBudget& budget = *link->budget;
 	status_t readStatus = B_OK;
 	for (bool read = false;; read = true) {
-		while (connection.HasFrame()) {
+		// (A send while routing may have cut the peer off.)
+		if (link->closed)
+			return false;
+		while (connection.HasFrame() && !link->closed) {
 			size_t length = connection.NextFrameLength();
 			// Over the budget nobody reads the connection until its
 			// messages drain (see InboundBudget).
@@ -201,6 +204,8 @@ bool MessageRouter::Impl::ReadLink(const std::shared_ptr<TeamLink>& link)
 			return false;
 		}
 	}
+	if (link->closed)
+		return false;
 	if (readStatus == B_OK)
 		return true;
 	// The peer closed it, and everything it sent before has been routed.
