@@ -38,11 +38,11 @@ int LoadSeconds()
 
 TEST(MessagingLoadTest, ManyTeamsAskingAtOnceAreAllAnsweredInTime)
 {
-	// Six windows besides the two of every peer, so that the answers come
+	// Ten windows besides the two of every peer, so that the answers come
 	// from many loopers and each connection changes readers all the time;
 	// now and then a nap keeps a looper away from its queue for a few ticks.
-	const int kClients = 40;
-	const char* kMoreWindows = "6";
+	const int kClients = 64;
+	const char* kMoreWindows = "10";
 	const char* kNapsPerThousand = "60";
 	const int kWatchdogMs = 10000;
 	int seconds = LoadSeconds();
