@@ -27,6 +27,7 @@
 #include "RuntimeDirectory.h"
 
 #include <errno.h>
+#include <ftw.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -191,12 +192,26 @@ void WriteSeeds(const std::string& folder)
 	WriteSeed(folder, "cut", cut);
 }
 
+char sRoot[] = "/tmp/desknote-fuzz-XXXXXX";
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+	remove(path);
+	return 0;
+}
+
+// At the end of a run (not after a crash, whose folder may tell something).
+void RemoveRoot()
+{
+	nftw(sRoot, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 void SetUpTeam()
 {
-	char pattern[] = "/tmp/desknote-fuzz-XXXXXX";
-	const char* root = mkdtemp(pattern);
+	const char* root = mkdtemp(sRoot);
 	if (root == NULL)
 		Fail("no private folder");
+	atexit(RemoveRoot);
 	std::string home = std::string(root) + "/home";
 	mkdir(home.c_str(), 0700);
 	setenv("HOME", home.c_str(), 1);
