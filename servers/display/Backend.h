@@ -84,6 +84,26 @@ public:
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
 
+	// Shows the pixels area (inside the buffer) of a client's buffer as the
+	// surface's next content, without copying them: the outer desktop reads
+	// the client's memory itself, until it says it is done (then
+	// ReadsClientBuffer turns false). damage (surface pixels) is what
+	// changed since the content shown before. B_OK; B_WOULD_BLOCK when the
+	// surface cannot take it yet (the backend's EventFD() wakes the server
+	// when it can); B_UNSUPPORTED when it never can (draw the frame with
+	// BeginSurfaceFrame instead).
+	virtual status_t ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+		const Region& damage)
+	{
+		return B_UNSUPPORTED;
+	}
+	// Whether the outer desktop may still read the client's buffer: the
+	// answer to a hand-over that leaves that buffer to the client waits
+	// until it no longer does.
+	virtual bool ReadsClientBuffer(uint64 key) const { return false; }
+	// The client's buffer goes: whatever the backend made of it goes too.
+	virtual void ForgetClientBuffer(uint64 key) {}
+
 	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
 	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),
 	// else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes up on a

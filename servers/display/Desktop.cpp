@@ -102,13 +102,22 @@ Desktop::ShownDesktopColor(int32 workspace) const
 }
 
 
+// How the window's new buffers are read: with alpha or not; and whether the
+// outer desktop may read them directly, so that their descriptors are kept
+// (a desktop window's pair under a native presentation: a hand-over then
+// waits until the outer desktop let go of the buffer it leaves).
 status_t
-Desktop::_SetContentAlpha(ServerWindow* window, PixelBuffer* buffer, PixelBuffer* second) const
+Desktop::_PrepareBuffers(ServerWindow* window, PixelBuffer* buffer, PixelBuffer* second) const
 {
 	bool alpha = ContentHasAlpha(window);
+	bool direct = fNative && window->IsDesktop() && second != NULL;
 	for (PixelBuffer* one : {buffer, second}) {
-		if (one != NULL && one->SetAlpha(alpha) != B_OK)
+		if (one == NULL)
+			continue;
+		if (one->SetAlpha(alpha) != B_OK)
 			return B_NO_MEMORY;
+		if (!direct)
+			one->ForgetClientFD();
 	}
 	return B_OK;
 }
@@ -182,7 +191,7 @@ Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
 	resolved.workspaces = _ResolveWorkspaces(spec.workspaces, spec.feel);
 	std::unique_ptr<ServerWindow> made(new ServerWindow(fNextWindowID, client, team,
 		resolved));
-	if (_SetContentAlpha(made.get(), buffer, second) != B_OK)
+	if (_PrepareBuffers(made.get(), buffer, second) != B_OK)
 		return B_NO_MEMORY;
 	fNextWindowID++;
 	ServerWindow* window = made.release();
@@ -205,6 +214,8 @@ Desktop::_RemoveWindow(ServerWindow* window)
 {
 	int32 id = window->ID();
 	_Damage(window);
+	if (fDamageListener != NULL)
+		fDamageListener->WindowBuffersGoing(window);
 	fRouter.WindowRemoved(id);
 	bool wasActive = fActiveWindow == id;
 	if (wasActive)
@@ -254,8 +265,10 @@ Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
 	if (!resize
 		&& (buffer->Width() != content.Width() || buffer->Height() != content.Height()))
 		return B_MISMATCHED_VALUES;
-	if (_SetContentAlpha(window, buffer, second) != B_OK)
+	if (_PrepareBuffers(window, buffer, second) != B_OK)
 		return B_NO_MEMORY;
+	if (fDamageListener != NULL)
+		fDamageListener->WindowBuffersGoing(window);
 	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
 	if (resize)
 		ResizeWindowTo(window, window->Buffer()->Width(), window->Buffer()->Height(), Now());

@@ -60,6 +60,9 @@ class WindowDamageListener {
 public:
 	virtual ~WindowDamageListener() {}
 	virtual void WindowDamaged(const ServerWindow* window, const Region& damage) = 0;
+	// The window's buffers are about to go (new ones come, or the window
+	// goes).
+	virtual void WindowBuffersGoing(const ServerWindow* window) {}
 };
 
 class Desktop {
@@ -173,7 +176,7 @@ public:
 private:
 	ServerWindow* _ClientWindow(int32 client, int32 id) const;
 	void _Damage(const ServerWindow* window);
-	status_t _SetContentAlpha(ServerWindow* window, PixelBuffer* buffer,
+	status_t _PrepareBuffers(ServerWindow* window, PixelBuffer* buffer,
 		PixelBuffer* second) const;
 	void _ActivateFront(bigtime_t when, const ServerWindow* except);
 	void _RemoveWindow(ServerWindow* window);

@@ -17,6 +17,9 @@ ValidSize(int32 width, int32 height)
 }
 
 
+static uint64 sNextKey = 1;
+
+
 PixelBuffer::PixelBuffer()
 	:
 	fWidth(0),
@@ -25,9 +28,12 @@ PixelBuffer::PixelBuffer()
 	fBits(NULL),
 	fMappedSize(0),
 	fSharedFD(-1),
+	fClientFD(-1),
+	fKey(0),
 	fAlpha(false),
 	fImage(NULL)
 {
+	fKey = sNextKey++;
 }
 
 
@@ -41,6 +47,16 @@ PixelBuffer::~PixelBuffer()
 		free(fBits);
 	if (fSharedFD >= 0)
 		close(fSharedFD);
+	ForgetClientFD();
+}
+
+
+void
+PixelBuffer::ForgetClientFD()
+{
+	if (fClientFD >= 0)
+		close(fClientFD);
+	fClientFD = -1;
 }
 
 
@@ -121,9 +137,10 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 	}
 
 	void* bits = mmap(NULL, size, PROT_READ, MAP_SHARED, fd, 0);
-	close(fd);
-	if (bits == MAP_FAILED)
+	if (bits == MAP_FAILED) {
+		close(fd);
 		return B_NO_MEMORY;
+	}
 
 	PixelBuffer* buffer = new PixelBuffer;
 	buffer->fWidth = width;
@@ -131,6 +148,7 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 	buffer->fStride = stride;
 	buffer->fBits = (uint32*)bits;
 	buffer->fMappedSize = size;
+	buffer->fClientFD = fd;
 	if (buffer->_MakeImage() != B_OK) {
 		delete buffer;
 		return B_NO_MEMORY;

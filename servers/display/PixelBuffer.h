@@ -29,7 +29,8 @@ public:
 	static status_t CreateInMemory(int32 width, int32 height, PixelBuffer** buffer,
 		bool alpha = false);
 
-	// Maps a client's buffer. Takes ownership of fd (closed in every case).
+	// Maps a client's buffer. Takes ownership of fd (kept as ClientFD(),
+	// closed on failure).
 	// The descriptor must be a regular file (a memfd) sealed against
 	// shrinking, at least stride * height bytes long; width and height are
 	// pixels (1 .. maxDimension), stride bytes (a multiple of 4, at least
@@ -44,6 +45,14 @@ public:
 	// still owned by the buffer.
 	static status_t CreateShared(int32 width, int32 height, PixelBuffer** buffer,
 		bool alpha = false);
+
+	// The client's memfd of a mapped client buffer (still owned here), so
+	// that the outer desktop may read it directly; -1 for the others and
+	// once forgotten (ForgetClientFD closes it: only a few buffers need it).
+	int ClientFD() const { return fClientFD; }
+	void ForgetClientFD();
+	// Names the buffer for as long as it lives; never reused.
+	uint64 Key() const { return fKey; }
 
 	// Whether the pixels are premultiplied ARGB. SetAlpha changes how they
 	// are read (a client's buffer whose window has alpha); B_NO_MEMORY.
@@ -76,6 +85,8 @@ private:
 	uint32* fBits;
 	size_t fMappedSize;  // bytes mapped with mmap, 0 for heap memory
 	int fSharedFD;
+	int fClientFD;
+	uint64 fKey;
 	bool fAlpha;
 	pixman_image_t* fImage;
 };

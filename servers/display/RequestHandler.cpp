@@ -24,7 +24,8 @@ RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& cont
 	fDesktop(desktop),
 	fBackend(backend),
 	fContext(context),
-	fClipboards(backend)
+	fClipboards(backend),
+	fReplyWaits(false)
 {
 }
 
@@ -222,6 +223,10 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 			break;
 	}
 
+	if (fReplyWaits) {
+		fReplyWaits = false;
+		return;
+	}
 	int32 serial;
 	if (request.FindInt32(DS_SERIAL, &serial) != B_OK) {
 		if (status != B_OK) {
@@ -388,8 +393,40 @@ RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 		// Only the buffer changes hands: nothing to recompose.
 		rects.push_back(IntRect{0, 0, 0, 0});
 	}
-	return fDesktop.InvalidateContent(client->ID(), window, rects.data(),
+	// The buffer the hand-over leaves to the client: its answer waits while
+	// the outer desktop still reads it.
+	ServerWindow* target = fDesktop.FindWindow(window);
+	PixelBuffer* left = target != NULL && shown >= 0 && shown != target->ShownBuffer()
+		&& target->Client() == client->ID() ? target->Buffer() : NULL;
+	status_t status = fDesktop.InvalidateContent(client->ID(), window, rects.data(),
 		(int32)rects.size(), shown);
+	int32 serial;
+	if (status == B_OK && left != NULL && fBackend.ReadsClientBuffer(left->Key())
+		&& request.FindInt32(DS_SERIAL, &serial) == B_OK) {
+		fHandOvers.push_back(HandOver{client->ID(), serial, left->Key()});
+		fReplyWaits = true;
+	}
+	return status;
+}
+
+
+void
+RequestHandler::AnswerHandOvers()
+{
+	for (auto it = fHandOvers.begin(); it != fHandOvers.end();) {
+		ClientConnection* client = fContext.FindClient(it->client);
+		if (client != NULL && fBackend.ReadsClientBuffer(it->buffer)) {
+			++it;
+			continue;
+		}
+		if (client != NULL && !client->IsDead()) {
+			BMessage reply(DS_REPLY);
+			reply.AddInt32(DS_SERIAL, it->serial);
+			reply.AddInt32(DS_STATUS, B_OK);
+			client->Queue(reply);
+		}
+		it = fHandOvers.erase(it);
+	}
 }
 
 
@@ -534,4 +571,5 @@ RequestHandler::_GetInfo(BMessage* reply)
 	reply->AddInt32(DS_WINDOWS, fDesktop.Windows().CountWindows());
 	reply->AddString(DS_BACKEND, fBackend.Name());
 	reply->AddInt32(DS_DRAG_SESSION, fDesktop.Router().DragSessionID());
+	fContext.AddPresentationInfo(reply);
 }

@@ -73,4 +73,17 @@ struct SurfaceTarget {
 	int32 stride = 0;  // bytes
 };
 
+// A client's buffer that the outer desktop may read directly, without a
+// copy (a shared-memory buffer made over the client's memfd): a desktop
+// window's content, of which a background or a note shows a part. key
+// names the buffer for as long as it lives (PixelBuffer::Key()).
+struct ClientBuffer {
+	int fd = -1;          // not owned; valid while the buffer lives
+	int32 width = 0;      // pixels
+	int32 height = 0;
+	int32 stride = 0;     // bytes
+	bool alpha = false;   // premultiplied ARGB, else opaque XRGB
+	uint64 key = 0;
+};
+
 #endif  // SURFACE_H

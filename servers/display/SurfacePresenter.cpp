@@ -57,7 +57,8 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fMode(mode),
 	fNextNoteSurface(kFirstNoteSurface),
 	fFramesDrawn(0),
-	fPixelsDrawn(0)
+	fPixelsDrawn(0),
+	fDirectFrames(0)
 {
 	fDesktop.SetDamageListener(this);
 	status_t status = fDesktop.PresentNatively(mode);
@@ -158,12 +159,101 @@ SurfacePresenter::Present()
 	// The server's own screen is composed only when a capture asks for it.
 	_Follow();
 	for (auto& entry : fSurfaces) {
-		if (entry.second.pending.IsEmpty())
+		Shown& shown = entry.second;
+		ServerWindow* window = fDesktop.FindWindow(shown.spec.window);
+		if (window == NULL)
 			continue;
-		ServerWindow* window = fDesktop.FindWindow(entry.second.spec.window);
-		if (window != NULL)
-			_Draw(window, entry.first, entry.second);
+		// A surface that shows a client's buffer shows the one handed over
+		// last, even when no pixel changed: the answer to the hand-over
+		// waits for the outer desktop to let go of the other.
+		bool handedOver = shown.attached != 0 && window->Buffer() != NULL
+			&& window->Buffer()->Key() != shown.attached;
+		if (!shown.pending.IsEmpty() || handedOver)
+			_Draw(window, entry.first, shown);
 	}
+}
+
+
+void
+SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
+{
+	for (int32 i = 0; i < 2; i++) {
+		PixelBuffer* buffer = window->BufferAt(i);
+		if (buffer != NULL && buffer->ClientFD() >= 0)
+			fBackend.ForgetClientBuffer(buffer->Key());
+	}
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		if (shown.spec.window != window->ID())
+			continue;
+		// The new buffers hold what the old ones did; the surface shows the
+		// new one at its next frame.
+		shown.attached = 0;
+		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
+			shown.spec.frame.Height()});
+	}
+}
+
+
+// Whether the surface can show the window's buffer itself: a desktop
+// window's pair of buffers, whose descriptors the Desktop kept, as the
+// background (the surface is the content) or as a note lying inside it.
+bool
+SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& shown,
+	IntRect* area) const
+{
+	PixelBuffer* buffer = window->Buffer();
+	if (!shown.direct || buffer == NULL || buffer->ClientFD() < 0)
+		return false;
+	int32 width = shown.spec.frame.Width();
+	int32 height = shown.spec.frame.Height();
+	if (shown.note)
+		*area = IntRect{shown.sourceX, shown.sourceY, shown.sourceX + width,
+			shown.sourceY + height};
+	else if (shown.spec.role == SURFACE_BACKGROUND
+		&& window->Content() == shown.spec.frame)
+		*area = IntRect{0, 0, width, height};
+	else
+		return false;
+	return area->left >= 0 && area->top >= 0 && area->right <= buffer->Width()
+		&& area->bottom <= buffer->Height();
+}
+
+
+// True when the surface shows (or will show, once the backend can take it)
+// the client's buffer directly; false to draw its frame instead.
+bool
+SurfacePresenter::_ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown)
+{
+	IntRect area;
+	if (!_CanShowDirectly(window, shown, &area)) {
+		shown.attached = 0;
+		return false;
+	}
+	PixelBuffer* buffer = window->Buffer();
+	ClientBuffer client;
+	client.fd = buffer->ClientFD();
+	client.width = buffer->Width();
+	client.height = buffer->Height();
+	client.stride = buffer->Stride();
+	client.alpha = buffer->HasAlpha();
+	client.key = buffer->Key();
+	// The first buffer shown this way replaces whatever was drawn.
+	Region damage(shown.pending);
+	if (shown.attached == 0)
+		damage = Region(IntRect{0, 0, area.Width(), area.Height()});
+	status_t status = fBackend.ShowClientPixels(surface, client, area, damage);
+	if (status == B_UNSUPPORTED) {
+		shown.direct = false;
+		shown.attached = 0;
+		return false;
+	}
+	if (status == B_OK) {
+		shown.attached = buffer->Key();
+		shown.pending.MakeEmpty();
+		fDirectFrames++;
+	}
+	return true;
 }
 
 
@@ -286,6 +376,8 @@ SurfacePresenter::_Follow()
 void
 SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 {
+	if (_ShowDirectly(window, surface, shown))
+		return;
 	SurfaceTarget target;
 	Region stale;
 	if (!fBackend.BeginSurfaceFrame(surface, &target, &stale))

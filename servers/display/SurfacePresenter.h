@@ -38,6 +38,7 @@ public:
 	void Present();
 
 	void WindowDamaged(const ServerWindow* window, const Region& damage) override;
+	void WindowBuffersGoing(const ServerWindow* window) override;
 
 	// What a window is shown as; false when it is not shown as a surface
 	// of its own (hidden, elsewhere, or the Desktop in notes mode).
@@ -52,6 +53,8 @@ public:
 	static constexpr int32 kFirstNoteSurface = 0x40000000;
 	int64 FramesDrawn() const { return fFramesDrawn; }
 	int64 PixelsDrawn() const { return fPixelsDrawn; }
+	// Frames that showed a client's buffer directly, without a copy.
+	int64 FramesShownDirectly() const { return fDirectFrames; }
 
 private:
 	struct Shown {
@@ -62,6 +65,10 @@ private:
 		// A note: its surface's top-left in the window's content.
 		int32 sourceX = 0;
 		int32 sourceY = 0;
+		// The client's buffer the backend shows without a copy (its key),
+		// 0 while frames are drawn; direct false once the backend refused.
+		uint64 attached = 0;
+		bool direct = true;
 	};
 
 	void _Follow();
@@ -69,6 +76,9 @@ private:
 		int32 sourceX, int32 sourceY, std::set<int32>& shown);
 	void _FollowNotes(const ServerWindow* window, std::set<int32>& shown);
 	void _Draw(const ServerWindow* window, int32 surface, Shown& shown);
+	bool _CanShowDirectly(const ServerWindow* window, const Shown& shown,
+		IntRect* area) const;
+	bool _ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown);
 	void _DrawInto(const ServerWindow* window, const Shown& shown,
 		const SurfaceTarget& target, const Region& area) const;
 	void _DrawNoteInto(const ServerWindow* window, const Shown& shown,
@@ -83,6 +93,7 @@ private:
 	int32 fNextNoteSurface;
 	int64 fFramesDrawn;
 	int64 fPixelsDrawn;
+	int64 fDirectFrames;
 };
 
 #endif  // SURFACE_PRESENTER_H

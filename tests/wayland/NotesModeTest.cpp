@@ -352,3 +352,33 @@ TEST_F(NotesSessionTest, AutoTakesNotesModeOnACompositorWithTheLayerShellAndSays
 	EXPECT_NE(std::string::npos, said.find("wayland backend in notes mode")) << said;
 	EXPECT_NE(std::string::npos, said.find("--backend sdl")) << said;
 }
+
+
+TEST_F(NotesSessionTest, NotesAreTheDesktopsOwnMemoryShownWithoutACopy)
+{
+	StartSway();
+	StartServer({"--backend", "wayland", "--mode", "notes"});
+	StartHost(true);
+	int32 id = -1;
+	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(60, 70), 5000000, &id));
+	PngImage shot;
+	ASSERT_EQ(60, WaitForNoteAt(60, 70, NoteWidth(60), &shot).left)
+		<< ReadFile(Path("server.err"));
+
+	// Every change of the note is shown from the Desktop's own buffers: the
+	// server copies no pixel of it, and the Desktop never waits for the
+	// server to let go of a buffer.
+	BMessage before;
+	ASSERT_EQ(B_OK, fControl->Info(&before));
+	for (const char* text : {"one", "two, a longer one", "three"}) {
+		Client({"--text", std::to_string(id), text});
+		int32 width = Pixels(60, be_plain_font->StringWidth(text) + 10);
+		ASSERT_EQ(60, WaitForNoteAt(60, 70, width, &shot).left) << text;
+	}
+	BMessage after;
+	ASSERT_EQ(B_OK, fControl->Info(&after));
+	EXPECT_GT(after.FindInt64(DS_DIRECT_FRAMES), before.FindInt64(DS_DIRECT_FRAMES));
+	EXPECT_EQ(0, after.FindInt64(DS_SURFACE_PIXELS));
+	EXPECT_EQ(std::string::npos, ReadFile(Path("host.err")).find("takes no update"))
+		<< ReadFile(Path("host.err"));
+}

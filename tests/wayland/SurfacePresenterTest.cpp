@@ -5,8 +5,13 @@
 #include "HeadlessBackend.h"
 #include "SurfacePresenter.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -21,6 +26,8 @@ public:
 		bool ready = true;
 		int32 frames = 0;
 		Region lastDamage;
+		uint64 client = 0;  // the client buffer shown without a copy
+		IntRect area = {0, 0, 0, 0};
 	};
 
 	~RecordingSurfaces() override
@@ -79,6 +86,30 @@ public:
 	}
 
 	uint32 PixelAt(int32 id, int32 x, int32 y) { return shown[id].pixels->PixelAt(x, y); }
+
+	// Client buffers shown without a copy, when direct is true.
+	status_t ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+		const Region& damage) override
+	{
+		if (!direct)
+			return B_UNSUPPORTED;
+		shown[id].frames++;
+		shown[id].lastDamage = damage;
+		shown[id].client = buffer.key;
+		shown[id].area = area;
+		read.insert(buffer.key);
+		return B_OK;
+	}
+	bool ReadsClientBuffer(uint64 key) const override { return read.count(key) != 0; }
+	void ForgetClientBuffer(uint64 key) override
+	{
+		read.erase(key);
+		forgotten.insert(key);
+	}
+
+	bool direct = false;
+	std::set<uint64> read;
+	std::set<uint64> forgotten;
 
 	std::map<int32, Shown> shown;
 	int32 maps = 0;
@@ -405,4 +436,86 @@ TEST_F(NotesModeTest, EachNoteIsASurfaceCutFromTheDesktop)
 	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>()));
 	presenter->Present();
 	EXPECT_EQ(1u, backend.shown.size());
+}
+
+
+// A client's buffer as the server gets it: a sealed memfd, mapped.
+static PixelBuffer*
+ClientPixels(int32 width, int32 height)
+{
+	int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	EXPECT_EQ(0, ftruncate(fd, (off_t)width * height * 4));
+	EXPECT_EQ(0, fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK));
+	PixelBuffer* buffer = NULL;
+	EXPECT_EQ(B_OK, PixelBuffer::MapClientBuffer(fd, width, height, width * 4, &buffer));
+	return buffer;
+}
+
+
+TEST_F(NotesModeTest, TheDesktopsBuffersAreShownWithoutACopy)
+{
+	backend.direct = true;
+	WindowSpec spec;
+	spec.content = IntRect{0, 0, 400, 300};
+	spec.feel = DS_DESKTOP_WINDOW_FEEL;
+	spec.look = DS_NO_BORDER_WINDOW_LOOK;
+	int32 desk = -1;
+	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, ClientPixels(400, 300), &desk, NULL,
+		ClientPixels(400, 300)));
+	ServerWindow* window = desktop.FindWindow(desk);
+	uint64 first = window->BufferAt(0)->Key();
+	uint64 second = window->BufferAt(1)->Key();
+	EXPECT_GE(window->BufferAt(0)->ClientFD(), 0);
+	// A window's own pixels are copied: its buffer's descriptor is not kept.
+	int32 other = -1;
+	spec.feel = DS_NORMAL_WINDOW_FEEL;
+	spec.content = IntRect{50, 60, 150, 110};
+	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, ClientPixels(100, 50), &other, NULL,
+		ClientPixels(100, 50)));
+	EXPECT_EQ(-1, desktop.FindWindow(other)->Buffer()->ClientFD());
+
+	std::vector<DesktopNote> notes(1);
+	notes[0].id = 3;
+	notes[0].shape = Region(IntRect{30, 40, 90, 60});
+	notes[0].frame = notes[0].shape.Bounds();
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>(notes)));
+	presenter->Present();
+	int32 note = presenter->NoteSurface(desk, 3);
+	ASSERT_GE(note, 0);
+	EXPECT_EQ(first, backend.shown[note].client);
+	EXPECT_TRUE(backend.shown[note].area == (IntRect{30, 40, 90, 60}));
+	EXPECT_EQ(1, presenter->FramesShownDirectly());
+	int64 pixels = presenter->PixelsDrawn();
+
+	// A hand-over of the other buffer shows that one, also without a
+	// changed pixel; the first is still read until the backend says not.
+	IntRect nothing{0, 0, 0, 0};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &nothing, 1, 1));
+	presenter->Present();
+	EXPECT_EQ(second, backend.shown[note].client);
+	EXPECT_TRUE(backend.ReadsClientBuffer(first));
+	// A change under the note: only its damage.
+	IntRect changed{35, 45, 40, 50};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &changed, 1, 0));
+	presenter->Present();
+	EXPECT_EQ(first, backend.shown[note].client);
+	EXPECT_EQ(25, backend.shown[note].lastDamage.Area());
+	// The window itself was drawn, the note never.
+	EXPECT_EQ(pixels, presenter->PixelsDrawn());
+	EXPECT_EQ(3, presenter->FramesShownDirectly());
+
+	// New buffers: the backend forgets the old ones.
+	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, ClientPixels(400, 300), false,
+		ClientPixels(400, 300)));
+	EXPECT_EQ(1u, backend.forgotten.count(first));
+	EXPECT_EQ(1u, backend.forgotten.count(second));
+	presenter->Present();
+	EXPECT_EQ(desktop.FindWindow(desk)->Buffer()->Key(), backend.shown[note].client);
+
+	// A backend that cannot show it directly gets frames drawn.
+	backend.direct = false;
+	IntRect again{30, 40, 35, 45};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &again, 1, 1));
+	presenter->Present();
+	EXPECT_GT(presenter->PixelsDrawn(), pixels);
 }

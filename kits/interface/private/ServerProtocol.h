@@ -72,6 +72,10 @@
 // server no longer reads the other buffer, which the client may then bring
 // up to date and draw into. So no frame and no capture ever holds a half-
 // drawn update. A client with one buffer draws into what the server reads.
+// Under a native presentation the outer desktop may read a desktop window's
+// buffers itself (no copy): the answer then waits until it has let go of
+// the buffer left to the client, so it may come after the answers to later
+// requests.
 #ifndef _SERVER_PROTOCOL_H
 #define _SERVER_PROTOCOL_H
 
@@ -202,7 +206,10 @@ enum ds_message_code {
 	// Reply: DS_FRAMES int64 (frames composed since start), DS_PIXELS int64
 	// (pixels written by composing), DS_CLIENTS int32, DS_WINDOWS int32,
 	// DS_BACKEND string, DS_DRAG_SESSION int32 (the drag and drop session
-	// going on, 0 for none).
+	// going on, 0 for none). Under a native presentation also
+	// DS_SURFACE_FRAMES and DS_SURFACE_PIXELS int64 (frames and pixels the
+	// server drew into the outer desktop's surfaces) and DS_DIRECT_FRAMES
+	// int64 (frames that showed a client's buffer itself, without a copy).
 	DS_GET_INFO = 'dsGI',
 
 	// Starts a drag and drop session: a message travels with the pointer,
@@ -314,6 +321,9 @@ enum ds_event_code {
 #define DS_CLICK_INTERVAL "click_interval"
 #define DS_PREMULTIPLIED "premultiplied"
 #define DS_NOTE "note"
+#define DS_SURFACE_FRAMES "surface_frames"
+#define DS_SURFACE_PIXELS "surface_pixels"
+#define DS_DIRECT_FRAMES "direct_frames"
 
 // Limits.
 enum {

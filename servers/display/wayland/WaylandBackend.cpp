@@ -1,5 +1,6 @@
 #include "WaylandBackend.h"
 
+#include "ClientPools.h"
 #include "WaylandInput.h"
 #include "WaylandSurface.h"
 
@@ -46,6 +47,7 @@ WaylandBackend::WaylandBackend()
 WaylandBackend::~WaylandBackend()
 {
 	fSurfaces.clear();
+	fClientPools.reset();
 	fInput.reset();
 	for (std::unique_ptr<Output>& output : fOutputs) {
 		if (output->xdgOutput != NULL)
@@ -233,6 +235,7 @@ WaylandBackend::Init(const BackendOptions& options)
 	fHeight = std::min(bottom - top, (int32)8192);
 	if (fSeat != NULL)
 		fInput.reset(new WaylandInput(*this, fSeat));
+	fClientPools.reset(new ClientPools(fShm));
 	Flush();
 	return B_OK;
 }
@@ -413,4 +416,39 @@ WaylandBackend::CompositorHasLayerShell()
 	wl_registry_destroy(registry);
 	wl_display_disconnect(display);
 	return found;
+}
+
+
+status_t
+WaylandBackend::ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+	const Region& damage)
+{
+	WaylandSurface* surface = FindSurface(id);
+	if (surface == NULL || fClientPools == NULL || fBroken)
+		return B_UNSUPPORTED;
+	if (!surface->ReadyForClientBuffer())
+		return B_WOULD_BLOCK;
+	wl_buffer* shown = fClientPools->BufferFor(buffer, area);
+	if (shown == NULL)
+		return B_UNSUPPORTED;
+	surface->ShowClientBuffer(shown, damage);
+	fClientPools->SetBusy(shown);
+	fFrames++;
+	Flush();
+	return B_OK;
+}
+
+
+bool
+WaylandBackend::ReadsClientBuffer(uint64 key) const
+{
+	return fClientPools != NULL && !fBroken && fClientPools->IsRead(key);
+}
+
+
+void
+WaylandBackend::ForgetClientBuffer(uint64 key)
+{
+	if (fClientPools != NULL)
+		fClientPools->Forget(key);
 }

@@ -30,6 +30,7 @@ struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+class ClientPools;
 class WaylandInput;
 class WaylandSurface;
 
@@ -57,6 +58,10 @@ public:
 	void UnmapSurface(int32 id) override;
 	bool BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale) override;
 	void EndSurfaceFrame(int32 id, const Region& damage) override;
+	status_t ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+		const Region& damage) override;
+	bool ReadsClientBuffer(uint64 key) const override;
+	void ForgetClientBuffer(uint64 key) override;
 
 	// Whether a compositor answers on WAYLAND_DISPLAY and offers the layer
 	// shell (what auto asks before it picks this backend). Connects and
@@ -116,6 +121,7 @@ private:
 	wl_seat* fSeat;
 	std::vector<std::unique_ptr<Output>> fOutputs;
 	std::unique_ptr<WaylandInput> fInput;
+	std::unique_ptr<ClientPools> fClientPools;
 	std::map<int32, std::unique_ptr<WaylandSurface>> fSurfaces;
 	std::vector<InputEvent> fQueued;
 	presentation_mode fMode;

@@ -273,6 +273,23 @@ WaylandSurface::EndFrame(const Region& damage)
 
 
 void
+WaylandSurface::ShowClientBuffer(wl_buffer* buffer, const Region& damage)
+{
+	// Our own buffers miss what the client's shows from now on.
+	for (std::unique_ptr<ShmBuffer>& own : fBuffers) {
+		if (own != NULL)
+			own->Stale().Include(damage);
+	}
+	wl_surface_attach(fSurface, buffer, 0, 0);
+	for (int32 i = 0; i < damage.CountRects(); i++) {
+		IntRect rect = damage.RectAt(i);
+		wl_surface_damage_buffer(fSurface, rect.left, rect.top, rect.Width(), rect.Height());
+	}
+	wl_surface_commit(fSurface);
+}
+
+
+void
 WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
 	uint32 serial, uint32 width, uint32 height)
 {

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+struct wl_buffer;
 struct wl_callback;
 struct wl_output;
 struct wl_surface;
@@ -51,6 +52,12 @@ public:
 	bool ReadyForFrame() const { return fConfigured && fFrameCallback == NULL && !fClosed; }
 	bool BeginFrame(SurfaceTarget* target, Region* stale);
 	void EndFrame(const Region& damage);
+	// Whether the compositor takes a client's buffer as the content now
+	// (configured, not closed; it needs no frame callback: nothing is drawn).
+	bool ReadyForClientBuffer() const { return fConfigured && !fClosed; }
+	// Shows a client's wl_buffer (not owned) as the content, damage being
+	// what changed since the content before.
+	void ShowClientBuffer(wl_buffer* buffer, const Region& damage);
 
 	// The compositor ended the role (a pop-up dismissed, an output gone).
 	bool IsClosed() const { return fClosed; }
