@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+class DragImage;
 class PixelBuffer;
 class Region;
+class SharedData;
 
 struct BackendOptions {
 	int32 width = 1024;  // pixels; a full-screen backend may choose its own
@@ -103,6 +105,21 @@ public:
 	virtual bool ReadsClientBuffer(uint64 key) const { return false; }
 	// The client's buffer goes: whatever the backend made of it goes too.
 	virtual void ForgetClientBuffer(uint64 key) {}
+
+	// Hands a drag that a window of the server's started, with the pointer
+	// held on its surface, to the outer desktop's own drag and drop, so that
+	// it may go across the outer desktop and onto its desktop: the image
+	// follows the pointer, other programs are offered the message's bytes
+	// (a private type) and text (text/plain, when not empty). A drop on
+	// the bare desktop lands on dropWindow (-1: nowhere), at that point. B_OK
+	// when the outer desktop carries it: its end then comes as
+	// INPUT_DRAG_DROP or INPUT_DRAG_CANCEL; anything else leaves it to the
+	// server's pointer.
+	virtual status_t StartDrag(const DragImage& image, const SharedData& message,
+		const std::string& text, int32 dropWindow)
+	{
+		return B_UNSUPPORTED;
+	}
 
 	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
 	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),

@@ -28,6 +28,7 @@
 
 class DisplaySettings;
 class DragImage;
+class DragSession;
 class SharedData;
 
 // Changes for UpdateWindow; only the members whose flag is set apply.
@@ -63,6 +64,10 @@ public:
 	// The window's buffers are about to go (new ones come, or the window
 	// goes).
 	virtual void WindowBuffersGoing(const ServerWindow* window) {}
+	// A drag began: true when the outer desktop's own drag and drop carries
+	// it (its drop or end then comes as INPUT_DRAG_DROP or
+	// INPUT_DRAG_CANCEL), false when the server's pointer does.
+	virtual bool CarryDrag(const DragSession& drag) { return false; }
 };
 
 class Desktop {
@@ -162,6 +167,13 @@ public:
 	void SetDamageListener(WindowDamageListener* listener) { fDamageListener = listener; }
 	Decorator& GetDecorator() { return fDecorator; }
 	const DisplaySettings& Settings() const { return *fSettings; }
+
+	// For the input router: whether the outer desktop carries a drag
+	// (WindowDamageListener::CarryDrag).
+	bool CarryDrag(const DragSession& drag)
+	{
+		return fDamageListener != NULL && fDamageListener->CarryDrag(drag);
+	}
 
 	// For the input router: what a user's click, drag or key asks for.
 	void Raise(ServerWindow* window);

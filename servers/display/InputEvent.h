@@ -25,7 +25,12 @@ enum input_event_type {
 	INPUT_QUIT,
 	// The outer desktop asks the window (InputEvent::window) to close, as a
 	// click on its close box does.
-	INPUT_CLOSE_WINDOW
+	INPUT_CLOSE_WINDOW,
+	// A drag the outer desktop carried (Backend::StartDrag) was dropped on a
+	// surface of the server's, at (x, y) of InputEvent::window; or it ended
+	// anywhere else, dropped on nothing of ours.
+	INPUT_DRAG_DROP,
+	INPUT_DRAG_CANCEL
 };
 
 struct InputEvent {

@@ -1,6 +1,9 @@
 #include "SurfacePresenter.h"
 
 #include "Compositor.h"
+#include "DragSession.h"
+
+#include <Message.h>
 
 #include <ServerProtocol.h>
 
@@ -192,6 +195,45 @@ SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
 		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
 			shown.spec.frame.Height()});
 	}
+}
+
+
+// What other programs get as text of a dragged message: its text/plain
+// data, else the text a replicant's archive keeps (a note's).
+static std::string
+TextOf(const SharedData& message)
+{
+	BMessage unflattened;
+	if (unflattened.Unflatten((const char*)message.Bytes(), message.Size()) != B_OK)
+		return "";
+	const void* data = NULL;
+	ssize_t size = 0;
+	if (unflattened.FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK && size > 0)
+		return std::string((const char*)data, (size_t)size);
+	const char* text = NULL;
+	if (unflattened.FindString("text", &text) == B_OK)
+		return text;
+	return "";
+}
+
+
+bool
+SurfacePresenter::CarryDrag(const DragSession& drag)
+{
+	// Dropped on the bare desktop, it lands on the Desktop window (notes
+	// mode); in desktop mode the background surface takes it itself.
+	int32 dropWindow = -1;
+	const WindowStack& windows = fDesktop.Windows();
+	for (int32 i = 0; i < windows.CountWindows() && fMode == PRESENT_NOTES; i++) {
+		ServerWindow* window = windows.WindowAt(i);
+		if (window->IsDesktop()
+			&& WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace())) {
+			dropWindow = window->ID();
+			break;
+		}
+	}
+	return fBackend.StartDrag(drag.Image(), drag.Message(), TextOf(drag.Message()),
+		dropWindow) == B_OK;
 }
 
 

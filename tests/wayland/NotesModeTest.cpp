@@ -77,12 +77,14 @@ uint32 BorderOver(uint32 background)
 	return Blend(Blend(background, 0xffffff, 100), 0x000000, 200);
 }
 
-// The bounding box of the pixels within 2 of a colour; empty when none.
-Box FindNear(const PngImage& shot, uint32 color)
+// The bounding box of the pixels within 2 of a colour (of those in an area);
+// empty when none.
+Box FindNear(const PngImage& shot, uint32 color,
+	Box area = Box{0, 0, INT32_MAX, INT32_MAX})
 {
 	Box box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-	for (int32 y = 0; y < shot.height; y++) {
-		for (int32 x = 0; x < shot.width; x++) {
+	for (int32 y = std::max(area.top, 0); y < std::min(area.bottom, shot.height); y++) {
+		for (int32 x = std::max(area.left, 0); x < std::min(area.right, shot.width); x++) {
 			if (Difference(shot.PixelAt(x, y), color) > 2)
 				continue;
 			box.left = std::min(box.left, x);
@@ -92,6 +94,27 @@ Box FindNear(const PngImage& shot, uint32 color)
 		}
 	}
 	return box.IsEmpty() ? Box{0, 0, 0, 0} : box;
+}
+
+// The first run of a colour (within 2) in an area, scanned row by row: the
+// rectangle from its first pixel as far right and down as the colour goes
+// along its first row and column; empty when there is none.
+Box FirstRun(const PngImage& shot, uint32 color, Box area)
+{
+	for (int32 y = std::max(area.top, 0); y < std::min(area.bottom, shot.height); y++) {
+		for (int32 x = std::max(area.left, 0); x < std::min(area.right, shot.width); x++) {
+			if (Difference(shot.PixelAt(x, y), color) > 2)
+				continue;
+			int32 right = x;
+			while (right < shot.width && Difference(shot.PixelAt(right, y), color) <= 2)
+				right++;
+			int32 bottom = y;
+			while (bottom < shot.height && Difference(shot.PixelAt(x, bottom), color) <= 2)
+				bottom++;
+			return Box{x, y, right, bottom};
+		}
+	}
+	return Box{0, 0, 0, 0};
 }
 
 class NotesSessionTest : public testing::Test {
@@ -332,6 +355,27 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 		ASSERT_TRUE(pointer->Command("move " + std::to_string(x - step * 20) + " "
 			+ std::to_string(y - step * 10)));
 	}
+	// Meanwhile the compositor shows a translucent copy of the note by the
+	// pointer, light as the note is (its own alpha kept), not darkened.
+	int32 pointerX = x - 200;
+	int32 pointerY = y - 100;
+	uint32 light = Blend(kBackground, 0xffffff, 100 * 176 / 255);
+	uint32 dark = Blend(kBackground, 0x646464, 176);
+	auto count = [&](const PngImage& image, uint32 color) {
+		int32 found = 0;
+		for (int32 dy = -NoteHeight(0); dy <= NoteHeight(0); dy++) {
+			for (int32 dx = -NoteWidth(0); dx <= NoteWidth(0); dx++) {
+				int32 px = pointerX + dx, py = pointerY + dy;
+				if (px >= 0 && py >= 0 && px < image.width && py < image.height
+					&& Difference(image.PixelAt(px, py), color) <= 3)
+					found++;
+			}
+		}
+		return found;
+	};
+	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+		return count(image, light) > 200 && count(image, dark) < 50;
+	}, &shot)) << count(shot, light) << " light, " << count(shot, dark) << " dark";
 	ASSERT_TRUE(pointer->Command("up"));
 	Box moved = WaitForNoteAt(100, 150, NoteWidth(100), &shot);
 	EXPECT_EQ(100, moved.left) << ReadFile(Path("server.err")) << ReadFile(Path("host.err"));
@@ -381,4 +425,92 @@ TEST_F(NotesSessionTest, NotesAreTheDesktopsOwnMemoryShownWithoutACopy)
 	EXPECT_EQ(0, after.FindInt64(DS_SURFACE_PIXELS));
 	EXPECT_EQ(std::string::npos, ReadFile(Path("host.err")).find("takes no update"))
 		<< ReadFile(Path("host.err"));
+}
+
+
+TEST_F(NotesSessionTest, ANoteDraggedOutOfItsWindowLandsOnTheDesktopWhereItWasDropped)
+{
+	StartSway();
+	StartServer({"--backend", "wayland", "--mode", "notes"});
+	StartHost(true);
+	ChildProcess creator;
+	ASSERT_TRUE(creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
+		Path("creator.err")));
+	ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
+	// A line typed into the creator, Enter: the note's window, a window of
+	// the compositor wherever it puts it.
+	ASSERT_TRUE(WaitUntil([&] {
+		std::vector<WindowInfo> windows;
+		fControl->ListWindows(&windows);
+		for (const WindowInfo& window : windows) {
+			if (window.title == "desknote" && window.active)
+				return true;
+		}
+		return false;
+	}));
+	ASSERT_EQ(B_OK, fControl->TypeText("drag me"));
+	ASSERT_EQ(B_OK, fControl->PressKey("Enter"));
+	ASSERT_TRUE(WaitUntil([&] { return HasWindow("Replicant!"); }));
+	// The note in its window: its border over the window's grey.
+	PngImage shot;
+	Box inWindow{0, 0, 0, 0};
+	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+		// The note's window is the active one: below its yellow tab.
+		Box tab = FindNear(image, 0xffcb00);
+		if (tab.IsEmpty())
+			return false;
+		// Its box: white over the window's grey, inside the border.
+		inWindow = FirstRun(image, Blend(0xd8d8d8, 0xffffff, 100),
+			Box{tab.left, tab.bottom, tab.left + 240, tab.bottom + 60});
+		inWindow = Box{inWindow.left - 1, inWindow.top - 1, inWindow.right + 1,
+			inWindow.bottom + 1};
+		// Within a pixel: where its fractional edges round depends on its
+		// place.
+		return abs(inWindow.Width() - Pixels(0, be_plain_font->StringWidth("drag me") + 10))
+			<= 1;
+	}, &shot)) << inWindow.left << "," << inWindow.top << " " << inWindow.Width();
+
+	// Dragged by its dragger (bottom-right) onto the bare desktop.
+	auto* pointer = fSway->Pointer();
+	ASSERT_NE(nullptr, pointer);
+	int32 grabX = inWindow.right - 4;
+	int32 grabY = inWindow.bottom - 4;
+	int32 dropX = 560;
+	int32 dropY = 420;
+	ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX) + " " + std::to_string(grabY)));
+	ASSERT_TRUE(pointer->Command("down"));
+	for (int step = 1; step <= 12; step++) {
+		ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX + (dropX - grabX) * step / 12)
+			+ " " + std::to_string(grabY + (dropY - grabY) * step / 12)));
+	}
+	ASSERT_TRUE(pointer->Command("up"));
+
+	EXPECT_TRUE(WaitUntil([&] {
+		return Client({"--list"})
+			== "1: drag me\nThere are 1 desknote replicants out of 1 replicants.\n";
+	})) << ReadFile(Path("host.err")) << ReadFile(Path("server.err"));
+	// On the desktop, where it was dropped: the drop point less where the
+	// dragger was grabbed in it.
+	int32 left = dropX - (grabX - inWindow.left);
+	int32 top = dropY - (grabY - inWindow.top);
+	Box landed{0, 0, 0, 0};
+	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+		landed = FindNear(image, BorderOver(kBackground));
+		return abs(landed.left - left) <= 1 && abs(landed.top - top) <= 1;
+	}, &shot)) << landed.left << "," << landed.top << " for " << left << "," << top;
+
+	// Saved where it lies: a new host shows it at exactly that place.
+	fHost.Signal(SIGTERM);
+	ASSERT_NE(-1, fHost.Wait());
+	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+		return FindNear(image, BorderOver(kBackground)).IsEmpty();
+	}, &shot));
+	StartHost(false);
+	Box again{0, 0, 0, 0};
+	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+		again = FindNear(image, BorderOver(kBackground));
+		return again.left == landed.left && again.top == landed.top
+			&& again.right == landed.right && again.bottom == landed.bottom;
+	}, &shot)) << again.left << "," << again.top << " for " << landed.left << ","
+		<< landed.top;
 }

@@ -1,9 +1,11 @@
 #include "WaylandBackend.h"
 
 #include "ClientPools.h"
+#include "WaylandDrag.h"
 #include "WaylandInput.h"
 #include "WaylandSurface.h"
 
+#include "viewporter-client.h"
 #include "wlr-layer-shell-client.h"
 #include "xdg-output-client.h"
 #include "xdg-shell-client.h"
@@ -32,6 +34,10 @@ WaylandBackend::WaylandBackend()
 	fLayerShell(NULL),
 	fOutputManager(NULL),
 	fSeat(NULL),
+	fDataDeviceManager(NULL),
+	fDataDeviceVersion(0),
+	fViewporter(NULL),
+	fLastPressSurface(NULL),
 	fMode(PRESENT_DESKTOP),
 	fWidth(0),
 	fHeight(0),
@@ -46,6 +52,7 @@ WaylandBackend::WaylandBackend()
 
 WaylandBackend::~WaylandBackend()
 {
+	fDrag.reset();
 	fSurfaces.clear();
 	fClientPools.reset();
 	fInput.reset();
@@ -56,6 +63,10 @@ WaylandBackend::~WaylandBackend()
 			wl_output_destroy(output->output);
 	}
 	fOutputs.clear();
+	if (fDataDeviceManager != NULL)
+		wl_data_device_manager_destroy(fDataDeviceManager);
+	if (fViewporter != NULL)
+		wp_viewporter_destroy(fViewporter);
 	if (fSeat != NULL)
 		wl_seat_destroy(fSeat);
 	if (fOutputManager != NULL)
@@ -110,6 +121,13 @@ WaylandBackend::_Global(void* data, wl_registry* registry, uint32 name,
 		// without the later ones it has no use for.
 		backend->fSeat = (wl_seat*)wl_registry_bind(registry, name, &wl_seat_interface,
 			std::min(version, 4u));
+	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+		backend->fDataDeviceVersion = std::min(version, 3u);
+		backend->fDataDeviceManager = (wl_data_device_manager*)wl_registry_bind(registry, name,
+			&wl_data_device_manager_interface, backend->fDataDeviceVersion);
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		backend->fViewporter = (wp_viewporter*)wl_registry_bind(registry, name,
+			&wp_viewporter_interface, 1);
 	} else if (strcmp(interface, wl_output_interface.name) == 0) {
 		std::unique_ptr<Output> output(new Output);
 		output->name = name;
@@ -236,6 +254,10 @@ WaylandBackend::Init(const BackendOptions& options)
 	if (fSeat != NULL)
 		fInput.reset(new WaylandInput(*this, fSeat));
 	fClientPools.reset(new ClientPools(fShm));
+	if (fSeat != NULL && fDataDeviceManager != NULL) {
+		fDrag.reset(new WaylandDrag(*this, fDataDeviceManager, fDataDeviceVersion, fSeat,
+			fViewporter));
+	}
 	Flush();
 	return B_OK;
 }
@@ -451,4 +473,29 @@ WaylandBackend::ForgetClientBuffer(uint64 key)
 {
 	if (fClientPools != NULL)
 		fClientPools->Forget(key);
+}
+
+
+status_t
+WaylandBackend::StartDrag(const DragImage& image, const SharedData& message,
+	const std::string& text, int32 dropWindow)
+{
+	if (fDrag == NULL || fBroken || fLastPressSurface == NULL || SurfaceFor(fLastPressSurface)
+			== NULL)
+		return B_UNSUPPORTED;
+	std::vector<WaylandDrag::Output> outputs;
+	for (const std::unique_ptr<Output>& output : fOutputs) {
+		if (output->width > 0 && output->height > 0)
+			outputs.push_back(WaylandDrag::Output{output->output, _AreaOf(output.get())});
+	}
+	return fDrag->Start(fLastPressSurface, fLastPressSerial, image, message, text, dropWindow,
+		outputs);
+}
+
+
+void
+WaylandBackend::DragEnded()
+{
+	if (fInput != NULL)
+		fInput->ForgetButtons();
 }

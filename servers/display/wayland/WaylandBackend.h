@@ -20,6 +20,8 @@
 #include <vector>
 
 struct wl_compositor;
+struct wl_data_device_manager;
+struct wp_viewporter;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
@@ -31,6 +33,7 @@ struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 class ClientPools;
+class WaylandDrag;
 class WaylandInput;
 class WaylandSurface;
 
@@ -62,6 +65,8 @@ public:
 		const Region& damage) override;
 	bool ReadsClientBuffer(uint64 key) const override;
 	void ForgetClientBuffer(uint64 key) override;
+	status_t StartDrag(const DragImage& image, const SharedData& message,
+		const std::string& text, int32 dropWindow) override;
 
 	// Whether a compositor answers on WAYLAND_DISPLAY and offers the layer
 	// shell (what auto asks before it picks this backend). Connects and
@@ -79,12 +84,18 @@ public:
 	WaylandSurface* FindSurface(int32 id) const;
 	WaylandSurface* SurfaceFor(wl_surface* surface) const;
 	// A press on a surface: its serial, for moves and pop-up grabs.
-	void SetLastPress(uint32 serial) { fLastPressSerial = serial; }
+	void SetLastPress(uint32 serial, wl_surface* surface = NULL)
+	{
+		fLastPressSerial = serial;
+		fLastPressSurface = surface;
+	}
 	uint32 LastPress() const { return fLastPressSerial; }
 	// Events that the surfaces and the input make (a close request).
 	void Queue(const InputEvent& event) { fQueued.push_back(event); }
 	// Asks the compositor to send what waits.
 	void Flush();
+	// The compositor's drag ended: the press that began it is over.
+	void DragEnded();
 
 private:
 	struct Output {
@@ -119,9 +130,15 @@ private:
 	zwlr_layer_shell_v1* fLayerShell;
 	zxdg_output_manager_v1* fOutputManager;
 	wl_seat* fSeat;
+	wl_data_device_manager* fDataDeviceManager;
+	uint32 fDataDeviceVersion;
+	wp_viewporter* fViewporter;
+	// The surface that got the last press (for a drag's origin).
+	wl_surface* fLastPressSurface;
 	std::vector<std::unique_ptr<Output>> fOutputs;
 	std::unique_ptr<WaylandInput> fInput;
 	std::unique_ptr<ClientPools> fClientPools;
+	std::unique_ptr<WaylandDrag> fDrag;
 	std::map<int32, std::unique_ptr<WaylandSurface>> fSurfaces;
 	std::vector<InputEvent> fQueued;
 	presentation_mode fMode;

@@ -153,8 +153,8 @@ WaylandInput::_Button(uint32 serial, uint32 time, uint32 evdev, uint32 state)
 		return;
 	bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
 	if (down) {
-		fBackend.SetLastPress(serial);
 		WaylandSurface* surface = fBackend.FindSurface(fSurface);
+		fBackend.SetLastPress(serial, surface != NULL ? surface->Surface() : NULL);
 		if (button == DS_PRIMARY_MOUSE_BUTTON && fButtons == 0 && surface != NULL
 			&& surface->Toplevel() != NULL) {
 			const IntRect& frame = surface->Spec().frame;

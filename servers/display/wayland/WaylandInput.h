@@ -34,6 +34,12 @@ public:
 
 	// Moves what the devices produced since the last call to events.
 	void TakeEvents(std::vector<InputEvent>* events);
+	// The compositor took the press over (a drag): its buttons are up.
+	void ForgetButtons()
+	{
+		fButtons = 0;
+		fSwallowed = 0;
+	}
 
 	// The platform's key code for an xkb key symbol, 0 for keys it lacks.
 	static int32 KeyForSymbol(uint32 symbol);
