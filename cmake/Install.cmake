@@ -60,3 +60,39 @@ foreach(module desknote-be desknote-interface)
 	install(FILES ${PROJECT_BINARY_DIR}/packaging/${module}.pc
 		DESTINATION ${DESKNOTE_LIBDIR}/pkgconfig COMPONENT Development)
 endforeach()
+
+# Manual pages: help2man turns each program's --help (and --version) into
+# its page, with the sections of docs/man/<program>.h2m added, so the help
+# text is written once.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+	set(man_directory ${PROJECT_BINARY_DIR}/share/man/man1)
+	set(man_pages)
+	set(desknote_summary "text notes on the desktop")
+	set(deskctl_summary "drive and inspect a desknote session")
+	set(display_server_summary "the display server of a desknote session")
+	set(desktop_host_summary "the Desktop of a desknote session")
+	foreach(program ${DESKNOTE_PROGRAMS})
+		set(page ${man_directory}/${program}.1)
+		set(include ${PROJECT_SOURCE_DIR}/docs/man/${program}.h2m)
+		set(version_option)
+		if(program STREQUAL "desknote")
+			set(version_option --version-string=${DESKNOTE_VERSION})
+		endif()
+		add_custom_command(OUTPUT ${page}
+			COMMAND ${CMAKE_COMMAND} -E make_directory ${man_directory}
+			COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+				${HELP2MAN} --no-info --section=1 --source=desknote
+				--name=${${program}_summary} ${version_option} --include=${include}
+				--output=${page} $<TARGET_FILE:${program}>
+			DEPENDS ${program} ${include}
+			COMMENT "Writing the manual page of ${program}"
+			VERBATIM)
+		list(APPEND man_pages ${page})
+	endforeach()
+	add_custom_target(manual_pages ALL DEPENDS ${man_pages})
+	install(FILES ${man_pages} DESTINATION share/man/man1)
+else()
+	message(WARNING "help2man is not installed (scripts/setup.sh installs it): "
+		"no manual pages are made or installed")
+endif()

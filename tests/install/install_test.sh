@@ -5,7 +5,8 @@
 # them), starts the installed session headless in a private HOME, builds a
 # small program for the platform against the installed headers with
 # pkg-config, places a note with it and lists it with the installed
-# desknote, from another directory.
+# desknote, from another directory. Also: the manual pages render and the
+# programs tell their release.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR CXX [EXTRA_CXXFLAGS]
 #
@@ -47,6 +48,21 @@ done
 for file in "$prefix"/bin/* "$prefix"/lib/*.so; do
 	runpath="$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')"
 	[ "$runpath" = '$ORIGIN/../lib' ] || fail "$file has run path '$runpath'"
+done
+# A manual page for each program, which man renders without a warning, and
+# --version on each but desknote, whose command line is fixed.
+for program in desknote deskctl display_server desktop_host; do
+	page="$prefix/share/man/man1/$program.1"
+	[ -f "$page" ] || fail "no manual page for $program"
+	rendered="$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")"
+	[ ! -s "$work/man.err" ] || fail "man -l $program.1 warns: $(cat "$work/man.err")"
+	grep -q "^NAME" <<<"$rendered" || fail "$program.1 has no NAME"
+	grep -q "^SYNOPSIS" <<<"$rendered" || fail "$program.1 has no SYNOPSIS"
+	grep -q "$program - " <<<"$rendered" || fail "$program.1 does not name $program"
+	[ "$program" = desknote ] && continue
+	version="$("$prefix/bin/$program" --version)"
+	[[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] \
+		|| fail "$program --version says '$version'"
 done
 cp "$source/tests/install/PlatformNote.cpp" "$work/"
 

@@ -16,12 +16,13 @@
 
 
 static const char* kUsage =
-	"usage: deskctl COMMAND [ARGUMENTS]\n"
+	"Usage: deskctl COMMAND [ARGUMENTS]\n"
 	"\n"
 	"Drives the display server of the session ($DESKNOTE_DISPLAY, else\n"
 	"<runtime directory>/display). Coordinates are screen pixels; workspaces\n"
 	"are numbered from 0, as current_workspace() numbers them.\n"
 	"\n"
+	"Commands:\n"
 	"  screenshot FILE.png [--rect L,T,R,B]\n"
 	"        writes the screen of the current workspace (or the rectangle, edges\n"
 	"        included, which must lie inside the screen) to a PNG file\n"
@@ -61,6 +62,9 @@ static const char* kUsage =
 	"        waits until the server has handled everything and composed\n"
 	"\n"
 	"  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n"
+	"\n"
+	"  --help, --version\n"
+	"        this text; the release of this program\n"
 	"\n"
 	"Exit status: 0 on success, 1 when the server refuses or is not running,\n"
 	"2 for a bad command line.\n";
@@ -211,6 +215,10 @@ main(int argc, char** argv)
 	std::string command = argv[1];
 	if (command == "--help" || command == "-h" || command == "help") {
 		fputs(kUsage, stdout);
+		return 0;
+	}
+	if (command == "--version") {
+		printf("deskctl %s\n", DESKNOTE_VERSION);
 		return 0;
 	}
 	Arguments arguments;
