@@ -96,3 +96,54 @@ else()
 	message(WARNING "help2man is not installed (scripts/setup.sh installs it): "
 		"no manual pages are made or installed")
 endif()
+
+# The creator's icon for menus, from the application's own resources: the
+# 16 and 32 pixel grids as they are, and the 32 pixel one doubled and
+# quadrupled (each pixel a square) for the larger sizes.
+set(icon_grids ${PROJECT_SOURCE_DIR}/desknote/resources/icons)
+set(icons)
+foreach(entry "16;16;1" "32;32;1" "64;32;2" "128;32;4")
+	list(GET entry 0 side)
+	list(GET entry 1 grid)
+	list(GET entry 2 scale)
+	set(icon ${PROJECT_BINARY_DIR}/share/icons/hicolor/${side}x${side}/apps/desknote.png)
+	add_custom_command(OUTPUT ${icon}
+		COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/share/icons/hicolor/${side}x${side}/apps
+		COMMAND rescomp --icon-png ${icon} ${grid} ${scale} ${icon_grids}/desknote-${grid}.icon
+		DEPENDS rescomp ${icon_grids}/desknote-${grid}.icon
+		COMMENT "Drawing the ${side} pixel icon"
+		VERBATIM)
+	list(APPEND icons ${icon})
+	install(FILES ${icon} DESTINATION share/icons/hicolor/${side}x${side}/apps)
+endforeach()
+add_custom_target(desktop_icons ALL DEPENDS ${icons})
+
+# The session: user units for the display server and the desktop host, an
+# autostart entry for desktops without systemd, and the creator's desktop
+# entry. Their templates name the programs' folder as @BINDIR@: it is
+# filled in at install time (the prefix may be given only then), and by
+# `deskctl session install` for the copy it runs from, which finds the
+# templates in ../share/desknote/session (the build tree has them too).
+set(session_templates
+	${PROJECT_SOURCE_DIR}/packaging/session/desknote-display.service.in
+	${PROJECT_SOURCE_DIR}/packaging/session/desknote-desktop.service.in
+	${PROJECT_SOURCE_DIR}/packaging/session/desknote-autostart.desktop.in)
+foreach(template ${session_templates})
+	get_filename_component(name ${template} NAME)
+	configure_file(${template} ${PROJECT_BINARY_DIR}/share/desknote/session/${name} COPYONLY)
+endforeach()
+install(FILES ${session_templates} DESTINATION share/desknote/session)
+install(CODE "
+	set(DESKNOTE_FILL_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/session/desknote-display.service.in\")
+	set(DESKNOTE_FILL_OUTPUT lib/systemd/user/desknote-display.service)
+	include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFilled.cmake\")
+	set(DESKNOTE_FILL_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/session/desknote-desktop.service.in\")
+	set(DESKNOTE_FILL_OUTPUT lib/systemd/user/desknote-desktop.service)
+	include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFilled.cmake\")
+	set(DESKNOTE_FILL_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/session/desknote-autostart.desktop.in\")
+	set(DESKNOTE_FILL_OUTPUT etc/xdg/autostart/desknote-session.desktop)
+	include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFilled.cmake\")
+	set(DESKNOTE_FILL_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/desknote.desktop.in\")
+	set(DESKNOTE_FILL_OUTPUT share/applications/desknote.desktop)
+	include(\"${PROJECT_SOURCE_DIR}/cmake/InstallFilled.cmake\")
+")

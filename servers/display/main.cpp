@@ -2,6 +2,7 @@
 #include "Backend.h"
 #include "DisplayServer.h"
 #include "DisplaySettings.h"
+#include "ServiceNotify.h"
 
 #include <RuntimeDirectory.h>
 
@@ -170,6 +171,7 @@ main(int argc, char** argv)
 		fprintf(stderr, "display_server: cannot start: %s\n", strerror(status));
 		return 1;
 	}
+	BPrivate::NotifyServiceReady(("listening on " + socketPath).c_str());
 	status = server->Run();
 	return status == B_OK ? 0 : 1;
 }

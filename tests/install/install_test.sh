@@ -66,7 +66,8 @@ for program in desknote deskctl display_server desktop_host; do
 done
 cp "$source/tests/install/PlatformNote.cpp" "$work/"
 
-# The rest runs with the build and source trees hidden.
+# The rest runs with the build and source trees hidden, and the staged tree
+# at /opt/desknote.
 cat >"$work/inside.sh" <<'INSIDE'
 set -euo pipefail
 work="$1" prefix="$2" build="$3" source="$4" cxx="$5" extra="$6"
@@ -75,12 +76,19 @@ children=()
 stop_children() {
 	for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
 	wait
+	# The session's servers are no one's children.
+	"$prefix/bin/deskctl" session stop >/dev/null 2>&1 || true
 }
 trap stop_children EXIT
 cd "$work"
 mount -t tmpfs -o size=1m,mode=0755 hidden "$build"
 [ "$source" = "$build" ] || mount -t tmpfs -o size=1m,mode=0755 hidden "$source"
 [ ! -e "$build/bin" ] || fail "the build tree is still visible"
+# The staged tree at the prefix it was installed for, as a package puts it.
+mount -t tmpfs -o size=1m,mode=0755 opt /opt
+mkdir /opt/desknote
+mount --bind "$prefix" /opt/desknote
+prefix=/opt/desknote
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share" DESKNOTE_RUNTIME_DIR="$work/run"
@@ -102,18 +110,39 @@ pkg-config --exists desknote-be desknote-interface || fail "pkg-config does not 
 	-Wl,-rpath,"$(pkg-config --variable=libdir desknote-interface)" \
 	|| fail "a program for the platform does not build against the installed kits"
 
-"$prefix/bin/display_server" --backend headless >server.out 2>server.err &
-children+=("$!")
-wait_for "the display server's start" "$prefix/bin/deskctl" screen
-"$prefix/bin/desktop_host" >host.out 2>host.err &
-children+=("$!")
+# The user's session as `deskctl session install` writes it: units that
+# systemd accepts (no user manager runs here: systemd-analyze checks them,
+# their programs and their manual pages), and an autostart entry.
+unset XDG_RUNTIME_DIR
+"$prefix/bin/deskctl" session install >install.out || fail "deskctl session install failed"
+units="$XDG_CONFIG_HOME/systemd/user"
+grep -qx "ExecStart=$prefix/bin/display_server --backend auto" "$units/desknote-display.service" \
+	|| fail "the display unit does not run the installed server"
+grep -qx "Exec=$prefix/bin/deskctl session start" "$XDG_CONFIG_HOME/autostart/desknote-session.desktop" \
+	|| fail "the autostart entry does not start the installed session"
+mkdir -m 700 "$work/xdg"
+for folder in "$units" "$prefix/lib/systemd/user"; do
+	XDG_RUNTIME_DIR="$work/xdg" MANPATH="$prefix/share/man" systemd-analyze --user verify \
+		"$folder/desknote-display.service" "$folder/desknote-desktop.service" >verify.out 2>&1 \
+		|| fail "systemd-analyze verify refuses the units in $folder: $(cat verify.out)"
+	[ ! -s verify.out ] || fail "systemd-analyze verify warns about $folder: $(cat verify.out)"
+done
+grep -qx "Exec=$prefix/bin/desknote" "$prefix/share/applications/desknote.desktop" \
+	|| fail "the desktop entry does not run the installed desknote"
+[ -f "$prefix/share/icons/hicolor/32x32/apps/desknote.png" ] || fail "no icon is installed"
+
+# The session, started as the autostart entry starts it where no user
+# manager runs: each server is waited for until it says it is ready.
+"$prefix/bin/deskctl" session start >session.out 2>session.err \
+	|| fail "deskctl session start failed: $(cat session.err)"
+"$prefix/bin/deskctl" screen >/dev/null || fail "the display server does not answer once ready"
 # The creator, opened once, records the note's code in the application
 # database, where the Desktop finds it.
 "$prefix/bin/desknote" >creator.out 2>creator.err &
 children+=("$!")
 creator_shown() { "$prefix/bin/deskctl" windows | grep -q "$(printf '\t')desknote\$"; }
 wait_for "the creator's window" creator_shown
-wait_for "the Desktop's start" ./platform_note "from the installed copy" 200 150
+./platform_note "from the installed copy" 200 150 || fail "the note was not placed"
 
 cd /
 listing="$("$prefix/bin/desknote" --list)"
@@ -128,7 +157,11 @@ grep -q "$prefix/bin/desktop_host" <<<"$records" || fail "the database lacks the
 grep -q "$prefix/lib/libdesknote-addon.so" <<<"$records" \
 	|| fail "the database lacks the installed add-on"
 if grep -q "$build" <<<"$records"; then fail "the database records a build path"; fi
-echo "installed session: note placed and listed"
+"$prefix/bin/deskctl" session stop || fail "deskctl session stop failed"
+"$prefix/bin/deskctl" screen >/dev/null 2>&1 && fail "the display server still runs"
+grep -q "from the installed copy" "$XDG_CONFIG_HOME/desknote/Desktop_shelf" \
+	|| fail "the Desktop did not save the note"
+echo "installed session: note placed, listed and saved"
 INSIDE
 unshare --mount --propagation private bash "$work/inside.sh" "$work" "$prefix" "$build" \
 	"$source" "$cxx" "$extra"

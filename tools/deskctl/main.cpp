@@ -2,6 +2,7 @@
 #include "BackgroundCommand.h"
 #include "DeskControl.h"
 #include "ParseNumber.h"
+#include "SessionCommand.h"
 
 #include <Message.h>
 #include <ServerProtocol.h>
@@ -63,6 +64,11 @@ static const char* kUsage =
 	"\n"
 	"  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n"
 	"\n"
+	"  session install|uninstall|start|stop\n"
+	"        install: the user units and the autostart entry that start the\n"
+	"        session (the display server, then the desktop host) at login, for\n"
+	"        the programs beside this deskctl; uninstall removes them; start and\n"
+	"        stop the session now (through the user manager when one runs)\n"
 	"  --help, --version\n"
 	"        this text; the release of this program\n"
 	"\n"
@@ -221,6 +227,8 @@ main(int argc, char** argv)
 		printf("deskctl %s\n", DESKNOTE_VERSION);
 		return 0;
 	}
+	if (command == "session")
+		return RunSessionCommand(argc - 2, argv + 2);
 	Arguments arguments;
 	std::string problem;
 	if (!SplitArguments(argc, argv, &arguments, &problem))
