@@ -18,6 +18,11 @@ packages=(
 	xclip
 	dbus libsystemd-dev
 	attr
+	# The wayland backend, and the tests that run it on a real compositor:
+	# sway (headless), swaybg for its background, grim for screenshots,
+	# wtype for keys.
+	libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+	sway swaybg grim wtype
 )
 
 missing=()

@@ -8,7 +8,9 @@
 
 #include "ShelfPrivate.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <string.h>
 
 constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
@@ -48,7 +50,13 @@ status_t ShelfSaver::Restore()
 	ShelfLoadReport report;
 	std::vector<char> onDisk;
 	status_t status = fStore.Load(&contents, &report, &onDisk);
-	if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != B_BAD_DATA) {
+	// A refused file that the store could set aside leaves the path free:
+	// the shelf starts empty and may be saved there.
+	struct stat info;
+	bool refusedAndGone = status == B_NOT_ALLOWED && lstat(fStore.Path(), &info) != 0
+		&& errno == ENOENT;
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != B_BAD_DATA
+		&& !refusedAndGone) {
 		// What could not be read is never replaced.
 		fprintf(stderr, "desktop_host: cannot read the shelf's save file %s: %s; the shelf "
 			"will not be saved over it\n", fStore.Path(), strerror(status));

@@ -2,6 +2,7 @@
 
 #include "HeadlessBackend.h"
 #include "SdlBackend.h"
+#include "WaylandBackend.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,6 +30,12 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 		return InitBackend(new HeadlessBackend, options, _backend);
 	if (name == "sdl")
 		return InitBackend(new SdlBackend, options, _backend);
+	if (name == "wayland") {
+		status_t status = InitBackend(new WaylandBackend, options, _backend);
+		if (status != B_OK)
+			fprintf(stderr, "display_server: %s\n", WaylandBackend::LastError().c_str());
+		return status;
+	}
 	if (name != "auto")
 		return B_BAD_VALUE;
 

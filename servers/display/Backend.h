@@ -8,6 +8,7 @@
 #define BACKEND_H
 
 #include "InputEvent.h"
+#include "Surface.h"
 
 #include <SupportDefs.h>
 
@@ -22,6 +23,8 @@ struct BackendOptions {
 	int32 height = 768;
 	bool fullScreen = false;
 	std::string title = "desknote";
+	// For backends that show windows as surfaces of the outer desktop.
+	presentation_mode mode = PRESENT_DESKTOP;
 };
 
 class Backend {
@@ -57,6 +60,29 @@ public:
 	// when it cannot have, or cannot be read. May wait a moment (bounded)
 	// for the outer desktop to answer.
 	virtual bool ReadSystemClipboard(std::string* text) { return false; }
+
+	// Backends that show every window as a surface of the outer desktop
+	// (wayland) say so; the server then tells them of each window instead of
+	// presenting one frame, and their input names the window it fell on
+	// (InputEvent::window).
+	virtual bool PresentsSurfaces() const { return false; }
+	virtual presentation_mode Mode() const { return PRESENT_DESKTOP; }
+	// Shows the window id as a surface of that role. B_OK, or why not (the
+	// window is then not shown).
+	virtual status_t MapSurface(int32 id, const SurfaceSpec& spec) { return B_UNSUPPORTED; }
+	// The window moved, resized, or changed title or role.
+	virtual void ConfigureSurface(int32 id, const SurfaceSpec& spec) {}
+	virtual void UnmapSurface(int32 id) {}
+	// Memory to draw the surface's next frame in, when the outer desktop is
+	// ready for one (false: not yet; the backend's EventFD() wakes the
+	// server when it is). It holds an older frame: *stale (surface pixels)
+	// is what differs from the last frame shown and must be drawn again.
+	virtual bool BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
+	{
+		return false;
+	}
+	// Shows the frame begun; damage is what changed since the last one.
+	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
 
 	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
 	// WAYLAND_DISPLAY is set and SDL comes up, headless otherwise. B_OK and

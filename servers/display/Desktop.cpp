@@ -63,6 +63,7 @@ Desktop::Now()
 Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& settingsPath)
 	:
 	fSink(sink),
+	fDamageListener(NULL),
 	fSettings(settings),
 	fSettingsPath(settingsPath),
 	fRouter(*this),
@@ -100,6 +101,8 @@ Desktop::_Damage(const ServerWindow* window)
 	Region shape;
 	Decorator::Shape(window->Layout(fDecorator), &shape);
 	fCompositor.Invalidate(shape);
+	if (fDamageListener != NULL)
+		fDamageListener->WindowDamaged(window, shape);
 }
 
 
@@ -372,6 +375,8 @@ Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 c
 			.OffsetBy(content.left, content.top));
 	}
 	fCompositor.Invalidate(damage);
+	if (fDamageListener != NULL)
+		fDamageListener->WindowDamaged(window, damage);
 	return B_OK;
 }
 

@@ -41,6 +41,15 @@ struct WindowUpdate {
 	uint32 workspaces = 0;
 };
 
+// Told of every change to the pixels of a window shown on the current
+// workspace, in screen pixels and not clipped to the screen: a backend that
+// shows windows as surfaces of their own draws each one apart.
+class WindowDamageListener {
+public:
+	virtual ~WindowDamageListener() {}
+	virtual void WindowDamaged(const ServerWindow* window, const Region& damage) = 0;
+};
+
 class Desktop {
 public:
 	// Neither is owned; both must outlive the Desktop. settingsPath empty:
@@ -106,6 +115,8 @@ public:
 	// call that asked.
 	void Compose(Region* composed = NULL);
 	Compositor& GetCompositor() { return fCompositor; }
+	// Not owned; NULL for none.
+	void SetDamageListener(WindowDamageListener* listener) { fDamageListener = listener; }
 	Decorator& GetDecorator() { return fDecorator; }
 	const DisplaySettings& Settings() const { return *fSettings; }
 
@@ -127,6 +138,7 @@ private:
 	uint32 _ResolveWorkspaces(uint32 workspaces, int32 feel) const;
 
 	EventSink* fSink;
+	WindowDamageListener* fDamageListener;
 	DisplaySettings* fSettings;
 	std::string fSettingsPath;
 	Compositor fCompositor;

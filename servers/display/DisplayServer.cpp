@@ -42,6 +42,7 @@ DisplayServer::DisplayServer(Backend* backend, const std::string& socketPath,
 DisplayServer::~DisplayServer()
 {
 	fClients.clear();
+	fSurfaces.reset();
 	if (fListener >= 0) {
 		close(fListener);
 		unlink(fSocketPath.c_str());
@@ -78,6 +79,8 @@ DisplayServer::Init()
 		return status;
 	fTitleRenderer.reset(FontTitleRenderer::Create());
 	fDesktop.GetDecorator().SetTitleRenderer(fTitleRenderer.get());
+	if (fBackend->PresentsSurfaces())
+		fSurfaces.reset(new SurfacePresenter(fDesktop, *fBackend, fBackend->Mode()));
 
 	// Never take the socket from a server that still answers on it.
 	BPrivate::Connection* existing = NULL;
@@ -267,6 +270,10 @@ DisplayServer::_CloseDeadClients()
 void
 DisplayServer::_ComposeAndPresent()
 {
+	if (fSurfaces != NULL) {
+		fSurfaces->Present();
+		return;
+	}
 	if (!fDesktop.NeedsCompose())
 		return;
 	Region composed;

@@ -18,6 +18,7 @@
 #include "Desktop.h"
 #include "DisplaySettings.h"
 #include "RequestHandler.h"
+#include "SurfacePresenter.h"
 #include "WindowEvent.h"
 
 #include <map>
@@ -68,6 +69,8 @@ private:
 	Desktop fDesktop;
 	std::unique_ptr<TitleRenderer> fTitleRenderer;
 	RequestHandler fRequests;
+	// For a backend that shows windows as surfaces; NULL for the others.
+	std::unique_ptr<SurfacePresenter> fSurfaces;
 	int fEpoll;
 	int fListener;
 	int fSignals;

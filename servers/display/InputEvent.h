@@ -22,7 +22,10 @@ enum input_event_type {
 	// held buttons and keys are released.
 	INPUT_RELEASE_ALL,
 	// The backend's window was closed: the server ends.
-	INPUT_QUIT
+	INPUT_QUIT,
+	// The outer desktop asks the window (InputEvent::window) to close, as a
+	// click on its close box does.
+	INPUT_CLOSE_WINDOW
 };
 
 struct InputEvent {
@@ -39,6 +42,13 @@ struct InputEvent {
 	int32 repeat = 0;         // > 0 for auto-repeated key downs
 	float wheelX = 0;
 	float wheelY = 0;         // positive: towards the user (scroll down)
+	// Pointer events of a backend that shows windows as surfaces: the window
+	// whose surface the pointer is on (x, y are still screen pixels), or
+	// kOutsideWindows; kAnyWindow: the topmost window under the point.
+	int32 window = kAnyWindow;
+
+	static constexpr int32 kAnyWindow = -1;
+	static constexpr int32 kOutsideWindows = -2;
 };
 
 #endif  // INPUT_EVENT_H

@@ -24,6 +24,7 @@ InputRouter::InputRouter(Desktop& desktop)
 	fDesktop(desktop),
 	fX(0),
 	fY(0),
+	fSurfaceWindow(InputEvent::kAnyWindow),
 	fButtons(0),
 	fModifiers(0),
 	fKeyStates(),
@@ -68,9 +69,17 @@ void
 InputRouter::Handle(const InputEvent& event)
 {
 	if (event.type <= INPUT_WHEEL && isfinite(event.x) && isfinite(event.y)) {
-		IntRect screen = fDesktop.ScreenBounds();
-		fX = fminf(fmaxf(event.x, screen.left), screen.right - 1);
-		fY = fminf(fmaxf(event.y, screen.top), screen.bottom - 1);
+		fSurfaceWindow = event.window;
+		if (event.window == InputEvent::kAnyWindow) {
+			IntRect screen = fDesktop.ScreenBounds();
+			fX = fminf(fmaxf(event.x, screen.left), screen.right - 1);
+			fY = fminf(fmaxf(event.y, screen.top), screen.bottom - 1);
+		} else {
+			// On a window's own surface: where the window is, even off the
+			// server's screen.
+			fX = event.x;
+			fY = event.y;
+		}
 	}
 	switch (event.type) {
 		case INPUT_MOUSE_MOVED:
@@ -102,15 +111,43 @@ InputRouter::Handle(const InputEvent& event)
 			break;
 		case INPUT_QUIT:
 			break;
+		case INPUT_CLOSE_WINDOW: {
+			if (fDesktop.FindWindow(event.window) == NULL)
+				break;
+			WindowEvent quit;
+			quit.window = event.window;
+			quit.what = B_QUIT_REQUESTED;
+			quit.when = event.when;
+			fDesktop.Send(quit);
+			break;
+		}
 	}
+}
+
+
+ServerWindow*
+InputRouter::_WindowAt(float x, float y) const
+{
+	if (fSurfaceWindow == InputEvent::kAnyWindow) {
+		return fDesktop.Windows().TopWindowAt(fDesktop.GetDecorator(),
+			fDesktop.CurrentWorkspace(), (int32)floorf(x), (int32)floorf(y));
+	}
+	// The backend shows windows as surfaces and said which one is under the
+	// pointer: only that one may be hit.
+	ServerWindow* window = fDesktop.FindWindow(fSurfaceWindow);
+	if (window == NULL || !WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
+		return NULL;
+	DecoratorLayout layout = window->Layout(fDesktop.GetDecorator());
+	if (Decorator::HitTest(layout, (int32)floorf(x), (int32)floorf(y)) == DECORATOR_NONE)
+		return NULL;
+	return window;
 }
 
 
 ServerWindow*
 InputRouter::_ContentWindowAt(float x, float y) const
 {
-	ServerWindow* window = fDesktop.Windows().TopWindowAt(fDesktop.GetDecorator(),
-		fDesktop.CurrentWorkspace(), (int32)floorf(x), (int32)floorf(y));
+	ServerWindow* window = _WindowAt(x, y);
 	if (window == NULL)
 		return NULL;
 	DecoratorLayout layout = window->Layout(fDesktop.GetDecorator());
@@ -233,8 +270,7 @@ InputRouter::_MouseDown(const InputEvent& event)
 		return;
 	}
 
-	ServerWindow* window = fDesktop.Windows().TopWindowAt(fDesktop.GetDecorator(),
-		fDesktop.CurrentWorkspace(), (int32)floorf(fX), (int32)floorf(fY));
+	ServerWindow* window = _WindowAt(fX, fY);
 	if (window == NULL) {
 		fMode = POINTER_DESKTOP;
 		fTarget = -1;

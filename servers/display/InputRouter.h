@@ -100,6 +100,9 @@ private:
 	void _SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes,
 		int32 rawChar, int32 repeat);
 
+	// The topmost window whose frame or content is at the point (only the
+	// one whose surface the event fell on, for a surface backend).
+	ServerWindow* _WindowAt(float x, float y) const;
 	ServerWindow* _ContentWindowAt(float x, float y) const;
 	void _UpdatePointerWindow(bigtime_t when);
 	void _SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32 clicks,
@@ -118,6 +121,7 @@ private:
 	Desktop& fDesktop;
 	float fX;
 	float fY;
+	int32 fSurfaceWindow;    // InputEvent::window of the last pointer event
 	int32 fButtons;
 	int32 fModifiers;
 	uint8 fKeyStates[16];

@@ -25,7 +25,11 @@ static const char* kUsage =
 	"  --backend NAME   sdl: a window on the desktop (X11 or Wayland, as SDL picks;\n"
 	"                   SDL_VIDEODRIVER chooses); headless: memory only;\n"
 	"                   auto (default): sdl when DISPLAY or WAYLAND_DISPLAY is set\n"
-	"                   and SDL starts, headless otherwise\n"
+	"                   and SDL starts, headless otherwise; wayland: every window\n"
+	"                   a surface of a Wayland compositor with the layer shell\n"
+	"                   (sway, Hyprland, KDE Plasma, river, niri; not GNOME)\n"
+	"  --mode desktop   wayland: the Desktop window is the outputs' background\n"
+	"                   (for compositors without a desktop of their own)\n"
 	"  --size WxH       screen size in pixels (default 1024x768)\n"
 	"  --fullscreen     sdl: cover the whole display (its size wins over --size)\n"
 	"  --socket PATH    where clients connect (default $DESKNOTE_DISPLAY, else\n"
@@ -80,6 +84,7 @@ main(int argc, char** argv)
 	BackendOptions options;
 	static const struct option kOptions[] = {
 		{"backend", required_argument, NULL, 'b'},
+		{"mode", required_argument, NULL, 'm'},
 		{"size", required_argument, NULL, 's'},
 		{"fullscreen", no_argument, NULL, 'f'},
 		{"socket", required_argument, NULL, 'S'},
@@ -93,9 +98,19 @@ main(int argc, char** argv)
 		switch (option) {
 			case 'b':
 				backendName = optarg;
-				if (backendName != "auto" && backendName != "sdl" && backendName != "headless") {
+				if (backendName != "auto" && backendName != "sdl" && backendName != "headless"
+					&& backendName != "wayland") {
 					fprintf(stderr, "display_server: unknown backend \"%s\"\n%s", optarg,
 						kUsage);
+					return 2;
+				}
+				break;
+			case 'm':
+				if (strcmp(optarg, "desktop") == 0)
+					options.mode = PRESENT_DESKTOP;
+				else {
+					fprintf(stderr, "display_server: unknown mode \"%s\" (the wayland "
+						"backend has desktop)\n", optarg);
 					return 2;
 				}
 				break;

@@ -1,0 +1,461 @@
+#include "WaylandInput.h"
+
+#include "Desktop.h"
+#include "KeyMap.h"
+#include "SdlInput.h"
+#include "WaylandBackend.h"
+#include "WaylandSurface.h"
+
+#include "xdg-shell-client.h"
+
+#include <ServerProtocol.h>
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+
+WaylandInput::WaylandInput(WaylandBackend& backend, wl_seat* seat)
+	:
+	fBackend(backend),
+	fSeat(seat),
+	fPointer(NULL),
+	fKeyboard(NULL),
+	fXkb(xkb_context_new(XKB_CONTEXT_NO_FLAGS)),
+	fKeymap(NULL),
+	fXkbState(NULL),
+	fWindow(InputEvent::kOutsideWindows),
+	fX(0),
+	fY(0),
+	fButtons(0),
+	fModifiers(0),
+	fSwallowed(0)
+{
+	static const wl_seat_listener kSeatListener = {_SeatCapabilities, _SeatName};
+	wl_seat_add_listener(fSeat, &kSeatListener, this);
+}
+
+
+WaylandInput::~WaylandInput()
+{
+	if (fPointer != NULL)
+		wl_pointer_destroy(fPointer);
+	if (fKeyboard != NULL)
+		wl_keyboard_destroy(fKeyboard);
+	if (fXkbState != NULL)
+		xkb_state_unref(fXkbState);
+	if (fKeymap != NULL)
+		xkb_keymap_unref(fKeymap);
+	if (fXkb != NULL)
+		xkb_context_unref(fXkb);
+}
+
+
+void
+WaylandInput::TakeEvents(std::vector<InputEvent>* events)
+{
+	events->insert(events->end(), fEvents.begin(), fEvents.end());
+	fEvents.clear();
+}
+
+
+InputEvent
+WaylandInput::_Event(input_event_type type) const
+{
+	InputEvent event;
+	event.type = type;
+	event.when = Desktop::Now();
+	event.x = fX;
+	event.y = fY;
+	event.window = fWindow;
+	event.buttons = fButtons;
+	event.modifiers = fModifiers;
+	return event;
+}
+
+
+void
+WaylandInput::_Capabilities(uint32 capabilities)
+{
+	bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+	if (pointer && fPointer == NULL) {
+		fPointer = wl_seat_get_pointer(fSeat);
+		static const wl_pointer_listener kPointerListener = {
+			_PointerEnter, _PointerLeave, _PointerMotion, _PointerButton, _PointerAxis,
+			NULL, NULL, NULL, NULL
+		};
+		wl_pointer_add_listener(fPointer, &kPointerListener, this);
+	} else if (!pointer && fPointer != NULL) {
+		wl_pointer_release(fPointer);
+		fPointer = NULL;
+		if (fButtons != 0) {
+			fButtons = 0;
+			fEvents.push_back(_Event(INPUT_RELEASE_ALL));
+		}
+	}
+	bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+	if (keyboard && fKeyboard == NULL) {
+		fKeyboard = wl_seat_get_keyboard(fSeat);
+		static const wl_keyboard_listener kKeyboardListener = {
+			_KeyboardKeymap, _KeyboardEnter, _KeyboardLeave, _KeyboardKey,
+			_KeyboardModifiers, _KeyboardRepeat
+		};
+		wl_keyboard_add_listener(fKeyboard, &kKeyboardListener, this);
+	} else if (!keyboard && fKeyboard != NULL) {
+		wl_keyboard_release(fKeyboard);
+		fKeyboard = NULL;
+	}
+}
+
+
+void
+WaylandInput::_PointerAt(wl_surface* surface, double x, double y)
+{
+	WaylandSurface* shown = surface != NULL ? fBackend.SurfaceFor(surface) : NULL;
+	if (shown == NULL) {
+		fWindow = InputEvent::kOutsideWindows;
+		return;
+	}
+	fWindow = shown->ID();
+	fX = (float)(shown->Spec().frame.left + x);
+	fY = (float)(shown->Spec().frame.top + y);
+}
+
+
+static int32
+ButtonFor(uint32 evdev)
+{
+	switch (evdev) {
+		case BTN_LEFT:
+			return DS_PRIMARY_MOUSE_BUTTON;
+		case BTN_RIGHT:
+			return DS_SECONDARY_MOUSE_BUTTON;
+		case BTN_MIDDLE:
+			return DS_TERTIARY_MOUSE_BUTTON;
+		default:
+			return 0;
+	}
+}
+
+
+void
+WaylandInput::_Button(uint32 serial, uint32 time, uint32 evdev, uint32 state)
+{
+	int32 button = ButtonFor(evdev);
+	if (button == 0)
+		return;
+	bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+	if (down) {
+		fBackend.SetLastPress(serial);
+		WaylandSurface* surface = fBackend.FindSurface(fWindow);
+		if (button == DS_PRIMARY_MOUSE_BUTTON && fButtons == 0 && surface != NULL
+			&& surface->Toplevel() != NULL) {
+			const IntRect& frame = surface->Spec().frame;
+			int32 x = (int32)(fX - frame.left);
+			int32 y = (int32)(fY - frame.top);
+			if (surface->Spec().moveArea.Contains(x, y)) {
+				// Only the compositor can move a toplevel.
+				xdg_toplevel_move(surface->Toplevel(), fSeat, serial);
+				fSwallowed |= button;
+				return;
+			}
+		}
+		fButtons |= button;
+	} else {
+		if ((fSwallowed & button) != 0) {
+			fSwallowed &= ~button;
+			return;
+		}
+		if ((fButtons & button) == 0)
+			return;
+		fButtons &= ~button;
+	}
+	fEvents.push_back(_Event(down ? INPUT_MOUSE_DOWN : INPUT_MOUSE_UP));
+}
+
+
+int32
+WaylandInput::KeyForSymbol(uint32 symbol)
+{
+	if (symbol >= XKB_KEY_F1 && symbol <= XKB_KEY_F12)
+		return 0x02 + (int32)(symbol - XKB_KEY_F1);
+	switch (symbol) {
+		case XKB_KEY_Escape: return 0x01;
+		case XKB_KEY_Print: return 0x0e;
+		case XKB_KEY_Scroll_Lock: return 0x0f;
+		case XKB_KEY_Pause: return 0x10;
+		case XKB_KEY_BackSpace: return 0x1e;
+		case XKB_KEY_Insert: return 0x1f;
+		case XKB_KEY_Home: return 0x20;
+		case XKB_KEY_Prior: return 0x21;
+		case XKB_KEY_Num_Lock: return 0x22;
+		case XKB_KEY_KP_Divide: return 0x23;
+		case XKB_KEY_KP_Multiply: return 0x24;
+		case XKB_KEY_KP_Subtract: return 0x25;
+		case XKB_KEY_Tab: case XKB_KEY_ISO_Left_Tab: return 0x26;
+		case XKB_KEY_Delete: return 0x34;
+		case XKB_KEY_End: return 0x35;
+		case XKB_KEY_Next: return 0x36;
+		case XKB_KEY_KP_Add: return 0x3a;
+		case XKB_KEY_Caps_Lock: return 0x3b;
+		case XKB_KEY_Return: return 0x47;
+		case XKB_KEY_Shift_L: return 0x4b;
+		case XKB_KEY_Shift_R: return 0x56;
+		case XKB_KEY_Up: return 0x57;
+		case XKB_KEY_KP_Enter: return 0x5b;
+		case XKB_KEY_Control_L: return 0x5c;
+		case XKB_KEY_Alt_L: return 0x5d;
+		case XKB_KEY_space: return 0x5e;
+		case XKB_KEY_Alt_R: case XKB_KEY_ISO_Level3_Shift: return 0x5f;
+		case XKB_KEY_Control_R: return 0x60;
+		case XKB_KEY_Left: return 0x61;
+		case XKB_KEY_Down: return 0x62;
+		case XKB_KEY_Right: return 0x63;
+		case XKB_KEY_Super_L: return 0x66;
+		case XKB_KEY_Super_R: return 0x67;
+		case XKB_KEY_Menu: return 0x68;
+		default:
+			break;
+	}
+	// Printable ASCII: the key of the platform's map that types it.
+	uint32 character = xkb_keysym_to_utf32(symbol);
+	if (character >= 'A' && character <= 'Z')
+		character += 'a' - 'A';
+	if (character > ' ' && character < 0x7f)
+		return KeyMap::KeyForCharacter(character);
+	return 0;
+}
+
+
+void
+WaylandInput::_Key(uint32 evdev, uint32 state, uint32 time)
+{
+	if (fXkbState == NULL)
+		return;
+	xkb_keycode_t code = evdev + 8;
+	xkb_keysym_t symbol = xkb_state_key_get_one_sym(fXkbState, code);
+	// The symbol without modifiers names the key.
+	const xkb_keysym_t* plainSymbols = NULL;
+	xkb_layout_index_t layout = xkb_state_key_get_layout(fXkbState, code);
+	int count = xkb_keymap_key_get_syms_by_level(fKeymap, code,
+		layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &plainSymbols);
+	xkb_keysym_t plainSymbol = count > 0 ? plainSymbols[0] : symbol;
+	int32 key = KeyForSymbol(plainSymbol);
+	if (key == 0)
+		key = KeyForSymbol(symbol);
+	bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+
+	char text[16] = "";
+	xkb_state_key_get_utf8(fXkbState, code, text, sizeof(text));
+	uint32 plain = xkb_keysym_to_utf32(plainSymbol);
+
+	if (key == 0) {
+		// A character no key of the platform's map types (a keyboard of
+		// another language, a typing tool): it is typed as text.
+		if (down && text[0] != '\0' && (unsigned char)text[0] >= ' ') {
+			InputEvent event = _Event(INPUT_TEXT);
+			event.bytes = text;
+			fEvents.push_back(event);
+		}
+		return;
+	}
+
+	InputEvent event = _Event(down ? INPUT_KEY_DOWN : INPUT_KEY_UP);
+	event.key = key;
+	if (KeyMap::ModifierForKey(key) != 0) {
+		fEvents.push_back(event);
+		return;
+	}
+	if (!down) {
+		if (key >= 128 || fKeyText[key].empty())
+			return;
+		event.bytes = fKeyText[key];
+		event.rawChar = plain > 0 && plain < 0x80 ? (int32)plain : (uint8)event.bytes[0];
+		fKeyText[key].clear();
+		fEvents.push_back(event);
+		return;
+	}
+
+	uint8 special = SdlInput::SpecialByteForKey(key);
+	std::string bytes;
+	if (special != 0)
+		bytes.assign(1, (char)special);
+	else if ((fModifiers & DS_CONTROL_KEY) != 0 && (fModifiers & DS_COMMAND_KEY) == 0
+		&& plain >= 'a' && plain <= 'z')
+		bytes.assign(1, (char)(plain - 'a' + 1));
+	else if ((fModifiers & DS_COMMAND_KEY) != 0 && plain > 0 && plain < 0x80)
+		bytes.assign(1, (char)plain);
+	else
+		bytes = text;
+	if (bytes.empty())
+		return;
+	event.bytes = bytes;
+	event.rawChar = special != 0 ? special
+		: (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
+	if (key < 128)
+		fKeyText[key] = bytes;
+	fEvents.push_back(event);
+}
+
+
+void
+WaylandInput::_SeatCapabilities(void* data, wl_seat* seat, uint32 capabilities)
+{
+	((WaylandInput*)data)->_Capabilities(capabilities);
+}
+
+
+void
+WaylandInput::_SeatName(void* data, wl_seat* seat, const char* name)
+{
+}
+
+
+void
+WaylandInput::_PointerEnter(void* data, wl_pointer* pointer, uint32 serial,
+	wl_surface* surface, int32 x, int32 y)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	input->_PointerAt(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
+}
+
+
+void
+WaylandInput::_PointerLeave(void* data, wl_pointer* pointer, uint32 serial,
+	wl_surface* surface)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	input->fWindow = InputEvent::kOutsideWindows;
+	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
+}
+
+
+void
+WaylandInput::_PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32 x, int32 y)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	WaylandSurface* surface = input->fBackend.FindSurface(input->fWindow);
+	if (surface == NULL)
+		return;
+	input->_PointerAt(surface->Surface(), wl_fixed_to_double(x), wl_fixed_to_double(y));
+	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
+}
+
+
+void
+WaylandInput::_PointerButton(void* data, wl_pointer* pointer, uint32 serial, uint32 time,
+	uint32 button, uint32 state)
+{
+	((WaylandInput*)data)->_Button(serial, time, button, state);
+}
+
+
+void
+WaylandInput::_PointerAxis(void* data, wl_pointer* pointer, uint32 time, uint32 axis,
+	int32 value)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	InputEvent event = input->_Event(INPUT_WHEEL);
+	// A wheel step is 10 units of the compositor's scroll distance.
+	float steps = (float)(wl_fixed_to_double(value) / 10.0);
+	if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
+		event.wheelY = steps;
+	else
+		event.wheelX = steps;
+	input->fEvents.push_back(event);
+}
+
+
+void
+WaylandInput::_KeyboardKeymap(void* data, wl_keyboard* keyboard, uint32 format, int32 fd,
+	uint32 size)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || input->fXkb == NULL) {
+		close(fd);
+		return;
+	}
+	void* text = mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
+	close(fd);
+	if (text == MAP_FAILED)
+		return;
+	// The map is a C string of size bytes, its last one the terminating 0.
+	xkb_keymap* keymap = xkb_keymap_new_from_buffer(input->fXkb, (const char*)text,
+		strnlen((const char*)text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
+		XKB_KEYMAP_COMPILE_NO_FLAGS);
+	munmap(text, size);
+	if (keymap == NULL)
+		return;
+	if (input->fXkbState != NULL)
+		xkb_state_unref(input->fXkbState);
+	if (input->fKeymap != NULL)
+		xkb_keymap_unref(input->fKeymap);
+	input->fKeymap = keymap;
+	input->fXkbState = xkb_state_new(keymap);
+}
+
+
+void
+WaylandInput::_KeyboardEnter(void* data, wl_keyboard* keyboard, uint32 serial,
+	wl_surface* surface, wl_array* keys)
+{
+}
+
+
+void
+WaylandInput::_KeyboardLeave(void* data, wl_keyboard* keyboard, uint32 serial,
+	wl_surface* surface)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	for (std::string& text : input->fKeyText)
+		text.clear();
+}
+
+
+void
+WaylandInput::_KeyboardKey(void* data, wl_keyboard* keyboard, uint32 serial, uint32 time,
+	uint32 key, uint32 state)
+{
+	((WaylandInput*)data)->_Key(key, state, time);
+}
+
+
+void
+WaylandInput::_KeyboardModifiers(void* data, wl_keyboard* keyboard, uint32 serial,
+	uint32 depressed, uint32 latched, uint32 locked, uint32 group)
+{
+	WaylandInput* input = (WaylandInput*)data;
+	if (input->fXkbState == NULL)
+		return;
+	xkb_state_update_mask(input->fXkbState, depressed, latched, locked, 0, 0, group);
+	int32 modifiers = 0;
+	auto active = [&](const char* name) {
+		return xkb_state_mod_name_is_active(input->fXkbState, name,
+			XKB_STATE_MODS_EFFECTIVE) > 0;
+	};
+	if (active(XKB_MOD_NAME_SHIFT))
+		modifiers |= DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY;
+	if (active(XKB_MOD_NAME_CTRL))
+		modifiers |= DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY;
+	// Alt is the platform's Command key, the logo key its Option key.
+	if (active(XKB_MOD_NAME_ALT))
+		modifiers |= DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY;
+	if (active(XKB_MOD_NAME_LOGO))
+		modifiers |= DS_OPTION_KEY | DS_LEFT_OPTION_KEY;
+	if (active(XKB_MOD_NAME_CAPS))
+		modifiers |= DS_CAPS_LOCK;
+	if (active(XKB_MOD_NAME_NUM))
+		modifiers |= DS_NUM_LOCK;
+	input->fModifiers = modifiers;
+}
+
+
+void
+WaylandInput::_KeyboardRepeat(void* data, wl_keyboard* keyboard, int32 rate, int32 delay)
+{
+}
