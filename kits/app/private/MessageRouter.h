@@ -98,7 +98,7 @@ private:
 
 // The directory entry name for a signature: lower case, with every byte
 // outside [a-z0-9.+_-] escaped as %XX. Signatures compare without case.
-std::string EscapeSignature(const char* signature);
+_SYSTEM_EXPORT std::string EscapeSignature(const char* signature);
 
 }  // namespace BPrivate
 

@@ -35,7 +35,7 @@ namespace BPrivate {
 
 class Connection;
 
-class ServerLink {
+class _SYSTEM_EXPORT ServerLink {
 public:
 	typedef std::function<void(BMessage& event)> EventHandler;
 

@@ -47,7 +47,7 @@ struct CoverageMask {
 	PixelRect rect;
 };
 
-class FontEngine {
+class _SYSTEM_EXPORT FontEngine {
 public:
 	// The team's engine, made on first use and never destroyed (windows may
 	// still draw while the team exits).

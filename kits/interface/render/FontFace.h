@@ -21,7 +21,7 @@
 
 namespace BPrivate {
 
-class FontFace {
+class _SYSTEM_EXPORT FontFace {
 public:
 	// The face at location, or NULL when FreeType or HarfBuzz cannot load
 	// it.
