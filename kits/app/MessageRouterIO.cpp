@@ -106,8 +106,8 @@ bool MessageRouter::Impl::ReadLink(const std::shared_ptr<TeamLink>& link)
 		}
 		delete message;
 		if (status == B_BAD_DATA) {
-			fprintf(stderr, "messaging: closing the connection to team %d: bad frame\n",
-				(int)connection.PeerPID());
+			fprintf(stderr, "%s: messaging: closing the connection to team %d: bad frame\n",
+				program_invocation_short_name, (int)connection.PeerPID());
 			readStatus = B_BAD_DATA;
 		}
 		break;
@@ -159,7 +159,8 @@ void MessageRouter::Impl::IOLoop()
 		if (count < 0) {
 			if (errno == EINTR)
 				continue;
-			fprintf(stderr, "messaging: epoll_wait failed: %s\n", strerror(errno));
+			fprintf(stderr, "%s: messaging: epoll_wait failed: %s\n",
+				program_invocation_short_name, strerror(errno));
 			return;
 		}
 		for (int i = 0; i < count; i++) {

@@ -14,6 +14,7 @@
 #include "ViewPrivate.h"
 #include "render/Painter.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -194,7 +195,8 @@ status_t BWindow::_CreateBuffer(int32 width, int32 height)
 	ServerLink::Buffer buffer;
 	status_t status = ServerLink::CreateBuffer(width, height, &buffer);
 	if (status != B_OK) {
-		fprintf(stderr, "window \"%s\": no %d x %d content buffer: %s\n", Title(),
+		fprintf(stderr, "%s: window \"%s\": no %d x %d content buffer: %s\n",
+			program_invocation_short_name, Title(),
 			(int)width, (int)height, strerror(status));
 		_ReleaseBuffer();
 		return status;

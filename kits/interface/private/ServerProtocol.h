@@ -224,7 +224,11 @@ enum ds_message_code {
 // Events beyond the platform's own (see the table at the top).
 enum ds_event_code {
 	// The platform's private code for a drop.
-	DS_MESSAGE_DROPPED = '_MDP'
+	DS_MESSAGE_DROPPED = '_MDP',
+	// The server ends on purpose (a signal, its window closed); no window
+	// is named. The connection closes after it: the client's windows stop
+	// being shown without it being a fault.
+	DS_SERVER_QUITTING = 'dsQT'
 };
 
 // Field names.
