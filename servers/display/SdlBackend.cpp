@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "PixelBuffer.h"
 #include "SdlInput.h"
+#include "SdlWindowIdentity.h"
 
 #include <SDL.h>
 
@@ -104,6 +105,7 @@ SdlBackend::_Open(const BackendOptions& options)
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	SetSessionWindowClass();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		SetLastError(SDL_GetError());
 		return B_ERROR;
@@ -128,6 +130,7 @@ SdlBackend::_Open(const BackendOptions& options)
 		SetLastError(SDL_GetError());
 		return B_ERROR;
 	}
+	SetSessionWindowIcon(fWindow);
 	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
 	if (fRenderer == NULL)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
