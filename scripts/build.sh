@@ -4,7 +4,9 @@
 #   scripts/build.sh run       build/, the programs only when it is new (no
 #                              tests or benchmarks); shows the build's progress
 #   scripts/build.sh release   build/ with the tests and benchmarks (the default)
-#   scripts/build.sh asan      build-asan/, the sanitizer and fuzzer build (clang)
+#   scripts/build.sh asan      build-asan/, the address sanitizer and fuzzer
+#                              build (clang)
+#   scripts/build.sh tsan      build-tsan/, the thread sanitizer build (clang)
 set -euo pipefail
 root="$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)"
 kind="${1:-release}"
@@ -30,8 +32,13 @@ case "$kind" in
 		configured "$dir" || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
 			-DCMAKE_BUILD_TYPE=Debug -DDESKNOTE_SANITIZE=ON -DDESKNOTE_FUZZ=ON >/dev/null
 		;;
+	tsan)
+		dir="$root/build-tsan"
+		configured "$dir" || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
+			-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESKNOTE_TSAN=ON >/dev/null
+		;;
 	*)
-		echo "usage: $0 [run|release|asan]" >&2
+		echo "usage: $0 [run|release|asan|tsan]" >&2
 		exit 2
 		;;
 esac

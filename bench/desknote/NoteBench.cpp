@@ -1,7 +1,8 @@
 // desknote's own figures, on a real headless session: how long after
 // `desknote --text` ends the new text is on the screen (with and without a
-// background picture), and the desktop host's CPU time for one capture cycle
-// and for a workspace switch with 100 notes on the screen.
+// background picture), the desktop host's CPU time for one capture cycle,
+// how long after a change of the background a note shows it, and the host's
+// CPU time for a workspace switch with 100 notes on the screen.
 //
 // Usage: note_bench [repetitions]   (prints medians, in milliseconds)
 //
@@ -375,6 +376,91 @@ bool CaptureFigure(Session& session, int32 repetitions, BPoint leftTop,
 	return true;
 }
 
+// Waits for the screen to show the point, looking every millisecond for at
+// most 3 s; the milliseconds since start, or false.
+bool TimeToScreen(const Expected& point, bigtime_t start, const char* what,
+	double* milliseconds)
+{
+	bool shown;
+	while (!(shown = Near(PixelAt(point.x, point.y), point.pixel))
+		&& system_time() - start < 3000000)
+		snooze(1000);
+	if (!shown)
+		return Fail("%s not on the screen within 3 s: %s", what, Mismatch({point}).c_str());
+	*milliseconds = (system_time() - start) / 1000.0;
+	return true;
+}
+
+// Changes of workspace 1's background under the first note, from the
+// request to the note showing the new one: its picture set and taken away
+// (the settings written and B_RESTORE_BACKGROUND_IMAGE sent, as deskctl
+// background does), then its colour set through the screen. Leaves the
+// picture set.
+bool BackgroundFigures(Session& session, int32 repetitions, BPoint leftTop,
+	const Expected& overPicture)
+{
+	std::string image = session.files.Home() + "/picture.png";
+	BMessenger desktop(testing_support::kDesktopSignature);
+	rgb_color original;
+	if (sControl.DesktopColor(1, &original) != B_OK)
+		return Fail("no colour for workspace 1");
+	Expected overColour = {overPicture.x, overPicture.y,
+		BoxOver(((uint32)original.red << 16) | ((uint32)original.green << 8) | original.blue)};
+
+	printf("a background change, from the request to the note showing it (every 1 ms):\n");
+	std::vector<double> pictureSet, pictureGone, colour;
+	for (int32 i = 0; i < repetitions * 2; i++) {
+		bool set = i % 2 == 1;
+		BackgroundSettings settings;
+		status_t status = settings.ReadFromDesktop();
+		if (status == B_OK || status == B_ENTRY_NOT_FOUND) {
+			status = set ? settings.SetWorkspace(1, image.c_str(), 0, BPoint(0, 0))
+				: settings.ClearWorkspace(1);
+		}
+		if (status == B_OK)
+			status = settings.WriteToDesktop();
+		bigtime_t start = system_time();
+		if (status != B_OK || desktop.SendMessage(B_RESTORE_BACKGROUND_IMAGE) != B_OK)
+			return Fail("cannot change workspace 1's picture");
+		double sample;
+		if (!TimeToScreen(set ? overPicture : overColour, start,
+				set ? "the note over the new picture" : "the note without the picture", &sample))
+			return false;
+		(set ? pictureSet : pictureGone).push_back(sample);
+	}
+	PrintMedian("  picture set (a capture, 50 ms after posing):", pictureSet);
+	PrintMedian("  picture taken away:", pictureGone);
+
+	if (!WaitForScreen({overPicture}, "the note over the picture"))
+		return false;
+	BackgroundSettings settings;
+	if (settings.ReadFromDesktop() != B_OK || settings.ClearWorkspace(1) != B_OK
+		|| settings.WriteToDesktop() != B_OK
+		|| desktop.SendMessage(B_RESTORE_BACKGROUND_IMAGE) != B_OK
+		|| !WaitForScreen({overColour}, "the note without the picture"))
+		return Fail("cannot take workspace 1's picture away");
+	for (int32 i = 0; i < repetitions; i++) {
+		rgb_color next = i % 2 == 0 ? make_color(40, 160, 90) : original;
+		Expected shown = {overPicture.x, overPicture.y,
+			BoxOver(((uint32)next.red << 16) | ((uint32)next.green << 8) | next.blue)};
+		bigtime_t start = system_time();
+		if (sControl.SetDesktopColor(1, next, false) != B_OK)
+			return Fail("cannot set workspace 1's colour");
+		double sample;
+		if (!TimeToScreen(shown, start, "the note over the new colour", &sample))
+			return false;
+		colour.push_back(sample);
+	}
+	PrintMedian("  colour set through the screen:", colour);
+
+	if (sControl.SetDesktopColor(1, original, false) != B_OK
+		|| settings.SetWorkspace(1, image.c_str(), 0, BPoint(0, 0)) != B_OK
+		|| settings.WriteToDesktop() != B_OK
+		|| desktop.SendMessage(B_RESTORE_BACKGROUND_IMAGE) != B_OK)
+		return Fail("cannot give workspace 1 its picture back");
+	return WaitForScreen({overPicture}, "the note over the picture again");
+}
+
 // 99 more notes, then switches between the two workspaces, each until
 // every note shows what is under it.
 bool SwitchFigures(Session& session, int32 repetitions, const Expected& firstOverColour,
@@ -452,6 +538,7 @@ bool Run(int32 repetitions)
 	Expected overPicture = {x, y, BoxOver(ImageAt(x, y))};
 	return TextFigures(session, repetitions, leftTop, overColour, overPicture)
 		&& CaptureFigure(session, repetitions, leftTop, overPicture)
+		&& BackgroundFigures(session, repetitions, leftTop, overPicture)
 		&& SwitchFigures(session, repetitions, overColour, overPicture);
 }
 

@@ -160,9 +160,9 @@ void xReplicant::FrameMoved(BPoint newPosition)
 	if (IsHidden())
 		return;
 
+	// Also when the corner lies off the screen: the capture then takes the
+	// part that is on it.
 	BPoint where = Window()->ConvertToScreen(newPosition);
-	if (!fScreen.Frame().Contains(where))
-		return;
 	if (where == fScreenOrigin)
 		return;
 
@@ -196,16 +196,26 @@ void xReplicant::AddDragger()
 
 void xReplicant::UpdateBackgroundTransparency()
 {
+	bool hadScreenShot = fHaveScreenShot;
 	fHaveScreenShot = false;
 
+	// The Desktop's settings as they are now, not as they were when the view
+	// was built.
+	if (fIsReplicant)
+		fScreen.ReadBackgroundTable();
 	int32 workspace = current_workspace();
 	if (fIsReplicant && workspace >= 0 && workspace < 32
 		&& fScreen.fHasBackgroundImage[workspace]) {
 		PoseForScreenShot();
-	} else {
-		fBackgroundColor = fScreen.DesktopColor();
-		SetHighColor(fBackgroundColor);
+		return;
 	}
+	rgb_color color = fScreen.DesktopColor();
+	bool colorChanged = color != fBackgroundColor;
+	fBackgroundColor = color;
+	SetHighColor(fBackgroundColor);
+	// Shown at once, not at whatever redraws the view next.
+	if (fIsReplicant && (hadScreenShot || colorChanged))
+		Invalidate();
 }
 
 void xReplicant::PoseForScreenShot()
@@ -244,9 +254,69 @@ void xReplicant::TakeScreenShot()
 
 	BRect frame = fBounds;
 	frame.OffsetTo(fScreenOrigin);
-	fHaveScreenShot = fScreen.GetBitmap(&fScreenShot, false, &frame) == B_OK;
+	fHaveScreenShot = CaptureScreen(frame, &fScreenShot) == B_OK;
+	// Without a capture the view is filled, in the colour of the workspace
+	// it is on now.
+	if (!fHaveScreenShot)
+		fBackgroundColor = fScreen.DesktopColor();
 	fPosing = false;
 
 	window->Unlock();
 	Show();
+}
+
+// The screen under frame (screen coordinates) into a new bitmap of its
+// size: the part that lies on the screen captured, the rest filled with
+// the current workspace's desktop colour (which becomes the background
+// colour).
+status_t xReplicant::CaptureScreen(BRect frame, BBitmap** _capture)
+{
+	*_capture = NULL;
+	// Whole pixels, as the screen counts them.
+	BRect pixels(floorf(frame.left), floorf(frame.top), floorf(frame.right),
+		floorf(frame.bottom));
+	BRect screen = fScreen.Frame();
+	if (!pixels.IsValid() || !screen.IsValid())
+		return B_BAD_VALUE;
+	if (screen.Contains(pixels))
+		return fScreen.GetBitmap(_capture, false, &pixels);
+
+	BBitmap* capture = new BBitmap(pixels.OffsetToCopy(0, 0), B_RGB32);
+	if (capture->InitCheck() != B_OK) {
+		status_t status = capture->InitCheck();
+		delete capture;
+		return status;
+	}
+	fBackgroundColor = fScreen.DesktopColor();
+	uint32 fill = 0xff000000u | ((uint32)fBackgroundColor.red << 16)
+		| ((uint32)fBackgroundColor.green << 8) | fBackgroundColor.blue;
+	int32 width = pixels.IntegerWidth() + 1;
+	int32 height = pixels.IntegerHeight() + 1;
+	for (int32 y = 0; y < height; y++) {
+		uint32* row = (uint32*)((uint8*)capture->Bits() + (size_t)y * capture->BytesPerRow());
+		for (int32 x = 0; x < width; x++)
+			row[x] = fill;
+	}
+
+	BRect visible = pixels & screen;
+	if (visible.IsValid()) {
+		BBitmap* part = NULL;
+		status_t status = fScreen.GetBitmap(&part, false, &visible);
+		if (status != B_OK) {
+			delete capture;
+			return status;
+		}
+		int32 left = (int32)(visible.left - pixels.left);
+		int32 top = (int32)(visible.top - pixels.top);
+		int32 partHeight = part->Bounds().IntegerHeight() + 1;
+		size_t bytes = (size_t)(part->Bounds().IntegerWidth() + 1) * 4;
+		for (int32 y = 0; y < partHeight && top + y < height; y++) {
+			memcpy((uint8*)capture->Bits() + (size_t)(top + y) * capture->BytesPerRow()
+					+ (size_t)left * 4,
+				(const uint8*)part->Bits() + (size_t)y * part->BytesPerRow(), bytes);
+		}
+		delete part;
+	}
+	*_capture = capture;
+	return B_OK;
 }

@@ -11,7 +11,10 @@
 //   shows itself again and paints that capture as its background ("posing").
 //   Elsewhere it fills itself with the workspace's desktop colour. It does
 //   this again when attached, moved, resized, clicked and when the workspace
-//   changes.
+//   is activated (the Desktop also tells it so when a workspace's picture or
+//   colour changes), each time with the Desktop's background settings as
+//   they are then. Of a view partly off the screen the capture holds the
+//   part on the screen, and the rest is filled with the desktop colour.
 //
 // A subclass draws its content over the background after calling Draw(),
 // and changes its size only with xResizeTo(). Everything runs on the thread
@@ -64,6 +67,7 @@ private:
 	void UpdateBackgroundTransparency();
 	void PoseForScreenShot();
 	void TakeScreenShot();
+	status_t CaptureScreen(BRect frame, BBitmap** capture);
 
 	BRect fBounds;
 	// Unset (not a number) until first recorded: any position counts as new.

@@ -14,6 +14,11 @@ xScreen::xScreen()
 	:
 	BScreen(B_MAIN_SCREEN_ID)
 {
+	ReadBackgroundTable();
+}
+
+void xScreen::ReadBackgroundTable()
+{
 	for (int32 i = 0; i < 32; i++)
 		fHasBackgroundImage[i] = false;
 

@@ -165,10 +165,13 @@ void BView::GetFontHeight(font_height* height) const
 // Sets the state's origin and clipping for one drawing operation: inside
 // the window's update pass the part being redrawn, otherwise all the view
 // may draw (which then counts as damage). False when nothing can be drawn.
+// The window's painter then draws into a buffer that the server does not
+// read.
 bool BView::_PrepareDrawing() const
 {
 	if (fWindow == NULL || fWindow->fPainter == NULL || !fWindow->fPainter->HasTarget())
 		return false;
+	fWindow->_PrepareToDraw();
 	Private view(this);
 	fState->SetOrigin(view.OffsetInWindow());
 	if (fWindow->fUpdateRegion != NULL && fWindow->fDrawingView == this

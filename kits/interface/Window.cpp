@@ -12,6 +12,7 @@
 #include "ApplicationPrivate.h"
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
+#include "WindowBuffers.h"
 #include "render/Painter.h"
 
 #include <math.h>
@@ -75,10 +76,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 	fUpdateRegion = NULL;
 	fDrawingClip = NULL;
 	fDrawingView = NULL;
-	fBufferFD = -1;
-	fBufferBits = NULL;
-	fBufferWidth = 0;
-	fBufferHeight = 0;
+	fBuffers = new BPrivate::WindowBuffers();
 	fPainter = new Painter();
 	fLink = NULL;
 	fServerToken = -1;
@@ -115,6 +113,7 @@ BWindow::~BWindow()
 
 	_ServerClose();
 	_ReleaseBuffer();
+	delete fBuffers;
 	delete fPainter;
 	delete fInvalid;
 	delete fDamage;
@@ -238,13 +237,13 @@ void BWindow::ResizeTo(float width, float height)
 	height = fminf(fmaxf(roundf(height), 0), DS_MAX_DIMENSION - 1);
 	if (width != fFrame.Width() || height != fFrame.Height()) {
 		_Resized((int32)width + 1, (int32)height + 1);
-		if (fServerToken >= 0 && !fServerLost && fBufferFD >= 0) {
+		if (fServerToken >= 0 && !fServerLost && fBuffers->IsValid()) {
 			BMessage request(DS_RESIZE_WINDOW);
-			request.AddInt32(DS_BUFFER_WIDTH, fBufferWidth);
-			request.AddInt32(DS_BUFFER_HEIGHT, fBufferHeight);
-			request.AddInt32(DS_STRIDE, fBufferWidth * 4);
+			request.AddInt32(DS_BUFFER_WIDTH, fBuffers->Width());
+			request.AddInt32(DS_BUFFER_HEIGHT, fBuffers->Height());
+			request.AddInt32(DS_STRIDE, fBuffers->Stride());
 			fPendingResizes++;
-			_ServerSend(request, fBufferFD);
+			_ServerSend(request, fBuffers->FDs(), fBuffers->CountFDs());
 		} else {
 			BMessage resized(B_WINDOW_RESIZED);
 			resized.AddInt64("when", system_time());

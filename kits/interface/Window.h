@@ -1,8 +1,10 @@
 // BWindow: a looper that owns a tree of views and a window on the screen.
 //
-// The window's content is a buffer of B_RGB32 pixels shared with the display
-// server, which composites it onto the screen; the views draw into it on the
-// window's thread. The server's events (mouse, keys, activation, moves,
+// The window's content is B_RGB32 pixels shared with the display server,
+// which composites them onto the screen; the views draw into them on the
+// window's thread. It is double-buffered: the server shows one buffer while
+// the views draw into the other, which is handed over when an update is
+// complete, so no frame and no capture holds a half-drawn update. The server's events (mouse, keys, activation, moves,
 // workspace switches, the close box) arrive in the window's queue and are
 // dispatched on that thread: mouse events to the deepest shown view under
 // the pointer, keys to the focus view.
@@ -35,6 +37,7 @@ class DrawState;
 class Painter;
 class Region;
 class ServerLink;
+class WindowBuffers;
 }
 
 enum window_type {
@@ -214,9 +217,10 @@ private:
 	void _AddDamage(const BPrivate::Region& region);
 	void _FlushDamage();
 
-	// The content buffer (WindowUpdate.cpp).
+	// The content buffers (WindowUpdate.cpp).
 	status_t _CreateBuffer(int32 width, int32 height);
 	void _ReleaseBuffer();
+	void _PrepareToDraw();
 
 	// Events (WindowEvents.cpp).
 	bool _HandleEvent(BMessage* message);
@@ -234,8 +238,9 @@ private:
 
 	// The display server (WindowServer.cpp).
 	void _ServerCreate();
-	void _ServerSend(BMessage& request, int fd = -1);
-	status_t _ServerRequest(BMessage& request, BMessage* reply, int fd = -1);
+	void _ServerSend(BMessage& request, const int* fds = NULL, int32 count = 0);
+	status_t _ServerRequest(BMessage& request, BMessage* reply);
+	void _ServerHandOver(BMessage& request);
 	void _ServerSetBuffer();
 	void _ServerClose();
 	void _ServerLost(status_t status);
@@ -270,11 +275,9 @@ private:
 	const BPrivate::Region* fDrawingClip;
 	const BView* fDrawingView;
 
-	// The content: a memfd shared with the server, mapped here.
-	int fBufferFD;
-	void* fBufferBits;
-	int32 fBufferWidth;
-	int32 fBufferHeight;
+	// The content: two memfds shared with the server, mapped here; the
+	// painter draws into the one that is not shown.
+	BPrivate::WindowBuffers* fBuffers;
 	BPrivate::Painter* fPainter;
 
 	// The server's id of the window, -1 for none; the link it lives on.

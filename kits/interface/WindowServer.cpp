@@ -10,6 +10,7 @@
 
 #include "ServerLink.h"
 #include "ServerProtocol.h"
+#include "WindowBuffers.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -79,11 +80,10 @@ void BWindow::_ServerCreate()
 	request.AddInt32(DS_FLAGS, (int32)_ServerFlags());
 	request.AddInt32(DS_WORKSPACES, (int32)fWorkspaces);
 	request.AddBool(DS_HIDDEN, true);
-	if (fBufferFD >= 0)
-		request.AddInt32(DS_STRIDE, fBufferWidth * 4);
+	if (fBuffers->IsValid())
+		request.AddInt32(DS_STRIDE, fBuffers->Stride());
 	BMessage reply;
-	status = link->Request(request, &reply, fBufferFD >= 0 ? &fBufferFD : NULL,
-		fBufferFD >= 0 ? 1 : 0);
+	status = link->Request(request, &reply, fBuffers->FDs(), fBuffers->CountFDs());
 	int32 id;
 	if (status == B_OK)
 		status = reply.FindInt32(DS_WINDOW, &id);
@@ -104,38 +104,57 @@ void BWindow::_ServerCreate()
 	});
 }
 
-void BWindow::_ServerSend(BMessage& request, int fd)
+void BWindow::_ServerSend(BMessage& request, const int* fds, int32 count)
 {
 	if (fServerToken < 0 || fServerLost)
 		return;
 	request.RemoveName(DS_WINDOW);
 	request.AddInt32(DS_WINDOW, fServerToken);
-	status_t status = fLink->Send(request, fd >= 0 ? &fd : NULL, fd >= 0 ? 1 : 0);
+	status_t status = fLink->Send(request, fds, count);
 	if (status != B_OK)
 		_ServerLost(status);
 }
 
-status_t BWindow::_ServerRequest(BMessage& request, BMessage* reply, int fd)
+status_t BWindow::_ServerRequest(BMessage& request, BMessage* reply)
 {
 	if (fServerToken < 0 || fServerLost)
 		return B_NO_INIT;
 	request.RemoveName(DS_WINDOW);
 	request.AddInt32(DS_WINDOW, fServerToken);
-	status_t status = fLink->Request(request, reply, fd >= 0 ? &fd : NULL, fd >= 0 ? 1 : 0);
+	status_t status = fLink->Request(request, reply);
 	if (status != B_OK && fLink->InitCheck() != B_OK)
 		_ServerLost(status);
 	return status;
 }
 
+// Hands the buffer drawn into over (request: a DS_INVALIDATE with the
+// damage): the server shows it from now on, and answers once it no longer
+// reads the other one, which the window then draws into (_PrepareToDraw).
+void BWindow::_ServerHandOver(BMessage& request)
+{
+	if (fServerToken < 0 || fServerLost || !fBuffers->IsValid())
+		return;
+	request.RemoveName(DS_WINDOW);
+	request.AddInt32(DS_WINDOW, fServerToken);
+	request.AddInt32(DS_BUFFER, fBuffers->DrawingIndex());
+	int32 serial;
+	status_t status = fLink->Post(request, &serial);
+	if (status != B_OK) {
+		_ServerLost(status);
+		return;
+	}
+	fBuffers->HandedOver(*fDamage, serial);
+}
+
 void BWindow::_ServerSetBuffer()
 {
-	if (fBufferFD < 0)
+	if (!fBuffers->IsValid())
 		return;
 	BMessage request(DS_SET_BUFFER);
-	request.AddInt32(DS_BUFFER_WIDTH, fBufferWidth);
-	request.AddInt32(DS_BUFFER_HEIGHT, fBufferHeight);
-	request.AddInt32(DS_STRIDE, fBufferWidth * 4);
-	_ServerSend(request, fBufferFD);
+	request.AddInt32(DS_BUFFER_WIDTH, fBuffers->Width());
+	request.AddInt32(DS_BUFFER_HEIGHT, fBuffers->Height());
+	request.AddInt32(DS_STRIDE, fBuffers->Stride());
+	_ServerSend(request, fBuffers->FDs(), fBuffers->CountFDs());
 }
 
 void BWindow::_ServerLost(status_t status)
@@ -155,6 +174,10 @@ void BWindow::_ServerClose()
 {
 	if (fServerToken < 0)
 		return;
+	if (fBuffers->PendingHandOver() != 0) {
+		fLink->ForgetReply(fBuffers->PendingHandOver());
+		fBuffers->HandedOver(BPrivate::Region(), 0);
+	}
 	fLink->RemoveEventHandler(fServerToken);
 	if (!fServerLost) {
 		BMessage request(DS_DELETE_WINDOW);

@@ -1,6 +1,6 @@
 // BWindow: the update cycle (the invalid region drawn in one pass, parents
-// before children), the damage sent to the display server, and the content
-// buffer.
+// before children), the hand-over of what was drawn to the display server,
+// and the content buffers.
 
 #include <Window.h>
 
@@ -12,25 +12,29 @@
 #include "ServerLink.h"
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
+#include "WindowBuffers.h"
+#include "WindowPrivate.h"
 #include "render/Painter.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <algorithm>
 #include <utility>
 
 using BPrivate::DrawState;
 using BPrivate::PixelRect;
 using BPrivate::Region;
-using BPrivate::ServerLink;
-using BPrivate::Surface;
 
 namespace {
 
 // More damage rectangles than this go to the server as their bounds.
 const int32 kMaxDamageRects = 64;
+
+// How long the window waits for the server to take a hand-over before it
+// draws on regardless (the server is stuck; a torn frame beats a frozen
+// window).
+const bigtime_t kHandOverTimeout = 5000000;
 
 }  // namespace
 
@@ -71,6 +75,7 @@ void BWindow::_DrawPendingUpdate()
 {
 	fUpdateQueued = false;
 	if (!fInvalid->IsEmpty() && fPainter->HasTarget()) {
+		_PrepareToDraw();
 		Region update(std::move(*fInvalid));
 		fInvalid->MakeEmpty();
 		DrawState eraser;
@@ -142,8 +147,12 @@ void BWindow::_AddDamage(const Region& region)
 	_QueueUpdate();
 }
 
+// Hands what was drawn over to the server, unless an update is being drawn:
+// then the whole update goes when it is done.
 void BWindow::_FlushDamage()
 {
+	if (fUpdateRegion != NULL)
+		return;
 	if (!fDamage->IsEmpty()) {
 		if (fServerToken >= 0 && !fServerLost) {
 			BMessage request(DS_INVALIDATE);
@@ -159,7 +168,7 @@ void BWindow::_FlushDamage()
 						rect.bottom));
 				}
 			}
-			_ServerSend(request);
+			_ServerHandOver(request);
 		}
 		fDamage->MakeEmpty();
 	}
@@ -186,35 +195,30 @@ void BWindow::Sync() const
 	const_cast<BWindow*>(this)->_ServerRequest(request, NULL);
 }
 
-// #pragma mark - the content buffer
+// #pragma mark - the content buffers
 
-// A new buffer of width x height pixels for the content, with what the old
-// one held at its left-top; the painter draws into it from now on.
+BPrivate::Surface BWindow::Private::Content() const
+{
+	return fWindow->fBuffers->Drawing();
+}
+
+// New buffers of width x height pixels for the content, with what the old
+// ones held at their left-top; the painter draws into them from now on. The
+// server gets them with the next request that attaches buffers.
 status_t BWindow::_CreateBuffer(int32 width, int32 height)
 {
-	ServerLink::Buffer buffer;
-	status_t status = ServerLink::CreateBuffer(width, height, &buffer);
+	// The old buffers go: nothing waits for their hand-over any more.
+	if (fBuffers->PendingHandOver() != 0 && fLink != NULL)
+		fLink->ForgetReply(fBuffers->PendingHandOver());
+	fPainter->ClearTarget();
+	status_t status = fBuffers->Resize(width, height);
 	if (status != B_OK) {
 		fprintf(stderr, "%s: window \"%s\": no %d x %d content buffer: %s\n",
 			program_invocation_short_name, Title(),
 			(int)width, (int)height, strerror(status));
-		_ReleaseBuffer();
 		return status;
 	}
-	if (fBufferBits != NULL) {
-		int32 rows = std::min(height, fBufferHeight);
-		size_t bytes = (size_t)std::min(width, fBufferWidth) * 4;
-		for (int32 y = 0; y < rows; y++) {
-			memcpy((uint8*)buffer.bits + (size_t)y * buffer.stride,
-				(uint8*)fBufferBits + (size_t)y * fBufferWidth * 4, bytes);
-		}
-	}
-	_ReleaseBuffer();
-	fBufferFD = buffer.fd;
-	fBufferBits = buffer.bits;
-	fBufferWidth = width;
-	fBufferHeight = height;
-	fPainter->SetTarget(Surface(fBufferBits, width, height, width * 4, B_RGB32));
+	fPainter->SetTarget(fBuffers->Drawing());
 	return B_OK;
 }
 
@@ -222,15 +226,26 @@ void BWindow::_ReleaseBuffer()
 {
 	if (fPainter != NULL)
 		fPainter->ClearTarget();
-	ServerLink::Buffer buffer;
-	buffer.fd = fBufferFD;
-	buffer.width = fBufferWidth;
-	buffer.height = fBufferHeight;
-	buffer.stride = fBufferWidth * 4;
-	buffer.bits = (uint32*)fBufferBits;
-	ServerLink::ReleaseBuffer(&buffer);
-	fBufferFD = -1;
-	fBufferBits = NULL;
-	fBufferWidth = 0;
-	fBufferHeight = 0;
+	if (fBuffers->PendingHandOver() != 0 && fLink != NULL)
+		fLink->ForgetReply(fBuffers->PendingHandOver());
+	fBuffers->Release();
+}
+
+// Before anything is drawn: if the buffer drawn into was handed over, waits
+// until the server shows it (and so no longer reads the other one), then
+// draws into the other one, brought up to date.
+void BWindow::_PrepareToDraw()
+{
+	int32 serial = fBuffers->PendingHandOver();
+	if (serial == 0)
+		return;
+	if (fLink != NULL) {
+		status_t status = fLink->WaitForReply(serial, NULL, kHandOverTimeout);
+		if (status == B_TIMED_OUT) {
+			fprintf(stderr, "window \"%s\": the display server takes no update; drawing on\n",
+				Title());
+		}
+	}
+	fBuffers->Swap();
+	fPainter->SetTarget(fBuffers->Drawing());
 }

@@ -119,20 +119,24 @@ Desktop::_ResolveWorkspaces(uint32 workspaces, int32 feel) const
 
 status_t
 Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
-	PixelBuffer* buffer, int32* id, uint32* workspaces)
+	PixelBuffer* buffer, int32* id, uint32* workspaces, PixelBuffer* second)
 {
 	std::unique_ptr<PixelBuffer> ownedBuffer(buffer);
-	if (!ValidContent(spec.content) || !ValidLook(spec.look) || !ValidFeel(spec.feel))
+	std::unique_ptr<PixelBuffer> ownedSecond(second);
+	if (!ValidContent(spec.content) || !ValidLook(spec.look) || !ValidFeel(spec.feel)
+		|| (buffer == NULL && second != NULL))
 		return B_BAD_VALUE;
-	if (buffer != NULL
-		&& (buffer->Width() != spec.content.Width()
-			|| buffer->Height() != spec.content.Height()))
-		return B_MISMATCHED_VALUES;
+	for (const PixelBuffer* given : {buffer, second}) {
+		if (given != NULL
+			&& (given->Width() != spec.content.Width()
+				|| given->Height() != spec.content.Height()))
+			return B_MISMATCHED_VALUES;
+	}
 
 	WindowSpec resolved = spec;
 	resolved.workspaces = _ResolveWorkspaces(spec.workspaces, spec.feel);
 	ServerWindow* window = new ServerWindow(fNextWindowID++, client, team, resolved);
-	window->SetBuffer(ownedBuffer.release());
+	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
 	fStack.Add(window);
 	_Damage(window);
 	*id = window->ID();
@@ -184,22 +188,24 @@ Desktop::RemoveClient(int32 client)
 
 
 status_t
-Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize)
+Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
+	PixelBuffer* second)
 {
 	std::unique_ptr<PixelBuffer> ownedBuffer(buffer);
+	std::unique_ptr<PixelBuffer> ownedSecond(second);
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL || buffer == NULL)
 		return B_BAD_VALUE;
+	if (second != NULL
+		&& (second->Width() != buffer->Width() || second->Height() != buffer->Height()))
+		return B_MISMATCHED_VALUES;
 	IntRect content = window->Content();
-	if (!resize) {
-		if (buffer->Width() != content.Width() || buffer->Height() != content.Height())
-			return B_MISMATCHED_VALUES;
-		window->SetBuffer(ownedBuffer.release());
-		_Damage(window);
-		return B_OK;
-	}
-	window->SetBuffer(ownedBuffer.release());
-	ResizeWindowTo(window, window->Buffer()->Width(), window->Buffer()->Height(), Now());
+	if (!resize
+		&& (buffer->Width() != content.Width() || buffer->Height() != content.Height()))
+		return B_MISMATCHED_VALUES;
+	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
+	if (resize)
+		ResizeWindowTo(window, window->Buffer()->Width(), window->Buffer()->Height(), Now());
 	_Damage(window);
 	return B_OK;
 }
@@ -359,11 +365,19 @@ Desktop::ActivateWindow(int32 client, int32 id, bool active)
 
 
 status_t
-Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count)
+Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count,
+	int32 shown)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL)
 		return B_BAD_VALUE;
+	// From here on only the buffer handed over is read (also while the
+	// window is not on the screen).
+	if (shown >= 0) {
+		status_t status = window->ShowBuffer(shown);
+		if (status != B_OK)
+			return status;
+	}
 	if (!WindowStack::IsVisibleOn(window, fCurrentWorkspace))
 		return B_OK;
 	IntRect content = window->Content();

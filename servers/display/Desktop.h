@@ -59,22 +59,28 @@ public:
 	// B_OK, or the compositor's error for a bad size.
 	status_t Init(int32 width, int32 height);
 
-	// Windows. The buffer (may be NULL) is owned by the Desktop from the
-	// call on, also on failure.
+	// Windows. The buffers (may be NULL; second only with buffer: the one
+	// the client draws into first while the screen shows buffer) are owned
+	// by the Desktop from the call on, also on failure.
 	status_t CreateWindow(int32 client, team_id team, const WindowSpec& spec,
-		PixelBuffer* buffer, int32* id, uint32* workspaces);
+		PixelBuffer* buffer, int32* id, uint32* workspaces, PixelBuffer* second = NULL);
 	status_t DeleteWindow(int32 client, int32 id);
 	// Removes every window of a client that went away.
 	void RemoveClient(int32 client);
 	// resize false: the buffer must have the window's present size
 	// (B_MISMATCHED_VALUES otherwise); true: the window takes its size.
-	status_t SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize);
+	// second (may be NULL) as for CreateWindow.
+	status_t SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
+		PixelBuffer* second = NULL);
 	status_t MoveWindow(int32 client, int32 id, int32 left, int32 top);
 	status_t UpdateWindow(int32 client, int32 id, const WindowUpdate& update);
 	status_t ShowWindow(int32 client, int32 id, bool hidden);
 	status_t ActivateWindow(int32 client, int32 id, bool active);
 	// rects in content coordinates; count 0 means all of the content.
-	status_t InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count);
+	// shown: the buffer that holds the content from now on (0 or 1; -1: the
+	// one shown so far); B_BAD_INDEX for one the window does not have.
+	status_t InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count,
+		int32 shown = -1);
 
 	ServerWindow* FindWindow(int32 id) const { return fStack.Find(id); }
 	const WindowStack& Windows() const { return fStack; }

@@ -63,20 +63,37 @@ Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
 	color.alpha = 255;
+	rgb_color old = DesktopColor(workspace);
 	if (workspace == fCurrentWorkspace)
 		fCompositor.InvalidateAll();
 	if (!makeDefault) {
 		fSessionColors[workspace] = color;
 		fHasSessionColor[workspace] = true;
-		return B_OK;
+	} else {
+		fHasSessionColor[workspace] = false;
+		fSettings->SetDesktopColor(workspace, color);
+		if (!fSettingsPath.empty()) {
+			status_t saved = fSettings->Save(fSettingsPath);
+			if (saved != B_OK) {
+				fprintf(stderr, "display_server: cannot save %s: %s\n", fSettingsPath.c_str(),
+					strerror(saved));
+			}
+		}
 	}
-	fHasSessionColor[workspace] = false;
-	fSettings->SetDesktopColor(workspace, color);
-	if (!fSettingsPath.empty()) {
-		status_t saved = fSettings->Save(fSettingsPath);
-		if (saved != B_OK) {
-			fprintf(stderr, "display_server: cannot save %s: %s\n", fSettingsPath.c_str(),
-				strerror(saved));
+
+	// The desktop paints the colour itself (and what lies on it may show
+	// it): every desktop window of the workspace hears of the change.
+	if (!(old == color)) {
+		WindowEvent event;
+		event.what = DS_DESKTOP_COLOR_CHANGED;
+		event.when = Now();
+		event.workspace = workspace;
+		for (int32 i = 0; i < fStack.CountWindows(); i++) {
+			ServerWindow* window = fStack.WindowAt(i);
+			if (!window->IsDesktop() || !window->IsOnWorkspace(workspace))
+				continue;
+			event.window = window->ID();
+			Send(event);
 		}
 	}
 	return B_OK;

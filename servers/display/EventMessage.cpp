@@ -72,6 +72,9 @@ BuildEventMessage(const WindowEvent& event, BMessage* message)
 			message->AddInt32("workspace", event.workspace);
 			message->AddBool("active", event.active);
 			return B_OK;
+		case DS_DESKTOP_COLOR_CHANGED:
+			message->AddInt32("workspace", event.workspace);
+			return B_OK;
 		case B_WORKSPACES_CHANGED:
 			message->AddInt32("old", (int32)event.oldWorkspaces);
 			message->AddInt32("new", (int32)event.newWorkspaces);

@@ -16,6 +16,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
+
 
 RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& context)
 	:
@@ -30,17 +32,6 @@ RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& cont
 static const size_t kMaxTitleLength = 1024;
 static const size_t kMaxTextLength = 4096;
 static const int32 kMaxInvalidRects = 1024;
-
-
-static int
-TakeFD(std::vector<int>& fds)
-{
-	if (fds.empty())
-		return -1;
-	int fd = fds[0];
-	fds[0] = -1;
-	return fd;
-}
 
 
 // A field that may be missing, but must have the right type when present.
@@ -77,21 +68,36 @@ ReadTitle(const BMessage& message, bool* present, std::string* title)
 }
 
 
-// The buffer a request comes with: its descriptor and sizes.
+// The buffers a request comes with, one or two descriptors of the same
+// sizes: the shown one, and the one the client draws into (NULL for a
+// client with one). The caller owns them.
 static status_t
-ReadBuffer(const BMessage& request, std::vector<int>& fds, int32 width, int32 height,
-	PixelBuffer** buffer)
+ReadBuffers(const BMessage& request, std::vector<int>& fds, int32 width, int32 height,
+	PixelBuffer** buffer, PixelBuffer** second)
 {
 	*buffer = NULL;
-	int fd = TakeFD(fds);
-	if (fd < 0)
-		return B_BAD_VALUE;
+	*second = NULL;
 	int32 stride;
-	if (request.FindInt32(DS_STRIDE, &stride) != B_OK) {
-		close(fd);
+	if (fds.empty() || fds.size() > 2 || request.FindInt32(DS_STRIDE, &stride) != B_OK)
 		return B_BAD_VALUE;
+	std::unique_ptr<PixelBuffer> mapped[2];
+	for (size_t i = 0; i < fds.size(); i++) {
+		int fd = fds[i];
+		fds[i] = -1;
+		PixelBuffer* one = NULL;
+		status_t status = PixelBuffer::MapClientBuffer(fd, width, height, stride, &one);
+		if (status != B_OK) {
+			for (size_t j = i + 1; j < fds.size(); j++) {
+				close(fds[j]);
+				fds[j] = -1;
+			}
+			return status;
+		}
+		mapped[i].reset(one);
 	}
-	return PixelBuffer::MapClientBuffer(fd, width, height, stride, buffer);
+	*buffer = mapped[0].release();
+	*second = mapped[1].release();
+	return B_OK;
 }
 
 
@@ -275,17 +281,19 @@ RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	spec.workspaces = (uint32)workspaces;
 
 	PixelBuffer* buffer = NULL;
+	PixelBuffer* second = NULL;
 	if (!fds.empty()) {
 		if (spec.content.IsEmpty())
 			return B_BAD_VALUE;
-		status = ReadBuffer(request, fds, spec.content.Width(), spec.content.Height(),
-			&buffer);
+		status = ReadBuffers(request, fds, spec.content.Width(), spec.content.Height(),
+			&buffer, &second);
 		if (status != B_OK)
 			return status;
 	}
 	int32 id;
 	uint32 resolved;
-	status = fDesktop.CreateWindow(client->ID(), client->Team(), spec, buffer, &id, &resolved);
+	status = fDesktop.CreateWindow(client->ID(), client->Team(), spec, buffer, &id, &resolved,
+		second);
 	if (status != B_OK)
 		return status;
 	client->WindowAdded();
@@ -305,10 +313,11 @@ RequestHandler::_SetBuffer(ClientConnection* client, const BMessage& request,
 		|| request.FindInt32(DS_BUFFER_HEIGHT, &height) != B_OK)
 		return B_BAD_VALUE;
 	PixelBuffer* buffer = NULL;
-	status_t status = ReadBuffer(request, fds, width, height, &buffer);
+	PixelBuffer* second = NULL;
+	status_t status = ReadBuffers(request, fds, width, height, &buffer, &second);
 	if (status != B_OK)
 		return status;
-	return fDesktop.SetBuffer(client->ID(), window, buffer, resize);
+	return fDesktop.SetBuffer(client->ID(), window, buffer, resize, second);
 }
 
 
@@ -349,7 +358,9 @@ status_t
 RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 {
 	int32 window;
-	if (request.FindInt32(DS_WINDOW, &window) != B_OK)
+	int32 shown = -1;
+	if (request.FindInt32(DS_WINDOW, &window) != B_OK
+		|| !OptionalInt32(request, DS_BUFFER, &shown) || shown < -1)
 		return B_BAD_VALUE;
 	type_code type;
 	int32 count = 0;
@@ -366,10 +377,14 @@ RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 		if (!area.IsEmpty())
 			rects.push_back(area);
 	}
-	if (count > 0 && rects.empty())
-		return B_OK;
+	if (count > 0 && rects.empty()) {
+		if (shown < 0)
+			return B_OK;
+		// Only the buffer changes hands: nothing to recompose.
+		rects.push_back(IntRect{0, 0, 0, 0});
+	}
 	return fDesktop.InvalidateContent(client->ID(), window, rects.data(),
-		(int32)rects.size());
+		(int32)rects.size(), shown);
 }
 
 

@@ -15,8 +15,28 @@ ServerWindow::ServerWindow(int32 id, int32 client, team_id team, const WindowSpe
 	fFeel(spec.feel),
 	fFlags(spec.flags),
 	fWorkspaces(spec.workspaces),
-	fHidden(spec.hidden)
+	fHidden(spec.hidden),
+	fShown(0)
 {
+}
+
+
+void
+ServerWindow::SetBuffers(PixelBuffer* first, PixelBuffer* second)
+{
+	fBuffers[0].reset(first);
+	fBuffers[1].reset(second);
+	fShown = 0;
+}
+
+
+status_t
+ServerWindow::ShowBuffer(int32 index)
+{
+	if (index < 0 || index > 1 || fBuffers[index] == NULL)
+		return B_BAD_INDEX;
+	fShown = index;
+	return B_OK;
 }
 
 

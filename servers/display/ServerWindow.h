@@ -1,8 +1,9 @@
 // One client window as the server keeps it: where its content lies, how it
-// looks and behaves, on which workspaces it is, and the buffer that holds
-// its content.
+// looks and behaves, on which workspaces it is, and the buffers that hold
+// its content: one, or two of which the screen shows one while the client
+// draws into the other (see Hand-over in ServerProtocol.h).
 //
-// Ownership: the window owns its buffer; the Desktop owns the windows.
+// Ownership: the window owns its buffers; the Desktop owns the windows.
 // Threading: main thread only.
 #ifndef SERVER_WINDOW_H
 #define SERVER_WINDOW_H
@@ -65,9 +66,16 @@ public:
 	// floating and modal ones.
 	int32 Layer() const;
 
-	// The content's buffer; NULL until the client attaches one.
-	PixelBuffer* Buffer() const { return fBuffer.get(); }
-	void SetBuffer(PixelBuffer* buffer) { fBuffer.reset(buffer); }
+	// The buffer the screen shows, the only one composing and capturing
+	// read; NULL until the client attaches one.
+	PixelBuffer* Buffer() const { return fBuffers[fShown].get(); }
+	// Takes ownership of both; the screen shows the first. second may be
+	// NULL (a client with one buffer); both NULL: none.
+	void SetBuffers(PixelBuffer* first, PixelBuffer* second = NULL);
+	// Shows buffer index (0 or 1) from now on. B_BAD_INDEX when there is no
+	// such buffer.
+	status_t ShowBuffer(int32 index);
+	int32 ShownBuffer() const { return fShown; }
 
 	// The frame around the content; the title is measured once.
 	DecoratorLayout Layout(const Decorator& decorator) const
@@ -89,7 +97,8 @@ private:
 	uint32 fFlags;
 	uint32 fWorkspaces;
 	bool fHidden;
-	std::unique_ptr<PixelBuffer> fBuffer;
+	std::unique_ptr<PixelBuffer> fBuffers[2];
+	int32 fShown;
 };
 
 #endif  // SERVER_WINDOW_H

@@ -33,7 +33,7 @@ struct WindowEvent {
 	uint8 states[16] = {};
 	int32 oldModifiers = 0;
 
-	// B_WINDOW_ACTIVATED, B_WORKSPACE_ACTIVATED.
+	// B_WINDOW_ACTIVATED, B_WORKSPACE_ACTIVATED, DS_DESKTOP_COLOR_CHANGED.
 	bool active = false;
 	int32 workspace = 0;
 	// B_WORKSPACES_CHANGED.

@@ -5,7 +5,10 @@
 
 #include "HostFixture.h"
 
+#include "BackgroundSettings.h"
 #include "TestImages.h"
+
+#include <Screen.h>
 
 using namespace desktop_host_test;
 
@@ -164,4 +167,42 @@ TEST_F(HostFixture, TheControlToolsChangesShowAtOnce)
 	ASSERT_TRUE(bad.Start(BuiltProgram("deskctl"), {"background", image, "--mode", "sideways"},
 		"", fSession.Root() + "/bad.err"));
 	EXPECT_EQ(2, WEXITSTATUS(bad.Wait()));
+}
+
+// The Desktop follows its background whoever changes it: a colour set by
+// any program through the screen (the display server tells the Desktop),
+// and settings written to the Desktop directory by a program that tells
+// nobody.
+TEST_F(HostFixture, TheDesktopFollowsChangesThatNobodyAnnounces)
+{
+	StartHost();
+	ASSERT_FALSE(HasFatalFailure());
+	BScreen().SetDesktopColor(make_color(0x12, 0x34, 0x56), 0, false);
+	EXPECT_TRUE(WaitUntil([&] {
+		return (Screen().PixelAt(320, 240) & 0xffffff) == 0x123456;
+	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(320, 240);
+	// Another workspace's colour does not repaint this one, but shows there.
+	BScreen().SetDesktopColor(make_color(0x65, 0x43, 0x21), 2, false);
+	ASSERT_EQ(B_OK, control.ActivateWorkspace(2));
+	EXPECT_TRUE(WaitUntil([&] {
+		return (Screen().PixelAt(320, 240) & 0xffffff) == 0x654321;
+	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(320, 240);
+
+	std::string image = fSession.Home() + "/small.png";
+	ASSERT_TRUE(test_images::WritePng(image, 4, 4, test_images::Quadrants(2, 0xffff0000,
+		0xff00ff00, 0xff0000ff, 0xffffffff)));
+	BackgroundSettings settings;
+	ASSERT_EQ(B_OK, settings.SetWorkspace(2, image.c_str(), B_BACKGROUND_MODE_TILED,
+		BPoint(0, 0)));
+	ASSERT_EQ(B_OK, settings.WriteToDesktop());
+	EXPECT_TRUE(WaitUntil([&] {
+		Capture screen = Screen();
+		return (screen.PixelAt(0, 0) & 0xffffff) == kRed
+			&& (screen.PixelAt(3, 3) & 0xffffff) == kWhite;
+	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(0, 0);
+	ASSERT_EQ(B_OK, settings.ClearWorkspace(2));
+	ASSERT_EQ(B_OK, settings.WriteToDesktop());
+	EXPECT_TRUE(WaitUntil([&] {
+		return (Screen().PixelAt(0, 0) & 0xffffff) == 0x654321;
+	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(0, 0);
 }

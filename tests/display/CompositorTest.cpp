@@ -224,3 +224,45 @@ TEST_F(DesktopFixture, CaptureCopiesTheComposedScreenAndRefusesRectanglesOutside
 	ASSERT_EQ(B_OK, desktop.Capture(BRect(0, 0, 399, 299), &capture));
 	delete capture;
 }
+
+
+// A window with two buffers: only the one shown is ever read, however much
+// of the window is recomposed; a hand-over switches to the other.
+TEST_F(DesktopFixture, OnlyTheShownBufferOfTwoReachesTheScreen)
+{
+	WindowSpec spec;
+	spec.content = IntRect{50, 50, 150, 100};
+	PixelBuffer* front = Solid(100, 50, kRed);
+	PixelBuffer* back = Solid(100, 50, kRed);
+	int32 id;
+	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, front, &id, NULL, back));
+	EXPECT_EQ(RGB(kRed), ScreenPixel(60, 60));
+
+	// The client draws into the other buffer; the screen keeps the shown one,
+	// even where it is recomposed.
+	for (int32 i = 0; i < 100 * 50; i++)
+		back->Bits()[i] = kGreen;
+	IntRect part{0, 0, 50, 50};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, id, &part, 1));
+	desktop.GetCompositor().InvalidateAll();
+	EXPECT_EQ(RGB(kRed), ScreenPixel(60, 60));
+	EXPECT_EQ(RGB(kRed), ScreenPixel(140, 60));
+
+	// Handed over: the changed part is recomposed from it.
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, id, &part, 1, 1));
+	EXPECT_EQ(1, desktop.FindWindow(id)->ShownBuffer());
+	EXPECT_EQ(RGB(kGreen), ScreenPixel(60, 60));
+	EXPECT_EQ(RGB(kRed), ScreenPixel(140, 60)) << "only the damage is recomposed";
+	desktop.GetCompositor().InvalidateAll();
+	EXPECT_EQ(RGB(kGreen), ScreenPixel(140, 60));
+
+	// Back to the first, and a buffer the window does not have.
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, id, NULL, 0, 0));
+	EXPECT_EQ(RGB(kRed), ScreenPixel(60, 60));
+	EXPECT_EQ(B_BAD_INDEX, desktop.InvalidateContent(1, id, NULL, 0, 2));
+	int32 single = Open(IntRect{200, 50, 250, 100}, kBlue);
+	EXPECT_EQ(B_BAD_INDEX, desktop.InvalidateContent(1, single, NULL, 0, 1));
+	EXPECT_EQ(B_MISMATCHED_VALUES, desktop.SetBuffer(1, id, Solid(100, 50, kBlue), false,
+		Solid(99, 50, kBlue)));
+	EXPECT_EQ(RGB(kRed), ScreenPixel(60, 60));
+}

@@ -103,6 +103,28 @@ TEST_F(DesktopFixture, EachWorkspaceHasItsDesktopColour)
 }
 
 
+// The desktop window paints the colour itself: it hears of every change, for
+// any workspace; other windows do not, and a colour set again is no change.
+TEST_F(DesktopFixture, TheDesktopWindowHearsOfEveryDesktopColourChange)
+{
+	int32 normal = Open(IntRect{50, 50, 150, 150}, Pixel(200, 0, 0));
+	int32 back = Open(IntRect{0, 0, 400, 300}, Pixel(0, 0, 200), DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	sink.Clear();
+	ASSERT_EQ(B_OK, desktop.SetDesktopColor(0, make_color(90, 80, 70), false));
+	ASSERT_EQ(B_OK, desktop.SetDesktopColor(6, make_color(1, 2, 3), true));
+	ASSERT_EQ(B_OK, desktop.SetDesktopColor(6, make_color(1, 2, 3), false));
+	std::vector<WindowEvent> told = sink.Of(DS_DESKTOP_COLOR_CHANGED);
+	ASSERT_EQ(2u, told.size());
+	EXPECT_EQ(back, told[0].window);
+	EXPECT_EQ(0, told[0].workspace);
+	EXPECT_EQ(back, told[1].window);
+	EXPECT_EQ(6, told[1].workspace);
+	for (const WindowEvent& event : sink.events)
+		EXPECT_NE(normal, event.window);
+}
+
+
 TEST_F(DesktopFixture, ChangingAWindowsWorkspacesTellsIt)
 {
 	int32 id = Open(IntRect{10, 30, 50, 60}, Pixel(1, 1, 1));

@@ -3,6 +3,7 @@
 
 #include "SessionCommand.h"
 
+#include "CommandHelp.h"
 #include "DeskControl.h"
 #include "SessionProcesses.h"
 
@@ -263,10 +264,9 @@ int Stop()
 int RunSessionCommand(int argc, char** argv)
 {
 	std::string command = argc > 0 ? argv[0] : "";
-	if (argc != 1) {
-		fprintf(stderr, "deskctl: session takes one of install, uninstall, start, stop\n");
-		return 2;
-	}
+	const CommandHelp* help = FindCommand("session");
+	if (argc != 1)
+		return Usage(help, "session takes one of install, uninstall, start, stop");
 	if (command == "install")
 		return Install();
 	if (command == "uninstall")
@@ -275,6 +275,5 @@ int RunSessionCommand(int argc, char** argv)
 		return Start();
 	if (command == "stop")
 		return Stop();
-	fprintf(stderr, "deskctl: unknown session command \"%s\"\n", command.c_str());
-	return 2;
+	return Usage(help, "unknown session command \"" + command + "\"");
 }

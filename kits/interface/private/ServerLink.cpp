@@ -168,7 +168,7 @@ ServerLink::_Read()
 					close(fd);
 				continue;
 			}
-			Waiter* waiter = found->second;
+			Waiter* waiter = found->second.get();
 			waiter->reply = message;
 			waiter->fds = fds;
 			int32 replyStatus = B_BAD_REPLY;
@@ -237,11 +237,12 @@ ServerLink::_AttachDragData(BMessage& event, std::vector<int>& fds)
 }
 
 
+// Registers a waiter for the request's reply and sends it.
 status_t
-ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nIn,
-	std::vector<int>* fdsOut, bigtime_t timeout)
+ServerLink::_SendRequest(BMessage& request, const int* fds, int count,
+	std::shared_ptr<Waiter>* _waiter, int32* _serial)
 {
-	Waiter waiter;
+	std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
 	int32 serial;
 	std::shared_ptr<Connection> connection;
 	{
@@ -251,37 +252,105 @@ ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nI
 		serial = fNextSerial++;
 		if (fNextSerial <= 0)
 			fNextSerial = 1;
-		fWaiters[serial] = &waiter;
+		fWaiters[serial] = waiter;
 		connection = fConnection;
 	}
 	request.RemoveName(DS_SERIAL);
 	request.AddInt32(DS_SERIAL, serial);
-
-	bigtime_t start = system_time();
-	status_t status = connection->SendFrame(request, 0, timeout, fdsIn, nIn);
-	std::unique_lock<std::mutex> lock(fLock);
-	if (status == B_OK) {
-		auto ready = [&waiter] { return waiter.done; };
-		if (timeout == B_INFINITE_TIMEOUT)
-			fChanged.wait(lock, ready);
-		else {
-			bigtime_t left = std::max<bigtime_t>(0, timeout - (system_time() - start));
-			if (!fChanged.wait_for(lock, std::chrono::microseconds(left), ready))
-				status = B_TIMED_OUT;
-		}
+	status_t status = connection->SendFrame(request, 0, kDefaultTimeout, fds, count);
+	if (status != B_OK) {
+		std::lock_guard<std::mutex> lock(fLock);
+		fWaiters.erase(serial);
+		return status;
 	}
+	*_waiter = waiter;
+	*_serial = serial;
+	return B_OK;
+}
+
+
+// Waits with fLock held (through lock) until the waiter is done, at most
+// timeout from start.
+status_t
+ServerLink::_Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter, bigtime_t start,
+	bigtime_t timeout)
+{
+	auto ready = [&waiter] { return waiter.done; };
+	if (timeout == B_INFINITE_TIMEOUT)
+		fChanged.wait(lock, ready);
+	else {
+		bigtime_t left = std::max<bigtime_t>(0, timeout - (system_time() - start));
+		if (!fChanged.wait_for(lock, std::chrono::microseconds(left), ready))
+			return B_TIMED_OUT;
+	}
+	return waiter.status;
+}
+
+
+status_t
+ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nIn,
+	std::vector<int>* fdsOut, bigtime_t timeout)
+{
+	bigtime_t start = system_time();
+	std::shared_ptr<Waiter> waiter;
+	int32 serial;
+	status_t status = _SendRequest(request, fdsIn, nIn, &waiter, &serial);
+	if (status != B_OK)
+		return status;
+	std::unique_lock<std::mutex> lock(fLock);
+	status = _Wait(lock, *waiter, start, timeout);
 	fWaiters.erase(serial);
-	if (status == B_OK)
-		status = waiter.status;
-	if (reply != NULL && waiter.done)
-		*reply = waiter.reply;
-	for (int fd : waiter.fds) {
+	if (reply != NULL && waiter->done)
+		*reply = waiter->reply;
+	for (int fd : waiter->fds) {
 		if (fdsOut != NULL)
 			fdsOut->push_back(fd);
 		else
 			close(fd);
 	}
+	waiter->fds.clear();
 	return status;
+}
+
+
+status_t
+ServerLink::Post(BMessage& request, int32* serial, const int* fds, int count)
+{
+	std::shared_ptr<Waiter> waiter;
+	return _SendRequest(request, fds, count, &waiter, serial);
+}
+
+
+status_t
+ServerLink::WaitForReply(int32 serial, BMessage* reply, bigtime_t timeout)
+{
+	bigtime_t start = system_time();
+	std::unique_lock<std::mutex> lock(fLock);
+	auto found = fWaiters.find(serial);
+	if (found == fWaiters.end())
+		return B_BAD_VALUE;
+	std::shared_ptr<Waiter> waiter = found->second;
+	status_t status = _Wait(lock, *waiter, start, timeout);
+	fWaiters.erase(serial);
+	if (reply != NULL && waiter->done)
+		*reply = waiter->reply;
+	for (int fd : waiter->fds)
+		close(fd);
+	waiter->fds.clear();
+	return status;
+}
+
+
+void
+ServerLink::ForgetReply(int32 serial)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWaiters.find(serial);
+	if (found == fWaiters.end())
+		return;
+	for (int fd : found->second->fds)
+		close(fd);
+	fWaiters.erase(found);
 }
 
 

@@ -89,6 +89,17 @@ public:
 	// Sends without asking for a reply (no DS_SERIAL); blocks only while the
 	// socket is full.
 	status_t Send(const BMessage& message, const int* fds = NULL, int count = 0);
+	// Sends the request, with copies of fds, and returns without waiting:
+	// its reply is kept for WaitForReply (or dropped by ForgetReply), and
+	// *serial (set on B_OK) names it. The transport's error otherwise.
+	status_t Post(BMessage& request, int32* serial, const int* fds = NULL, int count = 0);
+	// Waits for the reply to a request sent with Post, at most timeout, and
+	// forgets it: its DS_STATUS, B_TIMED_OUT, the transport's error (at once
+	// once the server is gone), or B_BAD_VALUE for a serial that is not
+	// awaited. *reply may be NULL; descriptors that came with it are closed.
+	status_t WaitForReply(int32 serial, BMessage* reply, bigtime_t timeout);
+	// The reply to a request sent with Post is not wanted after all.
+	void ForgetReply(int32 serial);
 
 	// Events for the window go to handler from now on (NULL: to the queue).
 	// The window's events already queued (those that came before its id was
@@ -134,6 +145,10 @@ private:
 		std::vector<int> fds;
 	};
 
+	status_t _SendRequest(BMessage& request, const int* fds, int count,
+		std::shared_ptr<Waiter>* waiter, int32* serial);
+	status_t _Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter,
+		bigtime_t start, bigtime_t timeout);
 	void _Read();
 	void _Fail(status_t status);
 	void _AttachDragData(BMessage& event, std::vector<int>& fds);
@@ -148,7 +163,8 @@ private:
 	std::atomic<bool> fServerQuitting;
 	std::thread fReader;
 	int32 fNextSerial;
-	std::map<int32, Waiter*> fWaiters;
+	// Requests whose replies are awaited, by serial.
+	std::map<int32, std::shared_ptr<Waiter>> fWaiters;
 	std::map<int32, EventHandler> fHandlers;
 	std::deque<BMessage> fEvents;
 	// The reader's own: the last drag session heard of and its message.

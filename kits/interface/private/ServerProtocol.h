@@ -37,6 +37,9 @@
 //   B_WINDOW_RESIZED "width", "height" int32: the new size as BRect widths
 //                    (pixels - 1); answer with DS_SET_BUFFER of that size
 //   B_QUIT_REQUESTED (nothing more): the close box was clicked
+//   DS_DESKTOP_COLOR_CHANGED "workspace" int32: the desktop colour of that
+//                    workspace changed (DS_SET_DESKTOP_COLOR, from any
+//                    client); sent to every window of the desktop feel
 //
 // During a drag and drop session (DS_START_DRAG) the pointer's events go to
 // the window under the pointer, whichever client it belongs to:
@@ -59,6 +62,16 @@
 // bytes apart, in a memfd that the client creates and seals against
 // shrinking (F_SEAL_SHRINK; ServerLink::CreateBuffer does all of it). The
 // server maps it read-only and refuses a buffer whose size does not match.
+//
+// Hand-over: a window has one buffer or two of the same size (the requests
+// that attach buffers take one descriptor or two). The server shows one of
+// them, the first at first, and reads it whenever it composes or captures,
+// never the other. A client with two draws into the one not shown and,
+// once an update is complete, hands it over: DS_INVALIDATE with DS_BUFFER
+// naming it. When that request is answered (it carries a DS_SERIAL) the
+// server no longer reads the other buffer, which the client may then bring
+// up to date and draw into. So no frame and no capture ever holds a half-
+// drawn update. A client with one buffer draws into what the server reads.
 #ifndef _SERVER_PROTOCOL_H
 #define _SERVER_PROTOCOL_H
 
@@ -78,8 +91,9 @@ enum ds_message_code {
 	// DS_FLAGS int32 (optional, 0): DS_NOT_MOVABLE ... below.
 	// DS_WORKSPACES int32 (optional, 0): a mask; 0 = the current workspace.
 	// DS_HIDDEN bool (optional, false).
-	// One descriptor (optional): the content buffer, with DS_STRIDE int32; it
-	//   must hold the frame's size. Without one the content shows white.
+	// One or two descriptors (optional): the content buffers (see Hand-over
+	//   above; the first is shown), with DS_STRIDE int32; each must hold the
+	//   frame's size. Without one the content shows white.
 	// Reply: DS_WINDOW int32 (the new window's id), DS_WORKSPACES int32 (the
 	//   resolved mask). Refused with B_BAD_VALUE for an invalid frame or one
 	//   over DS_MAX_DIMENSION, B_MISMATCHED_VALUES for a buffer of another
@@ -89,10 +103,11 @@ enum ds_message_code {
 	// Closes a window. DS_WINDOW int32.
 	DS_DELETE_WINDOW = 'dsDW',
 
-	// Gives a window a new content buffer of its present size (after a
+	// Gives a window new content buffers of its present size (after a
 	// B_WINDOW_RESIZED, for instance). DS_WINDOW int32, DS_BUFFER_WIDTH int32,
-	// DS_BUFFER_HEIGHT int32 (pixels), DS_STRIDE int32, one descriptor.
-	// B_MISMATCHED_VALUES when the size is not the window's present size.
+	// DS_BUFFER_HEIGHT int32 (pixels), DS_STRIDE int32, one or two
+	// descriptors (the first is shown). B_MISMATCHED_VALUES when the size is
+	// not the window's present size.
 	DS_SET_BUFFER = 'dsSB',
 
 	// Resizes a window to the size of the new buffer it comes with; the
@@ -118,8 +133,11 @@ enum ds_message_code {
 	// true).
 	DS_ACTIVATE_WINDOW = 'dsAW',
 
-	// Tells the server that the client drew into its buffer. DS_WINDOW int32,
-	// DS_RECT BRect array in content coordinates (optional: all of it).
+	// Tells the server that the client drew into its buffer: DS_WINDOW int32,
+	// DS_RECT BRect array in content coordinates (optional: all of it), the
+	// pixels that changed. DS_BUFFER int32 (optional: the one shown): the
+	// buffer that holds the content from now on, 0 or 1 (B_BAD_INDEX for a
+	// buffer the window does not have); see Hand-over above.
 	DS_INVALIDATE = 'dsIV',
 
 	// Reply: DS_FRAME BRect (the screen, e.g. (0, 0, 1023, 767)),
@@ -225,6 +243,8 @@ enum ds_message_code {
 enum ds_event_code {
 	// The platform's private code for a drop.
 	DS_MESSAGE_DROPPED = '_MDP',
+	// A workspace's desktop colour changed.
+	DS_DESKTOP_COLOR_CHANGED = 'dsDC',
 	// The server ends on purpose (a signal, its window closed); no window
 	// is named. The connection closes after it: the client's windows stop
 	// being shown without it being a fault.
@@ -248,6 +268,7 @@ enum ds_event_code {
 #define DS_STRIDE "stride"
 #define DS_BUFFER_WIDTH "buffer_width"
 #define DS_BUFFER_HEIGHT "buffer_height"
+#define DS_BUFFER "buffer"
 #define DS_WHERE "where"
 #define DS_RECT "rect"
 #define DS_COLOR "color"

@@ -13,15 +13,9 @@ class BWindow::Private {
 public:
 	explicit Private(const BWindow* window) : fWindow(const_cast<BWindow*>(window)) {}
 
-	// The content's pixels (B_RGB32, window coordinates); an invalid
-	// surface when the window has no buffer.
-	BPrivate::Surface Content() const
-	{
-		if (fWindow->fBufferBits == NULL)
-			return BPrivate::Surface();
-		return BPrivate::Surface(fWindow->fBufferBits, fWindow->fBufferWidth,
-			fWindow->fBufferHeight, fWindow->fBufferWidth * 4, B_RGB32);
-	}
+	// The content's newest pixels (B_RGB32, window coordinates), those the
+	// views draw into; an invalid surface when the window has no buffer.
+	BPrivate::Surface Content() const;
 
 	// The window's id on the display server; -1 without one.
 	int32 ServerToken() const { return fWindow->fServerToken; }
