@@ -81,9 +81,24 @@ stop_children() {
 }
 trap stop_children EXIT
 cd "$work"
+# Where the thread sanitizer tree collects its reports (in the build tree)
+# stays reachable, so that no report of an installed program is lost.
+reports=""
+if [[ "${TSAN_OPTIONS:-}" =~ log_path=([^ :]+) ]]; then
+	reports="$(dirname "${BASH_REMATCH[1]}")"
+	[[ "$reports" == "$build"/* && -d "$reports" ]] || reports=""
+fi
+if [ -n "$reports" ]; then
+	mkdir reports
+	mount --bind "$reports" reports
+fi
 mount -t tmpfs -o size=1m,mode=0755 hidden "$build"
 [ "$source" = "$build" ] || mount -t tmpfs -o size=1m,mode=0755 hidden "$source"
 [ ! -e "$build/bin" ] || fail "the build tree is still visible"
+if [ -n "$reports" ]; then
+	mkdir -p "$reports"
+	mount --bind reports "$reports"
+fi
 # The staged tree at the prefix it was installed for, as a package puts it.
 mount -t tmpfs -o size=1m,mode=0755 opt /opt
 mkdir /opt/desknote
