@@ -242,8 +242,8 @@ void BWindow::_PrepareToDraw()
 	if (fLink != NULL) {
 		status_t status = fLink->WaitForReply(serial, NULL, kHandOverTimeout);
 		if (status == B_TIMED_OUT) {
-			fprintf(stderr, "window \"%s\": the display server takes no update; drawing on\n",
-				Title());
+			fprintf(stderr, "%s: window \"%s\": the display server takes no update; "
+				"drawing on\n", program_invocation_short_name, Title());
 		}
 	}
 	fBuffers->Swap();
