@@ -153,3 +153,31 @@ TEST(PremultipliedDrawingTest, BitmapsKeepOrGainTheirAlpha)
 	onOpaque.DrawBitmap(state, capture.Surface(), BPoint(0, 0));
 	EXPECT_EQ(0x402010u, opaque.ColorAt(1, 0));
 }
+
+TEST(PremultipliedDrawingTest, EmojiAreLaidOverWithTheirAlpha)
+{
+	// U+1F600 on nothing: its yellow shows, opaque, where the face is.
+	TestSurface surface = Premultiplied(64, 32);
+	Painter painter;
+	ASSERT_EQ(B_OK, painter.SetTarget(surface.Surface()));
+	DrawState state;
+	state.SetPenLocation(BPoint(4, 22));
+	painter.DrawString(state, "\xf0\x9f\x98\x80");
+	int32 yellow = 0;
+	int32 drawn = 0;
+	for (int32 y = 0; y < 32; y++) {
+		for (int32 x = 0; x < 64; x++) {
+			uint32 pixel = surface.At(x, y);
+			drawn += pixel != 0;
+			if ((pixel >> 24) > 200 && PixelChannel(pixel, 16) > 200
+				&& PixelChannel(pixel, 0) < 100)
+				yellow++;
+			// Premultiplied: no colour exceeds the alpha.
+			for (int shift = 0; shift < 24; shift += 8)
+				EXPECT_LE(PixelChannel(pixel, shift), pixel >> 24) << x << "," << y;
+		}
+	}
+	if (drawn == 0)
+		GTEST_SKIP() << "no colour emoji font: scripts/setup.sh installs one";
+	EXPECT_GT(yellow, 10);
+}
