@@ -85,6 +85,10 @@ public:
 	}
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
+	// Surfaces whose content the outer desktop lost since the last call (a
+	// note shown again when its output came back): the server draws them
+	// whole at their next frame.
+	virtual void TakeLostSurfaces(std::vector<int32>* ids) {}
 
 	// Shows the pixels area (inside the buffer) of a client's buffer as the
 	// surface's next content, without copying them: the outer desktop reads
@@ -120,6 +124,12 @@ public:
 	{
 		return B_UNSUPPORTED;
 	}
+
+	// Asks the outer desktop to show its workspace that is the server's
+	// workspace (0 to 31). True when it will: the switch then comes back as
+	// INPUT_WORKSPACE; false when the outer desktop has none to show (the
+	// server switches on its own).
+	virtual bool ShowWorkspace(int32 workspace) { return false; }
 
 	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
 	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),

@@ -68,6 +68,10 @@ public:
 	// it (its drop or end then comes as INPUT_DRAG_DROP or
 	// INPUT_DRAG_CANCEL), false when the server's pointer does.
 	virtual bool CarryDrag(const DragSession& drag) { return false; }
+	// A switch of workspace was asked for: true when the outer desktop
+	// switches its own (its switch then comes as INPUT_WORKSPACE), false
+	// when the server switches.
+	virtual bool ShowWorkspace(int32 workspace) { return false; }
 };
 
 class Desktop {
@@ -131,8 +135,12 @@ public:
 
 	// Workspaces.
 	int32 CurrentWorkspace() const { return fCurrentWorkspace; }
-	// B_BAD_INDEX outside 0 .. 31.
+	// B_BAD_INDEX outside 0 .. 31. Under a native presentation whose outer
+	// desktop has workspaces of its own, it asks that one to switch, and the
+	// switch happens when it says it did (FollowWorkspace).
 	status_t ActivateWorkspace(int32 workspace, bigtime_t when);
+	// The outer desktop switched: the server's workspace follows.
+	status_t FollowWorkspace(int32 workspace, bigtime_t when);
 	rgb_color DesktopColor(int32 workspace) const;
 	// makeDefault saves the colour in the settings; otherwise it holds for
 	// this session only, and later saves keep the workspace's saved colour.

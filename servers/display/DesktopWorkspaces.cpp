@@ -16,6 +16,17 @@ Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
+	if (fDamageListener != NULL && fDamageListener->ShowWorkspace(workspace))
+		return B_OK;
+	return FollowWorkspace(workspace, when);
+}
+
+
+status_t
+Desktop::FollowWorkspace(int32 workspace, bigtime_t when)
+{
+	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
+		return B_BAD_INDEX;
 	if (workspace == fCurrentWorkspace)
 		return B_OK;
 	int32 old = fCurrentWorkspace;

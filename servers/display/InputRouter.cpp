@@ -117,6 +117,9 @@ InputRouter::Handle(const InputEvent& event)
 		case INPUT_DRAG_CANCEL:
 			_CarriedDragEnded(event);
 			break;
+		case INPUT_WORKSPACE:
+			fDesktop.FollowWorkspace(event.workspace, event.when);
+			break;
 		case INPUT_CLOSE_WINDOW: {
 			if (fDesktop.FindWindow(event.window) == NULL)
 				break;

@@ -161,6 +161,17 @@ SurfacePresenter::Present()
 {
 	// The server's own screen is composed only when a capture asks for it.
 	_Follow();
+	std::vector<int32> lost;
+	fBackend.TakeLostSurfaces(&lost);
+	for (int32 id : lost) {
+		auto found = fSurfaces.find(id);
+		if (found == fSurfaces.end())
+			continue;
+		Shown& shown = found->second;
+		shown.attached = 0;
+		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
+			shown.spec.frame.Height()});
+	}
 	for (auto& entry : fSurfaces) {
 		Shown& shown = entry.second;
 		ServerWindow* window = fDesktop.FindWindow(shown.spec.window);

@@ -40,6 +40,7 @@ public:
 	void WindowDamaged(const ServerWindow* window, const Region& damage) override;
 	void WindowBuffersGoing(const ServerWindow* window) override;
 	bool CarryDrag(const DragSession& drag) override;
+	bool ShowWorkspace(int32 workspace) override { return fBackend.ShowWorkspace(workspace); }
 
 	// What a window is shown as; false when it is not shown as a surface
 	// of its own (hidden, elsewhere, or the Desktop in notes mode).

@@ -1,7 +1,9 @@
 #include "WaylandBackend.h"
 
 #include "ClientPools.h"
+#include "SwayIpc.h"
 #include "WaylandDrag.h"
+#include "Desktop.h"
 #include "WaylandInput.h"
 #include "WaylandSurface.h"
 
@@ -14,6 +16,8 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -38,6 +42,8 @@ WaylandBackend::WaylandBackend()
 	fDataDeviceVersion(0),
 	fViewporter(NULL),
 	fLastPressSurface(NULL),
+	fEpoll(-1),
+	fOutputsChanged(false),
 	fMode(PRESENT_DESKTOP),
 	fWidth(0),
 	fHeight(0),
@@ -53,6 +59,9 @@ WaylandBackend::WaylandBackend()
 WaylandBackend::~WaylandBackend()
 {
 	fDrag.reset();
+	fWorkspaces.reset();
+	if (fEpoll >= 0)
+		close(fEpoll);
 	fSurfaces.clear();
 	fClientPools.reset();
 	fInput.reset();
@@ -128,59 +137,9 @@ WaylandBackend::_Global(void* data, wl_registry* registry, uint32 name,
 	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
 		backend->fViewporter = (wp_viewporter*)wl_registry_bind(registry, name,
 			&wp_viewporter_interface, 1);
-	} else if (strcmp(interface, wl_output_interface.name) == 0) {
-		std::unique_ptr<Output> output(new Output);
-		output->name = name;
-		output->output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface,
-			1);
-		backend->fOutputs.push_back(std::move(output));
-	}
+	} else if (strcmp(interface, wl_output_interface.name) == 0)
+		backend->_AddOutput(registry, name);
 }
-
-
-void
-WaylandBackend::_GlobalRemove(void* data, wl_registry* registry, uint32 name)
-{
-	WaylandBackend* backend = (WaylandBackend*)data;
-	for (const std::unique_ptr<Output>& output : backend->fOutputs) {
-		if (output->name == name) {
-			fprintf(stderr, "display_server: output %s went away\n",
-				output->description.c_str());
-		}
-	}
-}
-
-
-void
-WaylandBackend::_OutputPosition(void* data, zxdg_output_v1* xdgOutput, int32 x, int32 y)
-{
-	Output* output = (Output*)data;
-	output->x = x;
-	output->y = y;
-}
-
-
-void
-WaylandBackend::_OutputSize(void* data, zxdg_output_v1* xdgOutput, int32 width,
-	int32 height)
-{
-	Output* output = (Output*)data;
-	output->width = width;
-	output->height = height;
-}
-
-
-static void OutputDone(void*, zxdg_output_v1*) {}
-
-
-void
-WaylandBackend::_OutputName(void* data, zxdg_output_v1* xdgOutput, const char* name)
-{
-	((Output*)data)->description = name;
-}
-
-
-static void OutputDescription(void*, zxdg_output_v1*, const char*) {}
 
 
 void
@@ -220,14 +179,8 @@ WaylandBackend::Init(const BackendOptions& options)
 		return B_UNSUPPORTED;
 	}
 
-	static const zxdg_output_v1_listener kOutputListener = {
-		_OutputPosition, _OutputSize, OutputDone, _OutputName, OutputDescription
-	};
-	for (std::unique_ptr<Output>& output : fOutputs) {
-		output->xdgOutput = zxdg_output_manager_v1_get_xdg_output(fOutputManager,
-			output->output);
-		zxdg_output_v1_add_listener(output->xdgOutput, &kOutputListener, output.get());
-	}
+	for (std::unique_ptr<Output>& output : fOutputs)
+		_WatchOutput(output.get());
 	if (wl_display_roundtrip(fDisplay) < 0) {
 		_Fail("the Wayland compositor closed the connection");
 		return B_ERROR;
@@ -258,6 +211,24 @@ WaylandBackend::Init(const BackendOptions& options)
 		fDrag.reset(new WaylandDrag(*this, fDataDeviceManager, fDataDeviceVersion, fSeat,
 			fViewporter));
 	}
+	fWorkspaces.reset(new SwayIpc);
+	status_t ipc = fWorkspaces->Connect();
+	if (ipc != B_OK) {
+		fprintf(stderr, "display_server: the compositor tells no workspaces (%s); every "
+			"window stays on workspace 0\n", ipc == B_ENTRY_NOT_FOUND
+				? "neither SWAYSOCK nor I3SOCK is set" : strerror(ipc));
+	}
+	fEpoll = epoll_create1(EPOLL_CLOEXEC);
+	if (fEpoll >= 0) {
+		for (int fd : {wl_display_get_fd(fDisplay), fWorkspaces->FD()}) {
+			if (fd < 0)
+				continue;
+			struct epoll_event event = {};
+			event.events = EPOLLIN;
+			event.data.fd = fd;
+			epoll_ctl(fEpoll, EPOLL_CTL_ADD, fd, &event);
+		}
+	}
 	Flush();
 	return B_OK;
 }
@@ -266,7 +237,17 @@ WaylandBackend::Init(const BackendOptions& options)
 int
 WaylandBackend::EventFD() const
 {
+	if (fEpoll >= 0)
+		return fEpoll;
 	return fDisplay != NULL ? wl_display_get_fd(fDisplay) : -1;
+}
+
+
+bool
+WaylandBackend::ShowWorkspace(int32 workspace)
+{
+	return fWorkspaces != NULL && fWorkspaces->IsConnected()
+		&& fWorkspaces->Activate(workspace) == B_OK;
 }
 
 
@@ -290,9 +271,32 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 {
 	if (fDisplay == NULL || fBroken)
 		return;
+	// What the IPC told: workspace switches.
+	if (fWorkspaces != NULL && fWorkspaces->IsConnected()) {
+		std::vector<int32> switches;
+		if (!fWorkspaces->Read(&switches)) {
+			fprintf(stderr, "display_server: the compositor's IPC closed; the workspace "
+				"stays as it is\n");
+		}
+		for (int32 workspace : switches) {
+			InputEvent event;
+			event.type = INPUT_WORKSPACE;
+			event.when = Desktop::Now();
+			event.workspace = workspace;
+			fQueued.push_back(event);
+		}
+	}
+	// The connection is read only when it has something: the epoll set
+	// may have woken for the IPC alone.
 	while (wl_display_prepare_read(fDisplay) != 0)
 		wl_display_dispatch_pending(fDisplay);
-	if (wl_display_read_events(fDisplay) < 0 || wl_display_dispatch_pending(fDisplay) < 0) {
+	struct pollfd readable = {wl_display_get_fd(fDisplay), POLLIN, 0};
+	int read = 0;
+	if (poll(&readable, 1, 0) > 0)
+		read = wl_display_read_events(fDisplay);
+	else
+		wl_display_cancel_read(fDisplay);
+	if (read < 0 || wl_display_dispatch_pending(fDisplay) < 0) {
 		fBroken = true;
 		int error = wl_display_get_error(fDisplay);
 		fprintf(stderr, "display_server: the Wayland compositor closed the connection (%s)\n",
@@ -302,33 +306,13 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 		events->push_back(quit);
 		return;
 	}
+	if (fOutputsChanged)
+		_PlaceNotes();
 	if (fInput != NULL)
 		fInput->TakeEvents(events);
 	events->insert(events->end(), fQueued.begin(), fQueued.end());
 	fQueued.clear();
 	Flush();
-}
-
-
-const WaylandBackend::Output*
-WaylandBackend::_OutputAt(int32 x, int32 y) const
-{
-	for (const std::unique_ptr<Output>& output : fOutputs) {
-		if (_AreaOf(output.get()).Contains(x, y))
-			return output.get();
-	}
-	return fOutputs.empty() ? NULL : fOutputs.front().get();
-}
-
-
-IntRect
-WaylandBackend::_AreaOf(const Output* output) const
-{
-	if (output == NULL)
-		return IntRect{0, 0, 0, 0};
-	int32 left = output->x - fOriginX;
-	int32 top = output->y - fOriginY;
-	return IntRect{left, top, left + output->width, top + output->height};
 }
 
 
@@ -359,7 +343,14 @@ WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
 	UnmapSurface(id);
 	std::unique_ptr<WaylandSurface> surface(new WaylandSurface(*this, id, spec));
 	WaylandSurface* parent = spec.parent >= 0 ? FindSurface(spec.parent) : NULL;
-	const Output* output = _OutputAt(spec.frame.left, spec.frame.top);
+	const Output* output = _OutputAt(spec.frame.left, spec.frame.top,
+		spec.role != SURFACE_NOTE);
+	if (output == NULL && spec.role == SURFACE_NOTE) {
+		fprintf(stderr, "display_server: no output shows the note at %d,%d now; hidden "
+			"until one does\n", (int)spec.frame.left, (int)spec.frame.top);
+		fSurfaces[id] = std::move(surface);
+		return B_OK;
+	}
 	status_t status = surface->Init(output != NULL ? output->output : NULL, _AreaOf(output),
 		parent);
 	if (status != B_OK)
@@ -376,7 +367,8 @@ WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL)
 		return;
-	const Output* output = _OutputAt(spec.frame.left, spec.frame.top);
+	const Output* output = _OutputAt(spec.frame.left, spec.frame.top,
+		spec.role != SURFACE_NOTE);
 	bool otherOutput = spec.role == SURFACE_NOTE
 		&& (output != NULL ? output->output : NULL) != surface->Output();
 	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent
@@ -402,7 +394,8 @@ bool
 WaylandBackend::BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
 {
 	WaylandSurface* surface = FindSurface(id);
-	return surface != NULL && !fBroken && surface->BeginFrame(target, stale);
+	return surface != NULL && !fBroken && !surface->IsParked()
+		&& surface->BeginFrame(target, stale);
 }
 
 
@@ -448,7 +441,7 @@ WaylandBackend::ShowClientPixels(int32 id, const ClientBuffer& buffer, const Int
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL || fClientPools == NULL || fBroken)
 		return B_UNSUPPORTED;
-	if (!surface->ReadyForClientBuffer())
+	if (surface->IsParked() || !surface->ReadyForClientBuffer())
 		return B_WOULD_BLOCK;
 	wl_buffer* shown = fClientPools->BufferFor(buffer, area);
 	if (shown == NULL)

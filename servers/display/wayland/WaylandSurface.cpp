@@ -33,6 +33,13 @@ WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceS
 
 WaylandSurface::~WaylandSurface()
 {
+	_Destroy();
+}
+
+
+void
+WaylandSurface::_Destroy()
+{
 	if (fFrameCallback != NULL)
 		wl_callback_destroy(fFrameCallback);
 	if (fPopup != NULL)
@@ -45,17 +52,37 @@ WaylandSurface::~WaylandSurface()
 		zwlr_layer_surface_v1_destroy(fLayerSurface);
 	if (fSurface != NULL)
 		wl_surface_destroy(fSurface);
+	fFrameCallback = NULL;
+	fPopup = NULL;
+	fToplevel = NULL;
+	fXdgSurface = NULL;
+	fLayerSurface = NULL;
+	fSurface = NULL;
 	// The buffers go last: the surface that showed them is gone.
 	fBuffers[0].reset();
 	fBuffers[1].reset();
+	fDrawing = NULL;
+}
+
+
+void
+WaylandSurface::Park()
+{
+	_Destroy();
+	fOutput = NULL;
+	fConfigured = false;
+	fClosed = false;
 }
 
 
 status_t
 WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent)
 {
+	_Destroy();
 	fOutput = output;
 	fOutputArea = outputArea;
+	fConfigured = false;
+	fClosed = false;
 	fSurface = wl_compositor_create_surface(fBackend.Compositor());
 	if (fSurface == NULL)
 		return B_NO_MEMORY;
@@ -188,6 +215,8 @@ void
 WaylandSurface::Configure(const SurfaceSpec& spec)
 {
 	fSpec = spec;
+	if (fSurface == NULL)
+		return;
 	_SetInputRegion();
 	if (fToplevel != NULL)
 		_SetToplevelState();
@@ -302,7 +331,9 @@ WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
 void
 WaylandSurface::_LayerClosed(void* data, zwlr_layer_surface_v1* layerSurface)
 {
-	((WaylandSurface*)data)->fClosed = true;
+	WaylandSurface* surface = (WaylandSurface*)data;
+	surface->fClosed = true;
+	surface->fBackend.OutputsChanged();
 }
 
 

@@ -40,6 +40,7 @@ public:
 	// needs a new surface).
 	void Configure(const SurfaceSpec& spec);
 	wl_output* Output() const { return fOutput; }
+	const IntRect& OutputArea() const { return fOutputArea; }
 
 	int32 ID() const { return fID; }
 	const SurfaceSpec& Spec() const { return fSpec; }
@@ -61,11 +62,16 @@ public:
 
 	// The compositor ended the role (a pop-up dismissed, an output gone).
 	bool IsClosed() const { return fClosed; }
+	// Without Wayland objects (a note whose output is gone) until Init
+	// makes them again.
+	void Park();
+	bool IsParked() const { return fSurface == NULL; }
 
 private:
 	void _SetToplevelState();
 	void _SetLayerState();
 	void _SetInputRegion();
+	void _Destroy();
 	ShmBuffer* _FreeBuffer();
 
 	static void _LayerConfigure(void* data, zwlr_layer_surface_v1* surface, uint32 serial,
