@@ -105,6 +105,13 @@ if [ -n "$reports" ]; then
 	mkdir reports
 	mount --bind "$reports" reports
 fi
+# Its suppressions lie in the source tree: a copy stays readable (a
+# sanitizer that cannot read them ends the program).
+if [[ "${TSAN_OPTIONS:-}" =~ suppressions=([^ :]+) ]]; then
+	cp "${BASH_REMATCH[1]}" tsan-suppressions.txt
+	TSAN_OPTIONS="${TSAN_OPTIONS/suppressions=${BASH_REMATCH[1]}/suppressions=$work/tsan-suppressions.txt}"
+	export TSAN_OPTIONS
+fi
 mount -t tmpfs -o size=1m,mode=0755 hidden "$build"
 [ "$source" = "$build" ] || mount -t tmpfs -o size=1m,mode=0755 hidden "$source"
 [ ! -e "$build/bin" ] || fail "the build tree is still visible"
