@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Tries ./run as a new user would, on a fresh Debian: a minimal bookworm made
-# by debootstrap in FOLDER (kept and reused when it is there), a clean clone
+# by debootstrap in FOLDER (made once, copied afresh for each try), a clean clone
 # of this repository's HEAD in it, then, chrooted, `./run --help` and `./run
 # --backend headless`, which must install what it needs, build, start the
 # session headless and say how to look at it. The note placed and listed
@@ -20,12 +20,18 @@ fail() { echo "fresh-debian: $*" >&2; exit 1; }
 command -v debootstrap >/dev/null || fail "debootstrap is missing: apt-get install debootstrap"
 mkdir -p "$folder"
 folder="$(cd "$folder" && pwd)"
+# The system as debootstrap made it stays in base/; each try runs on a fresh
+# copy of it.
+base="$folder/base"
 system="$folder/bookworm"
-if [ ! -x "$system/usr/bin/apt-get" ]; then
-	echo "fresh-debian: making a minimal bookworm in $system"
-	debootstrap --variant=minbase bookworm "$system" "$mirror" >"$folder/debootstrap.log" 2>&1 \
+if [ ! -x "$base/usr/bin/apt-get" ]; then
+	echo "fresh-debian: making a minimal bookworm in $base"
+	rm -rf "$base"
+	debootstrap --variant=minbase bookworm "$base" "$mirror" >"$folder/debootstrap.log" 2>&1 \
 		|| fail "debootstrap failed (see $folder/debootstrap.log)"
 fi
+rm -rf "$system"
+cp -a "$base" "$system"
 
 # A clean clone, where a user would put it; ./run is run from elsewhere.
 rm -rf "$system/home/user/desknote"
