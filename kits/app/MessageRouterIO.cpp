@@ -122,8 +122,8 @@ void MessageRouter::Impl::ArmLocked(TeamLink& link, int operation)
 	if (link.hungUp && !readable && !writable)
 		return;
 	struct epoll_event event = {};
-	event.events = EPOLLONESHOT | (readable ? EPOLLIN | EPOLLRDHUP : 0)
-		| (writable ? EPOLLOUT : 0);
+	event.events = EPOLLONESHOT | (readable ? (uint32_t)(EPOLLIN | EPOLLRDHUP) : 0u)
+		| (writable ? (uint32_t)EPOLLOUT : 0u);
 	event.data.fd = link.connection->FD();
 	epoll_ctl(epollFD, operation, link.connection->FD(), &event);
 }

@@ -232,8 +232,9 @@ TEST_P(PlantedSettingsTest, OnlyWhatTheUserLaidOutIsRead)
 	ASSERT_EQ(lstat(kept.c_str(), &info), 0);
 	EXPECT_EQ(S_ISLNK(info.st_mode), plant.link);
 	EXPECT_EQ(ReadFile(kept), content);
-	if (plant.link)
+	if (plant.link) {
 		EXPECT_EQ(ReadFile(target), content) << "what the link names is untouched";
+	}
 	if (!plant.taken) {
 		EXPECT_NE(told.find(path + " is not read: "), std::string::npos) << told;
 	}
