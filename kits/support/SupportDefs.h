@@ -1,5 +1,6 @@
 // Basic types of the kits: fixed-width integers under the platform's names,
-// status codes, time values and a few small helpers.
+// status codes, time values and the platform's small helpers (min_c, max_c,
+// the atomic operations).
 #ifndef _SUPPORT_DEFS_H
 #define _SUPPORT_DEFS_H
 
@@ -18,6 +19,18 @@ typedef uint32_t uint32;
 typedef int64_t int64;
 typedef uint64_t uint64;
 
+typedef volatile int8 vint8;
+typedef volatile uint8 vuint8;
+typedef volatile int16 vint16;
+typedef volatile uint16 vuint16;
+typedef volatile int32 vint32;
+typedef volatile uint32 vuint32;
+typedef volatile int64 vint64;
+typedef volatile uint64 vuint64;
+
+typedef unsigned char uchar;
+typedef uint16 unichar;
+
 typedef int32 status_t;
 typedef int64 bigtime_t;   // microseconds
 typedef uint32 type_code;  // a four-character code, first character most significant
@@ -33,6 +46,42 @@ typedef int32 image_id;
 #endif
 
 #define B_EMPTY_STRING ""
+
+#define min_c(a, b) ((a) > (b) ? (b) : (a))
+#define max_c(a, b) ((a) > (b) ? (a) : (b))
+
+#ifndef __cplusplus
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Atomic operations on 32-bit and 64-bit values, full barriers. Each
+// returns the value before the operation.
+int32 atomic_add(vint32* value, int32 addValue);
+int32 atomic_and(vint32* value, int32 andValue);
+int32 atomic_or(vint32* value, int32 orValue);
+int32 atomic_set(vint32* value, int32 newValue);
+// Stores newValue only when *value equals testAgainst.
+int32 atomic_test_and_set(vint32* value, int32 newValue, int32 testAgainst);
+int32 atomic_get(vint32* value);
+int64 atomic_add64(vint64* value, int64 addValue);
+int64 atomic_and64(vint64* value, int64 andValue);
+int64 atomic_or64(vint64* value, int64 orValue);
+int64 atomic_set64(vint64* value, int64 newValue);
+int64 atomic_test_and_set64(vint64* value, int64 newValue, int64 testAgainst);
+int64 atomic_get64(vint64* value);
+
+#ifdef __cplusplus
+}
+#endif
 
 #ifndef _PACKED
 #define _PACKED __attribute__((packed))
