@@ -7,6 +7,8 @@
 #ifndef _MESSENGER_H
 #define _MESSENGER_H
 
+#include <Message.h>
+#include <OS.h>
 #include <SupportDefs.h>
 
 class BHandler;

@@ -31,6 +31,7 @@
 #ifndef _NODE_H
 #define _NODE_H
 
+#include <Statable.h>
 #include <StorageDefs.h>
 #include <SupportDefs.h>
 #include <fs_attr.h>
