@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <String.h>
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -51,6 +52,20 @@ const char* SpecifierName(uint32 form, char* text, size_t size)
 		return kNames[form];
 	snprintf(text, size, "%u", (unsigned)form);
 	return text;
+}
+
+// Prints one line without the spaces that padding leaves at its end.
+__attribute__((format(printf, 1, 2))) void PrintLine(const char* format, ...)
+{
+	char line[1024];
+	va_list arguments;
+	va_start(arguments, format);
+	vsnprintf(line, sizeof(line), format, arguments);
+	va_end(arguments);
+	size_t length = strlen(line);
+	while (length > 0 && line[length - 1] == ' ')
+		line[--length] = '\0';
+	printf("%s\n", line);
 }
 
 }  // namespace
@@ -158,7 +173,7 @@ bool BPropertyInfo::AllowsTypeCode(type_code code) const
 
 void BPropertyInfo::PrintToStream() const
 {
-	printf("%-20s %-24s %-28s %s\n", "property", "commands", "specifiers", "types");
+	PrintLine("%-20s %-24s %-28s %s", "property", "commands", "specifiers", "types");
 	printf("%s\n", "-----------------------------------------------------------------"
 		"---------------");
 	char text[16];
@@ -188,7 +203,7 @@ void BPropertyInfo::PrintToStream() const
 			}
 			types << ")";
 		}
-		printf("%-20s %-24s %-28s %s\n", info.name, commands.String(), specifiers.String(),
+		PrintLine("%-20s %-24s %-28s %s", info.name, commands.String(), specifiers.String(),
 			types.String());
 		if (info.usage != NULL && info.usage[0] != '\0')
 			printf("%-20s %s\n", "", info.usage);
@@ -196,7 +211,7 @@ void BPropertyInfo::PrintToStream() const
 	for (int32 i = 0; i < fValueCount; i++) {
 		const value_info& value = fValues[i];
 		PrintCode(value.value, text, sizeof(text));
-		printf("%-20s %-24s %s%s%s\n", value.name, text,
+		PrintLine("%-20s %-24s %s%s%s", value.name, text,
 			value.kind == B_COMMAND_KIND ? "command" : "type code",
 			value.usage != NULL && value.usage[0] != '\0' ? ": " : "",
 			value.usage != NULL ? value.usage : "");
