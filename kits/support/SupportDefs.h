@@ -41,6 +41,7 @@ typedef int32 team_id;     // a team is a process: team ids are process ids
 typedef int32 port_id;
 typedef int32 sem_id;
 typedef int32 image_id;
+typedef uintptr_t addr_t;  // an address as an integer
 
 #ifndef B_INFINITE_TIMEOUT
 #define B_INFINITE_TIMEOUT ((bigtime_t)INT64_MAX)
