@@ -46,6 +46,7 @@ typedef uintptr_t addr_t;  // an address as an integer
 #ifndef B_INFINITE_TIMEOUT
 #define B_INFINITE_TIMEOUT ((bigtime_t)INT64_MAX)
 #endif
+static_assert(B_INFINITE_TIMEOUT == INT64_C(9223372036854775807), "the platform's forever");
 
 #define B_EMPTY_STRING ""
 
