@@ -16,7 +16,7 @@
 
 class BWindow;
 
-class BApplication : public BLooper {
+class _EXPORT BApplication : public BLooper {
 public:
 	// Sets be_app and be_app_messenger. A null or malformed signature, or a
 	// second application in the team, leaves InitCheck() with an error
@@ -64,7 +64,7 @@ private:
 	bool fReadyToRunCalled;
 };
 
-extern BApplication* be_app;
-extern BMessenger be_app_messenger;
+_EXPORT extern BApplication* be_app;
+_EXPORT extern BMessenger be_app_messenger;
 
 #endif  // _APPLICATION_H

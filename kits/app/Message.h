@@ -70,7 +70,7 @@ static_assert(B_NO_SPECIFIER == 0 && B_DIRECT_SPECIFIER == 1 && B_INDEX_SPECIFIE
 // Longest field name the flattened format can hold.
 #define B_FIELD_NAME_LENGTH 255
 
-class BMessage {
+class _EXPORT BMessage {
 public:
 	uint32 what;
 

@@ -69,7 +69,7 @@ struct value_info {
 	uint32 _reserved[10];
 };
 
-class BPropertyInfo : public BFlattenable {
+class _EXPORT BPropertyInfo : public BFlattenable {
 public:
 	BPropertyInfo(property_info* properties = NULL, value_info* values = NULL,
 		bool freeOnDelete = false);

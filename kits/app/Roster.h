@@ -30,7 +30,7 @@ static_assert(B_SINGLE_LAUNCH == 0 && B_MULTIPLE_LAUNCH == 1 && B_EXCLUSIVE_LAUN
 	&& B_LAUNCH_MASK == 3, "the platform's launch modes");
 static_assert(B_BACKGROUND_APP == 0x4 && B_ARGV_ONLY == 0x8, "the platform's app flags");
 
-struct app_info {
+struct _EXPORT app_info {
 	app_info();
 	~app_info();
 
@@ -42,7 +42,7 @@ struct app_info {
 	char signature[B_MIME_TYPE_LENGTH];
 };
 
-class BRoster {
+class _EXPORT BRoster {
 public:
 	BRoster();
 	~BRoster();
@@ -71,6 +71,6 @@ public:
 	status_t FindAddOn(const char* signature, BString* addOnImage) const;
 };
 
-extern const BRoster* be_roster;
+_EXPORT extern const BRoster* be_roster;
 
 #endif  // _ROSTER_H

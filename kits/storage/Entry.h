@@ -32,7 +32,7 @@
 
 class BPath;
 
-struct entry_ref {
+struct _EXPORT entry_ref {
 	// device -1, directory -1, name NULL.
 	entry_ref();
 	// Copies name (which may be NULL).
@@ -53,13 +53,13 @@ struct entry_ref {
 };
 
 // Orders refs by device, directory and name.
-bool operator<(const entry_ref& a, const entry_ref& b);
+_EXPORT bool operator<(const entry_ref& a, const entry_ref& b);
 
 // The ref of the entry at path (relative paths from the working directory);
 // the leaf is not followed and need not exist, its directory must.
-status_t get_ref_for_path(const char* path, entry_ref* ref);
+_EXPORT status_t get_ref_for_path(const char* path, entry_ref* ref);
 
-class BEntry : public BStatable {
+class _EXPORT BEntry : public BStatable {
 public:
 	BEntry();
 	BEntry(const char* path, bool traverse = false);

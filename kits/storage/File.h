@@ -19,7 +19,7 @@
 class BEntry;
 struct entry_ref;
 
-class BFile : public BNode, public BPositionIO {
+class _EXPORT BFile : public BNode, public BPositionIO {
 public:
 	// An unopened file: InitCheck() is B_NO_INIT.
 	BFile();

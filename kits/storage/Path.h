@@ -24,7 +24,7 @@
 class BEntry;
 struct entry_ref;
 
-class BPath : public BFlattenable {
+class _EXPORT BPath : public BFlattenable {
 public:
 	// An uninitialised path: InitCheck() is B_NO_INIT and Path() NULL.
 	BPath();

@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <time.h>
 
-class BStatable {
+class _EXPORT BStatable {
 public:
 	virtual ~BStatable();
 

@@ -23,9 +23,9 @@ extern "C" {
 // Swaps, in place, the values of the type in length bytes of data when the
 // action asks for it on this host. B_BAD_VALUE for a NULL buffer or a type
 // without a byte order (strings, raw data: is_type_swapped() is false).
-status_t swap_data(type_code type, void* data, size_t length, swap_action action);
+_EXPORT status_t swap_data(type_code type, void* data, size_t length, swap_action action);
 // Whether values of the type have a byte order.
-bool is_type_swapped(type_code type);
+_EXPORT bool is_type_swapped(type_code type);
 
 #ifdef __cplusplus
 }

@@ -8,7 +8,7 @@
 #include <SupportDefs.h>
 #include <TypeConstants.h>
 
-class BFlattenable {
+class _EXPORT BFlattenable {
 public:
 	virtual ~BFlattenable();
 

@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-class BLocker {
+class _EXPORT BLocker {
 public:
 	// The name is kept for the platform's sake; benaphore style changes
 	// nothing here.

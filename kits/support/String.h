@@ -8,7 +8,7 @@
 
 #include <string>
 
-class BString {
+class _EXPORT BString {
 public:
 	BString() = default;
 	BString(const char* string);

@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <BeBuild.h>
 #include <Errors.h>
 
 typedef int8_t int8;
@@ -68,19 +69,19 @@ extern "C" {
 
 // Atomic operations on 32-bit and 64-bit values, full barriers. Each
 // returns the value before the operation.
-int32 atomic_add(vint32* value, int32 addValue);
-int32 atomic_and(vint32* value, int32 andValue);
-int32 atomic_or(vint32* value, int32 orValue);
-int32 atomic_set(vint32* value, int32 newValue);
+_EXPORT int32 atomic_add(vint32* value, int32 addValue);
+_EXPORT int32 atomic_and(vint32* value, int32 andValue);
+_EXPORT int32 atomic_or(vint32* value, int32 orValue);
+_EXPORT int32 atomic_set(vint32* value, int32 newValue);
 // Stores newValue only when *value equals testAgainst.
-int32 atomic_test_and_set(vint32* value, int32 newValue, int32 testAgainst);
-int32 atomic_get(vint32* value);
-int64 atomic_add64(vint64* value, int64 addValue);
-int64 atomic_and64(vint64* value, int64 andValue);
-int64 atomic_or64(vint64* value, int64 orValue);
-int64 atomic_set64(vint64* value, int64 newValue);
-int64 atomic_test_and_set64(vint64* value, int64 newValue, int64 testAgainst);
-int64 atomic_get64(vint64* value);
+_EXPORT int32 atomic_test_and_set(vint32* value, int32 newValue, int32 testAgainst);
+_EXPORT int32 atomic_get(vint32* value);
+_EXPORT int64 atomic_add64(vint64* value, int64 addValue);
+_EXPORT int64 atomic_and64(vint64* value, int64 andValue);
+_EXPORT int64 atomic_or64(vint64* value, int64 orValue);
+_EXPORT int64 atomic_set64(vint64* value, int64 newValue);
+_EXPORT int64 atomic_test_and_set64(vint64* value, int64 newValue, int64 testAgainst);
+_EXPORT int64 atomic_get64(vint64* value);
 
 #ifdef __cplusplus
 }
@@ -88,10 +89,6 @@ int64 atomic_get64(vint64* value);
 
 #ifndef _PACKED
 #define _PACKED __attribute__((packed))
-#endif
-
-#ifndef _EXPORT
-#define _EXPORT __attribute__((visibility("default")))
 #endif
 
 #endif  // _SUPPORT_DEFS_H
