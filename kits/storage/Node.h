@@ -34,6 +34,7 @@
 #include <Statable.h>
 #include <StorageDefs.h>
 #include <SupportDefs.h>
+#include <TypeConstants.h>
 #include <fs_attr.h>
 
 #include <sys/types.h>
