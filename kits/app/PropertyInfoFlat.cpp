@@ -291,7 +291,13 @@ status_t BPropertyInfo::Unflatten(type_code code, const void* buffer, ssize_t si
 		fValues = values;
 		fValueCount = (int32)valueCount;
 		for (uint32 i = 0; i < valueCount && !in.Failed(); i++) {
-			values[i].kind = (value_kind)in.Int16();
+			// Only the two kinds there are.
+			uint16 kind = in.Int16();
+			if (kind != B_COMMAND_KIND && kind != B_TYPE_CODE_KIND) {
+				_FreeTables();
+				return B_BAD_DATA;
+			}
+			values[i].kind = (value_kind)kind;
 			values[i].value = in.Int32();
 			values[i].name = in.String();
 			values[i].usage = in.String();

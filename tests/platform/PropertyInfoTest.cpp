@@ -181,10 +181,14 @@ TEST(PropertyInfoTest, DamagedTablesAreRefusedWhole)
 		fourCompounds.String("a").Int32(B_INT32_TYPE).Int32(0);
 	fourCompounds.Int32(0);
 	unknownFlags.Int32(0).Int32(0x10);
+	Bytes unknownKind;
+	unknownKind.Int32(0).Int32(2).Int32(1).Int16(7).Int32('FROB').String("f").String("")
+		.Int32(0);
 	for (const Case& test : {Case{"a count past the bytes", huge.Data()},
 			Case{"eleven commands", elevenCommands.Data()},
 			Case{"four compound types", fourCompounds.Data()},
-			Case{"unknown flags", unknownFlags.Data()}}) {
+			Case{"unknown flags", unknownFlags.Data()},
+			Case{"a value of an unknown kind", unknownKind.Data()}}) {
 		EXPECT_EQ(B_BAD_DATA, copy.Unflatten(B_PROPERTY_INFO_TYPE, test.bytes.data(),
 			(ssize_t)test.bytes.size())) << test.name;
 	}
