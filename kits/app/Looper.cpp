@@ -530,22 +530,6 @@ void BLooper::SetCommonFilterList(BList* filters)
 	}
 }
 
-BHandler* BLooper::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-	int32 what, const char* property)
-{
-	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
-}
-
-status_t BLooper::GetSupportedSuites(BMessage* data)
-{
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-looper");
-	if (status != B_OK)
-		return status;
-	return BHandler::GetSupportedSuites(data);
-}
-
 // #pragma mark - private
 
 port_id BLooper::Private::Port() const
