@@ -18,8 +18,8 @@
 // thread. The save function runs on the scheduler's thread, or on the
 // caller's during Flush(), never twice at once; it must take whatever it
 // saves from data that it owns or that is handed to it under its own lock
-// (for the shelf: a ShelfContents copy made on the window's thread). It must
-// not call Flush() or destroy the scheduler.
+// (for the shelf: the bytes of a snapshot taken on the window's thread). It
+// must not call Flush() or destroy the scheduler.
 #ifndef SAVE_SCHEDULER_H
 #define SAVE_SCHEDULER_H
 

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <string.h>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+
 constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
 
 ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window)
@@ -83,17 +86,10 @@ status_t ShelfSaver::Restore()
 		}
 	}
 
-	BShelf::Private shelf(fShelf);
-	fShelf->SetAllowsZombies(contents.allowsZombies);
-	for (ShelfReplicant& replicant : contents.replicants) {
-		status_t added = shelf.RestoreReplicant(&replicant.archive, replicant.position,
-			replicant.uniqueID);
-		if (added != B_OK) {
-			fprintf(stderr, "desktop_host: replicant %d of %s cannot be restored: %s\n",
-				(int)replicant.uniqueID, fStore.Path(), strerror(added));
-		}
-	}
-	shelf.SetNextID(contents.nextID);
+	BShelf::Private(fShelf).Restore(&contents, [this](int32 id, status_t failure) {
+		fprintf(stderr, "desktop_host: replicant %d of %s cannot be restored: %s\n", (int)id,
+			fStore.Path(), strerror(failure));
+	});
 
 	// From here the shelf holds everything the file did and may be saved;
 	// the file is rewritten only when the shelf, once drawn, differs.

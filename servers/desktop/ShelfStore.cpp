@@ -24,6 +24,10 @@
 #include <utility>
 #include <vector>
 
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+
 namespace {
 
 const char kTemporaryInfix[] = ".tmp-";

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 namespace desktop_host_test {
 
 using namespace testing_support;

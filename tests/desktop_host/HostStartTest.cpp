@@ -16,6 +16,11 @@
 #include <fstream>
 #include <memory>
 
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+using BPrivate::ShelfReplicant;
+
 using namespace desktop_host_test;
 
 namespace {

@@ -36,6 +36,10 @@
 #include <string>
 #include <vector>
 
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 using namespace planted_files;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
