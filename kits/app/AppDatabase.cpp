@@ -6,6 +6,7 @@
 #include "MessageRouter.h"
 
 #include <Message.h>
+#include <AtomicFile.h>
 #include <UserFile.h>
 
 #include <dlfcn.h>
@@ -60,16 +61,10 @@ status_t DatabaseDirectory(std::string* path)
 	std::string base = DataHome();
 	if (base.empty())
 		return B_ENTRY_NOT_FOUND;
-	std::string result;
-	size_t start = 0;
 	std::string full = base + "/desknote/apps";
-	while ((start = full.find('/', start + 1)) != std::string::npos) {
-		std::string part = full.substr(0, start);
-		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-			return status_from_errno(errno);
-	}
-	if (mkdir(full.c_str(), 0700) != 0 && errno != EEXIST)
-		return status_from_errno(errno);
+	status_t status = CreateDirectories(full);
+	if (status != B_OK)
+		return status;
 	*path = full;
 	return B_OK;
 }
@@ -97,19 +92,7 @@ status_t RecordApplication(const AppRecord& record)
 		return status;
 
 	std::string path = directory + "/" + EscapeSignature(record.signature.c_str());
-	std::string temporary = path + "." + std::to_string(getpid()) + ".new";
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-	if (fd < 0)
-		return status_from_errno(errno);
-	bool written = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size()
-		&& fsync(fd) == 0;
-	close(fd);
-	if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-		status = status_from_errno(errno);
-		unlink(temporary.c_str());
-		return status != B_OK ? status : B_IO_ERROR;
-	}
-	return B_OK;
+	return ReplaceFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 status_t LookUpApplication(const char* signature, AppRecord* record)

@@ -115,7 +115,6 @@ private:
 	status_t SetAside(const char* data, size_t size, bool move, BString* where) const;
 	void CompleteFromBackup(const BMessage& damaged, BPrivate::ShelfContents* contents,
 		BPrivate::ShelfLoadReport* report) const;
-	std::string TemporaryPath() const;
 	void KeepBackup() const;
 	bool IsGoodFile() const;
 	void Know(const struct stat& file, bool good) const;

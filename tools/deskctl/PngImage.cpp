@@ -1,5 +1,8 @@
 #include "PngImage.h"
 
+#include <AtomicFile.h>
+#include <Errors.h>
+
 #include <png.h>
 
 #include <errno.h>
@@ -12,28 +15,28 @@
 static const int32 kMaxDimension = 8192;
 
 
-static status_t
-StatusForErrno(int error)
+namespace {
+
+void
+AppendToVector(png_structp png, png_bytep data, png_size_t length)
 {
-	switch (error) {
-		case ENOENT:
-			return B_ENTRY_NOT_FOUND;
-		case EACCES:
-		case EPERM:
-			return B_PERMISSION_DENIED;
-		case ENOSPC:
-			return B_DEVICE_FULL;
-		default:
-			return B_IO_ERROR;
-	}
+	std::vector<uint8>* out = (std::vector<uint8>*)png_get_io_ptr(png);
+	out->insert(out->end(), data, data + length);
 }
 
+void
+FlushNothing(png_structp)
+{
+}
 
-// Encodes the pixels into the open file; libpng's errors come back by
-// longjmp, so nothing here needs destroying on the way out.
+}  // namespace
+
+
+// Encodes the pixels into out; libpng's errors come back by longjmp, so
+// nothing here needs destroying on the way out.
 static status_t
-EncodeRows(FILE* file, int32 width, int32 height, const uint32* pixels, int32 stride,
-	png_byte* row)
+EncodeRows(std::vector<uint8>* out, int32 width, int32 height, const uint32* pixels,
+	int32 stride, png_byte* row)
 {
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
 	png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
@@ -41,9 +44,9 @@ EncodeRows(FILE* file, int32 width, int32 height, const uint32* pixels, int32 st
 	if (png == NULL || info == NULL)
 		status = B_NO_MEMORY;
 	else if (setjmp(png_jmpbuf(png)))
-		status = B_IO_ERROR;
+		status = B_NO_MEMORY;
 	else {
-		png_init_io(png, file);
+		png_set_write_fn(png, out, AppendToVector, FlushNothing);
 		png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
 			PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 		png_write_info(png, info);
@@ -70,29 +73,12 @@ WritePng(const std::string& path, int32 width, int32 height, const uint32* pixel
 	if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension
 		|| pixels == NULL || stride < width * 4)
 		return B_BAD_VALUE;
-	std::string temporary = path + ".XXXXXX";
-	std::vector<char> name(temporary.begin(), temporary.end());
-	name.push_back('\0');
-	int fd = mkstemp(name.data());
-	if (fd < 0)
-		return StatusForErrno(errno);
-	FILE* file = fdopen(fd, "wb");
-	if (file == NULL) {
-		close(fd);
-		unlink(name.data());
-		return B_NO_MEMORY;
-	}
+	std::vector<uint8> encoded;
 	std::vector<png_byte> row((size_t)width * 3);
-	status_t status = EncodeRows(file, width, height, pixels, stride, row.data());
-	if (status == B_OK && (fflush(file) != 0 || fsync(fd) != 0))
-		status = StatusForErrno(errno);
-	if (fclose(file) != 0 && status == B_OK)
-		status = StatusForErrno(errno);
-	if (status == B_OK && rename(name.data(), path.c_str()) != 0)
-		status = StatusForErrno(errno);
+	status_t status = EncodeRows(&encoded, width, height, pixels, stride, row.data());
 	if (status != B_OK)
-		unlink(name.data());
-	return status;
+		return status;
+	return BPrivate::ReplaceFile(path.c_str(), encoded.data(), encoded.size());
 }
 
 
@@ -193,7 +179,7 @@ ReadPng(const std::string& path, PngImage* image)
 	*image = PngImage();
 	FILE* file = fopen(path.c_str(), "rb");
 	if (file == NULL)
-		return StatusForErrno(errno);
+		return status_from_errno(errno);
 	std::vector<uint8> data;
 	uint8 chunk[65536];
 	size_t count;

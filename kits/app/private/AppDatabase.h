@@ -20,7 +20,7 @@ struct AppRecord {
 	std::string addOn;
 };
 
-// Writes the record atomically (temporary file, fsync, rename).
+// Writes the record atomically (AtomicFile.h).
 status_t RecordApplication(const AppRecord& record);
 // B_LAUNCH_FAILED_APP_NOT_FOUND when nothing is recorded for the signature;
 // B_NOT_ALLOWED, with why in *reason (which may be NULL), when the record's
