@@ -20,11 +20,11 @@ namespace BPrivate {
 // A new file of size bytes of zeros, close-on-exec, with seals added (0 for
 // none). name is what /proc shows for it. B_OK and *fd (the caller closes
 // it); B_BAD_VALUE for a NULL fd; B_NO_MEMORY, B_NO_MORE_FDS ...
-status_t CreateSharedMemory(const char* name, size_t size, int seals, int* fd);
+_SYSTEM_EXPORT status_t CreateSharedMemory(const char* name, size_t size, int seals, int* fd);
 
 // A new file holding a copy of the bytes, sealed against every change
 // (writing, growing and shrinking). B_BAD_VALUE for no bytes.
-status_t CreateSealedCopy(const char* name, const void* bytes, size_t size, int* fd);
+_SYSTEM_EXPORT status_t CreateSealedCopy(const char* name, const void* bytes, size_t size, int* fd);
 
 }  // namespace BPrivate
 

@@ -23,7 +23,7 @@
 
 namespace BPrivate {
 
-class AtomicFile {
+class _SYSTEM_EXPORT AtomicFile {
 public:
 	AtomicFile() = default;
 	// Abandon()s a file that was not committed.
@@ -62,27 +62,27 @@ private:
 };
 
 // Open, Write and Commit in one.
-status_t ReplaceFile(const char* path, const void* data, size_t size, mode_t mode = 0600);
+_SYSTEM_EXPORT status_t ReplaceFile(const char* path, const void* data, size_t size, mode_t mode = 0600);
 
 // A new name for a temporary file beside path, as AtomicFile uses:
 // "<path>.tmp-<pid>-<n>", unique in the process.
-std::string TemporaryPathFor(const char* path);
+_SYSTEM_EXPORT std::string TemporaryPathFor(const char* path);
 
 // write() until every byte is written, across EINTR and short writes. The
 // status of the write that failed; B_IO_ERROR if one wrote nothing.
-status_t WriteFully(int fd, const void* data, size_t size);
+_SYSTEM_EXPORT status_t WriteFully(int fd, const void* data, size_t size);
 
 // fsync() of the directory path names: what makes a rename, a link or a
 // new file in it durable.
-status_t SyncDirectory(const char* path);
+_SYSTEM_EXPORT status_t SyncDirectory(const char* path);
 
 // The directory part of path ("." when it has none, "/" for one at the root).
-std::string DirectoryOf(const std::string& path);
+_SYSTEM_EXPORT std::string DirectoryOf(const std::string& path);
 
 // Makes the directory and the missing ones above it, with mode. B_OK when
 // it exists; B_NOT_A_DIRECTORY when something else is in the way; the file
 // system's status.
-status_t CreateDirectories(const std::string& directory, mode_t mode = 0700);
+_SYSTEM_EXPORT status_t CreateDirectories(const std::string& directory, mode_t mode = 0700);
 
 }  // namespace BPrivate
 

@@ -22,21 +22,21 @@ namespace BPrivate {
 // most length bytes, or 0 when it is ill-formed (or length is 0); then *bad
 // (may be NULL) receives the length of its maximal ill-formed part, 1 or
 // more. A NUL is a sequence of one byte, as any ASCII character.
-size_t Utf8SequenceLength(const char* text, size_t length, size_t* bad = NULL);
+_SYSTEM_EXPORT size_t Utf8SequenceLength(const char* text, size_t length, size_t* bad = NULL);
 
 // The code point of a well-formed sequence of sequenceLength bytes.
-uint32 Utf8CodePoint(const char* text, size_t sequenceLength);
+_SYSTEM_EXPORT uint32 Utf8CodePoint(const char* text, size_t sequenceLength);
 
 // Whether text[0, length) is well-formed UTF-8 throughout.
-bool IsWellFormedUtf8(const char* text, size_t length);
+_SYSTEM_EXPORT bool IsWellFormedUtf8(const char* text, size_t length);
 
 // Appends the code points of text[0, length) to codePoints, each ill-formed
 // part as one U+FFFD (a sequence cut by the end is one U+FFFD too).
-void DecodeUtf8(const char* text, size_t length, std::vector<uint32>& codePoints);
+_SYSTEM_EXPORT void DecodeUtf8(const char* text, size_t length, std::vector<uint32>& codePoints);
 
 // Length in bytes of text: up to its NUL, or up to length bytes when
 // length >= 0 (stopping early at a NUL). Never reads past either end.
-size_t TextLength(const char* text, int32 length);
+_SYSTEM_EXPORT size_t TextLength(const char* text, int32 length);
 
 }  // namespace BPrivate
 

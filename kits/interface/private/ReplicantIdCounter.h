@@ -14,7 +14,7 @@
 
 namespace BPrivate {
 
-class ReplicantIdCounter {
+class _SYSTEM_EXPORT ReplicantIdCounter {
 public:
 	// The first ID given will be 1.
 	ReplicantIdCounter();

@@ -62,7 +62,7 @@ struct ShelfLoadReport {
 	int32 fromBackup = 0;  // the replicants that came from it
 };
 
-class ShelfArchive {
+class _SYSTEM_EXPORT ShelfArchive {
 public:
 	// The whole save message: EncodeShelf, then AddReplicant for each
 	// replicant in order. B_BAD_VALUE for NULL; B_NO_MEMORY; into is empty
