@@ -3,6 +3,7 @@
 #include "AppDatabase.h"
 
 #include "ElfSectionReader.h"
+#include "ImagePrivate.h"
 #include "MessageRouter.h"
 
 #include <Message.h>
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <vector>
 
 namespace BPrivate {
@@ -29,23 +29,6 @@ namespace {
 const char* kSignatureSymbol = "be_add_on_signature";
 // Longest signature read from an image (a MIME type is at most 255 bytes).
 const size_t kMaxSignatureLength = 255;
-
-// The add-on images loaded by LoadAddOn, by the file they were loaded from.
-// Each keeps the descriptor it was loaded through: the image's name is
-// that descriptor's /proc path, which must go on naming the same file.
-struct LoadedImage {
-	dev_t device;
-	ino_t inode;
-	int fd;
-	void* handle;
-};
-
-std::mutex sImagesLock;
-std::vector<LoadedImage>& LoadedImages()
-{
-	static auto* images = new std::vector<LoadedImage>;
-	return *images;
-}
 
 std::string DataHome()
 {
@@ -170,7 +153,9 @@ std::string LoadedAddOnFor(const char* signature)
 		}
 		return 0;
 	}, &search);
-	return search.found;
+	// Outside the loader's lock: the images' registry takes its own lock
+	// before the loader's.
+	return search.found.empty() ? "" : CheckedPathOf(search.found.c_str());
 }
 
 status_t CheckLoadable(const char* path)
@@ -259,12 +244,12 @@ status_t CheckRecordedAddOn(const char* signature, std::string* reason)
 	return status;
 }
 
-status_t LoadAddOn(const char* signature, void** handle, std::string* reason)
+status_t LoadAddOn(const char* signature, image_id* image, std::string* reason)
 {
 	std::string ignored;
 	if (reason == NULL)
 		reason = &ignored;
-	if (handle == NULL)
+	if (image == NULL)
 		return B_BAD_VALUE;
 	std::string path;
 	status_t status = RecordedAddOn(signature, &path, reason);
@@ -273,34 +258,13 @@ status_t LoadAddOn(const char* signature, void** handle, std::string* reason)
 		status = OpenAddOnImage(path, signature, &fd, reason);
 	if (status != B_OK)
 		return status;
-	struct stat info;
-	if (fstat(fd, &info) != 0) {
-		status = status_from_errno(errno);
-		close(fd);
-		return status;
-	}
-
-	std::lock_guard<std::mutex> guard(sImagesLock);
-	for (const LoadedImage& image : LoadedImages()) {
-		if (image.device == info.st_dev && image.inode == info.st_ino) {
-			close(fd);
-			*handle = image.handle;
-			return B_OK;
-		}
-	}
-	// Exactly the file that was checked: the loader opens the descriptor's
-	// /proc path, which names that inode whatever became of the path since.
-	std::string loadable = "/proc/self/fd/" + std::to_string(fd);
-	void* loaded = dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (loaded == NULL) {
-		const char* error = dlerror();
-		*reason = "the add-on image " + path + " cannot be loaded: "
-			+ (error != NULL ? error : "the loader refuses it");
-		close(fd);
+	std::string why;
+	image_id loaded = LoadImageFromFile(fd, path.c_str(), &why);
+	if (loaded < 0) {
+		*reason = "the add-on image " + why;
 		return B_MISSING_LIBRARY;
 	}
-	LoadedImages().push_back({info.st_dev, info.st_ino, fd, loaded});
-	*handle = loaded;
+	*image = loaded;
 	return B_OK;
 }
 
