@@ -3,6 +3,7 @@
 #include "ShelfSaver.h"
 
 #include <Message.h>
+#include <OS.h>
 #include <Shelf.h>
 #include <Window.h>
 
@@ -24,13 +25,10 @@ ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window
 	fStore(path != NULL ? ShelfStore(path) : ShelfStore()),
 	fWindow(window),
 	fRestored(false),
-	fSnapshotRequested(false)
+	fSnapshotRequested(false),
+	fLastSnapshotTime(0)
 {
 	fWriter.reset(new SaveScheduler([this] { return _Write(); }));
-	fPacer.reset(new SaveScheduler([this] {
-		fWindow.SendMessage(kSnapshotMessage);
-		return B_OK;
-	}, kSnapshotInterval));
 }
 
 ShelfSaver::~ShelfSaver()
@@ -104,7 +102,18 @@ void ShelfSaver::NoteChange()
 	if (!fRestored || fSnapshotRequested)
 		return;
 	fSnapshotRequested = true;
-	fPacer->Changed();
+	// At once after a quiet spell; else one interval after the last one.
+	BMessage snapshot(kSnapshotMessage);
+	bigtime_t wait = fLastSnapshotTime
+		+ std::chrono::duration_cast<std::chrono::microseconds>(kSnapshotInterval).count()
+		- system_time();
+	if (wait <= 0) {
+		fWindow.SendMessage(&snapshot);
+		return;
+	}
+	fPacer.reset(new BMessageRunner(fWindow, &snapshot, wait, 1));
+	if (fPacer->InitCheck() != B_OK)
+		fWindow.SendMessage(&snapshot);
 }
 
 std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
@@ -134,6 +143,8 @@ std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
 void ShelfSaver::Snapshot()
 {
 	fSnapshotRequested = false;
+	fLastSnapshotTime = system_time();
+	fPacer.reset();
 	if (!fRestored)
 		return;
 	std::shared_ptr<const std::vector<char>> snapshot = _Archive();

@@ -3,10 +3,11 @@
 // What the replicants archive may change with any message the Desktop
 // window handles (an addition, a move, a removal, or a replicant's own
 // state, such as its text). The window tells the saver before it handles
-// each message (NoteChange); a pacer then asks the window for a snapshot
+// each message (NoteChange); the saver then asks the window for a snapshot
 // (kSnapshotMessage) at once after a quiet spell and at most every
-// kSnapshotInterval while messages keep coming, so that a burst of queries
-// does not archive the shelf once per query. The snapshot archives every
+// kSnapshotInterval while messages keep coming (a BMessageRunner posts the
+// one that must wait), so that a burst of queries does not archive the
+// shelf once per query. The snapshot archives every
 // replicant on the window's thread and flattens the save message; when the
 // bytes differ from the last snapshot's, they go to the writer, a
 // SaveScheduler that writes them atomically (ShelfStore) on its own thread
@@ -28,13 +29,15 @@
 //
 // Threading: Restore, NoteChange, Snapshot and Flush on the window's thread
 // with the window locked; the writer's thread only takes bytes handed to it
-// under the saver's lock. Idle, nothing runs: both schedulers block.
+// under the saver's lock. Idle, nothing runs: the writer and the team's
+// message runner block.
 #ifndef SHELF_SAVER_H
 #define SHELF_SAVER_H
 
 #include "SaveScheduler.h"
 #include "ShelfStore.h"
 
+#include <MessageRunner.h>
 #include <Messenger.h>
 
 #include <chrono>
@@ -87,6 +90,9 @@ private:
 	BMessenger fWindow;
 	bool fRestored;
 	bool fSnapshotRequested;
+	bigtime_t fLastSnapshotTime;  // system_time() of the last snapshot
+	// Posts the snapshot message that has to wait; NULL when none does.
+	std::unique_ptr<BMessageRunner> fPacer;
 	// The bytes of the last snapshot (at first, what the file held), to
 	// skip a write that changes nothing.
 	std::shared_ptr<const std::vector<char>> fLastSnapshot;
@@ -95,7 +101,6 @@ private:
 	std::shared_ptr<const std::vector<char>> fUnwritten;  // under fLock
 
 	std::unique_ptr<SaveScheduler> fWriter;
-	std::unique_ptr<SaveScheduler> fPacer;
 };
 
 #endif  // SHELF_SAVER_H
