@@ -14,21 +14,28 @@
 #include <sys/stat.h>
 #include <string.h>
 
+#include <algorithm>
+
 using BPrivate::ShelfContents;
 using BPrivate::ShelfLoadReport;
 
 constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
 
-ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window)
+ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window,
+	std::chrono::milliseconds saveDelay)
 	:
 	fShelf(shelf),
 	fStore(path != NULL ? ShelfStore(path) : ShelfStore()),
 	fWindow(window),
 	fRestored(false),
 	fSnapshotRequested(false),
+	fSnapshotInterval(std::min<bigtime_t>(
+		std::chrono::duration_cast<std::chrono::microseconds>(kSnapshotInterval).count(),
+		std::chrono::duration_cast<std::chrono::microseconds>(saveDelay).count() / 10)),
 	fLastSnapshotTime(0)
 {
-	fWriter.reset(new SaveScheduler([this] { return _Write(); }));
+	fWriter.reset(new SaveScheduler([this] { return _Write(); }, saveDelay, NULL,
+		"shelf writer"));
 }
 
 ShelfSaver::~ShelfSaver()
@@ -104,9 +111,7 @@ void ShelfSaver::NoteChange()
 	fSnapshotRequested = true;
 	// At once after a quiet spell; else one interval after the last one.
 	BMessage snapshot(kSnapshotMessage);
-	bigtime_t wait = fLastSnapshotTime
-		+ std::chrono::duration_cast<std::chrono::microseconds>(kSnapshotInterval).count()
-		- system_time();
+	bigtime_t wait = fLastSnapshotTime + fSnapshotInterval - system_time();
 	if (wait <= 0) {
 		fWindow.SendMessage(&snapshot);
 		return;

@@ -11,9 +11,10 @@
 // replicant on the window's thread and flattens the save message; when the
 // bytes differ from the last snapshot's, they go to the writer, a
 // SaveScheduler that writes them atomically (ShelfStore) on its own thread
-// within about a second. So a change reaches the disk within about
-// kSnapshotInterval + SaveScheduler::kDefaultInterval, and a kill at any
-// moment leaves the file of some earlier snapshot.
+// ("shelf writer") within the save delay (a second by default; the host's
+// --save-delay). So a change reaches the disk within about
+// kSnapshotInterval + the save delay, and a kill at any moment leaves the
+// file of some earlier snapshot.
 //
 // Restore() reads the file at start-up and adds every saved replicant in
 // order with its ID; archives that cannot be brought back stay as zombies
@@ -53,8 +54,11 @@ public:
 	static constexpr std::chrono::milliseconds kSnapshotInterval{100};
 
 	// shelf: not owned, outlives the saver. path: the save file (NULL: the
-	// default one). window: where the snapshot message goes.
-	ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window);
+	// default one). window: where the snapshot message goes. saveDelay: the
+	// writer's interval (SaveScheduler); snapshots come at most a tenth of
+	// it, and at most kSnapshotInterval, apart.
+	ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window,
+		std::chrono::milliseconds saveDelay = SaveScheduler::kDefaultInterval);
 	// Writes what is unsaved; the window must not handle messages any more.
 	~ShelfSaver();
 
@@ -90,6 +94,7 @@ private:
 	BMessenger fWindow;
 	bool fRestored;
 	bool fSnapshotRequested;
+	bigtime_t fSnapshotInterval;  // microseconds
 	bigtime_t fLastSnapshotTime;  // system_time() of the last snapshot
 	// Posts the snapshot message that has to wait; NULL when none does.
 	std::unique_ptr<BMessageRunner> fPacer;

@@ -93,7 +93,13 @@ ServerLink::Connect(const char* path)
 	// Sessions are numbered per server.
 	fDragSession = 0;
 	fDragData.clear();
-	fReader = std::thread(&ServerLink::_Read, this);
+	fReader = spawn_thread(&ServerLink::_ReadEntry, "server link", B_DISPLAY_PRIORITY, this);
+	if (fReader < 0) {
+		fConnection.reset();
+		fStatus = B_NO_INIT;
+		return B_NO_MORE_THREADS;
+	}
+	resume_thread(fReader);
 	return B_OK;
 }
 
@@ -116,8 +122,11 @@ ServerLink::Disconnect()
 		// Wakes the reader, which then fails every waiter.
 		shutdown(fConnection->FD(), SHUT_RDWR);
 	}
-	if (fReader.joinable())
-		fReader.join();
+	if (fReader >= 0) {
+		status_t ignored;
+		wait_for_thread(fReader, &ignored);
+		fReader = -1;
+	}
 	std::lock_guard<std::mutex> lock(fLock);
 	fConnection.reset();
 	fStatus = B_NO_INIT;
@@ -138,6 +147,14 @@ ServerLink::_Fail(status_t status)
 		}
 	}
 	fChanged.notify_all();
+}
+
+
+int32
+ServerLink::_ReadEntry(void* link)
+{
+	static_cast<ServerLink*>(link)->_Read();
+	return 0;
 }
 
 
