@@ -368,7 +368,7 @@ void BLooper::Loop()
 {
 	LooperQueue::SetCurrent(fQueue.get());
 	while (!fQuitting && !fStopLooping) {
-		BMessage* message = fQueue->Pop();
+		BMessage* message = fQueue->PopOrReadWhileIdle();
 		if (message == NULL)
 			continue;
 		_DispatchOne(message);

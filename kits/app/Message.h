@@ -396,11 +396,18 @@ private:
 	void _DropIndex() const;
 	int32 _SpecifierCount() const;
 
-	// Flattened forms (MessageFlatten.cpp, MessageUnflatten*.cpp).
-	size_t _HeaderSize(uint8* flags) const;
+	// Flattened forms (MessageFlatten.cpp, MessageUnflatten*.cpp). The
+	// header's address part (target and reply) is given, so that the
+	// messaging layer can flatten a message as it is delivered without
+	// changing it (MessagePrivate.h).
+	struct Address;
+	Address _OwnAddress() const;
+	size_t _HeaderSize(const Address& address, uint8* flags) const;
 	// The whole flattened size, given the header's.
 	ssize_t _FlattenedSize(size_t headerSize) const;
-	void _WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t totalSize) const;
+	void _WriteHeader(const Address& address, char* buffer, uint8 flags, size_t headerSize,
+		size_t totalSize) const;
+	status_t _Flatten(const Address& address, char* buffer, ssize_t size) const;
 	status_t _Unflatten(const char* data, size_t size, int32 depth, bool trusted);
 	// Where the readers (private/MessageReader.h) put what they read.
 	class Sink;
