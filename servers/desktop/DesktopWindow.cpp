@@ -3,6 +3,7 @@
 #include "DesktopWindow.h"
 
 #include "BackgroundSettings.h"
+#include "NoteRegions.h"
 #include "PoseView.h"
 #include "ShelfSaver.h"
 
@@ -24,6 +25,7 @@ DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath,
 	fShelf = new BShelf(fPoseView, true, "Desktop");
 	fShelf->SetDisplaysZombies(true);
 	fSaver = new ShelfSaver(fShelf, shelfPath, BMessenger(this), saveDelay);
+	fNoteRegions = new NoteRegions(fPoseView, fShelf);
 	AddCommonFilter(new BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, _MessageArriving));
 }
 
@@ -31,6 +33,7 @@ DesktopWindow::~DesktopWindow()
 {
 	fSaver->Flush();
 	delete fSaver;
+	delete fNoteRegions;
 	delete fShelf;
 }
 
@@ -52,6 +55,7 @@ filter_result DesktopWindow::_MessageArriving(BMessage* message, BHandler** targ
 		}
 	}
 	window->fSaver->NoteChange();
+	window->fNoteRegions->Update();
 	return B_DISPATCH_MESSAGE;
 }
 

@@ -5,7 +5,9 @@
 // shelf displays zombies and is saved by a ShelfSaver.
 //
 // Every message the window handles passes a common filter first: it tells
-// the saver that the replicants may change, and on B_WORKSPACE_ACTIVATED
+// the saver that the replicants may change, tells the display server where
+// the replicants lie when that changed (NoteRegions), and on
+// B_WORKSPACE_ACTIVATED
 // has the PoseView paint the new workspace before the replicants' own
 // filters see the switch (they capture the desktop under them).
 //
@@ -24,6 +26,7 @@
 #include <chrono>
 
 class BShelf;
+class NoteRegions;
 class PoseView;
 class ShelfSaver;
 
@@ -53,6 +56,7 @@ private:
 	PoseView* fPoseView;
 	BShelf* fShelf;
 	ShelfSaver* fSaver;
+	NoteRegions* fNoteRegions;
 };
 
 #endif  // DESKTOP_WINDOW_H

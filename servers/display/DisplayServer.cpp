@@ -147,6 +147,7 @@ DisplayServer::Run()
 		}
 		_CloseDeadClients();
 		_ComposeAndPresent();
+		fRequests.AnswerHandOvers();
 		for (auto& entry : fClients)
 			_WatchWrites(entry.second.get());
 	}
@@ -302,6 +303,17 @@ DisplayServer::_ComposeAndPresent()
 	Region composed;
 	fDesktop.Compose(&composed);
 	fBackend->Present(*fDesktop.GetCompositor().Screen(), composed);
+}
+
+
+void
+DisplayServer::AddPresentationInfo(BMessage* reply) const
+{
+	if (fSurfaces == NULL)
+		return;
+	reply->AddInt64(DS_SURFACE_FRAMES, fSurfaces->FramesDrawn());
+	reply->AddInt64(DS_SURFACE_PIXELS, fSurfaces->PixelsDrawn());
+	reply->AddInt64(DS_DIRECT_FRAMES, fSurfaces->FramesShownDirectly());
 }
 
 

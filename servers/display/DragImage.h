@@ -36,6 +36,11 @@ public:
 	void GetShape(Region* shape) const;
 	// Draws what of it lies in clip onto the screen.
 	void Draw(pixman_image_t* screen, const Region& clip) const;
+	// Its size, and its pixels (premultiplied a8r8g8b8, rows of Width()
+	// pixels); NULL for an outline.
+	int32 Width() const { return fWidth; }
+	int32 Height() const { return fHeight; }
+	const uint32* Pixels() const { return fPixels; }
 
 	// Colours of an outline: outside, and the line just inside it.
 	static constexpr uint32 kOutlineDark = 0xff303030;

@@ -25,7 +25,15 @@ enum input_event_type {
 	INPUT_QUIT,
 	// The outer desktop asks the window (InputEvent::window) to close, as a
 	// click on its close box does.
-	INPUT_CLOSE_WINDOW
+	INPUT_CLOSE_WINDOW,
+	// A drag the outer desktop carried (Backend::StartDrag) was dropped on a
+	// surface of the server's, at (x, y) of InputEvent::window; or it ended
+	// anywhere else, dropped on nothing of ours.
+	INPUT_DRAG_DROP,
+	INPUT_DRAG_CANCEL,
+	// The outer desktop shows another workspace: the server's is
+	// InputEvent::workspace from now on.
+	INPUT_WORKSPACE
 };
 
 struct InputEvent {
@@ -46,6 +54,8 @@ struct InputEvent {
 	// whose surface the pointer is on (x, y are still screen pixels), or
 	// kOutsideWindows; kAnyWindow: the topmost window under the point.
 	int32 window = kAnyWindow;
+	// INPUT_WORKSPACE: the workspace (0 to 31).
+	int32 workspace = 0;
 
 	static constexpr int32 kAnyWindow = -1;
 	static constexpr int32 kOutsideWindows = -2;

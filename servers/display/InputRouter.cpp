@@ -46,6 +46,7 @@ InputRouter::InputRouter(Desktop& desktop)
 	fLastClickY(0),
 	fClickCount(0),
 	fNextDragSession(1),
+	fDragCarried(false),
 	fReleasedWindow(-1),
 	fReleaseX(0),
 	fReleaseY(0)
@@ -69,7 +70,8 @@ InputRouter::CaptureWindow() const
 void
 InputRouter::Handle(const InputEvent& event)
 {
-	if (event.type <= INPUT_WHEEL && isfinite(event.x) && isfinite(event.y)) {
+	if ((event.type <= INPUT_WHEEL || event.type == INPUT_DRAG_DROP) && isfinite(event.x)
+		&& isfinite(event.y)) {
 		fSurfaceWindow = event.window;
 		if (event.window == InputEvent::kAnyWindow) {
 			IntRect screen = fDesktop.ScreenBounds();
@@ -111,6 +113,13 @@ InputRouter::Handle(const InputEvent& event)
 			_ReleaseAll(event);
 			break;
 		case INPUT_QUIT:
+			break;
+		case INPUT_DRAG_DROP:
+		case INPUT_DRAG_CANCEL:
+			_CarriedDragEnded(event);
+			break;
+		case INPUT_WORKSPACE:
+			fDesktop.FollowWorkspace(event.workspace, event.when);
 			break;
 		case INPUT_CLOSE_WINDOW: {
 			if (fDesktop.FindWindow(event.window) == NULL)

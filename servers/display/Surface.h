@@ -27,7 +27,11 @@ enum presentation_mode {
 enum surface_role {
 	// The Desktop window as the output's wallpaper (the background layer).
 	SURFACE_BACKGROUND,
-	// A replicant of the Desktop as a small surface on the desktop.
+	// A replicant of the Desktop as a small surface on the desktop, below
+	// the windows, at its place on the output that holds its top-left
+	// corner, taking no keyboard focus; its pixels are those the Desktop
+	// window draws there, with alpha (the outer desktop's background shows
+	// where the Desktop draws nothing).
 	SURFACE_NOTE,
 	// An ordinary window, drawn with the server's frame.
 	SURFACE_TOPLEVEL,
@@ -47,6 +51,12 @@ struct SurfaceSpec {
 	// tab and border), and to resize it from the bottom-right corner.
 	Region moveArea;
 	IntRect resizeArea = {0, 0, 0, 0};
+	// The window whose pixels the surface shows and whose input it takes:
+	// the surface's own id, or (a note) the desktop window it is part of.
+	int32 window = -1;
+	// Where the surface takes the pointer (surface pixels); empty: all of
+	// it. A note takes it only on itself.
+	Region input;
 
 	bool operator==(const SurfaceSpec& other) const;
 	bool operator!=(const SurfaceSpec& other) const { return !(*this == other); }
@@ -61,6 +71,19 @@ struct SurfaceTarget {
 	int32 width = 0;
 	int32 height = 0;
 	int32 stride = 0;  // bytes
+};
+
+// A client's buffer that the outer desktop may read directly, without a
+// copy (a shared-memory buffer made over the client's memfd): a desktop
+// window's content, of which a background or a note shows a part. key
+// names the buffer for as long as it lives (PixelBuffer::Key()).
+struct ClientBuffer {
+	int fd = -1;          // not owned; valid while the buffer lives
+	int32 width = 0;      // pixels
+	int32 height = 0;
+	int32 stride = 0;     // bytes
+	bool alpha = false;   // premultiplied ARGB, else opaque XRGB
+	uint64 key = 0;
 };
 
 #endif  // SURFACE_H

@@ -1,6 +1,9 @@
 #include "SurfacePresenter.h"
 
 #include "Compositor.h"
+#include "DragSession.h"
+
+#include <Message.h>
 
 #include <ServerProtocol.h>
 
@@ -10,18 +13,25 @@
 #include <set>
 
 
+static bool
+SameRegion(const Region& one, const Region& other)
+{
+	Region difference(one);
+	difference.Exclude(other);
+	Region reverse(other);
+	reverse.Exclude(one);
+	return difference.IsEmpty() && reverse.IsEmpty();
+}
+
+
 bool
 SurfaceSpec::operator==(const SurfaceSpec& other) const
 {
 	if (role != other.role || !(frame == other.frame) || opaque != other.opaque
 		|| title != other.title || parent != other.parent
-		|| !(resizeArea == other.resizeArea))
+		|| !(resizeArea == other.resizeArea) || window != other.window)
 		return false;
-	Region difference(moveArea);
-	difference.Exclude(other.moveArea);
-	Region reverse(other.moveArea);
-	reverse.Exclude(moveArea);
-	return difference.IsEmpty() && reverse.IsEmpty();
+	return SameRegion(moveArea, other.moveArea) && SameRegion(input, other.input);
 }
 
 
@@ -48,10 +58,17 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fDesktop(desktop),
 	fBackend(backend),
 	fMode(mode),
+	fNextNoteSurface(kFirstNoteSurface),
 	fFramesDrawn(0),
-	fPixelsDrawn(0)
+	fPixelsDrawn(0),
+	fDirectFrames(0)
 {
 	fDesktop.SetDamageListener(this);
+	status_t status = fDesktop.PresentNatively(mode);
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: no screen for captures: %s\n",
+			strerror(status));
+	}
 }
 
 
@@ -76,6 +93,7 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 	*spec = SurfaceSpec();
 	spec->frame = frame;
 	spec->title = window->Title();
+	spec->window = window->ID();
 	if (window->IsDesktop()) {
 		if (fMode == PRESENT_NOTES)
 			return false;
@@ -113,33 +131,262 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 }
 
 
+int32
+SurfacePresenter::NoteSurface(int32 window, int32 note) const
+{
+	auto found = fNoteSurfaces.find(std::make_pair(window, note));
+	return found != fNoteSurfaces.end() ? found->second : -1;
+}
+
+
 void
 SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage)
 {
-	auto found = fSurfaces.find(window->ID());
-	if (found == fSurfaces.end())
-		return;
-	Region local(damage);
-	const IntRect& frame = found->second.spec.frame;
-	local.OffsetBy(-frame.left, -frame.top);
-	local.IntersectWith(IntRect{0, 0, frame.Width(), frame.Height()});
-	found->second.pending.Include(local);
+	// The window's own surface, or the notes cut from it.
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		if (shown.spec.window != window->ID())
+			continue;
+		Region local(damage);
+		const IntRect& frame = shown.spec.frame;
+		local.OffsetBy(-frame.left, -frame.top);
+		local.IntersectWith(IntRect{0, 0, frame.Width(), frame.Height()});
+		shown.pending.Include(local);
+	}
 }
 
 
 void
 SurfacePresenter::Present()
 {
-	// The server's own screen stays composed for captures.
-	if (fDesktop.NeedsCompose())
-		fDesktop.Compose(NULL);
+	// The server's own screen is composed only when a capture asks for it.
 	_Follow();
-	for (auto& entry : fSurfaces) {
-		if (entry.second.pending.IsEmpty())
+	std::vector<int32> lost;
+	fBackend.TakeLostSurfaces(&lost);
+	for (int32 id : lost) {
+		auto found = fSurfaces.find(id);
+		if (found == fSurfaces.end())
 			continue;
-		ServerWindow* window = fDesktop.FindWindow(entry.first);
-		if (window != NULL)
-			_Draw(window, entry.second);
+		Shown& shown = found->second;
+		shown.attached = 0;
+		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
+			shown.spec.frame.Height()});
+	}
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		ServerWindow* window = fDesktop.FindWindow(shown.spec.window);
+		if (window == NULL)
+			continue;
+		// A surface that shows a client's buffer shows the one handed over
+		// last, even when no pixel changed: the answer to the hand-over
+		// waits for the outer desktop to let go of the other.
+		bool handedOver = shown.attached != 0 && window->Buffer() != NULL
+			&& window->Buffer()->Key() != shown.attached;
+		if (!shown.pending.IsEmpty() || handedOver)
+			_Draw(window, entry.first, shown);
+	}
+}
+
+
+void
+SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
+{
+	for (int32 i = 0; i < 2; i++) {
+		PixelBuffer* buffer = window->BufferAt(i);
+		if (buffer != NULL && buffer->ClientFD() >= 0)
+			fBackend.ForgetClientBuffer(buffer->Key());
+	}
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		if (shown.spec.window != window->ID())
+			continue;
+		// The new buffers hold what the old ones did; the surface shows the
+		// new one at its next frame.
+		shown.attached = 0;
+		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
+			shown.spec.frame.Height()});
+	}
+}
+
+
+// What other programs get as text of a dragged message: its text/plain
+// data, else the text a replicant's archive keeps (a note's).
+static std::string
+TextOf(const SharedData& message)
+{
+	BMessage unflattened;
+	if (unflattened.Unflatten((const char*)message.Bytes(), message.Size()) != B_OK)
+		return "";
+	const void* data = NULL;
+	ssize_t size = 0;
+	if (unflattened.FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK && size > 0)
+		return std::string((const char*)data, (size_t)size);
+	const char* text = NULL;
+	if (unflattened.FindString("text", &text) == B_OK)
+		return text;
+	return "";
+}
+
+
+bool
+SurfacePresenter::CarryDrag(const DragSession& drag)
+{
+	// Dropped on the bare desktop, it lands on the Desktop window (notes
+	// mode); in desktop mode the background surface takes it itself.
+	int32 dropWindow = -1;
+	const WindowStack& windows = fDesktop.Windows();
+	for (int32 i = 0; i < windows.CountWindows() && fMode == PRESENT_NOTES; i++) {
+		ServerWindow* window = windows.WindowAt(i);
+		if (window->IsDesktop()
+			&& WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace())) {
+			dropWindow = window->ID();
+			break;
+		}
+	}
+	return fBackend.StartDrag(drag.Image(), drag.Message(), TextOf(drag.Message()),
+		dropWindow) == B_OK;
+}
+
+
+// Whether the surface can show the window's buffer itself: a desktop
+// window's pair of buffers, whose descriptors the Desktop kept, as the
+// background (the surface is the content) or as a note lying inside it.
+bool
+SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& shown,
+	IntRect* area) const
+{
+	PixelBuffer* buffer = window->Buffer();
+	if (!shown.direct || buffer == NULL || buffer->ClientFD() < 0)
+		return false;
+	int32 width = shown.spec.frame.Width();
+	int32 height = shown.spec.frame.Height();
+	if (shown.note)
+		*area = IntRect{shown.sourceX, shown.sourceY, shown.sourceX + width,
+			shown.sourceY + height};
+	else if (shown.spec.role == SURFACE_BACKGROUND
+		&& window->Content() == shown.spec.frame)
+		*area = IntRect{0, 0, width, height};
+	else
+		return false;
+	return area->left >= 0 && area->top >= 0 && area->right <= buffer->Width()
+		&& area->bottom <= buffer->Height();
+}
+
+
+// True when the surface shows (or will show, once the backend can take it)
+// the client's buffer directly; false to draw its frame instead.
+bool
+SurfacePresenter::_ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown)
+{
+	IntRect area;
+	if (!_CanShowDirectly(window, shown, &area)) {
+		shown.attached = 0;
+		return false;
+	}
+	PixelBuffer* buffer = window->Buffer();
+	ClientBuffer client;
+	client.fd = buffer->ClientFD();
+	client.width = buffer->Width();
+	client.height = buffer->Height();
+	client.stride = buffer->Stride();
+	client.alpha = buffer->HasAlpha();
+	client.key = buffer->Key();
+	// The first buffer shown this way replaces whatever was drawn.
+	Region damage(shown.pending);
+	if (shown.attached == 0)
+		damage = Region(IntRect{0, 0, area.Width(), area.Height()});
+	status_t status = fBackend.ShowClientPixels(surface, client, area, damage);
+	if (status == B_UNSUPPORTED) {
+		shown.direct = false;
+		shown.attached = 0;
+		return false;
+	}
+	if (status == B_OK) {
+		shown.attached = buffer->Key();
+		shown.pending.MakeEmpty();
+		fDirectFrames++;
+	}
+	return true;
+}
+
+
+void
+SurfacePresenter::_Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
+	int32 sourceX, int32 sourceY, std::set<int32>& shown)
+{
+	IntRect whole{0, 0, spec.frame.Width(), spec.frame.Height()};
+	auto found = fSurfaces.find(surface);
+	if (found == fSurfaces.end()) {
+		status_t status = fBackend.MapSurface(surface, spec);
+		if (status != B_OK) {
+			fprintf(stderr, "display_server: cannot show %s %d (\"%s\"): %s\n",
+				note ? "the note of window" : "window", (int)spec.window, spec.title.c_str(),
+				strerror(status));
+			return;
+		}
+		Shown& added = fSurfaces[surface];
+		added.spec = spec;
+		added.pending = Region(whole);
+		added.active = active;
+		added.note = note;
+		added.sourceX = sourceX;
+		added.sourceY = sourceY;
+		shown.insert(surface);
+		return;
+	}
+	shown.insert(surface);
+	Shown& existing = found->second;
+	if (existing.spec != spec) {
+		bool resized = spec.frame.Width() != existing.spec.frame.Width()
+			|| spec.frame.Height() != existing.spec.frame.Height();
+		fBackend.ConfigureSurface(surface, spec);
+		if (resized || spec.title != existing.spec.title || spec.role != existing.spec.role)
+			existing.pending = Region(whole);
+		existing.spec = spec;
+	}
+	if (existing.sourceX != sourceX || existing.sourceY != sourceY) {
+		// A note that moved shows other pixels of the Desktop.
+		existing.sourceX = sourceX;
+		existing.sourceY = sourceY;
+		existing.pending = Region(whole);
+	}
+	if (existing.active != active) {
+		// The tab shows whether the window is active.
+		existing.active = active;
+		existing.pending = Region(whole);
+	}
+}
+
+
+void
+SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& shown)
+{
+	const IntRect& content = window->Content();
+	for (const DesktopNote& note : fDesktop.NotesOf(window->ID())) {
+		if (note.frame.IsEmpty())
+			continue;
+		SurfaceSpec spec;
+		spec.role = SURFACE_NOTE;
+		spec.frame = note.frame.OffsetBy(content.left, content.top);
+		spec.opaque = false;
+		spec.title = window->Title();
+		spec.window = window->ID();
+		Region local(note.shape);
+		local.OffsetBy(-note.frame.left, -note.frame.top);
+		if (local.Area() != (int64)note.frame.Width() * note.frame.Height())
+			spec.input = local;
+		auto key = std::make_pair(window->ID(), note.id);
+		auto found = fNoteSurfaces.find(key);
+		int32 surface;
+		if (found != fNoteSurfaces.end())
+			surface = found->second;
+		else {
+			surface = fNextNoteSurface++;
+			if (fNextNoteSurface < kFirstNoteSurface)
+				fNextNoteSurface = kFirstNoteSurface;
+			fNoteSurfaces[key] = surface;
+		}
+		_Show(surface, spec, false, true, note.frame.left, note.frame.top, shown);
 	}
 }
 
@@ -151,41 +398,16 @@ SurfacePresenter::_Follow()
 	const WindowStack& windows = fDesktop.Windows();
 	for (int32 i = 0; i < windows.CountWindows(); i++) {
 		ServerWindow* window = windows.WindowAt(i);
+		if (fMode == PRESENT_NOTES && window->IsDesktop()) {
+			if (WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
+				_FollowNotes(window, shown);
+			continue;
+		}
 		SurfaceSpec spec;
 		if (!SpecFor(window, &spec))
 			continue;
-		shown.insert(window->ID());
-		IntRect whole{0, 0, spec.frame.Width(), spec.frame.Height()};
-		bool active = window->ID() == fDesktop.ActiveWindow();
-		auto found = fSurfaces.find(window->ID());
-		if (found == fSurfaces.end()) {
-			status_t status = fBackend.MapSurface(window->ID(), spec);
-			if (status != B_OK) {
-				fprintf(stderr, "display_server: cannot show window %d (\"%s\"): %s\n",
-					(int)window->ID(), window->Title().c_str(), strerror(status));
-				shown.erase(window->ID());
-				continue;
-			}
-			Shown& added = fSurfaces[window->ID()];
-			added.spec = spec;
-			added.pending = Region(whole);
-			added.active = active;
-			continue;
-		}
-		Shown& surface = found->second;
-		if (surface.spec != spec) {
-			bool resized = spec.frame.Width() != surface.spec.frame.Width()
-				|| spec.frame.Height() != surface.spec.frame.Height();
-			fBackend.ConfigureSurface(window->ID(), spec);
-			if (resized || spec.title != surface.spec.title || spec.role != surface.spec.role)
-				surface.pending = Region(whole);
-			surface.spec = spec;
-		}
-		if (surface.active != active) {
-			// The tab shows whether the window is active.
-			surface.active = active;
-			surface.pending = Region(whole);
-		}
+		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow(), false, 0, 0,
+			shown);
 	}
 	for (auto it = fSurfaces.begin(); it != fSurfaces.end();) {
 		if (shown.count(it->first) != 0) {
@@ -195,21 +417,32 @@ SurfacePresenter::_Follow()
 		fBackend.UnmapSurface(it->first);
 		it = fSurfaces.erase(it);
 	}
+	for (auto it = fNoteSurfaces.begin(); it != fNoteSurfaces.end();) {
+		if (fSurfaces.count(it->second) == 0)
+			it = fNoteSurfaces.erase(it);
+		else
+			++it;
+	}
 }
 
 
 void
-SurfacePresenter::_Draw(const ServerWindow* window, Shown& shown)
+SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 {
+	if (_ShowDirectly(window, surface, shown))
+		return;
 	SurfaceTarget target;
 	Region stale;
-	if (!fBackend.BeginSurfaceFrame(window->ID(), &target, &stale))
+	if (!fBackend.BeginSurfaceFrame(surface, &target, &stale))
 		return;
 	Region area(shown.pending);
 	area.Include(stale);
 	area.IntersectWith(IntRect{0, 0, target.width, target.height});
-	_DrawInto(window, shown, target, area);
-	fBackend.EndSurfaceFrame(window->ID(), shown.pending);
+	if (shown.note)
+		_DrawNoteInto(window, shown, target, area);
+	else
+		_DrawInto(window, shown, target, area);
+	fBackend.EndSurfaceFrame(surface, shown.pending);
 	fFramesDrawn++;
 	fPixelsDrawn += area.Area();
 	shown.pending.MakeEmpty();
@@ -285,4 +518,49 @@ SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 	uncovered.Exclude(covered);
 	if (!uncovered.IsEmpty())
 		FillRegion(target.image, uncovered, uncovered, Compositor::kUncoveredContentColor);
+}
+
+
+void
+SurfacePresenter::_DrawNoteInto(const ServerWindow* window, const Shown& shown,
+	const SurfaceTarget& target, const Region& area) const
+{
+	// The note's pixels of the Desktop's content; clear past its buffer.
+	PixelBuffer* buffer = window->Buffer();
+	Region copied(area);
+	if (buffer != NULL) {
+		copied.IntersectWith(IntRect{-shown.sourceX, -shown.sourceY,
+			buffer->Width() - shown.sourceX, buffer->Height() - shown.sourceY});
+	} else
+		copied.MakeEmpty();
+	for (int32 i = 0; i < copied.CountRects(); i++) {
+		IntRect rect = copied.RectAt(i);
+		int32 sourceX = shown.sourceX + rect.left;
+		int32 sourceY = shown.sourceY + rect.top;
+		if (buffer->HasAlpha()) {
+			// Premultiplied both: rows are plain copies.
+			size_t bytes = (size_t)rect.Width() * 4;
+			for (int32 y = rect.top; y < rect.bottom; y++) {
+				memcpy((uint8*)target.bits + (size_t)y * target.stride + (size_t)rect.left * 4,
+					(const uint8*)buffer->Bits() + (size_t)(sourceY + y - rect.top)
+						* buffer->Stride() + (size_t)sourceX * 4,
+					bytes);
+			}
+		} else {
+			pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, target.image,
+				sourceX, sourceY, 0, 0, rect.left, rect.top, rect.Width(), rect.Height());
+		}
+	}
+	Region clear(area);
+	clear.Exclude(copied);
+	if (clear.IsEmpty())
+		return;
+	pixman_color_t none = {0, 0, 0, 0};
+	pixman_image_t* fill = pixman_image_create_solid_fill(&none);
+	for (int32 i = 0; i < clear.CountRects(); i++) {
+		IntRect rect = clear.RectAt(i);
+		pixman_image_composite32(PIXMAN_OP_SRC, fill, NULL, target.image, 0, 0, 0, 0,
+			rect.left, rect.top, rect.Width(), rect.Height());
+	}
+	pixman_image_unref(fill);
 }

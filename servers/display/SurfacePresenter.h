@@ -8,8 +8,12 @@
 // client's buffer, each damaged pixel once.
 //
 // desktop mode: the Desktop window is the outputs' background surface and
-// every other window a toplevel (menus pop-ups). The server still composes
-// its own screen as before, for captures.
+// every other window a toplevel (menus pop-ups).
+// notes mode: the Desktop window is not shown; each note the desktop host
+// told of (Desktop::NotesOf) is a surface of its own, cut from the Desktop
+// window's pixels; the other windows as in desktop mode.
+// The server composes its own screen only for captures, of the desktop
+// windows alone (Desktop::PresentNatively).
 //
 // Ownership: neither the Desktop nor the backend is owned; both outlive it.
 // Threading: main thread only.
@@ -21,6 +25,8 @@
 #include "Surface.h"
 
 #include <map>
+#include <set>
+#include <utility>
 
 class SurfacePresenter : public WindowDamageListener {
 public:
@@ -32,33 +38,64 @@ public:
 	void Present();
 
 	void WindowDamaged(const ServerWindow* window, const Region& damage) override;
+	void WindowBuffersGoing(const ServerWindow* window) override;
+	bool CarryDrag(const DragSession& drag) override;
+	bool ShowWorkspace(int32 workspace) override { return fBackend.ShowWorkspace(workspace); }
 
-	// What a window is shown as; false when it is not shown at all.
+	// What a window is shown as; false when it is not shown as a surface
+	// of its own (hidden, elsewhere, or the Desktop in notes mode).
 	bool SpecFor(const ServerWindow* window, SurfaceSpec* spec) const;
 
 	// Surfaces shown, and surface frames drawn so far (tests, benchmarks).
 	int32 CountSurfaces() const { return (int32)fSurfaces.size(); }
+	// The surface that shows a note of a desktop window, -1 for none.
+	int32 NoteSurface(int32 window, int32 note) const;
+
+	// Surface ids of notes start here, above any window id.
+	static constexpr int32 kFirstNoteSurface = 0x40000000;
 	int64 FramesDrawn() const { return fFramesDrawn; }
 	int64 PixelsDrawn() const { return fPixelsDrawn; }
+	// Frames that showed a client's buffer directly, without a copy.
+	int64 FramesShownDirectly() const { return fDirectFrames; }
 
 private:
 	struct Shown {
 		SurfaceSpec spec;
 		Region pending;  // surface pixels to draw at the next frame
 		bool active = false;
+		bool note = false;
+		// A note: its surface's top-left in the window's content.
+		int32 sourceX = 0;
+		int32 sourceY = 0;
+		// The client's buffer the backend shows without a copy (its key),
+		// 0 while frames are drawn; direct false once the backend refused.
+		uint64 attached = 0;
+		bool direct = true;
 	};
 
 	void _Follow();
-	void _Draw(const ServerWindow* window, Shown& shown);
+	void _Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
+		int32 sourceX, int32 sourceY, std::set<int32>& shown);
+	void _FollowNotes(const ServerWindow* window, std::set<int32>& shown);
+	void _Draw(const ServerWindow* window, int32 surface, Shown& shown);
+	bool _CanShowDirectly(const ServerWindow* window, const Shown& shown,
+		IntRect* area) const;
+	bool _ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown);
 	void _DrawInto(const ServerWindow* window, const Shown& shown,
+		const SurfaceTarget& target, const Region& area) const;
+	void _DrawNoteInto(const ServerWindow* window, const Shown& shown,
 		const SurfaceTarget& target, const Region& area) const;
 
 	Desktop& fDesktop;
 	Backend& fBackend;
 	presentation_mode fMode;
 	std::map<int32, Shown> fSurfaces;
+	// The surfaces of notes, by desktop window and note ID.
+	std::map<std::pair<int32, int32>, int32> fNoteSurfaces;
+	int32 fNextNoteSurface;
 	int64 fFramesDrawn;
 	int64 fPixelsDrawn;
+	int64 fDirectFrames;
 };
 
 #endif  // SURFACE_PRESENTER_H

@@ -26,11 +26,15 @@ static const char* kUsage =
 	"\n"
 	"  --backend NAME   sdl: a window on the desktop (X11 or Wayland, as SDL picks;\n"
 	"                   SDL_VIDEODRIVER chooses); headless: memory only;\n"
-	"                   auto (default): sdl when DISPLAY or WAYLAND_DISPLAY is set\n"
-	"                   and SDL reaches that display, headless otherwise;\n"
+	"                   auto (default): wayland when WAYLAND_DISPLAY names a\n"
+	"                   compositor with the layer shell, else sdl when DISPLAY or\n"
+	"                   WAYLAND_DISPLAY is set and SDL reaches that display,\n"
+	"                   headless otherwise;\n"
 	"                   wayland: every window a surface of a Wayland compositor\n"
 	"                   with the layer shell (sway, Hyprland, KDE Plasma, river,\n"
 	"                   niri; not GNOME)\n"
+	"  --mode notes     wayland (the default): each note is a surface of its own\n"
+	"                   on the desktop, over the desktop's own background\n"
 	"  --mode desktop   wayland: the Desktop window is the outputs' background\n"
 	"                   (for compositors without a desktop of their own)\n"
 	"  --size WxH       screen size in pixels (default 1024x768)\n"
@@ -112,9 +116,11 @@ main(int argc, char** argv)
 			case 'm':
 				if (strcmp(optarg, "desktop") == 0)
 					options.mode = PRESENT_DESKTOP;
+				else if (strcmp(optarg, "notes") == 0)
+					options.mode = PRESENT_NOTES;
 				else {
 					fprintf(stderr, "display_server: unknown mode \"%s\" (the wayland "
-						"backend has desktop)\n", optarg);
+						"backend has notes and desktop)\n", optarg);
 					return 2;
 				}
 				break;
