@@ -39,8 +39,9 @@ test_packages=(
 	# (headless), swaybg for its background, grim for screenshots, wtype
 	# for keys.
 	sway swaybg grim wtype
-	# The install test renders the manual pages and checks the user units.
-	man-db systemd
+	# The install test renders the manual pages, checks the user units and
+	# validates the desktop entries.
+	man-db systemd desktop-file-utils
 )
 case "$purpose" in
 	run) ;;

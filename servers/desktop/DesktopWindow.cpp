@@ -12,7 +12,8 @@
 #include <MessageFilter.h>
 #include <Shelf.h>
 
-DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath)
+DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath,
+	std::chrono::milliseconds saveDelay)
 	:
 	BWindow(frame, "Desktop", B_NO_BORDER_WINDOW_LOOK, B_DESKTOP_WINDOW_FEEL,
 		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE
@@ -23,7 +24,7 @@ DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath)
 	AddChild(fPoseView);
 	fShelf = new BShelf(fPoseView, true, "Desktop");
 	fShelf->SetDisplaysZombies(true);
-	fSaver = new ShelfSaver(fShelf, shelfPath, BMessenger(this));
+	fSaver = new ShelfSaver(fShelf, shelfPath, BMessenger(this), saveDelay);
 	fNoteRegions = new NoteRegions(fPoseView, fShelf);
 	AddCommonFilter(new BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, _MessageArriving));
 }

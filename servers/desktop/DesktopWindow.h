@@ -23,6 +23,8 @@
 #include <MessageFilter.h>
 #include <Window.h>
 
+#include <chrono>
+
 class BShelf;
 class NoteRegions;
 class PoseView;
@@ -33,7 +35,8 @@ public:
 	static const uint32 kRestoreMessage = 'Drst';
 
 	// frame: the screen's. shelfPath: the save file (NULL: the default).
-	DesktopWindow(BRect frame, const char* shelfPath);
+	// saveDelay: how long a change may wait before it is written.
+	DesktopWindow(BRect frame, const char* shelfPath, std::chrono::milliseconds saveDelay);
 	virtual ~DesktopWindow();
 
 	virtual void MessageReceived(BMessage* message);

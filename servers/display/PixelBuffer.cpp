@@ -1,5 +1,7 @@
 #include "PixelBuffer.h"
 
+#include <SharedMemory.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -166,14 +168,10 @@ PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer, bool
 		return B_BAD_VALUE;
 	int32 stride = width * 4;
 	size_t size = (size_t)stride * height;
-	int fd = memfd_create("desknote-capture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (fd < 0)
+	int fd = -1;
+	if (BPrivate::CreateSharedMemory("desknote-capture", size, F_SEAL_SHRINK | F_SEAL_GROW,
+			&fd) != B_OK)
 		return B_NO_MEMORY;
-	if (ftruncate(fd, (off_t)size) != 0
-		|| fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
-		close(fd);
-		return B_NO_MEMORY;
-	}
 	void* bits = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (bits == MAP_FAILED) {
 		close(fd);

@@ -1,5 +1,6 @@
-// ShelfArchive: the Desktop shelf's contents as one message, the form its
-// save file holds (ShelfStore.h writes it to disk):
+// ShelfArchive: the shelf's save message, its one encoder and decoder. What
+// BShelf writes to its save location and reads back, and what the desktop
+// host's save file holds (the host's ShelfStore does the file's I/O):
 //
 // | Field       | Type          | Content                                     |
 // |-------------|---------------|---------------------------------------------|
@@ -13,7 +14,7 @@
 // |  "message"  | message       |   its archive                               |
 // |  "position" | BPoint        |   its top-left in the container view        |
 //
-// The field names are BShelf's own (kits/interface/private/ShelfSaveFields.h).
+// The field names are in ShelfSaveFields.h.
 //
 // Unlike the platform, which gives restored replicants fresh IDs, decoding
 // gives back each stored "uniqueid" and the counter.
@@ -36,9 +37,9 @@
 // reads whole wherever it lies; a replicant's archive that reads although
 // its entry does not becomes an entry without an ID, placed at its frame.
 //
-// Threading: plain functions of their arguments.
-#ifndef SHELF_ARCHIVE_H
-#define SHELF_ARCHIVE_H
+// Threading: plain functions of their arguments; they need no window.
+#ifndef _SHELF_ARCHIVE_H
+#define _SHELF_ARCHIVE_H
 
 #include "ShelfContents.h"
 
@@ -47,6 +48,8 @@
 
 class BMessage;
 
+namespace BPrivate {
+
 // What decoding had to leave out or mend, and what loading did with a
 // damaged file.
 struct ShelfLoadReport {
@@ -54,15 +57,22 @@ struct ShelfLoadReport {
 	int32 mendedEntries = 0;
 	bool counterMended = false;
 	bool structureDamaged = false;
-	BString setAside;  // where ShelfStore kept a damaged file; empty if not
+	BString setAside;  // where the host kept a damaged file; empty if not
 	BString backup;    // the backup that a damaged file was merged with
 	int32 fromBackup = 0;  // the replicants that came from it
 };
 
-class ShelfArchive {
+class _SYSTEM_EXPORT ShelfArchive {
 public:
-	// B_BAD_VALUE for NULL; B_NO_MEMORY.
+	// The whole save message: EncodeShelf, then AddReplicant for each
+	// replicant in order. B_BAD_VALUE for NULL; B_NO_MEMORY; into is empty
+	// on error.
 	static status_t Encode(const ShelfContents& contents, BMessage* into);
+	// The save message's own fields (class, name, flags, counter) into an
+	// emptied message; contents.replicants is not read.
+	static status_t EncodeShelf(const ShelfContents& contents, BMessage* into);
+	// Appends one replicant entry. B_BAD_VALUE for NULL; B_NO_MEMORY.
+	static status_t AddReplicant(const ShelfReplicant& replicant, BMessage* into);
 	// B_OK, or B_BAD_DATA when the structure is damaged or an entry was
 	// skipped; in both cases contents holds everything that could be read.
 	// report may be NULL.
@@ -87,4 +97,6 @@ public:
 		int32* fromBackup);
 };
 
-#endif  // SHELF_ARCHIVE_H
+}  // namespace BPrivate
+
+#endif  // _SHELF_ARCHIVE_H

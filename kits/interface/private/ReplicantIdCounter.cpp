@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+namespace BPrivate {
+
 ReplicantIdCounter::ReplicantIdCounter()
 	:
 	fNext(1),
@@ -44,3 +46,5 @@ bool ReplicantIdCounter::Restore(int32 stored, int32 highestID)
 	}
 	return true;
 }
+
+}  // namespace BPrivate

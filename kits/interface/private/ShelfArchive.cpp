@@ -1,4 +1,4 @@
-// ShelfArchive: the shelf's contents to and from its save message.
+// ShelfArchive: a shelf's contents to and from its save message.
 
 #include "ShelfArchive.h"
 
@@ -26,6 +26,19 @@ bool HasFieldOfOtherType(const BMessage& message, const char* name, type_code ty
 
 status_t ShelfArchive::Encode(const ShelfContents& contents, BMessage* into)
 {
+	status_t status = EncodeShelf(contents, into);
+	for (const ShelfReplicant& replicant : contents.replicants) {
+		if (status != B_OK)
+			break;
+		status = AddReplicant(replicant, into);
+	}
+	if (status != B_OK && into != NULL)
+		into->MakeEmpty();
+	return status;
+}
+
+status_t ShelfArchive::EncodeShelf(const ShelfContents& contents, BMessage* into)
+{
 	if (into == NULL)
 		return B_BAD_VALUE;
 	into->MakeEmpty();
@@ -39,21 +52,21 @@ status_t ShelfArchive::Encode(const ShelfContents& contents, BMessage* into)
 		status = into->AddBool(kShelfAllowsZombiesField, contents.allowsZombies);
 	if (status == B_OK)
 		status = into->AddInt32(kShelfCounterField, contents.nextID);
+	return status;
+}
 
-	for (const ShelfReplicant& replicant : contents.replicants) {
-		if (status != B_OK)
-			break;
-		BMessage item(B_ARCHIVED_OBJECT);
-		status = item.AddInt32(kShelfIDField, replicant.uniqueID);
-		if (status == B_OK)
-			status = item.AddMessage(kShelfArchiveField, &replicant.archive);
-		if (status == B_OK)
-			status = item.AddPoint(kShelfPositionField, replicant.position);
-		if (status == B_OK)
-			status = into->AddMessage(kShelfReplicantField, &item);
-	}
-	if (status != B_OK)
-		into->MakeEmpty();
+status_t ShelfArchive::AddReplicant(const ShelfReplicant& replicant, BMessage* into)
+{
+	if (into == NULL)
+		return B_BAD_VALUE;
+	BMessage item(B_ARCHIVED_OBJECT);
+	status_t status = item.AddInt32(kShelfIDField, replicant.uniqueID);
+	if (status == B_OK)
+		status = item.AddMessage(kShelfArchiveField, &replicant.archive);
+	if (status == B_OK)
+		status = item.AddPoint(kShelfPositionField, replicant.position);
+	if (status == B_OK)
+		status = into->AddMessage(kShelfReplicantField, &item);
 	return status;
 }
 

@@ -1,6 +1,7 @@
-// ShelfContents: what the Desktop shelf saves and restores, as plain data.
-#ifndef SHELF_CONTENTS_H
-#define SHELF_CONTENTS_H
+// ShelfContents: what a shelf saves and restores, as plain data
+// (ShelfArchive.h encodes and decodes it).
+#ifndef _SHELF_CONTENTS_H
+#define _SHELF_CONTENTS_H
 
 #include <Message.h>
 #include <Point.h>
@@ -8,6 +9,8 @@
 #include <SupportDefs.h>
 
 #include <vector>
+
+namespace BPrivate {
 
 struct ShelfReplicant {
 	int32 uniqueID = 0;     // the shelf's ID of the replicant, 1 or more
@@ -23,4 +26,6 @@ struct ShelfContents {
 	std::vector<ShelfReplicant> replicants;  // in shelf order
 };
 
-#endif  // SHELF_CONTENTS_H
+}  // namespace BPrivate
+
+#endif  // _SHELF_CONTENTS_H

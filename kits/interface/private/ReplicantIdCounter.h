@@ -3,16 +3,18 @@
 // IDs start at 1 and go up by one for each accepted replicant; an ID once
 // given is never given again while the shelf exists. Unlike the platform's
 // shelf, ours keeps the counter and every replicant's ID across restarts
-// (through the save file, see ShelfStore.h), so a replicant keeps its ID
-// for as long as it lives on the Desktop.
+// (through the save message, see ShelfArchive.h), so a replicant keeps its
+// ID for as long as it lives on its shelf.
 //
-// Threading: not locked; the shelf's looper thread uses it.
-#ifndef REPLICANT_ID_COUNTER_H
-#define REPLICANT_ID_COUNTER_H
+// Threading: not locked; one thread at a time.
+#ifndef _REPLICANT_ID_COUNTER_H
+#define _REPLICANT_ID_COUNTER_H
 
 #include <SupportDefs.h>
 
-class ReplicantIdCounter {
+namespace BPrivate {
+
+class _SYSTEM_EXPORT ReplicantIdCounter {
 public:
 	// The first ID given will be 1.
 	ReplicantIdCounter();
@@ -36,4 +38,6 @@ private:
 	bool fExhausted;
 };
 
-#endif  // REPLICANT_ID_COUNTER_H
+}  // namespace BPrivate
+
+#endif  // _REPLICANT_ID_COUNTER_H
