@@ -3,8 +3,9 @@
 // creator is a window of the compositor, a typed note is dragged out of its
 // window onto the desktop, the shell client lists and changes it, the change
 // reaches the compositor's screen blending with the real background, a
-// restart brings it back to the same place, an output that comes leaves it
-// be, and the session then sleeps.
+// restart brings it back to the same place, the second output goes and
+// comes back (its note hides and returns, no saved place changes), and the
+// session then sleeps.
 #include "NotesSession.h"
 
 using namespace notes_session;
@@ -38,11 +39,14 @@ int32 InkIn(const PngImage& image, int32 left, int32 top, int32 width, int32 hei
 
 TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 {
-	StartSway();
+	// Two outputs side by side.
+	StartSway(kBackground, 2);
 	// Nothing said: the server sees the layer shell and takes notes mode.
 	StartServer({});
 	EXPECT_NE(std::string::npos, ReadFile(Path("server.err")).find("notes mode"));
 	StartHost(true);
+	// The creator that recorded the program is gone; the user opens it.
+	ASSERT_TRUE(WaitUntil([&] { return !HasWindow("desknote"); }));
 	ChildProcess creator;
 	ASSERT_TRUE(creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
 		Path("creator.err")));
@@ -57,8 +61,10 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	}));
 	// The creator is a window of the compositor's.
 	std::string tree;
-	ASSERT_EQ(0, fSway->Swaymsg({"-t", "get_tree"}, &tree));
-	EXPECT_NE(std::string::npos, tree.find("\"app_id\": \"desknote\"")) << tree;
+	EXPECT_TRUE(WaitUntil([&] {
+		return fSway->Swaymsg({"-t", "get_tree"}, &tree) == 0
+			&& tree.find("\"app_id\": \"desknote\"") != std::string::npos;
+	})) << tree;
 
 	// A line typed into it and Enter: the note's window.
 	ASSERT_EQ(B_OK, fControl->TypeText("Call the bank"));
@@ -89,11 +95,11 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 		ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX + (520 - grabX) * step / 12)
 			+ " " + std::to_string(grabY + (80 - grabY) * step / 12)));
 	}
-	ASSERT_TRUE(pointer->Command("up"));
+	DropAt(pointer, 520, 80);
 	ASSERT_TRUE(WaitUntil([&] {
 		return Client({"--list"})
 			== "1: Call the bank\nThere are 1 desknote replicants out of 1 replicants.\n";
-	})) << ReadFile(Path("host.err"));
+	})) << ReadFile(Path("host.err")) << ReadFile(Path("server.err")) << pointer->Output();
 	int32 left = 520 - (grabX - inWindow.left);
 	int32 top = 80 - (grabY - inWindow.top);
 	Box landed{0, 0, 0, 0};
@@ -124,20 +130,53 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 		return LooksLikeANoteAt(image, landed.left, landed.top, longer);
 	}, &shot));
 
-	// An output comes: the note stays where it is, on its own output.
-	ASSERT_EQ(0, fSway->Swaymsg({"create_output"}));
+	// A note on the second output, at the right of the first.
+	const int32 secondX = kWidth + 100;
+	const int32 secondY = 120;
+	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(secondX, secondY), 5000000));
+	auto bothShown = [&](const PngImage& image) {
+		return image.width >= 2 * kWidth
+			&& LooksLikeANoteAt(image, landed.left, landed.top, longer)
+			&& LooksLikeANoteAt(image, secondX, secondY, NoteWidth(secondX));
+	};
+	EXPECT_TRUE(WaitForShot(bothShown, &shot)) << ReadFile(Path("server.err"));
+
+	// The second output goes from where it was (sway's headless outputs
+	// cannot be switched off; moved far off, none holds the note's place):
+	// its note hides and moves onto no other output, the first stays; it
+	// comes back: the note returns to its place.
+	ASSERT_EQ(0, fSway->Swaymsg({"output", "HEADLESS-2", "position", "0", "2000"}));
 	EXPECT_TRUE(WaitUntil([&] {
-		return ReadFile(Path("server.err")).find("output HEADLESS-2 came") != std::string::npos;
+		return ReadFile(Path("server.err")).find("hidden until one does") != std::string::npos;
 	})) << ReadFile(Path("server.err"));
 	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
-		return image.width > kWidth && LooksLikeANoteAt(image, landed.left, landed.top, longer);
-	}, &shot));
+		return CountNotes(image) == 1 && LooksLikeANoteAt(image, landed.left, landed.top, longer);
+	}, &shot)) << CountNotes(shot);
+	ASSERT_EQ(0, fSway->Swaymsg({"output", "HEADLESS-2", "position", std::to_string(kWidth),
+		"0"}));
+	EXPECT_TRUE(WaitForShot(bothShown, &shot)) << ReadFile(Path("server.err"));
 
-	// Then the session sleeps: neither the server nor the host wakes.
-	long server = testing_support::ContextSwitches(fServer.Pid());
-	long host = testing_support::ContextSwitches(fHost.Pid());
-	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-	EXPECT_GE(server, 0);
-	EXPECT_EQ(server, testing_support::ContextSwitches(fServer.Pid()));
-	EXPECT_EQ(host, testing_support::ContextSwitches(fHost.Pid()));
+	// The saved places did not change: after a restart both notes are where
+	// they were.
+	EXPECT_NE(std::string::npos, Client({"--list"}).find("out of 2 replicants"));
+	fHost.Signal(SIGTERM);
+	ASSERT_NE(-1, fHost.Wait());
+	StartHost(false);
+	EXPECT_TRUE(WaitForShot(bothShown, &shot));
+
+	// Then the session sleeps: over a few seconds neither the server nor the
+	// host uses a tick of CPU, nor even wakes.
+	ASSERT_EQ(B_OK, fControl->Sync());
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	long serverTicks = CpuTicks(fServer.Pid());
+	long hostTicks = CpuTicks(fHost.Pid());
+	long serverSwitches = testing_support::ContextSwitches(fServer.Pid());
+	long hostSwitches = testing_support::ContextSwitches(fHost.Pid());
+	std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+	ASSERT_GE(serverTicks, 0);
+	ASSERT_GE(hostTicks, 0);
+	EXPECT_EQ(serverTicks, CpuTicks(fServer.Pid()));
+	EXPECT_EQ(hostTicks, CpuTicks(fHost.Pid()));
+	EXPECT_EQ(serverSwitches, testing_support::ContextSwitches(fServer.Pid()));
+	EXPECT_EQ(hostSwitches, testing_support::ContextSwitches(fHost.Pid()));
 }
