@@ -371,13 +371,14 @@ WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 		spec.role != SURFACE_NOTE);
 	bool otherOutput = spec.role == SURFACE_NOTE
 		&& (output != NULL ? output->output : NULL) != surface->Output();
-	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent
-		|| otherOutput) {
-		// A new role, or a note's new output, needs a new surface.
+	if (surface->Spec().role != spec.role || otherOutput
+		|| (spec.role == SURFACE_POPUP && surface->Spec().parent != spec.parent)) {
+		// A new role, a pop-up's new parent or a note's new output needs a
+		// new surface; a toplevel is told its new parent.
 		MapSurface(id, spec);
 		return;
 	}
-	surface->Configure(spec);
+	surface->Configure(spec, spec.parent >= 0 ? FindSurface(spec.parent) : NULL);
 	Flush();
 }
 
