@@ -1,6 +1,9 @@
 // Composing the screen, against memcpy of the same frame in the same run:
 //   - a full 1920 x 1080 frame of opaque windows (a full-screen desktop
-//     window and six titled windows over it); target: at most 1.5 x memcpy;
+//     window and six titled windows over it); target: at most 1.5 x memcpy
+//     (x_memcpy: of the frame just composed, which the caches still hold;
+//     x_memcpy_cold: of as many pixels that come from memory, as the
+//     windows' do);
 //   - a 200 x 30 damage inside one window against that full frame; target:
 //     at most 2 %.
 // Each benchmark times both sides of its comparison itself and reports the
@@ -85,8 +88,13 @@ void FullFrame(benchmark::State& state)
 	Screen screen;
 	PixelBuffer* frame = screen.desktop.GetCompositor().Screen();
 	std::vector<uint32> copy((size_t)kWidth * kHeight);
+	// A frame's worth of pixels that nothing else reads: copied after the
+	// composing, it comes from memory as the windows' pixels do, where the
+	// frame just composed still lies in the caches.
+	std::vector<uint32> elsewhere((size_t)kWidth * kHeight, 0xff102030);
 	double composing = 0;
 	double copying = 0;
+	double copyingCold = 0;
 	for (auto _ : state) {
 		auto start = std::chrono::steady_clock::now();
 		screen.desktop.GetCompositor().InvalidateAll();
@@ -95,13 +103,19 @@ void FullFrame(benchmark::State& state)
 		memcpy(copy.data(), frame->Bits(), copy.size() * 4);
 		benchmark::ClobberMemory();
 		auto end = std::chrono::steady_clock::now();
+		memcpy(copy.data(), elsewhere.data(), copy.size() * 4);
+		benchmark::ClobberMemory();
+		auto cold = std::chrono::steady_clock::now();
 		composing += Seconds(middle - start);
 		copying += Seconds(end - middle);
+		copyingCold += Seconds(cold - end);
 		state.SetIterationTime(Seconds(middle - start));
 	}
 	state.counters["memcpy_ms"] = copying * 1000 / state.iterations();
 	state.counters["compose_ms"] = composing * 1000 / state.iterations();
 	state.counters["x_memcpy"] = composing / copying;
+	state.counters["memcpy_cold_ms"] = copyingCold * 1000 / state.iterations();
+	state.counters["x_memcpy_cold"] = composing / copyingCold;
 	state.SetBytesProcessed(state.iterations() * (int64_t)kWidth * kHeight * 4);
 }
 
