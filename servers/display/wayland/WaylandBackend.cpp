@@ -415,9 +415,16 @@ WaylandBackend::EndSurfaceFrame(int32 id, const Region& damage)
 bool
 WaylandBackend::CompositorHasLayerShell()
 {
+	return ProbeLayerShell() == B_OK;
+}
+
+
+status_t
+WaylandBackend::ProbeLayerShell()
+{
 	wl_display* display = wl_display_connect(NULL);
 	if (display == NULL)
-		return false;
+		return B_ERROR;
 	bool found = false;
 	wl_registry* registry = wl_display_get_registry(display);
 	static const wl_registry_listener kListener = {
@@ -428,10 +435,10 @@ WaylandBackend::CompositorHasLayerShell()
 		[](void*, wl_registry*, uint32) {}
 	};
 	wl_registry_add_listener(registry, &kListener, &found);
-	wl_display_roundtrip(display);
+	bool answered = wl_display_roundtrip(display) >= 0;
 	wl_registry_destroy(registry);
 	wl_display_disconnect(display);
-	return found;
+	return found ? B_OK : answered ? B_UNSUPPORTED : B_ERROR;
 }
 
 
