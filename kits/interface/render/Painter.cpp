@@ -1,9 +1,9 @@
 // Painter: view coordinates to surface pixels, shapes to regions, clipping,
-// then the compositor.
+// then the mode painter.
 
 #include "Painter.h"
 
-#include "Compositor.h"
+#include "ModePainter.h"
 #include "FontEngine.h"
 #include "ShapeRasterizer.h"
 
@@ -85,7 +85,7 @@ status_t Painter::Paint(const DrawState& state, Region& shape, const pattern& fi
 	status_t status = Clip(state, shape);
 	if (status != B_OK)
 		return status;
-	return Compositor(fTarget, fImage, state).FillRegion(shape, fill);
+	return ModePainter(fTarget, fImage, state).FillRegion(shape, fill);
 }
 
 status_t Painter::FillRect(const DrawState& state, BRect rect, const pattern& fill)
@@ -252,7 +252,7 @@ status_t Painter::InvertRect(const DrawState& state, BRect rect)
 	status_t status = Clip(state, area);
 	if (status != B_OK)
 		return status;
-	return Compositor(fTarget, fImage, state).InvertRegion(area);
+	return ModePainter(fTarget, fImage, state).InvertRegion(area);
 }
 
 status_t Painter::DrawBitmap(const DrawState& state, const Surface& bitmap, BPoint where)
@@ -314,7 +314,7 @@ status_t Painter::DrawBitmapPixels(const DrawState& state, const Surface& bitmap
 	status_t status = Clip(state, area);
 	if (status != B_OK)
 		return status;
-	return Compositor(fTarget, fImage, state).DrawBitmap(area, bitmap, from, to);
+	return ModePainter(fTarget, fImage, state).DrawBitmap(area, bitmap, from, to);
 }
 
 float Painter::DrawString(DrawState& state, const char* string, int32 length)
@@ -336,11 +336,11 @@ float Painter::DrawString(DrawState& state, const char* string, int32 length)
 		if (fCoverage->rect.IsValid()) {
 			Region clip(fCoverage->rect);
 			if (Clip(state, clip) == B_OK) {
-				Compositor compositor(fTarget, fImage, state);
-				compositor.DrawCoverage(clip, fCoverage->coverage.data(), fCoverage->stride,
+				ModePainter modes(fTarget, fImage, state);
+				modes.DrawCoverage(clip, fCoverage->coverage.data(), fCoverage->stride,
 					fCoverage->rect);
 				if (fCoverage->hasColor) {
-					compositor.DrawColorPixels(clip, fCoverage->color.data(),
+					modes.DrawColorPixels(clip, fCoverage->color.data(),
 						fCoverage->stride, fCoverage->rect);
 				}
 			}

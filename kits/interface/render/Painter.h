@@ -13,7 +13,7 @@
 //
 // Shapes are not antialiased; text is (grey levels). Drawing never leaves
 // the surface or the state's clipping region. Colours, patterns and drawing
-// modes behave as Compositor.h describes.
+// modes behave as ModePainter.h describes.
 //
 // Every operation returns B_OK, B_NO_INIT when the painter has no target,
 // B_BAD_VALUE for a NULL string or an invalid bitmap surface, B_UNSUPPORTED

@@ -1,6 +1,6 @@
-// Compositor::DrawColorPixels: colour glyphs over the destination.
+// ModePainter::DrawColorPixels: colour glyphs over the destination.
 
-#include "Compositor.h"
+#include "ModePainter.h"
 
 namespace BPrivate {
 
@@ -66,7 +66,7 @@ uint32 OverStraight(uint32 source, uint32 destination)
 
 }  // namespace
 
-status_t Compositor::DrawColorPixels(const Region& clip, const uint32* pixels, int32 stride,
+status_t ModePainter::DrawColorPixels(const Region& clip, const uint32* pixels, int32 stride,
 	const PixelRect& rect)
 {
 	drawing_mode mode = fState.DrawingMode();

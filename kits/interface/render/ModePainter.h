@@ -41,10 +41,10 @@
 // weight (the high colour's alpha in B_OP_ALPHA, otherwise full), also in
 // B_OP_COPY.
 //
-// Threading: one Compositor per thread; the target must not be drawn into by
+// Threading: one ModePainter per thread; the target must not be drawn into by
 // another thread at the same time.
-#ifndef _RENDER_COMPOSITOR_H
-#define _RENDER_COMPOSITOR_H
+#ifndef _RENDER_MODE_PAINTER_H
+#define _RENDER_MODE_PAINTER_H
 
 #include "DrawState.h"
 #include "PixelRect.h"
@@ -57,11 +57,11 @@
 
 namespace BPrivate {
 
-class Compositor {
+class ModePainter {
 public:
 	// target must be valid and image a pixman image on its pixels; both
-	// stay the caller's and must outlive the Compositor, as must state.
-	Compositor(const Surface& target, pixman_image_t* image, const DrawState& state);
+	// stay the caller's and must outlive the ModePainter, as must state.
+	ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state);
 
 	// Paints the pixels of area with the pattern in the state's mode.
 	status_t FillRegion(const Region& area, const pattern& fill);
@@ -99,4 +99,4 @@ private:
 
 }  // namespace BPrivate
 
-#endif  // _RENDER_COMPOSITOR_H
+#endif  // _RENDER_MODE_PAINTER_H

@@ -1,7 +1,7 @@
-// Compositor: pixman for fills, copies and alpha blends onto opaque targets;
+// ModePainter: pixman for fills, copies and alpha blends onto opaque targets;
 // tight loops for the rest.
 
-#include "Compositor.h"
+#include "ModePainter.h"
 
 #include "PixelOps.h"
 
@@ -126,7 +126,7 @@ void SetScaling(pixman_image_t* image, const PixelRect& sourceRect, const PixelR
 
 }  // namespace
 
-Compositor::Compositor(const Surface& target, pixman_image_t* image, const DrawState& state)
+ModePainter::ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state)
 	:
 	fTarget(target),
 	fImage(image),
@@ -136,7 +136,7 @@ Compositor::Compositor(const Surface& target, pixman_image_t* image, const DrawS
 {
 }
 
-status_t Compositor::FillRegion(const Region& area, const pattern& fill)
+status_t ModePainter::FillRegion(const Region& area, const pattern& fill)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
@@ -225,7 +225,7 @@ status_t Compositor::FillRegion(const Region& area, const pattern& fill)
 	return B_OK;
 }
 
-status_t Compositor::FillWithPixman(const Region& area, bool high)
+status_t ModePainter::FillWithPixman(const Region& area, bool high)
 {
 	rgb_color color = high ? fState.HighColor() : fState.LowColor();
 	if (fState.DrawingMode() == B_OP_ERASE)
@@ -255,7 +255,7 @@ status_t Compositor::FillWithPixman(const Region& area, bool high)
 	return B_OK;
 }
 
-status_t Compositor::InvertRegion(const Region& area)
+status_t ModePainter::InvertRegion(const Region& area)
 {
 	int32 count;
 	const pixman_box32_t* boxes = area.Boxes(&count);
@@ -269,7 +269,7 @@ status_t Compositor::InvertRegion(const Region& area)
 	return B_OK;
 }
 
-status_t Compositor::DrawBitmap(const Region& area, const Surface& source,
+status_t ModePainter::DrawBitmap(const Region& area, const Surface& source,
 	const PixelRect& sourceRect, const PixelRect& destRect)
 {
 	drawing_mode mode = fState.DrawingMode();
@@ -282,7 +282,7 @@ status_t Compositor::DrawBitmap(const Region& area, const Surface& source,
 	return DrawBitmapWithLoop(area, source, sourceRect, destRect);
 }
 
-status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& source,
+status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& source,
 	const PixelRect& sourceRect, const PixelRect& destRect)
 {
 	bool scaled = sourceRect.Width() != destRect.Width()
@@ -372,7 +372,7 @@ status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& sou
 	return B_OK;
 }
 
-status_t Compositor::DrawBitmapWithLoop(const Region& area, const Surface& source,
+status_t ModePainter::DrawBitmapWithLoop(const Region& area, const Surface& source,
 	const PixelRect& sourceRect, const PixelRect& destRect)
 {
 	PixelRect bounds = area.Bounds();
@@ -429,7 +429,7 @@ status_t Compositor::DrawBitmapWithLoop(const Region& area, const Surface& sourc
 	return B_OK;
 }
 
-status_t Compositor::DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
+status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
 	const PixelRect& maskRect)
 {
 	drawing_mode mode = fState.DrawingMode();
