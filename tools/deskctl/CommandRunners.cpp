@@ -1,9 +1,7 @@
-// deskctl: drives and inspects the display server of a desknote session.
+#include "CommandRunners.h"
+
 #include "BackgroundCommand.h"
-#include "CommandHelp.h"
-#include "DeskControl.h"
 #include "ParseNumber.h"
-#include "SessionCommand.h"
 
 #include <Message.h>
 #include <ServerProtocol.h>
@@ -76,28 +74,22 @@ ParseColor(const std::vector<std::string>& words, rgb_color* color)
 }
 
 
-// Splits the arguments into plain words and --options with a value.
-struct Arguments {
-	std::vector<std::string> words;
-	std::vector<std::pair<std::string, std::string>> options;
-	bool session = false;
-
-	const char* Option(const char* name) const
-	{
-		for (const auto& option : options) {
-			if (option.first == name)
-				return option.second.c_str();
-		}
-		return NULL;
+const char*
+Arguments::Option(const char* name) const
+{
+	for (const auto& option : options) {
+		if (option.first == name)
+			return option.second.c_str();
 	}
-};
+	return NULL;
+}
 
 
-static bool
-SplitArguments(int argc, char** argv, const CommandHelp& command, Arguments* arguments,
+bool
+SplitArguments(int argc, char** argv, const Command& command, Arguments* arguments,
 	std::string* problem)
 {
-	for (int i = 2; i < argc; i++) {
+	for (int i = 0; i < argc; i++) {
 		const char* argument = argv[i];
 		if (strcmp(argument, "--session") == 0 && command.session) {
 			arguments->session = true;
@@ -157,8 +149,8 @@ Connect(DeskControl& control)
 }
 
 
-static int
-RunScreenshot(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunScreenshot(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
 		return Usage(&help, "screenshot takes one file name");
@@ -177,8 +169,8 @@ RunScreenshot(const CommandHelp& help, const Arguments& arguments, DeskControl& 
 }
 
 
-static int
-RunWindows(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunWindows(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (!arguments.words.empty())
 		return Usage(&help, "windows takes no arguments");
@@ -198,8 +190,8 @@ RunWindows(const CommandHelp& help, const Arguments& arguments, DeskControl& con
 }
 
 
-static int
-RunScreen(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunScreen(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (!arguments.words.empty())
 		return Usage(&help, "screen takes no arguments");
@@ -218,8 +210,8 @@ RunScreen(const CommandHelp& help, const Arguments& arguments, DeskControl& cont
 }
 
 
-static int
-RunWorkspace(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunWorkspace(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	int32 workspace;
 	if (arguments.words.size() > 1 || (arguments.words.size() == 1
@@ -264,8 +256,8 @@ ConnectForWorkspace(DeskControl& control, int32* workspace)
 }
 
 
-static int
-RunDesktopColor(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunDesktopColor(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	int32 workspace;
 	if (!ReadWorkspaceOption(arguments, &workspace))
@@ -291,8 +283,8 @@ RunDesktopColor(const CommandHelp& help, const Arguments& arguments, DeskControl
 }
 
 
-static int
-RunBackground(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunBackground(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	int32 workspace;
 	if (!ReadWorkspaceOption(arguments, &workspace))
@@ -309,8 +301,8 @@ RunBackground(const CommandHelp& help, const Arguments& arguments, DeskControl& 
 }
 
 
-static int
-RunPointer(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunPointer(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	std::string command = help.name;
 	int32 buttons = DS_PRIMARY_MOUSE_BUTTON;
@@ -356,8 +348,8 @@ RunPointer(const CommandHelp& help, const Arguments& arguments, DeskControl& con
 }
 
 
-static int
-RunType(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunType(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
 		return Usage(&help, "type takes one argument (quote it)");
@@ -370,8 +362,8 @@ RunType(const CommandHelp& help, const Arguments& arguments, DeskControl& contro
 }
 
 
-static int
-RunKey(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunKey(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
 		return Usage(&help, "key takes one key, such as Enter or ctrl+alt+Right");
@@ -387,8 +379,8 @@ RunKey(const CommandHelp& help, const Arguments& arguments, DeskControl& control
 }
 
 
-static int
-RunInfo(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunInfo(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (!arguments.words.empty())
 		return Usage(&help, "info takes no arguments");
@@ -406,8 +398,8 @@ RunInfo(const CommandHelp& help, const Arguments& arguments, DeskControl& contro
 }
 
 
-static int
-RunSync(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+int
+RunSync(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (!arguments.words.empty())
 		return Usage(&help, "sync takes no arguments");
@@ -417,46 +409,3 @@ RunSync(const CommandHelp& help, const Arguments& arguments, DeskControl& contro
 	return status == B_OK ? 0 : Fail("cannot sync", status);
 }
 
-
-int
-main(int argc, char** argv)
-{
-	if (argc < 2)
-		return Usage(NULL, "no command given");
-	std::string name = argv[1];
-	if (name == "--help" || name == "-h" || name == "help") {
-		PrintHelp(stdout);
-		return 0;
-	}
-	if (name == "--version") {
-		printf("deskctl %s\n", DESKNOTE_VERSION);
-		return 0;
-	}
-	if (name == "session")
-		return RunSessionCommand(argc - 2, argv + 2);
-	const CommandHelp* help = FindCommand(name);
-	if (help == NULL)
-		return Usage(NULL, "unknown command \"" + name + "\"");
-	Arguments arguments;
-	std::string problem;
-	if (!SplitArguments(argc, argv, *help, &arguments, &problem))
-		return Usage(help, problem);
-
-	static const struct {
-		const char* name;
-		int (*run)(const CommandHelp&, const Arguments&, DeskControl&);
-	} kRunners[] = {
-		{"screenshot", RunScreenshot}, {"windows", RunWindows}, {"screen", RunScreen},
-		{"workspace", RunWorkspace}, {"desktop-color", RunDesktopColor},
-		{"background", RunBackground}, {"move", RunPointer}, {"press", RunPointer},
-		{"release", RunPointer}, {"click", RunPointer}, {"drag", RunPointer},
-		{"type", RunType}, {"key", RunKey}, {"info", RunInfo}, {"sync", RunSync}
-	};
-	DeskControl control;
-	for (const auto& runner : kRunners) {
-		if (name == runner.name)
-			return runner.run(*help, arguments, control);
-	}
-	fprintf(stderr, "deskctl: \"%s\" has no handler\n", name.c_str());
-	return 1;
-}
