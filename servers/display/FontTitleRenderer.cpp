@@ -41,16 +41,16 @@ FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int
 	IntRect bounds = clip.Bounds();
 	if (bounds.IsEmpty())
 		return;
-	BPrivate::PixelRect limit(bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1);
+	BPrivate::IntRect limit{bounds.left, bounds.top, bounds.right, bounds.bottom};
 	BPrivate::CoverageMask mask;
 	BPrivate::FontEngine::Default().RenderLine(fFace, fSize, title, -1, x, baseline, limit,
 		&mask);
-	if (!mask.rect.IsValid())
+	if (mask.rect.IsEmpty())
 		return;
 
 	uint32* bits = pixman_image_get_data(destination);
 	int32 stride = pixman_image_get_stride(destination) / 4;
-	IntRect maskArea{mask.rect.left, mask.rect.top, mask.rect.right + 1, mask.rect.bottom + 1};
+	IntRect maskArea{mask.rect.left, mask.rect.top, mask.rect.right, mask.rect.bottom};
 	for (int32 i = 0; i < clip.CountRects(); i++) {
 		IntRect rect = clip.RectAt(i).Intersect(maskArea);
 		for (int32 y = rect.top; y < rect.bottom; y++) {

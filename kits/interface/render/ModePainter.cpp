@@ -109,7 +109,7 @@ pixman_image_t* CreateImage(const Surface& surface, pixman_format_code_t format)
 		(uint32_t*)surface.bits, surface.bytesPerRow);
 }
 
-void SetScaling(pixman_image_t* image, const PixelRect& sourceRect, const PixelRect& destRect)
+void SetScaling(pixman_image_t* image, const IntRect& sourceRect, const IntRect& destRect)
 {
 	double scaleX = (double)sourceRect.Width() / destRect.Width();
 	double scaleY = (double)sourceRect.Height() / destRect.Height();
@@ -270,12 +270,12 @@ status_t ModePainter::InvertRegion(const Region& area)
 }
 
 status_t ModePainter::DrawBitmap(const Region& area, const Surface& source,
-	const PixelRect& sourceRect, const PixelRect& destRect)
+	const IntRect& sourceRect, const IntRect& destRect)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
 		return B_UNSUPPORTED;
-	if (area.IsEmpty() || !sourceRect.IsValid() || !destRect.IsValid())
+	if (area.IsEmpty() || sourceRect.IsEmpty() || destRect.IsEmpty())
 		return B_OK;
 	if (mode == B_OP_COPY || (mode == B_OP_ALPHA && !fTarget.HasAlpha()))
 		return DrawBitmapWithPixman(area, source, sourceRect, destRect);
@@ -283,7 +283,7 @@ status_t ModePainter::DrawBitmap(const Region& area, const Surface& source,
 }
 
 status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& source,
-	const PixelRect& sourceRect, const PixelRect& destRect)
+	const IntRect& sourceRect, const IntRect& destRect)
 {
 	bool scaled = sourceRect.Width() != destRect.Width()
 		|| sourceRect.Height() != destRect.Height();
@@ -373,11 +373,11 @@ status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& so
 }
 
 status_t ModePainter::DrawBitmapWithLoop(const Region& area, const Surface& source,
-	const PixelRect& sourceRect, const PixelRect& destRect)
+	const IntRect& sourceRect, const IntRect& destRect)
 {
-	PixelRect bounds = area.Bounds();
+	IntRect bounds = area.Bounds();
 	std::vector<int32> columns(bounds.Width());
-	for (int32 x = bounds.left; x <= bounds.right; x++) {
+	for (int32 x = bounds.left; x < bounds.right; x++) {
 		columns[x - bounds.left] = MapNearest(x, destRect.left, destRect.Width(),
 			sourceRect.left, sourceRect.Width());
 	}
@@ -430,12 +430,12 @@ status_t ModePainter::DrawBitmapWithLoop(const Region& area, const Surface& sour
 }
 
 status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
-	const PixelRect& maskRect)
+	const IntRect& maskRect)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
 		return B_UNSUPPORTED;
-	if (!maskRect.IsValid() || clip.IsEmpty())
+	if (maskRect.IsEmpty() || clip.IsEmpty())
 		return B_OK;
 
 	rgb_color color = mode == B_OP_ERASE ? fState.LowColor() : fState.HighColor();
@@ -486,12 +486,12 @@ status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 
 	int32 count;
 	const pixman_box32_t* boxes = clip.Boxes(&count);
 	for (int32 i = 0; i < count; i++) {
-		PixelRect box = PixelRect(boxes[i].x1, boxes[i].y1, boxes[i].x2 - 1,
-			boxes[i].y2 - 1) & maskRect;
-		for (int32 y = box.top; y <= box.bottom && box.IsValid(); y++) {
+		IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
+			.Intersect(maskRect);
+		for (int32 y = box.top; y < box.bottom; y++) {
 			const uint8* coverage = mask + (size_t)(y - maskRect.top) * stride;
 			uint32* row = fTarget.Row(y);
-			for (int32 x = box.left; x <= box.right; x++) {
+			for (int32 x = box.left; x < box.right; x++) {
 				uint32 amount = coverage[x - maskRect.left];
 				if (amount == 0)
 					continue;

@@ -47,8 +47,8 @@
 #define _RENDER_MODE_PAINTER_H
 
 #include "DrawState.h"
-#include "PixelRect.h"
-#include "Region.h"
+#include "geometry/IntRect.h"
+#include "geometry/Region.h"
 #include "Surface.h"
 
 #include <GraphicsDefs.h>
@@ -70,25 +70,25 @@ public:
 	// Draws the source's pixels sourceRect (inside the source) scaled onto
 	// the surface's pixels destRect, changing only the pixels of area.
 	status_t DrawBitmap(const Region& area, const Surface& source,
-		const PixelRect& sourceRect, const PixelRect& destRect);
+		const IntRect& sourceRect, const IntRect& destRect);
 	// Draws a coverage mask (one byte per pixel, 0 none to 255 full; rows
 	// stride bytes apart, stride a multiple of 4) whose pixels lie on the
 	// surface's maskRect, changing only the pixels of clip.
 	status_t DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
-		const PixelRect& maskRect);
+		const IntRect& maskRect);
 	// Draws colour pixels (premultiplied 0xAARRGGBB, rows stride pixels
 	// apart: a line's colour glyphs) lying on the surface's rect over the
 	// destination, in every mode but B_OP_SELECT, weighted by the high
 	// colour's alpha in B_OP_ALPHA; only the pixels of clip change.
 	status_t DrawColorPixels(const Region& clip, const uint32* pixels, int32 stride,
-		const PixelRect& rect);
+		const IntRect& rect);
 
 private:
 	status_t FillWithPixman(const Region& area, bool high);
 	status_t DrawBitmapWithPixman(const Region& area, const Surface& source,
-		const PixelRect& sourceRect, const PixelRect& destRect);
+		const IntRect& sourceRect, const IntRect& destRect);
 	status_t DrawBitmapWithLoop(const Region& area, const Surface& source,
-		const PixelRect& sourceRect, const PixelRect& destRect);
+		const IntRect& sourceRect, const IntRect& destRect);
 
 	const Surface& fTarget;
 	pixman_image_t* fImage;

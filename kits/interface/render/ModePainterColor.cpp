@@ -67,12 +67,12 @@ uint32 OverStraight(uint32 source, uint32 destination)
 }  // namespace
 
 status_t ModePainter::DrawColorPixels(const Region& clip, const uint32* pixels, int32 stride,
-	const PixelRect& rect)
+	const IntRect& rect)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
 		return B_UNSUPPORTED;
-	if (!rect.IsValid() || clip.IsEmpty())
+	if (rect.IsEmpty() || clip.IsEmpty())
 		return B_OK;
 	uint32 weight = mode == B_OP_ALPHA ? fState.HighColor().alpha : 255;
 	if (weight == 0)
@@ -83,12 +83,12 @@ status_t ModePainter::DrawColorPixels(const Region& clip, const uint32* pixels, 
 	int32 count;
 	const pixman_box32_t* boxes = clip.Boxes(&count);
 	for (int32 i = 0; i < count; i++) {
-		PixelRect box = PixelRect(boxes[i].x1, boxes[i].y1, boxes[i].x2 - 1,
-			boxes[i].y2 - 1) & rect;
-		for (int32 y = box.top; y <= box.bottom && box.IsValid(); y++) {
+		IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
+			.Intersect(rect);
+		for (int32 y = box.top; y < box.bottom; y++) {
 			const uint32* source = pixels + (size_t)(y - rect.top) * stride;
 			uint32* row = fTarget.Row(y);
-			for (int32 x = box.left; x <= box.right; x++) {
+			for (int32 x = box.left; x < box.right; x++) {
 				uint32 pixel = source[x - rect.left];
 				if (pixel == 0)
 					continue;
