@@ -41,18 +41,16 @@ FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int
 	IntRect bounds = clip.Bounds();
 	if (bounds.IsEmpty())
 		return;
-	BPrivate::IntRect limit{bounds.left, bounds.top, bounds.right, bounds.bottom};
 	BPrivate::CoverageMask mask;
-	BPrivate::FontEngine::Default().RenderLine(fFace, fSize, title, -1, x, baseline, limit,
+	BPrivate::FontEngine::Default().RenderLine(fFace, fSize, title, -1, x, baseline, bounds,
 		&mask);
 	if (mask.rect.IsEmpty())
 		return;
 
 	uint32* bits = pixman_image_get_data(destination);
 	int32 stride = pixman_image_get_stride(destination) / 4;
-	IntRect maskArea{mask.rect.left, mask.rect.top, mask.rect.right, mask.rect.bottom};
 	for (int32 i = 0; i < clip.CountRects(); i++) {
-		IntRect rect = clip.RectAt(i).Intersect(maskArea);
+		IntRect rect = clip.RectAt(i).Intersect(mask.rect);
 		for (int32 y = rect.top; y < rect.bottom; y++) {
 			size_t row = (size_t)(y - mask.rect.top) * mask.stride + (rect.left - mask.rect.left);
 			uint32* pixel = bits + (size_t)y * stride + rect.left;
