@@ -5,6 +5,7 @@
 #include <Font.h>
 
 #include "render/FontEngine.h"
+#include "render/PixelOps.h"
 
 #include <math.h>
 
@@ -89,13 +90,6 @@ FontTitleRenderer::BlendColorPixels(uint32* pixel, const uint32* color, int32 co
 		uint32 alpha = source >> 24;
 		if (alpha == 0)
 			continue;
-		uint32 value = *pixel;
-		uint32 result = 0xff000000u;
-		for (int shift = 0; shift <= 16; shift += 8) {
-			uint32 channel = ((source >> shift) & 0xff)
-				+ (((value >> shift) & 0xff) * (255 - alpha) + 127) / 255;
-			result |= (channel > 255 ? 255 : channel) << shift;
-		}
-		*pixel = result;
+		*pixel = 0xff000000u | (BPrivate::OverPremultiplied(source, *pixel) & 0x00ffffff);
 	}
 }

@@ -3,6 +3,8 @@
 
 #include "FontEngine.h"
 
+#include "PixelOps.h"
+
 #include "Utf8.h"
 
 #include <fribidi.h>
@@ -92,19 +94,6 @@ bool JoinsPrevious(uint32 c)
 {
 	return c == 0x200d || c == 0xfe0e || c == 0xfe0f || c == 0x20e3
 		|| (c >= 0x1f3fb && c <= 0x1f3ff) || (c >= 0xe0020 && c <= 0xe007f);
-}
-
-// Blends a premultiplied pixel over another.
-uint32 OverPremultiplied(uint32 source, uint32 destination)
-{
-	uint32 inverse = 255 - (source >> 24);
-	uint32 result = 0;
-	for (int shift = 0; shift < 32; shift += 8) {
-		uint32 value = ((source >> shift) & 0xff)
-			+ (((destination >> shift) & 0xff) * inverse + 127) / 255;
-		result |= (value > 255 ? 255 : value) << shift;
-	}
-	return result;
 }
 
 struct Run {

@@ -2,6 +2,8 @@
 
 #include "ModePainter.h"
 
+#include "PixelOps.h"
+
 namespace BPrivate {
 
 namespace {
@@ -20,28 +22,7 @@ uint32 Weigh(uint32 pixel, uint32 weight)
 // A premultiplied source over an opaque destination (its fourth byte kept).
 uint32 OverOpaque(uint32 source, uint32 destination)
 {
-	uint32 inverse = 255 - (source >> 24);
-	uint32 result = destination & 0xff000000;
-	for (int shift = 0; shift < 24; shift += 8) {
-		uint32 value = ((source >> shift) & 0xff)
-			+ (((destination >> shift) & 0xff) * inverse + 127) / 255;
-		result |= (value > 255 ? 255 : value) << shift;
-	}
-	return result;
-}
-
-// A premultiplied source over a premultiplied destination: every channel,
-// alpha too, is the source's plus what of the destination shows through.
-uint32 OverPremultiplied(uint32 source, uint32 destination)
-{
-	uint32 inverse = 255 - (source >> 24);
-	uint32 result = 0;
-	for (int shift = 0; shift < 32; shift += 8) {
-		uint32 value = ((source >> shift) & 0xff)
-			+ (((destination >> shift) & 0xff) * inverse + 127) / 255;
-		result |= (value > 255 ? 255 : value) << shift;
-	}
-	return result;
+	return (destination & 0xff000000) | (OverPremultiplied(source, destination) & 0x00ffffff);
 }
 
 // A premultiplied source over a destination of straight alpha, giving
