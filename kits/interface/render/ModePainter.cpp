@@ -187,40 +187,25 @@ status_t ModePainter::FillRegion(const Region& area, const pattern& fill)
 	if (pixmanMode && (allHigh || allLow))
 		return FillWithPixman(area, allHigh);
 
+	auto fillWith = [&](auto op) {
+		FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, op);
+	};
 	switch (mode) {
-		case B_OP_INVERT:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, InvertOp());
-			break;
-		case B_OP_ADD:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, AddOp());
-			break;
-		case B_OP_SUBTRACT:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, SubtractOp());
-			break;
-		case B_OP_BLEND:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, BlendOp());
-			break;
-		case B_OP_MIN:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, MinOp());
-			break;
-		case B_OP_MAX:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, MaxOp());
-			break;
+		case B_OP_INVERT: fillWith(InvertOp()); break;
+		case B_OP_ADD: fillWith(AddOp()); break;
+		case B_OP_SUBTRACT: fillWith(SubtractOp()); break;
+		case B_OP_BLEND: fillWith(BlendOp()); break;
+		case B_OP_MIN: fillWith(MinOp()); break;
+		case B_OP_MAX: fillWith(MaxOp()); break;
 		case B_OP_ALPHA:
-			if (premultiplied) {
-				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
-					OverPremultipliedOp());
-			} else if (fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE) {
-				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
-					AlphaCompositeOp());
-			} else {
-				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
-					AlphaOverlayOp());
-			}
+			if (premultiplied)
+				fillWith(OverPremultipliedOp());
+			else if (fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE)
+				fillWith(AlphaCompositeOp());
+			else
+				fillWith(AlphaOverlayOp());
 			break;
-		default:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, CopyOp());
-			break;
+		default: fillWith(CopyOp()); break;
 	}
 	return B_OK;
 }
@@ -483,23 +468,17 @@ status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 
 		}
 	};
 
-	int32 count;
-	const pixman_box32_t* boxes = clip.Boxes(&count);
-	for (int32 i = 0; i < count; i++) {
-		IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
-			.Intersect(maskRect);
-		for (int32 y = box.top; y < box.bottom; y++) {
-			const uint8* coverage = mask + (size_t)(y - maskRect.top) * stride;
-			uint32* row = fTarget.Row(y);
-			for (int32 x = box.left; x < box.right; x++) {
-				uint32 amount = coverage[x - maskRect.left];
-				if (amount == 0)
-					continue;
-				uint32 result = fullResult(row[x]);
-				row[x] = amount == 255 ? result : LerpPixel(row[x], result, amount);
-			}
+	ForEachRowIn(clip, maskRect, [&](int32 y, int32 left, int32 right) {
+		const uint8* coverage = mask + (size_t)(y - maskRect.top) * stride;
+		uint32* row = fTarget.Row(y);
+		for (int32 x = left; x < right; x++) {
+			uint32 amount = coverage[x - maskRect.left];
+			if (amount == 0)
+				continue;
+			uint32 result = fullResult(row[x]);
+			row[x] = amount == 255 ? result : LerpPixel(row[x], result, amount);
 		}
-	}
+	});
 	return B_OK;
 }
 

@@ -84,6 +84,21 @@ public:
 		const IntRect& rect);
 
 private:
+	// Calls perRow(y, left, right) for every row of the pixels of clip that
+	// lie in rect: columns left to right, right excluded.
+	template<typename PerRow>
+	static void ForEachRowIn(const Region& clip, const IntRect& rect, PerRow perRow)
+	{
+		int32 count;
+		const pixman_box32_t* boxes = clip.Boxes(&count);
+		for (int32 i = 0; i < count; i++) {
+			IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
+				.Intersect(rect);
+			for (int32 y = box.top; y < box.bottom; y++)
+				perRow(y, box.left, box.right);
+		}
+	}
+
 	status_t FillWithPixman(const Region& area, bool high);
 	status_t DrawBitmapWithPixman(const Region& area, const Surface& source,
 		const IntRect& sourceRect, const IntRect& destRect);

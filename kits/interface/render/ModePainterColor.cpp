@@ -61,28 +61,22 @@ status_t ModePainter::DrawColorPixels(const Region& clip, const uint32* pixels, 
 
 	bool straight = fTarget.HasAlpha();
 	bool premultiplied = fTarget.IsPremultiplied();
-	int32 count;
-	const pixman_box32_t* boxes = clip.Boxes(&count);
-	for (int32 i = 0; i < count; i++) {
-		IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
-			.Intersect(rect);
-		for (int32 y = box.top; y < box.bottom; y++) {
-			const uint32* source = pixels + (size_t)(y - rect.top) * stride;
-			uint32* row = fTarget.Row(y);
-			for (int32 x = box.left; x < box.right; x++) {
-				uint32 pixel = source[x - rect.left];
-				if (pixel == 0)
-					continue;
-				pixel = Weigh(pixel, weight);
-				if (straight)
-					row[x] = OverStraight(pixel, row[x]);
-				else if (premultiplied)
-					row[x] = OverPremultiplied(pixel, row[x]);
-				else
-					row[x] = OverOpaque(pixel, row[x]);
-			}
+	ForEachRowIn(clip, rect, [&](int32 y, int32 left, int32 right) {
+		const uint32* source = pixels + (size_t)(y - rect.top) * stride;
+		uint32* row = fTarget.Row(y);
+		for (int32 x = left; x < right; x++) {
+			uint32 pixel = source[x - rect.left];
+			if (pixel == 0)
+				continue;
+			pixel = Weigh(pixel, weight);
+			if (straight)
+				row[x] = OverStraight(pixel, row[x]);
+			else if (premultiplied)
+				row[x] = OverPremultiplied(pixel, row[x]);
+			else
+				row[x] = OverOpaque(pixel, row[x]);
 		}
-	}
+	});
 	return B_OK;
 }
 
