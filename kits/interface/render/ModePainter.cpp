@@ -124,6 +124,21 @@ void SetScaling(pixman_image_t* image, const IntRect& sourceRect, const IntRect&
 	pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
 }
 
+// B_CONSTANT_ALPHA's weight, the high colour's alpha, as a pixman mask into
+// *mask (left NULL when the colour is opaque); false when the alpha is 0 and
+// nothing is to be drawn.
+bool ConstantAlphaMask(const DrawState& state, pixman_image_t** mask)
+{
+	uint8 alpha = state.HighColor().alpha;
+	if (alpha == 0)
+		return false;
+	if (alpha < 255) {
+		pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
+		*mask = pixman_image_create_solid_fill(&weight);
+	}
+	return true;
+}
+
 }  // namespace
 
 ModePainter::ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state)
@@ -292,16 +307,9 @@ status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& so
 		// high colour's alpha.
 		sourceImage = CreateImage(source, PIXMAN_a8r8g8b8);
 		op = PIXMAN_OP_OVER;
-		if (fState.SourceAlpha() == B_CONSTANT_ALPHA) {
-			uint8 alpha = fState.HighColor().alpha;
-			if (alpha == 0) {
-				pixman_image_unref(sourceImage);
-				return B_OK;
-			}
-			if (alpha < 255) {
-				pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
-				mask = pixman_image_create_solid_fill(&weight);
-			}
+		if (fState.SourceAlpha() == B_CONSTANT_ALPHA && !ConstantAlphaMask(fState, &mask)) {
+			pixman_image_unref(sourceImage);
+			return B_OK;
 		}
 	} else {
 		// The source's colours as opaque pixels, weighed by a mask: the
@@ -309,14 +317,9 @@ status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& so
 		// high colour's alpha. That is straight-alpha blending in pixman.
 		sourceImage = CreateImage(source, PIXMAN_x8r8g8b8);
 		if (fState.SourceAlpha() == B_CONSTANT_ALPHA) {
-			uint8 alpha = fState.HighColor().alpha;
-			if (alpha == 0) {
+			if (!ConstantAlphaMask(fState, &mask)) {
 				pixman_image_unref(sourceImage);
 				return B_OK;
-			}
-			if (alpha < 255) {
-				pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
-				mask = pixman_image_create_solid_fill(&weight);
 			}
 		} else if (source.HasAlpha()) {
 			mask = CreateImage(source, PIXMAN_a8r8g8b8);
