@@ -49,6 +49,9 @@ TEST(IntRectTest, EdgesAreHalfOpen)
 	EXPECT_FALSE((IntRect{5, 5, 5, 9}.Contains(5, 5)));
 
 	EXPECT_EQ(rect.OffsetBy(3, -4), (IntRect{0, -6, 5, 0}));
+	EXPECT_EQ(rect.InsetBy(1, 2), (IntRect{-2, 0, 1, 2}));
+	EXPECT_EQ(rect.InsetBy(-1, -1), (IntRect{-4, -3, 3, 5}));
+	EXPECT_TRUE(rect.InsetBy(3, 0).IsEmpty()) << "inset past its middle";
 }
 
 

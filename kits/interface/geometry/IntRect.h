@@ -38,6 +38,11 @@ struct IntRect {
 	{
 		return IntRect{left + dx, top + dy, right + dx, bottom + dy};
 	}
+	// Each edge moved inwards by dx or dy (outwards for a negative one).
+	IntRect InsetBy(int32 dx, int32 dy) const
+	{
+		return IntRect{left + dx, top + dy, right - dx, bottom - dy};
+	}
 	bool operator==(const IntRect& other) const
 	{
 		return left == other.left && top == other.top && right == other.right

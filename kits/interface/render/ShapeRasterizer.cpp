@@ -95,17 +95,11 @@ IntRect ShapeRasterizer::Grow(const IntRect& rect, int32 penSize)
 		rect.bottom + after};
 }
 
-IntRect ShapeRasterizer::Inside(const IntRect& outer, int32 penSize)
-{
-	return IntRect{outer.left + penSize, outer.top + penSize, outer.right - penSize,
-		outer.bottom - penSize};
-}
-
 status_t ShapeRasterizer::Frame(const IntRect& rect, int32 penSize, const IntRect& limit,
 	Region* region)
 {
 	IntRect outer = Grow(rect, penSize);
-	IntRect inner = Inside(outer, penSize);
+	IntRect inner = outer.InsetBy(penSize, penSize);
 	status_t status = region->Set(outer.Intersect(limit));
 	if (status == B_OK)
 		status = region->Exclude(inner);
@@ -175,7 +169,7 @@ status_t ShapeRasterizer::RoundRectFrame(const IntRect& rect, float xRadius, flo
 	int32 penSize, const IntRect& limit, Region* region)
 {
 	IntRect outerRect = Grow(rect, penSize);
-	IntRect innerRect = Inside(outerRect, penSize);
+	IntRect innerRect = outerRect.InsetBy(penSize, penSize);
 	Region outer;
 	Region inner;
 	status_t status = RoundRect(outerRect, xRadius, yRadius, limit, &outer);
@@ -198,7 +192,7 @@ status_t ShapeRasterizer::EllipseFrame(const IntRect& rect, int32 penSize,
 	const IntRect& limit, Region* region)
 {
 	IntRect outerRect = Grow(rect, penSize);
-	IntRect innerRect = Inside(outerRect, penSize);
+	IntRect innerRect = outerRect.InsetBy(penSize, penSize);
 	Region outer;
 	Region inner;
 	status_t status = Ellipse(outerRect, limit, &outer);

@@ -47,8 +47,6 @@ public:
 
 	// The pixels that the pen's squares cover around rect.
 	static IntRect Grow(const IntRect& rect, int32 penSize);
-	// The pixels inside a frame of that pen drawn on outer's edge (Grow).
-	static IntRect Inside(const IntRect& outer, int32 penSize);
 };
 
 }  // namespace BPrivate
