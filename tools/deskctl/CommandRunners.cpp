@@ -150,6 +150,34 @@ Connect(DeskControl& control)
 
 
 int
+RunSplit(const Command& command, int argc, char** argv, CommandRunner run)
+{
+	Arguments arguments;
+	std::string problem;
+	if (!SplitArguments(argc, argv, command, &arguments, &problem))
+		return Usage(&command, problem);
+	DeskControl control;
+	return run(command, arguments, control);
+}
+
+
+int
+RunQuery(const Command& command, int argc, char** argv, QueryRunner run)
+{
+	Arguments arguments;
+	std::string problem;
+	if (!SplitArguments(argc, argv, command, &arguments, &problem))
+		return Usage(&command, problem);
+	if (!arguments.words.empty())
+		return Usage(&command, std::string(command.name) + " takes no arguments");
+	DeskControl control;
+	if (!Connect(control))
+		return 1;
+	return run(control);
+}
+
+
+int
 RunScreenshot(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
@@ -170,12 +198,8 @@ RunScreenshot(const Command& help, const Arguments& arguments, DeskControl& cont
 
 
 int
-RunWindows(const Command& help, const Arguments& arguments, DeskControl& control)
+RunWindows(DeskControl& control)
 {
-	if (!arguments.words.empty())
-		return Usage(&help, "windows takes no arguments");
-	if (!Connect(control))
-		return 1;
 	std::vector<WindowInfo> windows;
 	status_t status = control.ListWindows(&windows);
 	if (status != B_OK)
@@ -191,12 +215,8 @@ RunWindows(const Command& help, const Arguments& arguments, DeskControl& control
 
 
 int
-RunScreen(const Command& help, const Arguments& arguments, DeskControl& control)
+RunScreen(DeskControl& control)
 {
-	if (!arguments.words.empty())
-		return Usage(&help, "screen takes no arguments");
-	if (!Connect(control))
-		return 1;
 	BRect frame;
 	int32 workspace, count;
 	status_t status = control.ScreenFrame(&frame);
@@ -380,12 +400,8 @@ RunKey(const Command& help, const Arguments& arguments, DeskControl& control)
 
 
 int
-RunInfo(const Command& help, const Arguments& arguments, DeskControl& control)
+RunInfo(DeskControl& control)
 {
-	if (!arguments.words.empty())
-		return Usage(&help, "info takes no arguments");
-	if (!Connect(control))
-		return 1;
 	BMessage info;
 	status_t status = control.Info(&info);
 	if (status != B_OK)
@@ -399,12 +415,8 @@ RunInfo(const Command& help, const Arguments& arguments, DeskControl& control)
 
 
 int
-RunSync(const Command& help, const Arguments& arguments, DeskControl& control)
+RunSync(DeskControl& control)
 {
-	if (!arguments.words.empty())
-		return Usage(&help, "sync takes no arguments");
-	if (!Connect(control))
-		return 1;
 	status_t status = control.Sync();
 	return status == B_OK ? 0 : Fail("cannot sync", status);
 }

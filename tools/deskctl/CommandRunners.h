@@ -32,24 +32,32 @@ bool SplitArguments(int argc, char** argv, const Command& command, Arguments* ar
 
 typedef int (*CommandRunner)(const Command& command, const Arguments& arguments,
 	DeskControl& control);
+// A command that takes no arguments and asks the server: called connected.
+typedef int (*QueryRunner)(DeskControl& control);
 
-// Command::run for a runner of split arguments: a bad command line gives its
+// Splits the arguments and calls run; a bad command line gives the command's
 // usage, and no connection is made before the arguments are split.
+int RunSplit(const Command& command, int argc, char** argv, CommandRunner run);
+// The same for a query: "<name> takes no arguments" when given any, and the
+// connection made (or why not said) before run is called.
+int RunQuery(const Command& command, int argc, char** argv, QueryRunner run);
+
+// Command::run of the table's rows.
 template<CommandRunner run>
 int
 RunWithArguments(const Command& command, int argc, char** argv)
 {
-	Arguments arguments;
-	std::string problem;
-	if (!SplitArguments(argc, argv, command, &arguments, &problem))
-		return Usage(&command, problem);
-	DeskControl control;
-	return run(command, arguments, control);
+	return RunSplit(command, argc, argv, run);
+}
+
+template<QueryRunner run>
+int
+RunWithoutArguments(const Command& command, int argc, char** argv)
+{
+	return RunQuery(command, argc, argv, run);
 }
 
 int RunScreenshot(const Command& command, const Arguments& arguments, DeskControl& control);
-int RunWindows(const Command& command, const Arguments& arguments, DeskControl& control);
-int RunScreen(const Command& command, const Arguments& arguments, DeskControl& control);
 int RunWorkspace(const Command& command, const Arguments& arguments, DeskControl& control);
 int RunDesktopColor(const Command& command, const Arguments& arguments, DeskControl& control);
 int RunBackground(const Command& command, const Arguments& arguments, DeskControl& control);
@@ -57,7 +65,10 @@ int RunBackground(const Command& command, const Arguments& arguments, DeskContro
 int RunPointer(const Command& command, const Arguments& arguments, DeskControl& control);
 int RunType(const Command& command, const Arguments& arguments, DeskControl& control);
 int RunKey(const Command& command, const Arguments& arguments, DeskControl& control);
-int RunInfo(const Command& command, const Arguments& arguments, DeskControl& control);
-int RunSync(const Command& command, const Arguments& arguments, DeskControl& control);
+
+int RunWindows(DeskControl& control);
+int RunScreen(DeskControl& control);
+int RunInfo(DeskControl& control);
+int RunSync(DeskControl& control);
 
 #endif  // COMMAND_RUNNERS_H

@@ -17,10 +17,10 @@ static const Command kCommands[] = {
 	{"windows", "windows",
 		"        lists the windows from the bottom up: id, team, frame, workspace\n"
 		"        mask, flags (h hidden, a active) and title\n",
-		"", false, RunWithArguments<RunWindows>},
+		"", false, RunWithoutArguments<RunWindows>},
 	{"screen", "screen",
 		"        prints the screen's frame, the current workspace and their count\n",
-		"", false, RunWithArguments<RunScreen>},
+		"", false, RunWithoutArguments<RunScreen>},
 	{"workspace", "workspace [N]",
 		"        prints the current workspace, or switches to workspace N (0 to 31)\n",
 		"", false, RunWithArguments<RunWorkspace>},
@@ -60,10 +60,10 @@ static const Command kCommands[] = {
 		"", false, RunWithArguments<RunKey>},
 	{"info", "info",
 		"        prints the server's counters (frames composed, pixels, clients)\n",
-		"", false, RunWithArguments<RunInfo>},
+		"", false, RunWithoutArguments<RunInfo>},
 	{"sync", "sync",
 		"        waits until the server has handled everything and composed\n",
-		"", false, RunWithArguments<RunSync>},
+		"", false, RunWithoutArguments<RunSync>},
 	{"session", "session install|uninstall|start|stop|run|creator",
 		"        install: the user units and the autostart entry that start the\n"
 		"        session (the display server, then the desktop host) at login, for\n"
