@@ -149,13 +149,22 @@ Connect(DeskControl& control)
 }
 
 
+// Splits the arguments: 0, or the usage's exit status after printing it.
+static int
+ReadArguments(const Command& command, int argc, char** argv, Arguments* arguments)
+{
+	std::string problem;
+	return SplitArguments(argc, argv, command, arguments, &problem) ? 0
+		: Usage(&command, problem);
+}
+
+
 int
 RunSplit(const Command& command, int argc, char** argv, CommandRunner run)
 {
 	Arguments arguments;
-	std::string problem;
-	if (!SplitArguments(argc, argv, command, &arguments, &problem))
-		return Usage(&command, problem);
+	if (int status = ReadArguments(command, argc, argv, &arguments))
+		return status;
 	DeskControl control;
 	return run(command, arguments, control);
 }
@@ -165,9 +174,8 @@ int
 RunQuery(const Command& command, int argc, char** argv, QueryRunner run)
 {
 	Arguments arguments;
-	std::string problem;
-	if (!SplitArguments(argc, argv, command, &arguments, &problem))
-		return Usage(&command, problem);
+	if (int status = ReadArguments(command, argc, argv, &arguments))
+		return status;
 	if (!arguments.words.empty())
 		return Usage(&command, std::string(command.name) + " takes no arguments");
 	DeskControl control;
