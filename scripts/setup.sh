@@ -23,6 +23,10 @@ packages=(
 	# wtype for keys.
 	libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
 	sway swaybg grim wtype
+	# The tests of the x11 backend on a real X11 desktop: Openbox on Xvfb,
+	# with and without a compositor, hsetroot for the root pixmap, xdotool
+	# for input.
+	openbox xdotool hsetroot picom xcompmgr
 )
 
 missing=()
