@@ -3,6 +3,7 @@
 #include "HeadlessBackend.h"
 #include "SdlBackend.h"
 #include "WaylandBackend.h"
+#include "X11Backend.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,6 +35,12 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 		status_t status = InitBackend(new WaylandBackend, options, _backend);
 		if (status != B_OK)
 			fprintf(stderr, "display_server: %s\n", WaylandBackend::LastError().c_str());
+		return status;
+	}
+	if (name == "x11") {
+		status_t status = InitBackend(new X11Backend, options, _backend);
+		if (status != B_OK)
+			fprintf(stderr, "display_server: %s\n", X11Backend::LastError().c_str());
 		return status;
 	}
 	if (name != "auto")

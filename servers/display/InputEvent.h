@@ -25,7 +25,10 @@ enum input_event_type {
 	INPUT_QUIT,
 	// The outer desktop asks the window (InputEvent::window) to close, as a
 	// click on its close box does.
-	INPUT_CLOSE_WINDOW
+	INPUT_CLOSE_WINDOW,
+	// The outer desktop moved the window (InputEvent::window): its surface's
+	// top-left is now at x, y.
+	INPUT_MOVE_WINDOW
 };
 
 struct InputEvent {

@@ -40,6 +40,9 @@ struct SurfaceSpec {
 	IntRect frame = {0, 0, 0, 0};  // server screen pixels
 	// Every pixel is opaque (no alpha channel needed).
 	bool opaque = true;
+	// The pixels the surface covers when they are not all of its frame's
+	// bounds (a tab beside clear pixels); empty: all of them.
+	Region shape;
 	std::string title;
 	// The window a pop-up or a modal window belongs to, -1 for none.
 	int32 parent = -1;

@@ -10,18 +10,27 @@
 #include <set>
 
 
+static bool
+SameRegion(const Region& one, const Region& other)
+{
+	Region difference(one);
+	difference.Exclude(other);
+	Region reverse(other);
+	reverse.Exclude(one);
+	return difference.IsEmpty() && reverse.IsEmpty();
+}
+
+
 bool
 SurfaceSpec::operator==(const SurfaceSpec& other) const
 {
+	if (!SameRegion(shape, other.shape))
+		return false;
 	if (role != other.role || !(frame == other.frame) || opaque != other.opaque
 		|| title != other.title || parent != other.parent
 		|| !(resizeArea == other.resizeArea))
 		return false;
-	Region difference(moveArea);
-	difference.Exclude(other.moveArea);
-	Region reverse(other.moveArea);
-	reverse.Exclude(moveArea);
-	return difference.IsEmpty() && reverse.IsEmpty();
+	return SameRegion(moveArea, other.moveArea);
 }
 
 
@@ -99,6 +108,10 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 	Region outside(frame);
 	outside.Exclude(shape);
 	spec->opaque = outside.IsEmpty();
+	if (!spec->opaque) {
+		spec->shape = shape;
+		spec->shape.OffsetBy(-frame.left, -frame.top);
+	}
 	if ((window->Flags() & DS_NOT_MOVABLE) == 0) {
 		Decorator::FrameShape(layout, &spec->moveArea);
 		if (!layout.closeBox.IsEmpty())

@@ -16,7 +16,7 @@
 
 
 static const char* kUsage =
-	"usage: display_server [--backend auto|sdl|wayland|headless] [--mode desktop]\n"
+	"usage: display_server [--backend auto|sdl|wayland|x11|headless] [--mode desktop]\n"
 	"                      [--size WxH] [--fullscreen] [--socket PATH] [--settings PATH]\n"
 	"\n"
 	"Runs the screen of a desknote session: composes the windows of its clients,\n"
@@ -27,8 +27,9 @@ static const char* kUsage =
 	"                   auto (default): sdl when DISPLAY or WAYLAND_DISPLAY is set\n"
 	"                   and SDL starts, headless otherwise; wayland: every window\n"
 	"                   a surface of a Wayland compositor with the layer shell\n"
-	"                   (sway, Hyprland, KDE Plasma, river, niri; not GNOME)\n"
-	"  --mode desktop   wayland: the Desktop window is the outputs' background\n"
+	"                   (sway, Hyprland, KDE Plasma, river, niri; not GNOME);\n"
+	"                   x11: every window a window of the X server of DISPLAY\n"
+	"  --mode desktop   wayland, x11: the Desktop window is the outputs' background\n"
 	"                   (for compositors without a desktop of their own)\n"
 	"  --size WxH       screen size in pixels (default 1024x768)\n"
 	"  --fullscreen     sdl: cover the whole display (its size wins over --size)\n"
@@ -97,7 +98,7 @@ main(int argc, char** argv)
 			case 'b':
 				backendName = optarg;
 				if (backendName != "auto" && backendName != "sdl" && backendName != "headless"
-					&& backendName != "wayland") {
+					&& backendName != "wayland" && backendName != "x11") {
 					fprintf(stderr, "display_server: unknown backend \"%s\"\n%s", optarg,
 						kUsage);
 					return 2;
@@ -108,7 +109,7 @@ main(int argc, char** argv)
 					options.mode = PRESENT_DESKTOP;
 				else {
 					fprintf(stderr, "display_server: unknown mode \"%s\" (the wayland "
-						"backend has desktop)\n", optarg);
+						"and x11 backends have desktop)\n", optarg);
 					return 2;
 				}
 				break;

@@ -101,8 +101,14 @@ public:
 		std::string displayFile = fDirectory + "/display-number";
 		char screen[32];
 		snprintf(screen, sizeof(screen), "%dx%dx24", width, height);
-		if (!fServer.Start(FindProgram("Xvfb"), {"-displayfd", "1", "-screen", "0", screen,
-				"-nolisten", "tcp", "-noreset"}, displayFile, fDirectory + "/xvfb.log")) {
+		std::vector<std::string> arguments = {"-displayfd", "1", "-screen", "0", screen,
+			"-noreset"};
+		if (fTcp)
+			arguments.insert(arguments.end(), {"-listen", "tcp", "-ac"});
+		else
+			arguments.insert(arguments.end(), {"-nolisten", "tcp"});
+		if (!fServer.Start(FindProgram("Xvfb"), arguments, displayFile,
+				fDirectory + "/xvfb.log")) {
 			fError = "cannot start Xvfb";
 			return false;
 		}
@@ -114,7 +120,7 @@ public:
 			return false;
 		}
 		std::string number = ReadFile(displayFile);
-		fDisplay = ":" + number.substr(0, number.find('\n'));
+		fDisplay = (fTcp ? "127.0.0.1:" : ":") + number.substr(0, number.find('\n'));
 		const char* old = getenv("DISPLAY");
 		fHadDisplay = old != NULL;
 		fOldDisplay = old != NULL ? old : "";
@@ -209,6 +215,10 @@ public:
 			fCompositor.Kill();
 		return WaitUntil([&] { return !CompositorRuns(); });
 	}
+
+	// Before Start(): the X server also listens on TCP, and DISPLAY names
+	// it there (as a remote X server is reached), without access control.
+	void SetTcp(bool tcp) { fTcp = tcp; }
 
 	const std::string& Error() const { return fError; }
 	const std::string& Display() const { return fDisplay; }
@@ -336,6 +346,57 @@ public:
 		return value;
 	}
 
+	// The first window, depth first from the root, whose _NET_WM_NAME is
+	// title; XCB_NONE when there is none.
+	xcb_window_t FindWindow(const std::string& title) { return _FindWindow(fRoot, title); }
+
+	// Where the window is on the root window, and its size; false when it
+	// is gone.
+	bool Geometry(xcb_window_t window, int32_t* left, int32_t* top, int32_t* width = NULL,
+		int32_t* height = NULL)
+	{
+		xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fConnection,
+			xcb_get_geometry(fConnection, window), NULL);
+		xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+			fConnection, xcb_translate_coordinates(fConnection, window, fRoot, 0, 0), NULL);
+		bool known = geometry != NULL && place != NULL;
+		if (known) {
+			*left = place->dst_x;
+			*top = place->dst_y;
+			if (width != NULL)
+				*width = geometry->width;
+			if (height != NULL)
+				*height = geometry->height;
+		}
+		free(geometry);
+		free(place);
+		return known;
+	}
+
+	// Asks the window manager to close the window (_NET_CLOSE_WINDOW), as a
+	// task bar's close does.
+	void CloseWindow(xcb_window_t window)
+	{
+		SendToRoot(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2});
+	}
+
+	// A client message to the root window about window, as pagers and task
+	// bars send them to the window manager.
+	void SendToRoot(xcb_window_t window, const char* type, const std::vector<uint32_t>& data)
+	{
+		xcb_client_message_event_t message;
+		memset(&message, 0, sizeof(message));
+		message.response_type = XCB_CLIENT_MESSAGE;
+		message.format = 32;
+		message.window = window;
+		message.type = Atom(type);
+		for (size_t i = 0; i < data.size() && i < 5; i++)
+			message.data.data32[i] = data[i];
+		xcb_send_event(fConnection, 0, fRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
+			| XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, (const char*)&message);
+		xcb_flush(fConnection);
+	}
+
 	// Runs a program to its end (at most 20 s); its exit status, -1 when it
 	// could not run or did not end.
 	int Run(const std::string& program, const std::vector<std::string>& arguments,
@@ -359,6 +420,22 @@ public:
 	static constexpr int64_t kNoRootColor = -1;
 
 private:
+	xcb_window_t _FindWindow(xcb_window_t parent, const std::string& title)
+	{
+		if (parent != fRoot && StringProperty(parent, "_NET_WM_NAME") == title)
+			return parent;
+		xcb_query_tree_reply_t* tree = xcb_query_tree_reply(fConnection,
+			xcb_query_tree(fConnection, parent), NULL);
+		if (tree == NULL)
+			return XCB_NONE;
+		xcb_window_t found = XCB_NONE;
+		xcb_window_t* children = xcb_query_tree_children(tree);
+		for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; i++)
+			found = _FindWindow(children[i], title);
+		free(tree);
+		return found;
+	}
+
 	std::string fDirectory;
 	std::string fError;
 	std::string fDisplay;
@@ -367,6 +444,7 @@ private:
 	ChildProcess fCompositor;
 	xcb_connection_t* fConnection = NULL;
 	xcb_window_t fRoot = XCB_NONE;
+	bool fTcp = false;
 	bool fSetDisplay = false;
 	bool fHadDisplay = false;
 	std::string fOldDisplay;

@@ -1,0 +1,377 @@
+#include "X11Window.h"
+
+#include "X11Backend.h"
+
+#include <xcb/shape.h>
+#include <xcb/xcb_icccm.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <vector>
+
+
+// The window is on every desktop of the window manager.
+static const uint32 kAllDesktops = 0xffffffff;
+
+// _MOTIF_WM_HINTS: its flags say that only the decorations are given, and
+// they are none.
+static const uint32 kMotifDecorationsFlag = 2;
+
+
+X11Window::X11Window(X11Backend& backend, int32 id, const SurfaceSpec& spec)
+	:
+	fBackend(backend),
+	fID(id),
+	fSpec(spec),
+	fWindow(XCB_NONE),
+	fGC(XCB_NONE),
+	fAlpha(false),
+	fDrawn(false),
+	fLeft(spec.frame.left),
+	fTop(spec.frame.top),
+	fMoveSequence(0),
+	fMoveRequested(false),
+	fReparented(false)
+{
+}
+
+
+X11Window::~X11Window()
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	// The image (and its segment) goes after the window that showed it.
+	if (fGC != XCB_NONE)
+		xcb_free_gc(connection, fGC);
+	if (fWindow != XCB_NONE)
+		xcb_destroy_window(connection, fWindow);
+	fImage.reset();
+}
+
+
+status_t
+X11Window::Init()
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	// Only notes show what lies under them; with a compositor they blend
+	// over it for real.
+	fAlpha = fSpec.role == SURFACE_NOTE && fBackend.HasRealAlpha();
+	status_t status = _MakeImage();
+	if (status != B_OK)
+		return status;
+
+	fWindow = xcb_generate_id(connection);
+	uint32 mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY
+		| XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+	uint32 events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+		| XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+		| XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW
+		| XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS
+		| XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
+	uint32 values[] = {
+		XCB_BACK_PIXMAP_NONE,
+		0,
+		XCB_GRAVITY_NORTH_WEST,
+		fSpec.role == SURFACE_POPUP ? 1u : 0u,
+		events,
+		fBackend.Colormap(fAlpha)
+	};
+	xcb_create_window(connection, fBackend.Depth(fAlpha), fWindow, fBackend.Root(),
+		(int16)fSpec.frame.left, (int16)fSpec.frame.top, (uint16)fSpec.frame.Width(),
+		(uint16)fSpec.frame.Height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+		fBackend.Visual(fAlpha), mask, values);
+	fGC = xcb_generate_id(connection);
+	xcb_create_gc(connection, fGC, fWindow, 0, NULL);
+	_SetProperties();
+	_SetShape();
+	xcb_map_window(connection, fWindow);
+	return B_OK;
+}
+
+
+status_t
+X11Window::_MakeImage()
+{
+	X11Image* image = NULL;
+	status_t status = X11Image::Create(fBackend.Connection(), fSpec.frame.Width(),
+		fSpec.frame.Height(), fAlpha, fBackend.UsesShm(), &image);
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: no pixels for window %d: %s\n", (int)fID,
+			strerror(status));
+		return status;
+	}
+	fImage.reset(image);
+	fDrawn = false;
+	fStale = Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()});
+	fExposed.MakeEmpty();
+	return B_OK;
+}
+
+
+void
+X11Window::_SetProperties()
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	xcb_ewmh_connection_t* ewmh = fBackend.Ewmh();
+	const X11Atoms& atoms = fBackend.Atoms();
+
+	_SetTitle();
+	static const char kClass[] = "desknote\0Desknote";
+	xcb_icccm_set_wm_class(connection, fWindow, sizeof(kClass), kClass);
+	xcb_ewmh_set_wm_pid(ewmh, fWindow, (uint32)getpid());
+	xcb_window_t leader = fBackend.Leader();
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, fWindow, atoms.wmClientLeader,
+		XCB_ATOM_WINDOW, 32, 1, &leader);
+	if (fSpec.role == SURFACE_POPUP) {
+		xcb_atom_t type = ewmh->_NET_WM_WINDOW_TYPE_POPUP_MENU;
+		xcb_ewmh_set_wm_window_type(ewmh, fWindow, 1, &type);
+		return;
+	}
+
+	// The close box of the server's frame is the window manager's close.
+	xcb_atom_t protocols[] = {atoms.wmDeleteWindow};
+	xcb_icccm_set_wm_protocols(connection, fWindow, atoms.wmProtocols, 1, protocols);
+	xcb_icccm_wm_hints_t hints;
+	memset(&hints, 0, sizeof(hints));
+	// Notes never take the keyboard.
+	xcb_icccm_wm_hints_set_input(&hints, fSpec.role != SURFACE_NOTE);
+	xcb_icccm_wm_hints_set_normal(&hints);
+	xcb_icccm_wm_hints_set_window_group(&hints, leader);
+	xcb_icccm_set_wm_hints(connection, fWindow, &hints);
+	_SetSizeHints();
+
+	// The server draws the frame.
+	uint32 motif[5] = {kMotifDecorationsFlag, 0, 0, 0, 0};
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, fWindow, atoms.motifWmHints,
+		atoms.motifWmHints, 32, 5, motif);
+
+	if (fSpec.role == SURFACE_TOPLEVEL) {
+		xcb_atom_t type = ewmh->_NET_WM_WINDOW_TYPE_NORMAL;
+		xcb_ewmh_set_wm_window_type(ewmh, fWindow, 1, &type);
+		X11Window* parent = fSpec.parent >= 0 ? fBackend.FindSurface(fSpec.parent) : NULL;
+		if (parent != NULL)
+			xcb_icccm_set_wm_transient_for(connection, fWindow, parent->Window());
+		xcb_ewmh_set_wm_desktop(ewmh, fWindow, kAllDesktops);
+		return;
+	}
+	// The desktop's background, or a note on it: below every window, on
+	// every desktop, never in a task bar, a pager or the window cycling.
+	xcb_atom_t type = ewmh->_NET_WM_WINDOW_TYPE_DESKTOP;
+	xcb_ewmh_set_wm_window_type(ewmh, fWindow, 1, &type);
+	xcb_ewmh_set_wm_desktop(ewmh, fWindow, kAllDesktops);
+	xcb_atom_t states[] = {ewmh->_NET_WM_STATE_STICKY, ewmh->_NET_WM_STATE_SKIP_TASKBAR,
+		ewmh->_NET_WM_STATE_SKIP_PAGER};
+	xcb_ewmh_set_wm_state(ewmh, fWindow, 3, states);
+}
+
+
+void
+X11Window::_SetTitle()
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	xcb_ewmh_set_wm_name(fBackend.Ewmh(), fWindow, fSpec.title.size(), fSpec.title.c_str());
+	xcb_icccm_set_wm_name(connection, fWindow, XCB_ATOM_STRING, 8, fSpec.title.size(),
+		fSpec.title.c_str());
+}
+
+
+void
+X11Window::_SetSizeHints()
+{
+	// The window keeps the size and the place the server gives it.
+	xcb_size_hints_t hints;
+	memset(&hints, 0, sizeof(hints));
+	xcb_icccm_size_hints_set_position(&hints, 1, fSpec.frame.left, fSpec.frame.top);
+	xcb_icccm_size_hints_set_size(&hints, 1, fSpec.frame.Width(), fSpec.frame.Height());
+	xcb_icccm_size_hints_set_min_size(&hints, fSpec.frame.Width(), fSpec.frame.Height());
+	xcb_icccm_size_hints_set_max_size(&hints, fSpec.frame.Width(), fSpec.frame.Height());
+	xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_NORTH_WEST);
+	xcb_icccm_set_wm_normal_hints(fBackend.Connection(), fWindow, &hints);
+}
+
+
+void
+X11Window::_SetShape()
+{
+	if (!fBackend.HasShape())
+		return;
+	xcb_connection_t* connection = fBackend.Connection();
+	if (fSpec.role == SURFACE_NOTE) {
+		// A note takes input only on itself.
+		Region input = fSpec.shape.IsEmpty()
+			? Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()}) : fSpec.shape;
+		std::vector<xcb_rectangle_t> rects;
+		for (int32 i = 0; i < input.CountRects(); i++) {
+			IntRect rect = input.RectAt(i);
+			rects.push_back({(int16)rect.left, (int16)rect.top, (uint16)rect.Width(),
+				(uint16)rect.Height()});
+		}
+		xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+			XCB_CLIP_ORDERING_UNSORTED, fWindow, 0, 0, rects.size(), rects.data());
+		return;
+	}
+	if (fSpec.shape.IsEmpty()) {
+		// The whole window (no shape of its own).
+		xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, fWindow, 0, 0,
+			XCB_NONE);
+		return;
+	}
+	// What lies beside the frame's shape (beside the tab) is not there.
+	std::vector<xcb_rectangle_t> rects;
+	for (int32 i = 0; i < fSpec.shape.CountRects(); i++) {
+		IntRect rect = fSpec.shape.RectAt(i);
+		rects.push_back({(int16)rect.left, (int16)rect.top, (uint16)rect.Width(),
+			(uint16)rect.Height()});
+	}
+	xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+		XCB_CLIP_ORDERING_UNSORTED, fWindow, 0, 0, rects.size(), rects.data());
+}
+
+
+void
+X11Window::Configure(const SurfaceSpec& spec)
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	SurfaceSpec old = fSpec;
+	fSpec = spec;
+	bool resized = spec.frame.Width() != old.frame.Width()
+		|| spec.frame.Height() != old.frame.Height();
+	if (spec.title != old.title)
+		_SetTitle();
+	if (resized || !(spec.frame == old.frame)) {
+		// The hints first: a window manager keeps a window within them.
+		if (spec.role != SURFACE_POPUP)
+			_SetSizeHints();
+	}
+	uint16 mask = 0;
+	std::vector<uint32> values;
+	if (spec.frame.left != fLeft || spec.frame.top != fTop) {
+		mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+		values.push_back((uint32)(int32)spec.frame.left);
+		values.push_back((uint32)(int32)spec.frame.top);
+	}
+	if (resized) {
+		mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+		values.push_back((uint32)spec.frame.Width());
+		values.push_back((uint32)spec.frame.Height());
+	}
+	if (mask != 0) {
+		xcb_void_cookie_t cookie = xcb_configure_window(connection, fWindow, mask,
+			values.data());
+		if ((mask & XCB_CONFIG_WINDOW_X) != 0) {
+			fMoveSequence = cookie.sequence;
+			fMoveRequested = true;
+			fLeft = spec.frame.left;
+			fTop = spec.frame.top;
+		}
+	}
+	// X reads the old pixels before it forgets them (requests keep their
+	// order), so a new image may be made at once.
+	if (resized)
+		_MakeImage();
+	bool reshape = resized || spec.role == SURFACE_NOTE;
+	if (!reshape) {
+		Region difference(spec.shape);
+		difference.Exclude(old.shape);
+		Region reverse(old.shape);
+		reverse.Exclude(spec.shape);
+		reshape = !difference.IsEmpty() || !reverse.IsEmpty();
+	}
+	if (reshape)
+		_SetShape();
+}
+
+
+bool
+X11Window::BeginFrame(SurfaceTarget* target, Region* stale)
+{
+	if (fImage == NULL || fImage->IsBusy() || fImage->Width() != fSpec.frame.Width()
+		|| fImage->Height() != fSpec.frame.Height())
+		return false;
+	*target = fImage->Target();
+	*stale = fStale;
+	return true;
+}
+
+
+void
+X11Window::EndFrame(const Region& damage)
+{
+	// What was stale is drawn now, as is the damage.
+	Region shown(damage);
+	shown.Include(fStale);
+	shown.Include(fExposed);
+	fStale.MakeEmpty();
+	fExposed.MakeEmpty();
+	fDrawn = true;
+	_Put(shown);
+}
+
+
+void
+X11Window::_Put(const Region& area)
+{
+	fImage->Put(fWindow, fGC, fBackend.Depth(fAlpha), area);
+}
+
+
+void
+X11Window::Exposed(const IntRect& rect)
+{
+	if (!fDrawn || fImage == NULL)
+		return;
+	if (fImage->IsBusy()) {
+		fExposed.Include(rect);
+		return;
+	}
+	_Put(Region(rect));
+}
+
+
+void
+X11Window::PutDone()
+{
+	if (fImage == NULL)
+		return;
+	fImage->PutDone();
+	if (!fExposed.IsEmpty() && fDrawn) {
+		Region exposed(fExposed);
+		fExposed.MakeEmpty();
+		_Put(exposed);
+	}
+}
+
+
+void
+X11Window::Reparented(xcb_window_t parent)
+{
+	fReparented = parent != fBackend.Root();
+}
+
+
+bool
+X11Window::Configured(const xcb_configure_notify_event_t* event, int32* left, int32* top)
+{
+	// A window manager that reparented the window tells where it is on the
+	// root window with a synthetic event; X's own events then give the
+	// place within its frame.
+	bool synthetic = (event->response_type & 0x80) != 0;
+	if (fReparented && !synthetic)
+		return false;
+	uint32 sequence = ((const xcb_generic_event_t*)event)->full_sequence;
+	if (fMoveRequested) {
+		// Said before X read our last move: stale.
+		if ((int32)(sequence - fMoveSequence) < 0)
+			return false;
+		fMoveRequested = false;
+	}
+	fLeft = event->x;
+	fTop = event->y;
+	if (fSpec.role != SURFACE_TOPLEVEL
+		|| (fLeft == fSpec.frame.left && fTop == fSpec.frame.top))
+		return false;
+	*left = fLeft;
+	*top = fTop;
+	return true;
+}

@@ -1,0 +1,89 @@
+// One window of the server as a window of the X server, of the role its
+// SurfaceSpec asks for:
+// - background (desktop mode): a window over the whole screen of type
+//   _NET_WM_WINDOW_TYPE_DESKTOP, on every desktop, kept out of task bars
+//   and pagers;
+// - note (notes mode): a window of the same type at the note's place, its
+//   input only on itself, with a 32-bit visual (real alpha) while a
+//   compositor runs;
+// - toplevel: an ordinary window the window manager manages, without its
+//   decorations (the server draws its own frame), of a fixed size, at the
+//   server's position; its pixels beside the tab are cut away (SHAPE);
+// - pop-up: an override-redirect window placed by the server.
+// Its pixels live in an X11Image; the window shows them again whenever X
+// asks (exposures), without the server drawing anything.
+//
+// Ownership: owned by the X11Backend; owns its X window and image.
+// Threading: the server's main thread.
+#ifndef X11_WINDOW_H
+#define X11_WINDOW_H
+
+#include "Region.h"
+#include "Surface.h"
+#include "X11Image.h"
+
+#include <SupportDefs.h>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+class X11Backend;
+
+class X11Window {
+public:
+	X11Window(X11Backend& backend, int32 id, const SurfaceSpec& spec);
+	~X11Window();
+
+	// Makes the X window with its properties and maps it. B_OK, or why not.
+	status_t Init();
+	// The window moved, resized or changed title or shape (not its role).
+	void Configure(const SurfaceSpec& spec);
+
+	int32 ID() const { return fID; }
+	const SurfaceSpec& Spec() const { return fSpec; }
+	xcb_window_t Window() const { return fWindow; }
+	bool HasAlpha() const { return fAlpha; }
+	uint32 Segment() const { return fImage != NULL ? fImage->Segment() : 0; }
+
+	bool BeginFrame(SurfaceTarget* target, Region* stale);
+	void EndFrame(const Region& damage);
+
+	// X asks for these pixels again (window coordinates).
+	void Exposed(const IntRect& rect);
+	// The X server read the pixels last put.
+	void PutDone();
+	// Where X says the window is now, from a ConfigureNotify of it; true
+	// when the window manager moved it (not the server), with its new
+	// top-left in screen pixels.
+	bool Configured(const xcb_configure_notify_event_t* event, int32* left, int32* top);
+	void Reparented(xcb_window_t parent);
+
+private:
+	void _SetProperties();
+	void _SetSizeHints();
+	void _SetTitle();
+	void _SetShape();
+	status_t _MakeImage();
+	void _Put(const Region& area);
+
+	X11Backend& fBackend;
+	int32 fID;
+	SurfaceSpec fSpec;
+	xcb_window_t fWindow;
+	xcb_gcontext_t fGC;
+	bool fAlpha;
+	std::unique_ptr<X11Image> fImage;
+	bool fDrawn;          // the image holds a whole frame
+	Region fStale;        // image pixels older than the last frame shown
+	Region fExposed;      // asked for while the image was busy
+	// Where X has the window (screen pixels), and the last request of ours
+	// that moved it: what X says before it read that request is stale.
+	int32 fLeft;
+	int32 fTop;
+	uint32 fMoveSequence;
+	bool fMoveRequested;
+	bool fReparented;
+};
+
+#endif  // X11_WINDOW_H
