@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: build/ (the default) or build-asan/ (the
-# sanitizer and fuzzer build, with clang).
+# Configures and builds one tree: build/ (the default), build-asan/ (the
+# address sanitizer and fuzzer build, with clang) or build-tsan/ (the thread
+# sanitizer build, with clang).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"
@@ -15,8 +16,13 @@ case "$kind" in
 		[ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
 			-DCMAKE_BUILD_TYPE=Debug -DDESKNOTE_SANITIZE=ON -DDESKNOTE_FUZZ=ON >/dev/null
 		;;
+	tsan)
+		dir="$root/build-tsan"
+		[ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
+			-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESKNOTE_TSAN=ON >/dev/null
+		;;
 	*)
-		echo "usage: $0 [release|asan]" >&2
+		echo "usage: $0 [release|asan|tsan]" >&2
 		exit 2
 		;;
 esac

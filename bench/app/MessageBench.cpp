@@ -3,14 +3,21 @@
 // nested message) and of a 1 MiB message (one raw field), with memcpy of the
 // same byte counts as the yardstick.
 //
+// How the work grows with the input (each reports its complexity fit, which
+// should be O(N)): unflattening N fields, finding each of N nested messages
+// by index, adding N fields of distinct names, and unflattening a chain of N
+// nested messages around a 4 MiB string.
+//
 //	message_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include <AppDefs.h>
 #include <Message.h>
 
 #include <benchmark/benchmark.h>
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,8 +115,79 @@ void BM_LargeUnflatten(benchmark::State& state) { Unflatten(state, kLarge); }
 void BM_LargeUnflattenFresh(benchmark::State& state) { UnflattenFresh(state, kLarge); }
 void BM_LargeMemcpy(benchmark::State& state) { Memcpy(state, kLarge); }
 
+std::string FieldName(int64_t i)
+{
+	return "field " + std::to_string(i);
+}
+
+void BM_UnflattenFields(benchmark::State& state)
+{
+	BMessage message('many');
+	for (int64_t i = 0; i < state.range(0); i++)
+		message.AddInt32(FieldName(i).c_str(), (int32)i);
+	std::vector<char> bytes = Flattened(message);
+	BMessage target;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(target.Unflatten(bytes.data(), (ssize_t)bytes.size()));
+	state.SetComplexityN(state.range(0));
+}
+
+void BM_AddFields(benchmark::State& state)
+{
+	std::vector<std::string> names;
+	for (int64_t i = 0; i < state.range(0); i++)
+		names.push_back(FieldName(i));
+	for (auto _ : state) {
+		BMessage message('many');
+		for (const std::string& name : names)
+			message.AddInt32(name.c_str(), 1);
+		benchmark::DoNotOptimize(message.CountNames(B_ANY_TYPE));
+	}
+	state.SetComplexityN(state.range(0));
+}
+
+void BM_FindEveryNestedMessage(benchmark::State& state)
+{
+	BMessage child(B_ARCHIVED_OBJECT);
+	child.AddString("class", "BView");
+	BMessage message('prnt');
+	for (int64_t i = 0; i < state.range(0); i++)
+		message.AddMessage("_views", &child);
+	for (auto _ : state) {
+		BMessage copy(message);
+		BMessage found;
+		int32 count = 0;
+		for (int32 i = 0; copy.FindMessage("_views", i, &found) == B_OK; i++)
+			count++;
+		benchmark::DoNotOptimize(count);
+	}
+	state.SetComplexityN(state.range(0));
+}
+
+void BM_UnflattenDeepChain(benchmark::State& state)
+{
+	std::string text(4 * 1024 * 1024, 't');
+	BMessage message('leaf');
+	message.AddString("text", text.c_str());
+	for (int64_t i = 0; i < state.range(0); i++) {
+		BMessage parent('node');
+		parent.AddMessage("child", &message);
+		message = parent;
+	}
+	std::vector<char> bytes = Flattened(message);
+	BMessage target;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(target.Unflatten(bytes.data(), (ssize_t)bytes.size()));
+	state.SetComplexityN(state.range(0));
+	state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_UnflattenFields)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
+BENCHMARK(BM_AddFields)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
+BENCHMARK(BM_FindEveryNestedMessage)->RangeMultiplier(4)->Range(1024, 262144)->Complexity();
+BENCHMARK(BM_UnflattenDeepChain)->DenseRange(0, 64, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplicantFlatten);
 BENCHMARK(BM_ReplicantUnflatten);
 BENCHMARK(BM_ReplicantUnflattenFresh);

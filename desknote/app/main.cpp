@@ -171,6 +171,14 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 // to whatever replicant holds the ID.
 [[noreturn]] static void TextReplicant(int32 id, const char* text)
 {
+	// A note would refuse it; say so here, where the user can read it.
+	size_t length = strlen(text);
+	if (length > kMaxReplicantTextLength) {
+		printf("Text too long (%zu bytes): a note holds at most %zu bytes\n", length,
+			kMaxReplicantTextLength);
+		exit(0);
+	}
+
 	BMessenger shelf = MessengerForShelf();
 	BMessage reply;
 	bool found = false;

@@ -8,12 +8,17 @@
 //   a set:     "set_text" bool true, then "text" string (the new text)
 // A get is answered by one REPLICANT_COMMAND holding the string "text", or,
 // when no text replicant with that ID sits at that index, by nothing (the
-// synchronous sender then gets B_NO_REPLY). A set is never answered.
+// synchronous sender then gets B_NO_REPLY). A set is answered only when it
+// is refused (a text longer than kMaxReplicantTextLength), and only to a
+// sender that waits: B_MESSAGE_NOT_UNDERSTOOD with "error" and "message".
 #ifndef _REPLICANT_COMMAND_H
 #define _REPLICANT_COMMAND_H
 
 #include <SupportDefs.h>
 
 const uint32 REPLICANT_COMMAND = 'vivi';
+
+// The longest text a note takes, in bytes (its NUL aside).
+const size_t kMaxReplicantTextLength = 64 * 1024;
 
 #endif  // _REPLICANT_COMMAND_H

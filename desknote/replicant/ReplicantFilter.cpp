@@ -4,12 +4,15 @@
 
 #include "ReplicantCommand.h"
 
+#include <AppDefs.h>
 #include <Dragger.h>
 #include <Message.h>
 #include <Shelf.h>
+#include <String.h>
 #include <Window.h>
 
 #include <stdio.h>
+#include <string.h>
 
 // Whether the shelf that holds the replicant, when it can be found through
 // the replicant's dragger, gives it that ID. True when there is no such
@@ -61,8 +64,24 @@ filter_result filter(BMessage* message, BHandler** target, BMessageFilter* messa
 
 	if (setText) {
 		const char* text = NULL;
-		if (message->FindString("text", &text) == B_OK)
-			replicant->SetText(text);
+		if (message->FindString("text", &text) != B_OK)
+			return B_SKIP_MESSAGE;
+		size_t length = strlen(text);
+		if (length > desknoteReplicant::kMaxTextLength) {
+			// Refused whole: the note keeps its text, and a sender that
+			// waits learns why.
+			fprintf(stderr, "desknote: replicant %ld refused a text of %zu bytes (at most %zu)\n",
+				(long)id, length, desknoteReplicant::kMaxTextLength);
+			BMessage refusal(B_MESSAGE_NOT_UNDERSTOOD);
+			refusal.AddInt32("error", B_BAD_VALUE);
+			BString reason;
+			reason << "the text is " << (int64)length << " bytes; a note holds at most "
+				<< (int64)desknoteReplicant::kMaxTextLength;
+			refusal.AddString("message", reason);
+			message->SendReply(&refusal, (BHandler*)NULL, B_INFINITE_TIMEOUT);
+			return B_SKIP_MESSAGE;
+		}
+		replicant->SetText(text);
 	} else {
 		BMessage reply(REPLICANT_COMMAND);
 		reply.AddString("text", replicant->fText);

@@ -11,7 +11,9 @@
 #include <Message.h>
 #include <String.h>
 
+#include <errno.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -59,6 +61,13 @@ BArchivable* desknoteReplicant::Instantiate(BMessage* archive)
 {
 	if (!validate_instantiation(archive, replicant_name))
 		return NULL;
+	const char* text = NULL;
+	if (archive->FindString("text", &text) == B_OK && strlen(text) > kMaxTextLength) {
+		fprintf(stderr, "desknote: refusing a note whose text is %zu bytes (at most %zu)\n",
+			strlen(text), kMaxTextLength);
+		errno = B_BAD_VALUE;
+		return NULL;
+	}
 	return new desknoteReplicant(archive);
 }
 

@@ -9,6 +9,7 @@
 #include <MessageFilter.h>
 
 #include "xReplicant.h"
+#include "ReplicantCommand.h"
 
 // The application's signature, which the archive names as its add-on.
 extern const char* app_signature;
@@ -18,7 +19,8 @@ extern const char* replicant_name;
 
 // The command filter's hook: finds the addressed replicant from the message's
 // "index" (its child position in the Desktop's container view), checks its
-// "id", carries out the get or the set, and consumes every
+// "id", carries out the get or the set (a text over
+// desknoteReplicant::kMaxTextLength is refused), and consumes every
 // REPLICANT_COMMAND. A replicant that has no shelf ID yet takes the "id" of
 // the first command addressed to the place it holds then, when its shelf
 // (found through its dragger) gives it that ID or cannot be asked.
@@ -26,6 +28,12 @@ filter_result filter(BMessage* message, BHandler** target, BMessageFilter* messa
 
 class desknoteReplicant : public xReplicant {
 public:
+	// The longest text a note takes, in bytes (its NUL aside): a set command
+	// with a longer one is refused (the note keeps its text; a sender that
+	// waits is told why), and so is an archive that holds one (Instantiate
+	// gives NULL), each with a line on standard error.
+	static const size_t kMaxTextLength = kMaxReplicantTextLength;
+
 	// In the creator: a replicant of a copy of text, sized to it, at (10, 10).
 	desknoteReplicant(const char* text);
 	// In the shelf: rebuilt from its archive, at the archived size.

@@ -4,7 +4,8 @@
 // The input is unflattened from a buffer of exactly its size and from a
 // stream. Both must agree. When it is a message, flattening it and reading
 // that back must give the same message again: the same fields in the same
-// order with the same values, and the same flattened bytes.
+// order with the same values, and the same flattened bytes. Every message
+// nested in it, at any depth, is kept as flattening it writes it.
 #ifndef MESSAGE_INPUT_CHECK_H
 #define MESSAGE_INPUT_CHECK_H
 
@@ -15,6 +16,32 @@
 #include <string.h>
 
 #include <vector>
+
+// Whether every message nested in message is stored as it flattens.
+inline bool NestedAsFlattened(const BMessage& message)
+{
+	char* name;
+	type_code type;
+	int32 count;
+	for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		if (type != B_MESSAGE_TYPE)
+			continue;
+		for (int32 j = 0; j < count; j++) {
+			const void* data;
+			ssize_t size;
+			BMessage nested;
+			if (message.FindData(name, B_MESSAGE_TYPE, j, &data, &size) != B_OK
+				|| message.FindMessage(name, j, &nested) != B_OK
+				|| nested.FlattenedSize() != size)
+				return false;
+			std::vector<char> flat((size_t)size);
+			if (nested.Flatten(flat.data(), size) != B_OK
+				|| memcmp(flat.data(), data, (size_t)size) != 0 || !NestedAsFlattened(nested))
+				return false;
+		}
+	}
+	return true;
+}
 
 // Returns NULL when the input passes, or what went wrong.
 inline const char* CheckMessageInput(const uint8_t* data, size_t size)
@@ -37,6 +64,8 @@ inline const char* CheckMessageInput(const uint8_t* data, size_t size)
 	ssize_t flatSize = message.FlattenedSize();
 	if (flatSize < 0)
 		return "no flattened size for a message that was read";
+	if (!NestedAsFlattened(message))
+		return "a nested message is not kept as it flattens";
 	std::vector<char> flat((size_t)flatSize);
 	if (message.Flatten(flat.data(), flatSize) != B_OK)
 		return "flattening a message that was read failed";

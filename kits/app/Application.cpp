@@ -11,6 +11,7 @@
 #include "ApplicationResources.h"
 #include "LooperPrivate.h"
 #include "MessageRouter.h"
+#include "ScriptingIndex.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -266,8 +267,8 @@ BHandler* BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessag
 			int32 position = -1;
 			if (what == B_INDEX_SPECIFIER || what == B_REVERSE_INDEX_SPECIFIER) {
 				if (specifier->FindInt32("index", &position) == B_OK) {
-					if (what == B_REVERSE_INDEX_SPECIFIER)
-						position = count - position;
+					position = BPrivate::scripting_position(position, count,
+						what == B_REVERSE_INDEX_SPECIFIER);
 					error = B_BAD_INDEX;
 				}
 			} else if (what == B_NAME_SPECIFIER) {

@@ -178,12 +178,16 @@ bool LooperQueue::CanPoll()
 	return true;
 }
 
-status_t LooperQueue::WatchConnection(int fd)
+status_t LooperQueue::WatchConnection(int fd, const std::shared_ptr<TeamLink>& link)
 {
 	// Looper thread only, as Wait: no lock needed for the set itself.
-	if (fWatchedFD >= 0)
+	// The socket watched before is taken out only while its link, which
+	// keeps it open, is held: once the link is gone its socket was closed,
+	// which took it out of the set, and its number may be another file's.
+	if (std::shared_ptr<TeamLink> watched = fWatchedLink.lock())
 		epoll_ctl(fWaitFD, EPOLL_CTL_DEL, fWatchedFD, NULL);
 	fWatchedFD = -1;
+	fWatchedLink.reset();
 	struct epoll_event event = {};
 	event.events = EPOLLIN | EPOLLRDHUP;
 	event.data.u32 = 1;
@@ -191,6 +195,7 @@ status_t LooperQueue::WatchConnection(int fd)
 		&& (errno != EEXIST || epoll_ctl(fWaitFD, EPOLL_CTL_MOD, fd, &event) != 0))
 		return status_from_errno(errno);
 	fWatchedFD = fd;
+	fWatchedLink = link;
 	return B_OK;
 }
 

@@ -16,11 +16,20 @@
 // (or unflattening into) a delivered message whose sender still waits for a
 // reply first answers that sender with B_NO_REPLY, as deleting it would.
 //
-// Limits: a flattened message is at most 2 GiB - 1 (an Add* that would pass
-// that gives B_NO_MEMORY), and nested messages go at most 64 levels deep
-// (AddMessage of a deeper one gives B_BAD_VALUE, Unflatten B_BAD_DATA).
+// Limits: a flattened message is at most 2 GiB - 1 and holds at most 65536
+// fields (kMaxFieldCount in private/MessageFormat.h; an Add* that would pass
+// either gives B_NO_MEMORY, Unflatten B_BAD_DATA), and nested messages go at
+// most 64 levels deep (AddMessage of a deeper one gives B_BAD_VALUE,
+// Unflatten B_BAD_DATA).
 //
-// Threading: a message is not locked; one thread uses it at a time.
+// Costs: finding a field by name, or a value by index, takes about the same
+// time in a message of any size (lookups build an index of the message's
+// names and of the values of large fields on first use); reading or writing a
+// flattened message takes time in proportion to its size, however its
+// messages nest.
+//
+// Threading: a message is not locked; one thread uses it at a time, also for
+// the const queries (they may update the lookup index).
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
@@ -315,6 +324,7 @@ public:
 private:
 	friend class Private;
 	struct Field;
+	struct Index;
 
 	// Storage (MessageFields.cpp).
 	void _InitStorage();
@@ -340,22 +350,24 @@ private:
 	status_t _FindValue(const char* name, type_code type, int32 index, void* value,
 		size_t size) const;
 	int32 _NestingDepth() const;
+
+	// The lookup index (MessageIndex.cpp). It follows the fields as they
+	// are appended; the storage functions drop what a change makes stale.
+	int32 _IndexedFieldIndex(const char* name, size_t nameLength) const;
+	void _IndexAppendedField() const;
+	const char* _IndexedItem(const Field& field, int32 index) const;
+	void _DropItemIndex(int32 fieldIndex) const;
+	void _DropIndex() const;
 	int32 _SpecifierCount() const;
 
-	// Flattened forms (MessageFlatten.cpp, MessageUnflatten.cpp,
-	// MessageUnflattenHaiku.cpp).
+	// Flattened forms (MessageFlatten.cpp, MessageUnflatten*.cpp).
 	size_t _HeaderSize(uint8* flags) const;
 	// The whole flattened size, given the header's.
 	ssize_t _FlattenedSize(size_t headerSize) const;
 	void _WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t totalSize) const;
 	status_t _Unflatten(const char* data, size_t size, int32 depth, bool trusted);
-	status_t _UnflattenR5(const uint8* data, size_t size, int32 depth, bool trusted);
-	status_t _UnflattenHaiku(const uint8* data, size_t size, int32 depth, bool trusted);
-	status_t _AppendFlatField(const char* name, size_t nameLength, type_code type,
-		bool fixedSize, uint32 count, const uint8* values, uint32 length, bool swap,
-		bool padded, int32 depth, bool trusted);
-	status_t _AppendFlatItem(const uint8* data, uint32 size, type_code type, bool swap,
-		int32 depth, bool trusted);
+	// Where the readers (private/MessageReader.h) put what they read.
+	class Sink;
 
 	void _ResetDeliveryState();
 	void _SendNoReplyIfOwed();
@@ -371,6 +383,8 @@ private:
 	char* fData;
 	uint32 fDataSize;
 	uint32 fDataCapacity;
+	// Built on demand by the lookups, never copied; NULL when there is none.
+	mutable Index* fIndex;
 
 	// Delivery state, read and written by the messaging layer through
 	// BMessage::Private (kits/app/private/MessagePrivate.h) and carried in

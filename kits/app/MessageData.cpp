@@ -114,6 +114,7 @@ status_t BMessage::RemoveName(const char* name)
 
 status_t BMessage::MakeEmpty()
 {
+	_DropIndex();
 	fFieldCount = 0;
 	fDataSize = 0;
 	fCurrentSpecifier = -1;
@@ -163,6 +164,7 @@ status_t BMessage::Rename(const char* oldName, const char* newName)
 			return status;
 		}
 	}
+	_DropIndex();
 	Field& renamed = fFields[fieldIndex];
 	memcpy(fData + renamed.nameOffset, name.data(), newLength);
 	fData[renamed.nameOffset + newLength] = '\0';
@@ -175,6 +177,18 @@ status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFoun
 {
 	if (index < 0)
 		return B_BAD_INDEX;
+	if (typeRequested == B_ANY_TYPE) {
+		if (index >= fFieldCount)
+			return B_BAD_INDEX;
+		const Field& field = fFields[index];
+		if (nameFound != NULL)
+			*nameFound = fData + field.nameOffset;
+		if (typeFound != NULL)
+			*typeFound = field.type;
+		if (countFound != NULL)
+			*countFound = field.count;
+		return B_OK;
+	}
 	int32 matches = 0;
 	for (int32 i = 0; i < fFieldCount; i++) {
 		const Field& field = fFields[i];

@@ -1,10 +1,16 @@
 // BMessage's field storage: the field records and the shared value buffer,
 // and adding, finding and replacing single values in them.
+//
+// The lookup index (MessageIndex.cpp) follows: appending a field adds it,
+// appending values leaves it right, a splice drops the offsets of the
+// field it changes, and removing a field, copying or emptying the message
+// drop it all.
 
 #include <Message.h>
 
 #include "MessageField.h"
 #include "MessageFormat.h"
+#include "MessageIndex.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -73,10 +79,12 @@ void BMessage::_InitStorage()
 	fData = NULL;
 	fDataSize = 0;
 	fDataCapacity = 0;
+	fIndex = NULL;
 }
 
 void BMessage::_FreeStorage()
 {
+	_DropIndex();
 	free(fFields);
 	_InitStorage();
 }
@@ -127,6 +135,7 @@ status_t BMessage::_ReserveFields(int32 count)
 
 status_t BMessage::_CopyFieldsFrom(const BMessage& other)
 {
+	_DropIndex();
 	fFieldCount = 0;
 	fDataSize = 0;
 	if ((other.fFieldCount > fFieldCapacity || other.fDataSize > fDataCapacity)
@@ -140,20 +149,6 @@ status_t BMessage::_CopyFieldsFrom(const BMessage& other)
 	fFieldCount = other.fFieldCount;
 	fDataSize = other.fDataSize;
 	return B_OK;
-}
-
-int32 BMessage::_FieldIndex(const char* name, size_t nameLength) const
-{
-	if (nameLength == 0)
-		return -1;
-	for (int32 i = 0; i < fFieldCount; i++) {
-		const Field& field = fFields[i];
-		const char* fieldName = fData + field.nameOffset;
-		if (field.nameLength == nameLength && fieldName[0] == name[0]
-			&& memcmp(fieldName, name, nameLength) == 0)
-			return i;
-	}
-	return -1;
 }
 
 status_t BMessage::_FindField(const char* name, type_code type, const Field** field) const
@@ -174,7 +169,7 @@ status_t BMessage::_AppendField(const char* name, size_t nameLength, type_code t
 {
 	uint64 nameOffset = align8(fDataSize);
 	uint64 dataOffset = align8((uint32)(nameOffset + nameLength + 1));
-	if (dataOffset > kMaxFlattenedSize || fFieldCount == INT32_MAX)
+	if (dataOffset > kMaxFlattenedSize || fFieldCount >= kMaxFieldCount)
 		return B_NO_MEMORY;
 	if ((fFieldCount == fFieldCapacity && _ReserveFields(fFieldCount + 1) != B_OK)
 		|| (dataOffset > fDataCapacity && _ReserveData(dataOffset) != B_OK))
@@ -193,6 +188,7 @@ status_t BMessage::_AppendField(const char* name, size_t nameLength, type_code t
 	field.itemSize = itemSize;
 	field.nameLength = (uint8)nameLength;
 	fDataSize = (uint32)dataOffset;
+	_IndexAppendedField();
 	return B_OK;
 }
 
@@ -226,6 +222,7 @@ status_t BMessage::_Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint3
 	if (shift > 0 && newTotal > fDataCapacity && _ReserveData((size_t)newTotal) != B_OK)
 		return B_NO_MEMORY;
 
+	_DropItemIndex(fieldIndex);
 	// Growing may have moved the records along with the values.
 	Field& field = fFields[fieldIndex];
 	char* tail = fData + field.dataOffset + at + removeSize;
@@ -253,6 +250,7 @@ status_t BMessage::_Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint3
 
 void BMessage::_RemoveField(int32 fieldIndex)
 {
+	_DropIndex();
 	const Field& field = fFields[fieldIndex];
 	if (fieldIndex == fFieldCount - 1) {
 		const Field* previous = fieldIndex > 0 ? &fFields[fieldIndex - 1] : NULL;
@@ -283,9 +281,12 @@ status_t BMessage::_FindItem(const Field& field, int32 index, const char** data,
 		*size = field.itemSize;
 		return B_OK;
 	}
-	const char* item = fData + field.dataOffset;
-	for (int32 i = 0; i < index; i++)
-		item += r5_item_size(read_uint32(item));
+	const char* item = index >= Index::kLinearItemCount ? _IndexedItem(field, index) : NULL;
+	if (item == NULL) {
+		item = fData + field.dataOffset;
+		for (int32 i = 0; i < index; i++)
+			item += r5_item_size(read_uint32(item));
+	}
 	*size = read_uint32(item);
 	*data = item + 4;
 	return B_OK;

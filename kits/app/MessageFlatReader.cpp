@@ -1,6 +1,7 @@
 // Reading the messages nested in a BMessage in place: they are kept
 // flattened, as this code wrote them, and some questions (how deep the
-// nesting goes, the property of a specifier) need no copy of them.
+// nesting goes, the property of a specifier) need no copy of them. Each
+// answer walks the bytes once.
 
 #include <Message.h>
 
@@ -99,6 +100,8 @@ bool flat_item(const FlatField& field, int32 index, const char** data, uint32* s
 
 namespace {
 
+// The deepest nesting below a message this code wrote: each nested message
+// and each field header is looked at once.
 int32 nesting_depth(const char* message, size_t size)
 {
 	int32 depth = 0;
@@ -107,14 +110,21 @@ int32 nesting_depth(const char* message, size_t size)
 		return 0;
 	FlatField field;
 	while (flat_next_field(message, size, &offset, &field)) {
-		if (field.type != B_MESSAGE_TYPE)
+		if (field.type != B_MESSAGE_TYPE || field.fixedSize)
 			continue;
-		const char* item;
-		uint32 itemSize;
-		for (int32 i = 0; flat_item(field, i, &item, &itemSize); i++) {
-			int32 nested = 1 + nesting_depth(item, itemSize);
+		const char* item = field.data;
+		const char* end = field.data + field.dataSize;
+		for (int32 i = 0; i < field.count && end - item >= 4; i++) {
+			uint32 itemSize = get_uint32(item);
+			if ((size_t)(end - item - 4) < itemSize)
+				break;
+			int32 nested = 1 + nesting_depth(item + 4, itemSize);
 			if (nested > depth)
 				depth = nested;
+			size_t step = r5_item_size(itemSize);
+			if ((size_t)(end - item) < step)
+				break;
+			item += step;
 		}
 	}
 	return depth;

@@ -7,6 +7,7 @@
 
 #include "MessageField.h"
 #include "MessageFormat.h"
+#include "MessageReader.h"
 
 #include <string.h>
 
@@ -78,7 +79,11 @@ size_t write_field_header(char* out, const FieldShape& field, const char* name)
 	return (size_t)(out - start);
 }
 
-uint32 checksum(const uint8* bytes, size_t size)
+const size_t kMaxHeaderSize = kR5MinHeaderSize + 4 + 16 + 4;
+
+}  // namespace
+
+uint32 BPrivate::r5_header_checksum(const uint8* bytes, size_t size)
 {
 	uint32 sum = 0;
 	size_t i = 0;
@@ -93,10 +98,6 @@ uint32 checksum(const uint8* bytes, size_t size)
 		rest = (rest << 8) + bytes[i];
 	return sum + rest;
 }
-
-const size_t kMaxHeaderSize = kR5MinHeaderSize + 4 + 16 + 4;
-
-}  // namespace
 
 size_t BMessage::_HeaderSize(uint8* flags) const
 {
@@ -146,7 +147,7 @@ void BMessage::_WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t
 	}
 	if ((flags & kR5HasSpecifierIndex) != 0)
 		put_uint32(out, (uint32)fCurrentSpecifier);
-	put_uint32(buffer + 4, checksum((const uint8*)buffer + 8, headerSize - 8));
+	put_uint32(buffer + 4, r5_header_checksum((const uint8*)buffer + 8, headerSize - 8));
 }
 
 ssize_t BMessage::_FlattenedSize(size_t headerSize) const

@@ -103,7 +103,7 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 		port_id none = -1;
 		if (!link->owner.compare_exchange_strong(none, port))
 			return false;
-		if (queue->WatchConnection(link->connection->FD()) != B_OK) {
+		if (queue->WatchConnection(link->connection->FD(), link) != B_OK) {
 			fImpl->ReleaseLink(link, port);
 			return false;
 		}

@@ -16,6 +16,7 @@
 #include "AppDatabase.h"
 #include "ReplicantHandler.h"
 #include "ShelfEntry.h"
+#include "ViewArchiveLimits.h"
 #include "ZombieReplicantView.h"
 
 #include <errno.h>
@@ -172,6 +173,12 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	}
 	if (!archive->HasString("class"))
 		return refuse(B_BAD_VALUE, "the archive names no class");
+	BString tooLarge;
+	if (status_t status = BPrivate::check_view_archive(*archive, &tooLarge); status != B_OK)
+		return refuse(status, tooLarge.String());
+	if (status_t status = BPrivate::check_shelf_room(BPrivate::ArchivedSize(fEntries),
+			*archive, &tooLarge); status != B_OK)
+		return refuse(status, tooLarge.String());
 	if (fTypeEnforced) {
 		const char* type = NULL;
 		if (archive->FindString("shelf_type", &type) != B_OK || Name() == NULL

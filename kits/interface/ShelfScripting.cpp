@@ -8,8 +8,11 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ScriptingIndex.h"
 #include "ShelfEntry.h"
+#include "ViewArchiveLimits.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -43,9 +46,8 @@ int32 BShelf::_FindReplicant(int32 form, BMessage* specifier) const
 		case B_REVERSE_INDEX_SPECIFIER:
 			if (specifier->FindInt32("index", &value) != B_OK)
 				return kBadSpecifier;
-			if (form == B_REVERSE_INDEX_SPECIFIER)
-				value = CountReplicants() - value;
-			return value >= 0 && value < CountReplicants() ? value : -1;
+			return BPrivate::scripting_position(value, CountReplicants(),
+				form == B_REVERSE_INDEX_SPECIFIER);
 		case B_NAME_SPECIFIER:
 			if (specifier->FindString("name", &name) != B_OK)
 				return kBadSpecifier;
@@ -147,6 +149,25 @@ bool BShelf::_HandleScripting(BMessage* message)
 			if (error != B_OK) {
 				error = B_BAD_VALUE;
 				break;
+			}
+			// An archive past the limits is refused before anything of it
+			// is built, and the sender is told why.
+			BString reason;
+			error = BPrivate::check_view_archive(archive, &reason);
+			if (error == B_OK) {
+				error = BPrivate::check_shelf_room(BPrivate::ArchivedSize(fEntries), archive,
+					&reason);
+			}
+			if (error != B_OK) {
+				const char* className = archive.FindString("class");
+				fprintf(stderr, "BShelf \"%s\": replicant of class \"%s\" refused: %s\n",
+					Name() != NULL ? Name() : "", className != NULL ? className : "(none)",
+					reason.String());
+				reason.Prepend("the shelf refuses the archive: ");
+				reply.AddInt32("error", error);
+				reply.AddString("message", reason);
+				message->SendReply(&reply);
+				return true;
 			}
 			BPoint location;
 			bool placed = message->FindPoint("location", &location) == B_OK;

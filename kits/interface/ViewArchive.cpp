@@ -1,10 +1,15 @@
-// BView: archiving a view (and, deep, its children) and rebuilding it.
+// BView: archiving a view (and, deep, its children) and rebuilding it, and
+// the limits of an archive of views from outside (ViewArchiveLimits.h).
 
 #include <View.h>
 
 #include <Message.h>
 
+#include "MessageFormat.h"
+#include "ViewArchiveLimits.h"
 #include "ViewPrivate.h"
+
+#include <string.h>
 
 using BPrivate::DrawState;
 
@@ -119,4 +124,110 @@ status_t BView::Archive(BMessage* archive, bool deep) const
 			return status;
 	}
 	return B_OK;
+}
+
+namespace {
+
+bool IsViewsField(const BPrivate::FlatField& field)
+{
+	return (field.nameLength == 6 && memcmp(field.name, "_views", 6) == 0)
+		|| (field.nameLength == 8 && memcmp(field.name, "__widget", 8) == 0);
+}
+
+// Counts the views below a flattened message (as this code writes them)
+// into *views and its nesting into *depth, giving up past the limits.
+void MeasureFlat(const char* message, size_t size, int32 level, int32* views, int32* depth)
+{
+	if (level > *depth)
+		*depth = level;
+	size_t offset = BPrivate::flat_first_field(message, size);
+	if (offset == 0)
+		return;
+	BPrivate::FlatField field;
+	while (*views <= BPrivate::kMaxArchivedViews && *depth <= BPrivate::kMaxArchiveDepth
+		&& BPrivate::flat_next_field(message, size, &offset, &field)) {
+		if (field.type != B_MESSAGE_TYPE || field.fixedSize)
+			continue;
+		bool holdsViews = IsViewsField(field);
+		const char* item = field.data;
+		const char* end = field.data + field.dataSize;
+		for (int32 i = 0; i < field.count && end - item >= 4; i++) {
+			uint32 itemSize;
+			memcpy(&itemSize, item, 4);
+			if ((size_t)(end - item - 4) < itemSize)
+				break;
+			if (holdsViews)
+				(*views)++;
+			MeasureFlat(item + 4, itemSize, level + 1, views, depth);
+			if (*views > BPrivate::kMaxArchivedViews || *depth > BPrivate::kMaxArchiveDepth)
+				return;
+			size_t step = BPrivate::r5_item_size(itemSize);
+			if ((size_t)(end - item) < step)
+				break;
+			item += step;
+		}
+	}
+}
+
+}  // namespace
+
+status_t BPrivate::check_view_archive(const BMessage& archive, BString* reason)
+{
+	ssize_t size = archive.FlattenedSize();
+	if (size < 0 || (size_t)size > kMaxArchiveSize) {
+		if (reason != NULL) {
+			reason->SetTo("");
+			*reason << "it is larger than " << (int64)kMaxArchiveSize << " bytes";
+		}
+		return B_BAD_VALUE;
+	}
+	int32 views = 1;
+	int32 depth = 0;
+	char* name;
+	type_code type;
+	int32 count;
+	for (int32 i = 0; archive.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+		if (type != B_MESSAGE_TYPE)
+			continue;
+		bool holdsViews = strcmp(name, "_views") == 0 || strcmp(name, "__widget") == 0;
+		for (int32 j = 0; j < count && views <= kMaxArchivedViews && depth <= kMaxArchiveDepth;
+				j++) {
+			const void* data;
+			ssize_t itemSize;
+			if (archive.FindData(name, B_MESSAGE_TYPE, j, &data, &itemSize) != B_OK)
+				break;
+			if (holdsViews)
+				views++;
+			MeasureFlat((const char*)data, (size_t)itemSize, 1, &views, &depth);
+		}
+	}
+	if (views > kMaxArchivedViews) {
+		if (reason != NULL) {
+			reason->SetTo("");
+			*reason << "it holds more than " << kMaxArchivedViews << " views";
+		}
+		return B_BAD_VALUE;
+	}
+	if (depth > kMaxArchiveDepth) {
+		if (reason != NULL) {
+			reason->SetTo("");
+			*reason << "its messages nest more than " << kMaxArchiveDepth << " levels deep";
+		}
+		return B_BAD_VALUE;
+	}
+	return B_OK;
+}
+
+status_t BPrivate::check_shelf_room(size_t held, const BMessage& archive, BString* reason)
+{
+	ssize_t size = archive.FlattenedSize();
+	if (size >= 0 && held <= kMaxShelfArchivesSize
+		&& (size_t)size <= kMaxShelfArchivesSize - held)
+		return B_OK;
+	if (reason != NULL) {
+		reason->SetTo("");
+		*reason << "the shelf holds " << (int64)held << " bytes of archives already, and at most "
+			<< (int64)kMaxShelfArchivesSize;
+	}
+	return B_NO_MEMORY;
 }

@@ -6,6 +6,9 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "ScriptingIndex.h"
+#include "ShelfEntry.h"
+
 #include <string.h>
 
 namespace {
@@ -52,9 +55,8 @@ BHandler* BView::ResolveSpecifier(BMessage* message, int32 index, BMessage* spec
 				int32 position;
 				if (specifier->FindInt32("index", &position) != B_OK)
 					break;
-				if (what == B_REVERSE_INDEX_SPECIFIER)
-					position = CountChildren() - position;
-				child = ChildAt(position);
+				child = ChildAt(BPrivate::scripting_position(position, CountChildren(),
+					what == B_REVERSE_INDEX_SPECIFIER));
 				if (child == NULL) {
 					ReplyNotUnderstood(message, B_BAD_INDEX,
 						"Cannot find view at/with specified index/name.");
@@ -123,7 +125,9 @@ bool BView::_HandleScriptingMessage(BMessage* message)
 	} else if (strcmp(property, "Frame") == 0 && message->what == B_SET_PROPERTY) {
 		BRect frame;
 		error = message->FindRect("data", &frame);
-		if (error == B_OK && !frame.IsValid())
+		// Within a million pixels of the origin, as a shelf places views.
+		if (error == B_OK && (!frame.IsValid() || !BPrivate::IsPlaceable(frame.LeftTop())
+				|| !BPrivate::IsPlaceable(frame.RightBottom())))
 			error = B_BAD_VALUE;
 		if (error == B_OK) {
 			MoveTo(frame.LeftTop());

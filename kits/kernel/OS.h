@@ -36,8 +36,10 @@ thread_id spawn_thread(thread_func function, const char* name, int32 priority, v
 // B_BAD_THREAD_STATE for a thread already started.
 status_t resume_thread(thread_id thread);
 // Blocks until the thread ends and gives its exit value. A thread still
-// suspended is started first, as the platform does. B_BAD_THREAD_ID for an
-// unknown id or one that another caller already waits for or has waited for.
+// suspended is started first, as the platform does; one that already ended
+// unwaited gives its value at once (the values of the last 256 such threads
+// are kept). B_BAD_THREAD_ID for an unknown id or one that another caller
+// already waits for or has waited for.
 status_t wait_for_thread(thread_id thread, status_t* exitValue);
 // The calling thread's id for a null name; otherwise the id of a thread made
 // by spawn_thread() with that name in this team, or B_NAME_NOT_FOUND.

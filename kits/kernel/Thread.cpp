@@ -1,7 +1,9 @@
 // Kernel kit threads on POSIX threads.
 //
 // spawn_thread() starts a pthread at once, so that its Linux thread id is
-// known, and holds it at a gate until resume_thread() opens it.
+// known, and holds it at a gate until resume_thread() opens it. A record per
+// thread, shared by the registry and the thread itself, holds everything
+// both sides touch; its lock guards it.
 
 #include <OS.h>
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,9 +32,15 @@ struct ThreadRecord {
 	bool resumed = false;
 	bool waited = false;
 	bool finished = false;
+	status_t exitValue = B_OK;
 	std::mutex lock;
+	// Signalled when id is known, and when the thread may run.
 	std::condition_variable gate;
 };
+
+// Threads that ended with nobody waiting, oldest first: their exit values
+// stay for a later wait_for_thread(), for the last kKeptEndedThreads only.
+constexpr size_t kKeptEndedThreads = 256;
 
 std::mutex sRegistryLock;
 std::map<thread_id, std::shared_ptr<ThreadRecord>>& Registry()
@@ -40,11 +49,21 @@ std::map<thread_id, std::shared_ptr<ThreadRecord>>& Registry()
 	return *registry;
 }
 
+std::deque<std::weak_ptr<ThreadRecord>>& EndedThreads()
+{
+	static auto* ended = new std::deque<std::weak_ptr<ThreadRecord>>;
+	return *ended;
+}
+
+// A thread that runs or waits to run; nullptr for an unknown or ended one.
 std::shared_ptr<ThreadRecord> Lookup(thread_id id)
 {
 	std::lock_guard<std::mutex> guard(sRegistryLock);
 	auto found = Registry().find(id);
-	return found == Registry().end() ? nullptr : found->second;
+	if (found == Registry().end())
+		return nullptr;
+	std::lock_guard<std::mutex> recordGuard(found->second->lock);
+	return found->second->finished ? nullptr : found->second;
 }
 
 thread_id CurrentThreadId()
@@ -53,6 +72,10 @@ thread_id CurrentThreadId()
 	static thread_local thread_id sId = (thread_id)syscall(SYS_gettid);
 	return sId;
 }
+
+// What the calling thread ends with: its function's result, or the value
+// given to exit_thread().
+thread_local status_t sExitValue = B_OK;
 
 void SetSystemName(pthread_t handle, const char* name)
 {
@@ -63,27 +86,43 @@ void SetSystemName(pthread_t handle, const char* name)
 	pthread_setname_np(handle, shortName);
 }
 
-struct StartInfo {
-	std::shared_ptr<ThreadRecord> record;
-	std::mutex lock;
-	std::condition_variable ready;
-	bool known = false;
-};
+// With the registry lock held: forgets the oldest ended threads beyond the
+// number kept. An entry whose thread was waited for since, or whose id a new
+// thread took, is skipped.
+void TrimEndedThreads()
+{
+	auto& ended = EndedThreads();
+	while (ended.size() > kKeptEndedThreads) {
+		std::shared_ptr<ThreadRecord> record = ended.front().lock();
+		ended.pop_front();
+		if (record == nullptr)
+			continue;
+		auto found = Registry().find(record->id);
+		if (found != Registry().end() && found->second == record)
+			Registry().erase(found);
+	}
+}
 
 void* ThreadEntry(void* argument)
 {
-	StartInfo* info = static_cast<StartInfo*>(argument);
-	std::shared_ptr<ThreadRecord> record = info->record;
+	// The record is shared with spawn_thread(), which waits on its gate for
+	// the id; nothing of spawn_thread()'s own is touched after it returns.
+	std::shared_ptr<ThreadRecord> record;
 	{
-		std::lock_guard<std::mutex> guard(info->lock);
-		record->id = CurrentThreadId();
-		info->known = true;
+		std::unique_ptr<std::shared_ptr<ThreadRecord>> owned(
+			static_cast<std::shared_ptr<ThreadRecord>*>(argument));
+		record = *owned;
 	}
-	info->ready.notify_one();
-	// info belongs to spawn_thread() from here on.
+	{
+		std::lock_guard<std::mutex> guard(record->lock);
+		record->id = CurrentThreadId();
+		record->gate.notify_all();
+	}
 
 	// Threads need not be waited for: one that ends with nobody waiting
-	// releases itself. This also runs when exit_thread() unwinds the thread.
+	// releases its system thread at once and keeps only its exit value for a
+	// late wait_for_thread(). This also runs when exit_thread() unwinds the
+	// thread.
 	struct Finisher {
 		std::shared_ptr<ThreadRecord> record;
 		~Finisher()
@@ -91,9 +130,11 @@ void* ThreadEntry(void* argument)
 			std::lock_guard<std::mutex> registryGuard(sRegistryLock);
 			std::lock_guard<std::mutex> guard(record->lock);
 			record->finished = true;
+			record->exitValue = sExitValue;
 			if (!record->waited) {
 				pthread_detach(pthread_self());
-				Registry().erase(record->id);
+				EndedThreads().push_back(record);
+				TrimEndedThreads();
 			}
 		}
 	} finisher{record};
@@ -102,8 +143,8 @@ void* ThreadEntry(void* argument)
 		std::unique_lock<std::mutex> guard(record->lock);
 		record->gate.wait(guard, [&] { return record->resumed; });
 	}
-	int32 result = record->function(record->data);
-	return reinterpret_cast<void*>((intptr_t)result);
+	sExitValue = record->function(record->data);
+	return reinterpret_cast<void*>((intptr_t)sExitValue);
 }
 
 }  // namespace
@@ -120,16 +161,18 @@ extern "C" thread_id spawn_thread(thread_func function, const char* name, int32 
 	record->priority = priority;
 	strncpy(record->name, name != nullptr ? name : "unnamed thread", B_OS_NAME_LENGTH - 1);
 
-	StartInfo info;
-	info.record = record;
-	if (pthread_create(&record->handle, nullptr, ThreadEntry, &info) != 0)
+	auto* argument = new std::shared_ptr<ThreadRecord>(record);
+	if (pthread_create(&record->handle, nullptr, ThreadEntry, argument) != 0) {
+		delete argument;
 		return B_NO_MORE_THREADS;
+	}
 	{
-		std::unique_lock<std::mutex> guard(info.lock);
-		info.ready.wait(guard, [&] { return info.known; });
+		std::unique_lock<std::mutex> guard(record->lock);
+		record->gate.wait(guard, [&] { return record->id >= 0; });
 	}
 	SetSystemName(record->handle, record->name);
 
+	// A thread that ended before may have had the same id.
 	std::lock_guard<std::mutex> guard(sRegistryLock);
 	Registry()[record->id] = record;
 	return record->id;
@@ -137,16 +180,23 @@ extern "C" thread_id spawn_thread(thread_func function, const char* name, int32 
 
 extern "C" status_t resume_thread(thread_id thread)
 {
-	std::shared_ptr<ThreadRecord> record = Lookup(thread);
-	if (record == nullptr)
-		return B_BAD_THREAD_ID;
+	std::shared_ptr<ThreadRecord> record;
+	{
+		// An ended thread whose value is kept was started: a state error,
+		// as for one still running.
+		std::lock_guard<std::mutex> guard(sRegistryLock);
+		auto found = Registry().find(thread);
+		if (found == Registry().end())
+			return B_BAD_THREAD_ID;
+		record = found->second;
+	}
 	{
 		std::lock_guard<std::mutex> guard(record->lock);
 		if (record->resumed)
 			return B_BAD_THREAD_STATE;
 		record->resumed = true;
 	}
-	record->gate.notify_one();
+	record->gate.notify_all();
 	return B_OK;
 }
 
@@ -157,7 +207,7 @@ extern "C" status_t wait_for_thread(thread_id thread, status_t* exitValue)
 	std::shared_ptr<ThreadRecord> record;
 	{
 		// Under the registry lock, so that a thread ending now either sees
-		// the waiter or is already gone from the registry.
+		// the waiter or has already kept its exit value.
 		std::lock_guard<std::mutex> registryGuard(sRegistryLock);
 		auto found = Registry().find(thread);
 		if (found == Registry().end())
@@ -167,16 +217,25 @@ extern "C" status_t wait_for_thread(thread_id thread, status_t* exitValue)
 		if (record->waited)
 			return B_BAD_THREAD_ID;
 		record->waited = true;
+		if (record->finished) {
+			// It ended unwaited and released itself; only the value is left.
+			Registry().erase(found);
+			if (exitValue != nullptr)
+				*exitValue = record->exitValue;
+			return B_OK;
+		}
 		if (!record->resumed) {
 			record->resumed = true;
-			record->gate.notify_one();
+			record->gate.notify_all();
 		}
 	}
 	void* result = nullptr;
 	int error = pthread_join(record->handle, &result);
 	{
 		std::lock_guard<std::mutex> guard(sRegistryLock);
-		Registry().erase(thread);
+		auto found = Registry().find(thread);
+		if (found != Registry().end() && found->second == record)
+			Registry().erase(found);
 	}
 	if (error != 0)
 		return B_BAD_THREAD_ID;
@@ -191,7 +250,8 @@ extern "C" thread_id find_thread(const char* name)
 		return CurrentThreadId();
 	std::lock_guard<std::mutex> guard(sRegistryLock);
 	for (auto& entry : Registry()) {
-		if (strcmp(entry.second->name, name) == 0)
+		std::lock_guard<std::mutex> recordGuard(entry.second->lock);
+		if (!entry.second->finished && strcmp(entry.second->name, name) == 0)
 			return entry.first;
 	}
 	return B_NAME_NOT_FOUND;
@@ -199,6 +259,7 @@ extern "C" thread_id find_thread(const char* name)
 
 extern "C" void exit_thread(status_t status)
 {
+	sExitValue = status;
 	pthread_exit(reinterpret_cast<void*>((intptr_t)status));
 }
 
@@ -210,6 +271,8 @@ extern "C" status_t rename_thread(thread_id thread, const char* newName)
 	if (record == nullptr)
 		return B_BAD_THREAD_ID;
 	std::lock_guard<std::mutex> guard(record->lock);
+	if (record->finished)
+		return B_BAD_THREAD_ID;
 	strncpy(record->name, newName, B_OS_NAME_LENGTH - 1);
 	SetSystemName(record->handle, record->name);
 	return B_OK;

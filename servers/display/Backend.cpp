@@ -54,8 +54,13 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 		status_t status = InitBackend(new SdlBackend, options, _backend);
 		if (status == B_OK)
 			return B_OK;
-		fprintf(stderr, "display_server: SDL did not start (%s); running headless\n",
-			SdlBackend::LastError().c_str());
+		if (status == SdlBackend::kNoDisplay) {
+			fprintf(stderr, "display_server: %s; running headless\n",
+				SdlBackend::LastError().c_str());
+		} else {
+			fprintf(stderr, "display_server: SDL did not start (%s); running headless\n",
+				SdlBackend::LastError().c_str());
+		}
 	}
 	return InitBackend(new HeadlessBackend, options, _backend);
 }

@@ -85,9 +85,9 @@ public:
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
 
 	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
-	// WAYLAND_DISPLAY is set and SDL comes up, headless otherwise. B_OK and
-	// an initialised backend; B_BAD_VALUE for an unknown name, or the
-	// backend's error.
+	// WAYLAND_DISPLAY is set and SDL comes up on a display, headless
+	// otherwise (saying why on standard error). B_OK and an initialised
+	// backend; B_BAD_VALUE for an unknown name, or the backend's error.
 	static status_t Create(const std::string& name, const BackendOptions& options,
 		Backend** backend);
 };

@@ -169,14 +169,19 @@ DisplayServer::_Accept()
 			fprintf(stderr, "display_server: accept failed: %s\n", strerror(status));
 			return;
 		}
-		if ((int32)fClients.size() >= kMaxClients) {
-			fprintf(stderr, "display_server: refused a client: %d are connected\n",
-				(int)kMaxClients);
-			close(fd);
-			continue;
-		}
 		int32 id = fNextClientID++;
 		ClientConnection* client = new ClientConnection(id, new BPrivate::Connection(fd));
+		int32 evict;
+		std::string reason;
+		if (ClientConnection::Admit(fClients, client->Team(), kMaxClients, &evict, &reason)
+				!= B_OK) {
+			fprintf(stderr, "display_server: refused a client (team %d): %s\n",
+				(int)client->Team(), reason.c_str());
+			delete client;
+			continue;
+		}
+		if (evict >= 0)
+			fClients[evict]->MarkDead("dropped to make room: " + reason);
 		if (Watch(fEpoll, fd, (uint64)id, EPOLLIN) != B_OK) {
 			delete client;
 			continue;
@@ -202,6 +207,7 @@ DisplayServer::_Read(ClientConnection* client)
 			client->MarkDead("sent a frame that is oversized or does not decode");
 			break;
 		}
+		client->Spoke();
 		fRequests.Handle(client, request, fds);
 		for (int fd : fds) {
 			if (fd >= 0)

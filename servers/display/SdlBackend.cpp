@@ -7,11 +7,25 @@
 #include <SDL.h>
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+
+#if defined(__has_feature)
+#	if __has_feature(address_sanitizer)
+#		define DESKNOTE_LSAN 1
+#	endif
+#endif
+#if !defined(DESKNOTE_LSAN) && defined(__SANITIZE_ADDRESS__)
+#	define DESKNOTE_LSAN 1
+#endif
+#ifdef DESKNOTE_LSAN
+#	include <sanitizer/lsan_interface.h>
+#endif
 
 
 static std::mutex sErrorLock;
@@ -31,6 +45,51 @@ SdlBackend::LastError()
 {
 	std::lock_guard<std::mutex> lock(sErrorLock);
 	return sLastError;
+}
+
+
+// SDL's video drivers that make windows nobody can see.
+static bool
+ShowsNothing(const char* driver)
+{
+	return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
+
+// Whether SDL_VIDEODRIVER (one name, or several separated by commas) names
+// the driver.
+static bool
+Requested(const char* driver)
+{
+	const char* asked = getenv("SDL_VIDEODRIVER");
+	if (asked == NULL)
+		return false;
+	size_t length = strlen(driver);
+	for (const char* at = asked; *at != '\0';) {
+		const char* end = strchr(at, ',');
+		size_t size = end != NULL ? (size_t)(end - at) : strlen(at);
+		if (size == length && strncasecmp(at, driver, length) == 0)
+			return true;
+		if (end == NULL)
+			break;
+		at = end + 1;
+	}
+	return false;
+}
+
+
+static std::string
+NoDisplayReason()
+{
+	std::string where;
+	for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+		const char* value = getenv(name);
+		if (value == NULL || value[0] == '\0')
+			continue;
+		where += where.empty() ? "" : ", ";
+		where += std::string(name) + "=" + value;
+	}
+	return "no display was reachable" + (where.empty() ? std::string() : " (" + where + ")");
 }
 
 
@@ -104,9 +163,23 @@ SdlBackend::_Open(const BackendOptions& options)
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+	// SDL's start talks to the session bus, and libdbus keeps a block it
+	// never frees, once per process; keep it out of leak reports.
+#ifdef DESKNOTE_LSAN
+	__lsan_disable();
+#endif
+	int started = SDL_Init(SDL_INIT_VIDEO);
+#ifdef DESKNOTE_LSAN
+	__lsan_enable();
+#endif
+	if (started != 0) {
 		SetLastError(SDL_GetError());
 		return B_ERROR;
+	}
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (driver != NULL && ShowsNothing(driver) && !Requested(driver)) {
+		SetLastError(NoDisplayReason());
+		return kNoDisplay;
 	}
 	fWakeEventType = SDL_RegisterEvents(2);
 	fClipboardEventType = fWakeEventType + 1;

@@ -1,5 +1,7 @@
 // The screen in an SDL2 window of the chosen size, or full screen; SDL
-// picks X11 or Wayland (SDL_VIDEODRIVER as SDL reads it).
+// picks X11 or Wayland (SDL_VIDEODRIVER as SDL reads it). When it reaches
+// neither, SDL falls back to drivers whose windows nobody sees; Init refuses
+// those (kNoDisplay) unless SDL_VIDEODRIVER names them.
 //
 // SDL runs on a thread of its own that blocks in SDL_WaitEvent: it owns the
 // window and the renderer, translates input and hands it over through a
@@ -46,6 +48,11 @@ public:
 
 	// Why the last Init of any SdlBackend failed, for messages.
 	static std::string LastError();
+
+	// Init's status when no display was reachable: SDL came up only on a
+	// driver that shows nothing (offscreen, dummy), which SDL_VIDEODRIVER
+	// did not ask for.
+	static const status_t kNoDisplay = B_ENTRY_NOT_FOUND;
 
 private:
 	void _Run(BackendOptions options);

@@ -2,6 +2,8 @@
 #include "Backend.h"
 #include "DisplayServer.h"
 #include "DisplaySettings.h"
+#include "InstanceLock.h"
+#include "SdlBackend.h"
 
 #include <RuntimeDirectory.h>
 
@@ -25,10 +27,11 @@ static const char* kUsage =
 	"  --backend NAME   sdl: a window on the desktop (X11 or Wayland, as SDL picks;\n"
 	"                   SDL_VIDEODRIVER chooses); headless: memory only;\n"
 	"                   auto (default): sdl when DISPLAY or WAYLAND_DISPLAY is set\n"
-	"                   and SDL starts, headless otherwise; wayland: every window\n"
-	"                   a surface of a Wayland compositor with the layer shell\n"
-	"                   (sway, Hyprland, KDE Plasma, river, niri; not GNOME);\n"
-	"                   x11: every window a window of the X server of DISPLAY\n"
+	"                   and SDL reaches that display, headless otherwise;\n"
+	"                   wayland: every window a surface of a Wayland compositor\n"
+	"                   with the layer shell (sway, Hyprland, KDE Plasma, river,\n"
+	"                   niri; not GNOME); x11: every window a window of the X\n"
+	"                   server of DISPLAY\n"
 	"  --mode desktop   wayland, x11: the Desktop window is the outputs' background\n"
 	"                   (for compositors without a desktop of their own)\n"
 	"  --size WxH       screen size in pixels (default 1024x768)\n"
@@ -46,6 +49,7 @@ static const char* kUsage =
 	"Mouse: drag a window's yellow tab or its border to move it, its bottom-right\n"
 	"corner to resize it; click the box in the tab to close it.\n"
 	"\n"
+	"One server runs per socket; another one started on it says so and exits.\n"
 	"Stop it with SIGTERM or Ctrl+C, or by closing its window.\n";
 
 
@@ -160,15 +164,30 @@ main(int argc, char** argv)
 		}
 	}
 
-	Backend* backend = NULL;
-	status_t status = Backend::Create(backendName, options, &backend);
-	if (status != B_OK) {
-		fprintf(stderr, "display_server: the %s backend cannot start: %s\n",
-			backendName.c_str(), strerror(status));
+	// First of all, before a window opens or the socket is touched: one
+	// server per socket. The lock outlives the server, which removes its
+	// socket while it still holds it.
+	InstanceLock lock;
+	status_t status = lock.Acquire(socketPath);
+	if (status == B_BUSY) {
+		fprintf(stderr, "display_server: another display server runs on %s\n",
+			socketPath.c_str());
 		return 1;
 	}
-	fprintf(stderr, "display_server: %s backend, %dx%d, listening on %s\n", backend->Name(),
-		(int)backend->Width(), (int)backend->Height(), socketPath.c_str());
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: cannot lock %s.lock: %s\n", socketPath.c_str(),
+			strerror(status));
+		return 1;
+	}
+
+	Backend* backend = NULL;
+	status = Backend::Create(backendName, options, &backend);
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: the %s backend cannot start: %s\n",
+			backendName.c_str(), backendName == "sdl" ? SdlBackend::LastError().c_str()
+				: strerror(status));
+		return 1;
+	}
 
 	std::unique_ptr<DisplayServer> server(new DisplayServer(backend, socketPath,
 		settingsPath));
@@ -181,6 +200,13 @@ main(int argc, char** argv)
 	if (status != B_OK) {
 		fprintf(stderr, "display_server: cannot start: %s\n", strerror(status));
 		return 1;
+	}
+	// Said once clients can connect: scripts wait for this line.
+	fprintf(stderr, "display_server: %s backend, %dx%d, listening on %s\n", backend->Name(),
+		(int)backend->Width(), (int)backend->Height(), socketPath.c_str());
+	if (strcmp(backend->Name(), "headless") == 0) {
+		fprintf(stderr, "display_server: no window shows this screen; see it with "
+			"deskctl screenshot FILE.png\n");
 	}
 	status = server->Run();
 	return status == B_OK ? 0 : 1;

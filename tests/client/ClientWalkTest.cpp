@@ -2,6 +2,7 @@
 // and in which order, and the command lines that contact nothing.
 
 #include "ClientFixture.h"
+#include "ReplicantCommand.h"
 
 using namespace client_test;
 
@@ -149,6 +150,24 @@ TEST_F(ClientTest, SetTextShowsInTheNextList)
 	EXPECT_EQ(ClientMessages().back(), SetTextLine(3, 1, "call the bank"));
 	EXPECT_EQ(RunClient({"--list"}).out,
 		"3: call the bank\nThere are 2 desknote replicants out of 3 replicants.\n");
+}
+
+// A text no note would take is refused by the client itself, where the user
+// reads why, and nothing is sent; the longest a note takes goes through.
+TEST_F(ClientTest, ATextLongerThanANoteTakesIsRefusedBeforeItIsSent)
+{
+	StartHost({"3 desknote hi"});
+	ASSERT_FALSE(HasFatalFailure());
+	std::string longest(kMaxReplicantTextLength, 'x');
+	ClientRun tooLong = RunClient({"--text", "3", longest + "y"});
+	EXPECT_TRUE(tooLong.ExitedWithZero());
+	EXPECT_EQ(tooLong.out, "Text too long (" + std::to_string(longest.size() + 1)
+		+ " bytes): a note holds at most " + std::to_string(longest.size()) + " bytes\n");
+
+	EXPECT_EQ(RunClient({"--text", "3", longest}).out, "");
+	std::vector<std::string> expected = {MessengerQueryLine("Application"),
+		MessengerQueryLine("Desktop"), IDQueryLine(0), SetTextLine(3, 0, longest)};
+	EXPECT_EQ(ClientMessages(), expected) << "only the second client sent anything";
 }
 
 namespace {

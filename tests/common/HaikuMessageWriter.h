@@ -165,19 +165,17 @@ public:
 	std::vector<char> Bytes() const
 	{
 		int32_t buckets[kHashTableSize];
+		int32_t tails[kHashTableSize];
 		for (uint32_t i = 0; i < kHashTableSize; i++)
-			buckets[i] = -1;
+			buckets[i] = tails[i] = -1;
 		std::vector<int32_t> next(fFields.size(), -1);
 		for (size_t i = 0; i < fFields.size(); i++) {
 			uint32_t bucket = NameHash(fFields[i].name.c_str()) % kHashTableSize;
-			if (buckets[bucket] < 0) {
+			if (buckets[bucket] < 0)
 				buckets[bucket] = (int32_t)i;
-				continue;
-			}
-			int32_t last = buckets[bucket];
-			while (next[last] >= 0)
-				last = next[last];
-			next[last] = (int32_t)i;
+			else
+				next[(size_t)tails[bucket]] = (int32_t)i;
+			tails[bucket] = (int32_t)i;
 		}
 
 		std::vector<char> fieldHeaders;

@@ -164,7 +164,10 @@ TEST_F(ControlsSessionTest, HiddenDraggersLeaveTheirTargetAndTheSetting)
 	ControlsApp& app = Start({"dragger", "--hide"});
 	BRect dragger = app.View("_dragger_");
 	ASSERT_TRUE(app.WaitFor("draggers hidden")) << app.Output();
-	EXPECT_EQ(kWhite, Pixel(dragger.LeftTop())) << "the target shows where the handle was";
+	// Each dragger hears of the change on its own window's thread, so the
+	// screen follows a moment after the answer.
+	EXPECT_TRUE(WaitUntil([&] { return Pixel(dragger.LeftTop()) == kWhite; }))
+		<< "the target shows where the handle was: " << std::hex << Pixel(dragger.LeftTop());
 	EXPECT_EQ("hidden\n", ReadFile(Session().Home() + "/.config/desknote/draggers"));
 
 	// A new team starts with the setting: its window, on top of the first

@@ -241,6 +241,24 @@ TEST_F(ShelfScriptingTest, SuitesOfTheShelfAndOfAReplicant)
 		Ask(B_GET_PROPERTY, {Direct("Suites"), Index("Replicant", 0)}).FindString("suites"));
 }
 
+// Indexes from a peer may be anything: none that names no replicant
+// overflows on its way to "not found".
+TEST_F(ShelfScriptingTest, FarOutIndexesNameNoReplicant)
+{
+	for (bool reverse : {false, true}) {
+		for (int32 index : {INT32_MIN, INT32_MIN + 1, -1, 3, INT32_MAX}) {
+			if (reverse && index == 3)
+				continue;
+			BMessage reply = Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", index,
+				reverse)});
+			EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what) << index << " " << reverse;
+			EXPECT_EQ(B_BAD_INDEX, reply.FindInt32("error"));
+		}
+	}
+	EXPECT_EQ(1, Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 3, true)})
+		.FindInt32("result"));
+}
+
 // A command that no replicant's filter takes reaches the shelf, which
 // drops it: the waiting sender gets B_NO_REPLY.
 TEST_F(ShelfScriptingTest, AnUntakenCommandIsDroppedUnanswered)

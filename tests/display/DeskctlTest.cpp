@@ -5,11 +5,31 @@
 
 #include <ServerProtocol.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
 
 
 class DeskctlTest : public ServerFixture {
 protected:
+	static int Count(const std::string& text, const std::string& part)
+	{
+		int count = 0;
+		for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+			count++;
+		return count;
+	}
+
+	static bool WriteFile(const std::string& path, const std::string& content)
+	{
+		FILE* file = fopen(path.c_str(), "w");
+		if (file == NULL)
+			return false;
+		bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
+		return fclose(file) == 0 && written;
+	}
+
 	// Runs deskctl; its exit status (-1 when it did not end in 10 s).
 	int Run(const std::vector<std::string>& arguments, std::string* output = NULL)
 	{
@@ -94,6 +114,40 @@ TEST_F(DeskctlTest, DrivesThePointerAndTheKeyboard)
 }
 
 
+// A key pressed with modifiers leaves none held: what is typed next carries
+// no modifiers (a text view drops a key that carries Ctrl or Alt).
+TEST_F(DeskctlTest, AKeyWithModifiersLeavesNoneHeld)
+{
+	TestClient& client = OpenClient("100,100,199,149", 0x3080c0);
+	struct {
+		const char* combination;
+		const char* typed;
+		const char* seen;  // the typed key as the client prints it
+	} cases[] = {
+		{"ctrl+c", "x", "_KYD window=1 key=77 bytes=78 modifiers=0\n"},
+		{"alt+Left", "y", "_KYD window=1 key=44 bytes=79 modifiers=0\n"},
+		{"ctrl+alt+shift+super+menu+F2", "z", "_KYD window=1 key=76 bytes=7a modifiers=0\n"},
+	};
+	for (const auto& test : cases) {
+		ASSERT_EQ(0, Run({"key", test.combination})) << test.combination;
+		ASSERT_EQ(0, Run({"type", test.typed})) << test.combination;
+		EXPECT_TRUE(client.WaitFor(test.seen)) << test.combination << "\n" << client.Output();
+	}
+	std::string output = client.Output();
+	EXPECT_NE(std::string::npos, output.find("_KYD window=1 key=78 bytes=03 modifiers=4100\n"))
+		<< output;
+	EXPECT_NE(std::string::npos, output.find("_MCH window=1 modifiers=0\n")) << output;
+
+	// The workspace keys too, which the server takes for itself.
+	ASSERT_EQ(0, Run({"key", "ctrl+alt+Right"}));
+	ASSERT_EQ(0, Run({"workspace", "0"}));
+	EXPECT_TRUE(client.WaitFor("workspace=0 active=1")) << client.Output();
+	ASSERT_EQ(0, Run({"type", "w"}));
+	EXPECT_TRUE(client.WaitFor("_KYD window=1 key=40 bytes=77 modifiers=0\n"))
+		<< client.Output();
+}
+
+
 TEST_F(DeskctlTest, FailsClearlyWithoutAServerOrWithABadCommandLine)
 {
 	std::string output;
@@ -108,6 +162,102 @@ TEST_F(DeskctlTest, FailsClearlyWithoutAServerOrWithABadCommandLine)
 	Server().Kill();
 	EXPECT_EQ(1, Run({"windows"}, &output));
 	EXPECT_NE(std::string::npos, output.find("no display server is running")) << output;
+	// A bad command line is one, server or not.
+	EXPECT_EQ(2, Run({"click", "1"}, &output));
+}
+
+
+// An error says what is wrong in one line, then how to call that command,
+// not every command.
+TEST_F(DeskctlTest, ABadCommandLineShowsTheUsageOfItsCommand)
+{
+	struct {
+		std::vector<std::string> arguments;
+		const char* problem;
+		const char* usage;
+	} cases[] = {
+		{{"click", "1"}, "deskctl: click takes X Y\n",
+			"usage: deskctl click X Y [--button B] [--clicks N]\n"},
+		{{"click", "1", "2", "--button", "fourth"}, "deskctl: --button takes primary,",
+			"usage: deskctl click X Y"},
+		{{"windows", "--rect", "1,2,3,4"}, "deskctl: windows takes no option --rect\n",
+			"usage: deskctl windows\n"},
+		{{"move", "1", "2", "--clicks", "2"}, "deskctl: move takes no option --clicks\n",
+			"usage: deskctl move X Y\n"},
+		{{"screenshot", "a.png", "--rect"}, "deskctl: --rect needs a value\n",
+			"usage: deskctl screenshot FILE.png [--rect L,T,R,B]\n"},
+		{{"key", "hyper+a"}, "deskctl: unknown key \"hyper+a\"\n", "usage: deskctl key KEY\n"},
+		{{"background", "a.png", "--mode", "sideways"},
+			"deskctl: --mode takes origin, centered, scaled or tiled\n",
+			"usage: deskctl background [--workspace N]"},
+		{{"desktop-color", "1", "2"}, "deskctl: desktop-color takes R G B",
+			"usage: deskctl desktop-color"},
+		{{"frobnicate"}, "deskctl: unknown command \"frobnicate\"\n",
+			"usage: deskctl COMMAND [ARGUMENTS] (deskctl --help lists the commands)\n"},
+		{{}, "deskctl: no command given\n", "usage: deskctl COMMAND [ARGUMENTS]"},
+	};
+	for (const auto& test : cases) {
+		std::string output;
+		EXPECT_EQ(2, Run(test.arguments, &output)) << output;
+		EXPECT_EQ(0u, output.find(test.problem)) << output;
+		size_t usage = output.find("usage:");
+		if (usage == std::string::npos) {
+			ADD_FAILURE() << "no usage:\n" << output;
+			continue;
+		}
+		EXPECT_EQ(1, std::count(output.begin(), output.begin() + usage, '\n'))
+			<< "one line before the usage:\n" << output;
+		EXPECT_NE(std::string::npos, output.find(test.usage)) << output;
+		EXPECT_EQ(1, Count(output, "usage: ")) << output;
+		if (test.arguments.empty() || test.arguments[0] != "screenshot")
+			EXPECT_EQ(std::string::npos, output.find("screenshot FILE.png")) << output;
+	}
+}
+
+
+// deskctl background looks at the file before it records it: what the host
+// could not show is refused, with the reason, and nothing changes.
+TEST_F(DeskctlTest, BackgroundRefusesWhatIsNotAnImage)
+{
+	std::string image = Session().Root() + "/picture.png";
+	uint32 pixels[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+	ASSERT_EQ(B_OK, WritePng(image, 2, 2, pixels, 8));
+	std::string png = ReadFile(image);
+	std::string text = Session().Root() + "/notes.txt";
+	std::string truncated = Session().Root() + "/truncated.png";
+	std::string empty = Session().Root() + "/empty.png";
+	ASSERT_TRUE(WriteFile(text, "not a picture\n"));
+	ASSERT_TRUE(WriteFile(truncated, png.substr(0, png.size() / 2)));
+	ASSERT_TRUE(WriteFile(empty, ""));
+	std::string directory = Session().Root() + "/pictures";
+	ASSERT_EQ(0, mkdir(directory.c_str(), 0700));
+
+	struct {
+		std::string file;
+		const char* reason;
+	} cases[] = {
+		{text, " is not a PNG or JPEG image\n"},
+		{empty, " is not a PNG or JPEG image\n"},
+		{directory, " is a directory, not an image\n"},
+		{truncated, " is a damaged or truncated image\n"},
+		{Session().Root() + "/missing.png", ": No such file or directory\n"},
+		{"/dev/null", " is not a regular file\n"},
+	};
+	std::string output;
+	for (const auto& test : cases) {
+		EXPECT_EQ(1, Run({"background", test.file}, &output)) << test.file;
+		EXPECT_EQ("deskctl: " + test.file + test.reason, output);
+		EXPECT_EQ(0, Run({"background"}, &output));
+		EXPECT_EQ("none\n", output) << test.file;
+	}
+
+	EXPECT_EQ(0, Run({"background", "--workspace", "3", image, "--mode", "scaled"}, &output))
+		<< output;
+	EXPECT_EQ(0, Run({"background", "--workspace", "3"}, &output));
+	EXPECT_EQ(image + " scaled 0,0\n", output);
+	EXPECT_EQ(1, Run({"background", "--workspace", "3", text}, &output));
+	EXPECT_EQ(0, Run({"background", "--workspace", "3"}, &output));
+	EXPECT_EQ(image + " scaled 0,0\n", output);
 }
 
 

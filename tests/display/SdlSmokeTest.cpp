@@ -176,3 +176,48 @@ TEST_F(SdlSmokeTest, AutoRunsHeadlessWithoutADisplay)
 	EXPECT_STREQ("headless", info.FindString(DS_BACKEND));
 	EXPECT_NE(std::string::npos, ReadFile(serverLog).find("headless backend, 200x100"));
 }
+
+
+// DISPLAY names a display that nobody serves: SDL would come up on its
+// offscreen driver, in a window nobody sees. auto says so and runs headless,
+// saying how to look; sdl refuses; SDL_VIDEODRIVER=offscreen still has it.
+TEST_F(SdlSmokeTest, AnUnreachableDisplayIsSaidAndAutoRunsHeadless)
+{
+	const char* kNobody = ":4093";
+	if (access("/tmp/.X11-unix/X4093", F_OK) == 0)
+		GTEST_SKIP() << "display " << kNobody << " is served here";
+	setenv("DISPLAY", kNobody, 1);
+	unsetenv("WAYLAND_DISPLAY");
+	unsetenv("SDL_VIDEODRIVER");
+	std::string serverLog = fSession.Root() + "/server.log";
+
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
+		"200x100"}, fSession.Root() + "/server.out", serverLog));
+	int status = fServer.Wait();
+	EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
+		<< ReadFile(serverLog);
+	EXPECT_NE(std::string::npos, ReadFile(serverLog).find("display_server: the sdl backend "
+		"cannot start: no display was reachable (DISPLAY=:4093)\n")) << ReadFile(serverLog);
+
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--size", "200x100"},
+		fSession.Root() + "/server.out", serverLog));
+	ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; })) << ReadFile(serverLog);
+	BMessage info;
+	ASSERT_EQ(B_OK, fControl.Info(&info));
+	EXPECT_STREQ("headless", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
+	std::string said = ReadFile(serverLog);
+	EXPECT_NE(std::string::npos, said.find("display_server: no display was reachable "
+		"(DISPLAY=:4093); running headless\n")) << said;
+	EXPECT_NE(std::string::npos, said.find("deskctl screenshot FILE.png")) << said;
+	fServer.Signal(SIGTERM);
+	fServer.Wait();
+
+	// Asked for by name, the offscreen driver is what the user wants.
+	setenv("SDL_VIDEODRIVER", "offscreen", 1);
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
+		"200x100"}, fSession.Root() + "/server.out", serverLog));
+	DeskControl control;
+	ASSERT_TRUE(WaitUntil([&] { return control.Connect() == B_OK; })) << ReadFile(serverLog);
+	ASSERT_EQ(B_OK, control.Info(&info));
+	EXPECT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
+}

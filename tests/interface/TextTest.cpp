@@ -9,6 +9,7 @@
 #include "render/PixelOps.h"
 #include "render/Utf8.h"
 
+#include <malloc.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,6 +46,28 @@ uint32 Darkest(const TestSurface& surface)
 			darkest = std::min(darkest, surface.At(x, y) & 0xff);
 	}
 	return darkest;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MEASURE_WITH_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEASURE_WITH_SANITIZER 1
+#endif
+#endif
+#ifdef MEASURE_WITH_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// The bytes the process's heap has handed out and not taken back.
+size_t AllocatedBytes()
+{
+#ifdef MEASURE_WITH_SANITIZER
+	return __sanitizer_get_current_allocated_bytes();
+#else
+	struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+#endif
 }
 
 class TextTest : public DrawingTest {
@@ -226,6 +249,21 @@ TEST_F(TextTest, WidthIsThePenAdvance)
 	EXPECT_EQ(measuring.DrawString(state, "call the bank"),
 		be_plain_font->StringWidth("call the bank"));
 	EXPECT_EQ(state.PenLocation().x, 1 + be_plain_font->StringWidth("call the bank"));
+}
+
+// A long line needs some 60 bytes a character while it is shaped; once it is
+// measured or drawn, what stays is only what the caches may keep.
+TEST_F(TextTest, ALongLineCostsItsMemoryOnlyWhileInHand)
+{
+	Draw("warm", BPoint(2, 20));
+	std::string line(64 * 1024, 'x');
+	size_t before = AllocatedBytes();
+	float width = be_plain_font->StringWidth(line.c_str());
+	EXPECT_GT(width, 64 * 1024);
+	size_t measured = AllocatedBytes();
+	EXPECT_LT(measured, before + 256 * 1024) << "after StringWidth";
+	EXPECT_EQ(width, Draw(line.c_str(), BPoint(2, 20)));
+	EXPECT_LT(AllocatedBytes(), before + 256 * 1024) << "after DrawString";
 }
 
 TEST(FontTest, KerningNarrowsAV)

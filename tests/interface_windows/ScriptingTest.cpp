@@ -7,6 +7,8 @@
 #include <AppDefs.h>
 #include <Messenger.h>
 
+#include <limits>
+
 namespace {
 
 class ScriptingTest : public NoServerTest {
@@ -135,6 +137,13 @@ TEST_F(ScriptingTest, MissingViewsAreNotUnderstood)
 		{Index("View", -1), B_BAD_INDEX},
 		{Index("View", 0, true), B_BAD_INDEX},
 		{Index("View", 3, true), B_BAD_INDEX},
+		// Indexes from a peer may be anything: no arithmetic on them
+		// overflows.
+		{Index("View", INT32_MIN, true), B_BAD_INDEX},
+		{Index("View", INT32_MIN + 1, true), B_BAD_INDEX},
+		{Index("View", INT32_MAX, true), B_BAD_INDEX},
+		{Index("View", INT32_MIN), B_BAD_INDEX},
+		{Index("View", INT32_MAX), B_BAD_INDEX},
 		{Name("View", "nowhere"), B_NAME_NOT_FOUND},
 	};
 	for (const Case& test : kCases) {
@@ -148,4 +157,34 @@ TEST_F(ScriptingTest, MissingViewsAreNotUnderstood)
 		Name("View", "PoseView")});
 	EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what);
 	EXPECT_EQ(B_NAME_NOT_FOUND, reply.FindInt32("error"));
+}
+
+// A frame set by a peer must be one a view can have: valid, finite and
+// within a million pixels of the origin. Others leave the view as it was.
+TEST_F(ScriptingTest, AViewsFrameFromAPeerMustBePlaceable)
+{
+	const float kHuge = 1e30f;
+	const float kInfinity = std::numeric_limits<float>::infinity();
+	const float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+	const BRect kRefused[] = {
+		BRect(0, 0, kHuge, 10),
+		BRect(-kInfinity, 0, kInfinity, 10),
+		BRect(kNotANumber, 0, 10, 10),
+		BRect(0, -2e6f, 10, 10),
+		BRect(10, 10, 0, 0),
+	};
+	for (const BRect& frame : kRefused) {
+		BMessage data;
+		data.AddRect("data", frame);
+		BMessage reply = Ask(B_SET_PROPERTY, {Direct("Frame"), Name("View", "first")}, &data);
+		EXPECT_EQ(B_BAD_VALUE, reply.FindInt32("error"));
+		EXPECT_EQ(BRect(5, 5, 24, 14), Ask(B_GET_PROPERTY, {Direct("Frame"),
+			Name("View", "first")}).FindRect("result"));
+	}
+	BMessage data;
+	data.AddRect("data", BRect(-999, 3, 500000, 40));
+	EXPECT_EQ(B_OK, Ask(B_SET_PROPERTY, {Direct("Frame"), Name("View", "first")}, &data)
+		.FindInt32("error"));
+	EXPECT_EQ(BRect(-999, 3, 500000, 40), Ask(B_GET_PROPERTY, {Direct("Frame"),
+		Name("View", "first")}).FindRect("result"));
 }

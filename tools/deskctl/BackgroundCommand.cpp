@@ -3,8 +3,10 @@
 #include "BackgroundCommand.h"
 
 #include "BackgroundSettings.h"
+#include "ImageLoader.h"
 #include "ParseNumber.h"
 
+#include <Bitmap.h>
 #include <Messenger.h>
 #include <ServerProtocol.h>
 
@@ -40,6 +42,32 @@ bool ParseOffset(const char* text, BPoint* offset)
 	return true;
 }
 
+// Why the host could not show the image at path, or NULL when it can.
+const char* ImageProblem(const char* path, std::string* reason)
+{
+	BBitmap* bitmap = NULL;
+	status_t status = ImageLoader::Load(path, &bitmap);
+	delete bitmap;
+	switch (status) {
+		case B_OK:
+			return NULL;
+		case B_IS_A_DIRECTORY:
+			return "is a directory, not an image";
+		case B_BAD_TYPE:
+			return "is not a regular file";
+		case B_UNSUPPORTED:
+			return "is not a PNG or JPEG image";
+		case B_BAD_DATA:
+			return "is a damaged or truncated image";
+		case ImageLoader::kImageTooLarge:
+			return "is too large an image (at most 16384 pixels a side and 256 MiB of "
+				"pixels)";
+		default:
+			*reason = std::string("cannot be read: ") + strerror(status);
+			return reason->c_str();
+	}
+}
+
 }  // namespace
 
 bool TellDesktopToRepaint()
@@ -48,8 +76,9 @@ bool TellDesktopToRepaint()
 	return desktop.IsValid() && desktop.SendMessage(B_RESTORE_BACKGROUND_IMAGE) == B_OK;
 }
 
-int RunBackgroundCommand(int32 workspace, const std::vector<std::string>& words,
-	const char* modeOption, const char* offsetOption, std::string* problem)
+int RunBackgroundCommand(const std::vector<std::string>& words, const char* modeOption,
+	const char* offsetOption, const std::function<int(int32* workspace)>& workspace,
+	std::string* problem)
 {
 	int32 mode = B_BACKGROUND_MODE_CENTERED;
 	if (modeOption != NULL && !ParseMode(modeOption, &mode)) {
@@ -66,6 +95,26 @@ int RunBackgroundCommand(int32 workspace, const std::vector<std::string>& words,
 		return -1;
 	}
 
+	// The attribute holds absolute paths. The image is checked here: the
+	// host would only log why it shows none.
+	char resolved[PATH_MAX];
+	bool setting = !words.empty() && words[0] != "none";
+	if (setting) {
+		if (realpath(words[0].c_str(), resolved) == NULL) {
+			fprintf(stderr, "deskctl: %s: %s\n", words[0].c_str(), strerror(errno));
+			return 1;
+		}
+		std::string reason;
+		if (const char* why = ImageProblem(resolved, &reason)) {
+			fprintf(stderr, "deskctl: %s %s\n", words[0].c_str(), why);
+			return 1;
+		}
+	}
+
+	int32 target;
+	if (int result = workspace(&target))
+		return result;
+
 	BackgroundSettings settings;
 	status_t status = settings.ReadFromDesktop();
 	if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
@@ -74,7 +123,7 @@ int RunBackgroundCommand(int32 workspace, const std::vector<std::string>& words,
 		return 1;
 	}
 	if (words.empty()) {
-		const BackgroundEntry* entry = settings.EntryFor(workspace);
+		const BackgroundEntry* entry = settings.EntryFor(target);
 		if (entry == NULL || entry->path.IsEmpty()) {
 			printf("none\n");
 		} else {
@@ -86,17 +135,10 @@ int RunBackgroundCommand(int32 workspace, const std::vector<std::string>& words,
 		return 0;
 	}
 
-	if (words[0] == "none") {
-		status = settings.ClearWorkspace(workspace);
-	} else {
-		// The attribute holds absolute paths.
-		char resolved[PATH_MAX];
-		if (realpath(words[0].c_str(), resolved) == NULL) {
-			fprintf(stderr, "deskctl: %s: %s\n", words[0].c_str(), strerror(errno));
-			return 1;
-		}
-		status = settings.SetWorkspace(workspace, resolved, mode, offset);
-	}
+	if (setting)
+		status = settings.SetWorkspace(target, resolved, mode, offset);
+	else
+		status = settings.ClearWorkspace(target);
 	if (status == B_OK)
 		status = settings.WriteToDesktop();
 	if (status != B_OK) {

@@ -369,6 +369,35 @@ DeskControl::ParseKey(const char* combination, int32* key, std::string* bytes,
 }
 
 
+// The left key of each modifier, in the keyboard map's codes, in the order a
+// hand presses them.
+static const struct {
+	int32 modifier;
+	int32 key;
+} kModifierKeys[] = {
+	{DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY, 0x4b},
+	{DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY, 0x5c},
+	{DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY, 0x5d},
+	{DS_OPTION_KEY | DS_LEFT_OPTION_KEY, 0x66},
+	{DS_MENU_KEY, 0x68}
+};
+
+
+status_t
+DeskControl::_InjectKey(uint32 what, int32 key, int32 modifiers, const std::string* bytes,
+	int32 rawChar)
+{
+	BMessage input(what);
+	input.AddInt32("key", key);
+	input.AddInt32("modifiers", modifiers);
+	if (bytes != NULL) {
+		input.AddString("bytes", bytes->c_str());
+		input.AddInt32("raw_char", rawChar);
+	}
+	return _Inject(input);
+}
+
+
 status_t
 DeskControl::PressKey(const char* combination)
 {
@@ -377,17 +406,31 @@ DeskControl::PressKey(const char* combination)
 	status_t status = ParseKey(combination, &key, &bytes, &rawChar, &modifiers);
 	if (status != B_OK)
 		return status;
-	for (uint32 what : {(uint32)B_KEY_DOWN, (uint32)B_KEY_UP}) {
-		BMessage input(what);
-		input.AddInt32("key", key);
-		input.AddInt32("modifiers", modifiers);
-		input.AddString("bytes", bytes.c_str());
-		input.AddInt32("raw_char", rawChar);
-		status = _Inject(input);
-		if (status != B_OK)
-			return status;
+	// As a keyboard does it: the modifier keys go down, the key goes down
+	// and up, the modifier keys go up. The server holds the modifiers that
+	// the last key event carried, so without the modifier keys' own ups
+	// they would stay held for whatever comes next.
+	int32 held = 0;
+	for (const auto& modifier : kModifierKeys) {
+		if (status != B_OK || (modifiers & modifier.modifier) != modifier.modifier)
+			continue;
+		held |= modifier.modifier;
+		status = _InjectKey(B_KEY_DOWN, modifier.key, held, NULL, 0);
 	}
-	return B_OK;
+	if (status == B_OK)
+		status = _InjectKey(B_KEY_DOWN, key, modifiers, &bytes, rawChar);
+	if (status == B_OK)
+		status = _InjectKey(B_KEY_UP, key, modifiers, &bytes, rawChar);
+	// Released even after a failure, so that nothing stays held.
+	for (size_t i = sizeof(kModifierKeys) / sizeof(kModifierKeys[0]); i-- > 0;) {
+		if ((held & kModifierKeys[i].modifier) != kModifierKeys[i].modifier)
+			continue;
+		held &= ~kModifierKeys[i].modifier;
+		status_t released = _InjectKey(B_KEY_UP, kModifierKeys[i].key, held, NULL, 0);
+		if (status == B_OK)
+			status = released;
+	}
+	return status;
 }
 
 

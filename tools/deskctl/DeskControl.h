@@ -81,7 +81,8 @@ public:
 	// Each UTF-8 character typed as a key press; B_BAD_VALUE for text that
 	// is not UTF-8.
 	status_t TypeText(const char* text);
-	// Presses and releases a key given as ParseKey reads it.
+	// Presses and releases a key given as ParseKey reads it, with its
+	// modifier keys pressed before and released after, as on a keyboard.
 	status_t PressKey(const char* combination);
 
 	// Waits until the server has handled everything sent so far and
@@ -107,6 +108,9 @@ private:
 	status_t _Request(BMessage& request, BMessage* reply = NULL,
 		std::vector<int>* fds = NULL);
 	status_t _Inject(BMessage& input);
+	// A key event; bytes NULL for a modifier key, which types nothing.
+	status_t _InjectKey(uint32 what, int32 key, int32 modifiers, const std::string* bytes,
+		int32 rawChar);
 
 	BPrivate::ServerLink fLink;
 };

@@ -1,5 +1,6 @@
 // deskctl: drives and inspects the display server of a desknote session.
 #include "BackgroundCommand.h"
+#include "CommandHelp.h"
 #include "DeskControl.h"
 #include "ParseNumber.h"
 
@@ -13,65 +14,6 @@
 
 #include <string>
 #include <vector>
-
-
-static const char* kUsage =
-	"usage: deskctl COMMAND [ARGUMENTS]\n"
-	"\n"
-	"Drives the display server of the session ($DESKNOTE_DISPLAY, else\n"
-	"<runtime directory>/display). Coordinates are screen pixels; workspaces\n"
-	"are numbered from 0, as current_workspace() numbers them.\n"
-	"\n"
-	"  screenshot FILE.png [--rect L,T,R,B]\n"
-	"        writes the screen of the current workspace (or the rectangle, edges\n"
-	"        included, which must lie inside the screen) to a PNG file\n"
-	"  windows\n"
-	"        lists the windows from the bottom up: id, team, frame, workspace\n"
-	"        mask, flags (h hidden, a active) and title\n"
-	"  screen\n"
-	"        prints the screen's frame, the current workspace and their count\n"
-	"  workspace [N]\n"
-	"        prints the current workspace, or switches to workspace N\n"
-	"  desktop-color [--workspace N] [R G B | #RRGGBB] [--session]\n"
-	"        prints a workspace's desktop colour (default: the current one), or\n"
-	"        sets it; --session does not keep it in the server's settings\n"
-	"  background [--workspace N] [FILE [--mode M] [--offset X,Y] | none]\n"
-	"        prints a workspace's Desktop background image (default: the current\n"
-	"        workspace), or sets it (a PNG or JPEG file; M is origin, placed at\n"
-	"        --offset, centered (the default), scaled or tiled), or removes it\n"
-	"        (none); the desktop host repaints\n"
-	"  move X Y\n"
-	"        moves the pointer\n"
-	"  press X Y [--button B]      presses a button at X Y\n"
-	"  release X Y [--button B]    releases it\n"
-	"  click X Y [--button B] [--clicks N]\n"
-	"        N presses and releases (N = 2 is a double click)\n"
-	"  drag X1 Y1 X2 Y2 [--button B] [--steps N]\n"
-	"        presses at the first point, moves in N steps, releases at the second\n"
-	"  type TEXT\n"
-	"        types the UTF-8 text, one key press per character\n"
-	"  key KEY\n"
-	"        presses and releases a key, with modifiers: Enter, Tab, Backspace,\n"
-	"        Delete, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape,\n"
-	"        Insert, Space, F1 ... F12 or one character, after modifiers joined\n"
-	"        by '+' (shift, ctrl, alt, super, menu): key ctrl+alt+Right\n"
-	"  info\n"
-	"        prints the server's counters (frames composed, pixels, clients)\n"
-	"  sync\n"
-	"        waits until the server has handled everything and composed\n"
-	"\n"
-	"  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n"
-	"\n"
-	"Exit status: 0 on success, 1 when the server refuses or is not running,\n"
-	"2 for a bad command line.\n";
-
-
-static int
-Usage(const char* problem)
-{
-	fprintf(stderr, "deskctl: %s\n\n%s", problem, kUsage);
-	return 2;
-}
 
 
 static bool
@@ -151,21 +93,19 @@ struct Arguments {
 
 
 static bool
-SplitArguments(int argc, char** argv, Arguments* arguments, std::string* problem)
+SplitArguments(int argc, char** argv, const CommandHelp& command, Arguments* arguments,
+	std::string* problem)
 {
 	for (int i = 2; i < argc; i++) {
 		const char* argument = argv[i];
-		if (strcmp(argument, "--session") == 0) {
+		if (strcmp(argument, "--session") == 0 && command.session) {
 			arguments->session = true;
 			continue;
 		}
 		if (strncmp(argument, "--", 2) == 0 && argument[2] != '\0') {
 			const char* name = argument + 2;
-			if (strcmp(name, "rect") != 0 && strcmp(name, "button") != 0
-				&& strcmp(name, "clicks") != 0 && strcmp(name, "steps") != 0
-				&& strcmp(name, "workspace") != 0 && strcmp(name, "mode") != 0
-				&& strcmp(name, "offset") != 0) {
-				*problem = std::string("unknown option ") + argument;
+			if (!command.TakesOption(name)) {
+				*problem = std::string(command.name) + " takes no option " + argument;
 				return false;
 			}
 			if (i + 1 >= argc) {
@@ -203,190 +143,313 @@ ReadPoints(const Arguments& arguments, size_t count, BPoint* points)
 }
 
 
-int
-main(int argc, char** argv)
+// Connects to the session's server; false after saying why.
+static bool
+Connect(DeskControl& control)
 {
-	if (argc < 2)
-		return Usage("no command given");
-	std::string command = argv[1];
-	if (command == "--help" || command == "-h" || command == "help") {
-		fputs(kUsage, stdout);
+	status_t status = control.Connect();
+	if (status == B_OK)
+		return true;
+	fprintf(stderr, "deskctl: no display server is running at %s (%s)\n",
+		DeskControl::DefaultPath().c_str(), strerror(status));
+	return false;
+}
+
+
+static int
+RunScreenshot(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (arguments.words.size() != 1)
+		return Usage(&help, "screenshot takes one file name");
+	BRect rect;
+	const char* rectText = arguments.Option("rect");
+	if (rectText != NULL && !ParseRect(rectText, &rect))
+		return Usage(&help, "--rect takes L,T,R,B with L <= R and T <= B");
+	if (!Connect(control))
+		return 1;
+	status_t status = control.Screenshot(arguments.words[0], rectText != NULL ? &rect : NULL);
+	if (status == B_BAD_VALUE)
+		return Fail("the rectangle does not lie inside the screen", status);
+	if (status != B_OK)
+		return Fail("screenshot failed", status);
+	return 0;
+}
+
+
+static int
+RunWindows(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (!arguments.words.empty())
+		return Usage(&help, "windows takes no arguments");
+	if (!Connect(control))
+		return 1;
+	std::vector<WindowInfo> windows;
+	status_t status = control.ListWindows(&windows);
+	if (status != B_OK)
+		return Fail("cannot list the windows", status);
+	for (const WindowInfo& window : windows) {
+		printf("%d\tteam %d\t(%g, %g, %g, %g)\tworkspaces 0x%08x\t%s%s\t%s\n",
+			(int)window.id, (int)window.team, window.frame.left, window.frame.top,
+			window.frame.right, window.frame.bottom, (unsigned)window.workspaces,
+			window.hidden ? "h" : "-", window.active ? "a" : "-", window.title.c_str());
+	}
+	return 0;
+}
+
+
+static int
+RunScreen(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (!arguments.words.empty())
+		return Usage(&help, "screen takes no arguments");
+	if (!Connect(control))
+		return 1;
+	BRect frame;
+	int32 workspace, count;
+	status_t status = control.ScreenFrame(&frame);
+	if (status == B_OK)
+		status = control.CurrentWorkspace(&workspace, &count);
+	if (status != B_OK)
+		return Fail("cannot read the screen", status);
+	printf("frame (%g, %g, %g, %g)\nworkspace %d of %d\n", frame.left, frame.top,
+		frame.right, frame.bottom, (int)workspace, (int)count);
+	return 0;
+}
+
+
+static int
+RunWorkspace(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	int32 workspace;
+	if (arguments.words.size() > 1 || (arguments.words.size() == 1
+			&& !ParseInt(arguments.words[0].c_str(), 0, DS_WORKSPACE_COUNT - 1, &workspace)))
+		return Usage(&help, "workspace takes a number from 0 to 31");
+	if (!Connect(control))
+		return 1;
+	if (arguments.words.empty()) {
+		status_t status = control.CurrentWorkspace(&workspace);
+		if (status != B_OK)
+			return Fail("cannot read the workspace", status);
+		printf("%d\n", (int)workspace);
 		return 0;
 	}
-	Arguments arguments;
+	status_t status = control.ActivateWorkspace(workspace);
+	return status == B_OK ? 0 : Fail("cannot switch the workspace", status);
+}
+
+
+// The workspace that --workspace names, or -1 for the current one; false for
+// a bad value.
+static bool
+ReadWorkspaceOption(const Arguments& arguments, int32* workspace)
+{
+	*workspace = -1;
+	const char* text = arguments.Option("workspace");
+	return text == NULL || ParseInt(text, 0, DS_WORKSPACE_COUNT - 1, workspace);
+}
+
+
+// Connects, and finds the current workspace when *workspace is -1. The exit
+// status: 0, or 1 after saying why.
+static int
+ConnectForWorkspace(DeskControl& control, int32* workspace)
+{
+	if (!Connect(control))
+		return 1;
+	if (*workspace >= 0)
+		return 0;
+	status_t status = control.CurrentWorkspace(workspace);
+	return status == B_OK ? 0 : Fail("cannot read the workspace", status);
+}
+
+
+static int
+RunDesktopColor(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	int32 workspace;
+	if (!ReadWorkspaceOption(arguments, &workspace))
+		return Usage(&help, "--workspace takes a number from 0 to 31");
+	rgb_color color;
+	bool setting = !arguments.words.empty();
+	if (setting && !ParseColor(arguments.words, &color))
+		return Usage(&help, "desktop-color takes R G B (0 to 255) or #RRGGBB");
+	if (int result = ConnectForWorkspace(control, &workspace))
+		return result;
+	if (!setting) {
+		status_t status = control.DesktopColor(workspace, &color);
+		if (status != B_OK)
+			return Fail("cannot read the desktop colour", status);
+		printf("%d %d %d\n", color.red, color.green, color.blue);
+		return 0;
+	}
+	status_t status = control.SetDesktopColor(workspace, color, !arguments.session);
+	if (status != B_OK)
+		return Fail("cannot set the desktop colour", status);
+	TellDesktopToRepaint();
+	return 0;
+}
+
+
+static int
+RunBackground(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	int32 workspace;
+	if (!ReadWorkspaceOption(arguments, &workspace))
+		return Usage(&help, "--workspace takes a number from 0 to 31");
 	std::string problem;
-	if (!SplitArguments(argc, argv, &arguments, &problem))
-		return Usage(problem.c_str());
+	int result = RunBackgroundCommand(arguments.words, arguments.Option("mode"),
+		arguments.Option("offset"),
+		[&](int32* current) {
+			*current = workspace;
+			return ConnectForWorkspace(control, current);
+		},
+		&problem);
+	return result < 0 ? Usage(&help, problem) : result;
+}
 
-	static const char* kCommands[] = {"screenshot", "windows", "screen", "workspace",
-		"desktop-color", "move", "press", "release", "click", "drag", "type", "key", "info",
-		"sync", "background"};
-	bool known = false;
-	for (const char* name : kCommands)
-		known |= command == name;
-	if (!known)
-		return Usage(("unknown command \"" + command + "\"").c_str());
 
+static int
+RunPointer(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	std::string command = help.name;
 	int32 buttons = DS_PRIMARY_MOUSE_BUTTON;
 	if (const char* button = arguments.Option("button")) {
 		if (!ParseButton(button, &buttons))
-			return Usage("--button takes primary, secondary, tertiary or 1 to 7");
-	}
-
-	DeskControl control;
-	status_t status = control.Connect();
-	if (status != B_OK) {
-		fprintf(stderr, "deskctl: no display server is running at %s (%s)\n",
-			DeskControl::DefaultPath().c_str(), strerror(status));
-		return 1;
-	}
-
-	if (command == "screenshot") {
-		if (arguments.words.size() != 1)
-			return Usage("screenshot takes one file name");
-		BRect rect;
-		const char* rectText = arguments.Option("rect");
-		if (rectText != NULL && !ParseRect(rectText, &rect))
-			return Usage("--rect takes L,T,R,B with L <= R and T <= B");
-		status = control.Screenshot(arguments.words[0], rectText != NULL ? &rect : NULL);
-		if (status == B_BAD_VALUE)
-			return Fail("the rectangle does not lie inside the screen", status);
-		if (status != B_OK)
-			return Fail("screenshot failed", status);
-		return 0;
-	}
-	if (command == "windows") {
-		std::vector<WindowInfo> windows;
-		status = control.ListWindows(&windows);
-		if (status != B_OK)
-			return Fail("cannot list the windows", status);
-		for (const WindowInfo& window : windows) {
-			printf("%d\tteam %d\t(%g, %g, %g, %g)\tworkspaces 0x%08x\t%s%s\t%s\n",
-				(int)window.id, (int)window.team, window.frame.left, window.frame.top,
-				window.frame.right, window.frame.bottom, (unsigned)window.workspaces,
-				window.hidden ? "h" : "-", window.active ? "a" : "-", window.title.c_str());
-		}
-		return 0;
-	}
-	if (command == "screen") {
-		BRect frame;
-		int32 workspace, count;
-		status = control.ScreenFrame(&frame);
-		if (status == B_OK)
-			status = control.CurrentWorkspace(&workspace, &count);
-		if (status != B_OK)
-			return Fail("cannot read the screen", status);
-		printf("frame (%g, %g, %g, %g)\nworkspace %d of %d\n", frame.left, frame.top,
-			frame.right, frame.bottom, (int)workspace, (int)count);
-		return 0;
-	}
-	if (command == "workspace") {
-		if (arguments.words.empty()) {
-			int32 workspace;
-			status = control.CurrentWorkspace(&workspace);
-			if (status != B_OK)
-				return Fail("cannot read the workspace", status);
-			printf("%d\n", (int)workspace);
-			return 0;
-		}
-		int32 workspace;
-		if (arguments.words.size() != 1
-			|| !ParseInt(arguments.words[0].c_str(), 0, DS_WORKSPACE_COUNT - 1, &workspace))
-			return Usage("workspace takes a number from 0 to 31");
-		status = control.ActivateWorkspace(workspace);
-		return status == B_OK ? 0 : Fail("cannot switch the workspace", status);
-	}
-	if (command == "desktop-color" || command == "background") {
-		int32 workspace;
-		if (const char* text = arguments.Option("workspace")) {
-			if (!ParseInt(text, 0, DS_WORKSPACE_COUNT - 1, &workspace))
-				return Usage("--workspace takes a number from 0 to 31");
-		} else if ((status = control.CurrentWorkspace(&workspace)) != B_OK)
-			return Fail("cannot read the workspace", status);
-		if (command == "background") {
-			int result = RunBackgroundCommand(workspace, arguments.words,
-				arguments.Option("mode"), arguments.Option("offset"), &problem);
-			return result < 0 ? Usage(problem.c_str()) : result;
-		}
-		if (arguments.words.empty()) {
-			rgb_color color;
-			status = control.DesktopColor(workspace, &color);
-			if (status != B_OK)
-				return Fail("cannot read the desktop colour", status);
-			printf("%d %d %d\n", color.red, color.green, color.blue);
-			return 0;
-		}
-		rgb_color color;
-		if (!ParseColor(arguments.words, &color))
-			return Usage("desktop-color takes R G B (0 to 255) or #RRGGBB");
-		status = control.SetDesktopColor(workspace, color, !arguments.session);
-		if (status != B_OK)
-			return Fail("cannot set the desktop colour", status);
-		TellDesktopToRepaint();
-		return 0;
-	}
-	if (command == "move" || command == "press" || command == "release"
-		|| command == "click") {
-		BPoint where;
-		if (!ReadPoints(arguments, 1, &where))
-			return Usage((command + " takes X Y").c_str());
-		int32 clicks = 1;
-		if (const char* text = arguments.Option("clicks")) {
-			if (!ParseInt(text, 1, 100, &clicks))
-				return Usage("--clicks takes a number from 1 to 100");
-		}
-		if (command == "move")
-			status = control.MovePointer(where);
-		else if (command == "press")
-			status = control.PressButtons(where, buttons);
-		else if (command == "release")
-			status = control.ReleaseButtons(where, buttons);
-		else
-			status = control.Click(where, buttons, clicks);
-		return status == B_OK ? 0 : Fail(("cannot " + command).c_str(), status);
+			return Usage(&help, "--button takes primary, secondary, tertiary or 1 to 7");
 	}
 	if (command == "drag") {
 		BPoint points[2];
 		if (!ReadPoints(arguments, 2, points))
-			return Usage("drag takes X1 Y1 X2 Y2");
+			return Usage(&help, "drag takes X1 Y1 X2 Y2");
 		int32 steps = 10;
 		if (const char* text = arguments.Option("steps")) {
 			if (!ParseInt(text, 1, 10000, &steps))
-				return Usage("--steps takes a number from 1 to 10000");
+				return Usage(&help, "--steps takes a number from 1 to 10000");
 		}
-		status = control.Drag(points[0], points[1], steps, buttons);
+		if (!Connect(control))
+			return 1;
+		status_t status = control.Drag(points[0], points[1], steps, buttons);
 		return status == B_OK ? 0 : Fail("cannot drag", status);
 	}
-	if (command == "type") {
-		if (arguments.words.size() != 1)
-			return Usage("type takes one argument (quote it)");
-		status = control.TypeText(arguments.words[0].c_str());
-		if (status == B_BAD_VALUE)
-			return Usage("the text is not UTF-8");
-		return status == B_OK ? 0 : Fail("cannot type", status);
+
+	BPoint where;
+	if (!ReadPoints(arguments, 1, &where))
+		return Usage(&help, command + " takes X Y");
+	int32 clicks = 1;
+	if (const char* text = arguments.Option("clicks")) {
+		if (!ParseInt(text, 1, 100, &clicks))
+			return Usage(&help, "--clicks takes a number from 1 to 100");
 	}
-	if (command == "key") {
-		if (arguments.words.size() != 1)
-			return Usage("key takes one key, such as Enter or ctrl+alt+Right");
-		int32 key, rawChar, modifiers;
-		std::string bytes;
-		if (DeskControl::ParseKey(arguments.words[0].c_str(), &key, &bytes, &rawChar,
-				&modifiers) != B_OK)
-			return Usage(("unknown key \"" + arguments.words[0] + "\"").c_str());
-		status = control.PressKey(arguments.words[0].c_str());
-		return status == B_OK ? 0 : Fail("cannot press the key", status);
-	}
-	if (command == "info") {
-		BMessage info;
-		status = control.Info(&info);
-		if (status != B_OK)
-			return Fail("cannot read the counters", status);
-		printf("backend %s\nframes %lld\npixels %lld\nclients %d\nwindows %d\n",
-			info.FindString(DS_BACKEND), (long long)info.FindInt64(DS_FRAMES),
-			(long long)info.FindInt64(DS_PIXELS), (int)info.FindInt32(DS_CLIENTS),
-			(int)info.FindInt32(DS_WINDOWS));
+	if (!Connect(control))
+		return 1;
+	status_t status;
+	if (command == "move")
+		status = control.MovePointer(where);
+	else if (command == "press")
+		status = control.PressButtons(where, buttons);
+	else if (command == "release")
+		status = control.ReleaseButtons(where, buttons);
+	else
+		status = control.Click(where, buttons, clicks);
+	return status == B_OK ? 0 : Fail(("cannot " + command).c_str(), status);
+}
+
+
+static int
+RunType(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (arguments.words.size() != 1)
+		return Usage(&help, "type takes one argument (quote it)");
+	if (!Connect(control))
+		return 1;
+	status_t status = control.TypeText(arguments.words[0].c_str());
+	if (status == B_BAD_VALUE)
+		return Usage(&help, "the text is not UTF-8");
+	return status == B_OK ? 0 : Fail("cannot type", status);
+}
+
+
+static int
+RunKey(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (arguments.words.size() != 1)
+		return Usage(&help, "key takes one key, such as Enter or ctrl+alt+Right");
+	int32 key, rawChar, modifiers;
+	std::string bytes;
+	if (DeskControl::ParseKey(arguments.words[0].c_str(), &key, &bytes, &rawChar,
+			&modifiers) != B_OK)
+		return Usage(&help, "unknown key \"" + arguments.words[0] + "\"");
+	if (!Connect(control))
+		return 1;
+	status_t status = control.PressKey(arguments.words[0].c_str());
+	return status == B_OK ? 0 : Fail("cannot press the key", status);
+}
+
+
+static int
+RunInfo(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (!arguments.words.empty())
+		return Usage(&help, "info takes no arguments");
+	if (!Connect(control))
+		return 1;
+	BMessage info;
+	status_t status = control.Info(&info);
+	if (status != B_OK)
+		return Fail("cannot read the counters", status);
+	printf("backend %s\nframes %lld\npixels %lld\nclients %d\nwindows %d\n",
+		info.FindString(DS_BACKEND), (long long)info.FindInt64(DS_FRAMES),
+		(long long)info.FindInt64(DS_PIXELS), (int)info.FindInt32(DS_CLIENTS),
+		(int)info.FindInt32(DS_WINDOWS));
+	return 0;
+}
+
+
+static int
+RunSync(const CommandHelp& help, const Arguments& arguments, DeskControl& control)
+{
+	if (!arguments.words.empty())
+		return Usage(&help, "sync takes no arguments");
+	if (!Connect(control))
+		return 1;
+	status_t status = control.Sync();
+	return status == B_OK ? 0 : Fail("cannot sync", status);
+}
+
+
+int
+main(int argc, char** argv)
+{
+	if (argc < 2)
+		return Usage(NULL, "no command given");
+	std::string name = argv[1];
+	if (name == "--help" || name == "-h" || name == "help") {
+		PrintHelp(stdout);
 		return 0;
 	}
-	status = control.Sync();
-	return status == B_OK ? 0 : Fail("cannot sync", status);
+	const CommandHelp* help = FindCommand(name);
+	if (help == NULL)
+		return Usage(NULL, "unknown command \"" + name + "\"");
+	Arguments arguments;
+	std::string problem;
+	if (!SplitArguments(argc, argv, *help, &arguments, &problem))
+		return Usage(help, problem);
+
+	static const struct {
+		const char* name;
+		int (*run)(const CommandHelp&, const Arguments&, DeskControl&);
+	} kRunners[] = {
+		{"screenshot", RunScreenshot}, {"windows", RunWindows}, {"screen", RunScreen},
+		{"workspace", RunWorkspace}, {"desktop-color", RunDesktopColor},
+		{"background", RunBackground}, {"move", RunPointer}, {"press", RunPointer},
+		{"release", RunPointer}, {"click", RunPointer}, {"drag", RunPointer},
+		{"type", RunType}, {"key", RunKey}, {"info", RunInfo}, {"sync", RunSync}
+	};
+	DeskControl control;
+	for (const auto& runner : kRunners) {
+		if (name == runner.name)
+			return runner.run(*help, arguments, control);
+	}
+	fprintf(stderr, "deskctl: \"%s\" has no handler\n", name.c_str());
+	return 1;
 }

@@ -70,9 +70,9 @@ public:
 	// Whether the queue has its eventfd and epoll set (made on the first
 	// call).
 	bool CanPoll();
-	// Makes the connection socket the one the epoll set watches beside the
-	// eventfd. B_OK, or why not.
-	status_t WatchConnection(int fd);
+	// Makes fd, the connection socket of link, the one the epoll set
+	// watches beside the eventfd. B_OK, or why not.
+	status_t WatchConnection(int fd, const std::shared_ptr<TeamLink>& link);
 	// Waits for the eventfd or the connection; sets what was readable.
 	// B_OK, B_INTERRUPTED, or the error of epoll_wait.
 	status_t Wait(bool* wakeReadable, bool* connectionReadable);
@@ -96,6 +96,8 @@ private:
 	// Set once fWakeFD and fWaitFD are made; they stay until the end.
 	std::atomic<bool> fCanPoll{false};
 	int fWatchedFD = -1;
+	// The link whose socket fWatchedFD is; it keeps the socket open.
+	std::weak_ptr<TeamLink> fWatchedLink;
 	std::weak_ptr<TeamLink> fFavoured;
 };
 

@@ -79,9 +79,12 @@ enum {
 	kHaikuKnownFieldFlags = 0x0003
 };
 
-// Limits of our reader: nested messages below the top one, and the size of a
-// message read from a stream.
+// Limits of our reader and writer: nested messages below the top one, the
+// fields of one message (each nested message has as many of its own; an
+// Add* past it gives B_NO_MEMORY, a flattened message with more B_BAD_DATA),
+// and the size of a message read from a stream.
 const int32 kMaxNestingDepth = 64;
+const int32 kMaxFieldCount = 65536;
 const size_t kMaxStreamMessageSize = 256 * 1024 * 1024;
 
 // The size every value of a type must have, or 0 for types whose values

@@ -60,6 +60,9 @@ public:
 		BMessage& to = *fMessage;
 		to._SendNoReplyIfOwed();
 		to._ResetDeliveryState();
+		// Each index reads the message that owns it: neither follows.
+		to._DropIndex();
+		other->_DropIndex();
 		std::swap(to.what, other->what);
 		std::swap(to.fFields, other->fFields);
 		std::swap(to.fFieldCount, other->fFieldCount);

@@ -10,6 +10,8 @@
 #include <SupportDefs.h>
 #include <View.h>
 
+#include <vector>
+
 class BHandler;
 
 namespace BPrivate {
@@ -49,6 +51,17 @@ struct ShelfEntry {
 		return name;
 	}
 };
+
+// The bytes of the archives that entries hold, as they flatten.
+inline size_t ArchivedSize(const std::vector<ShelfEntry*>& entries)
+{
+	size_t size = 0;
+	for (const ShelfEntry* entry : entries) {
+		ssize_t entrySize = entry->archive.FlattenedSize();
+		size += entrySize > 0 ? (size_t)entrySize : 0;
+	}
+	return size;
+}
 
 // Whether a point from an archive or a peer can place a view: finite and
 // within a million pixels of the origin.

@@ -23,6 +23,10 @@ const size_t kGlyphCacheBytes = 4 * 1024 * 1024;
 const size_t kGlyphCacheEntries = 8192;
 // What one cache entry costs beyond its data.
 const size_t kEntryOverhead = 96;
+// Scratch space kept between lines, in characters: a longer line's is given
+// back once it is measured or drawn, so a long text costs its memory only
+// while it is in hand.
+const size_t kKeptScratch = 4096;
 
 size_t Combine(size_t seed, size_t value)
 {
@@ -97,7 +101,8 @@ FontEngine::FontEngine()
 	fDefaultsLooked{false, false, false},
 	fShapes(kShapeCacheBytes, kShapeCacheEntries),
 	fGlyphs(kGlyphCacheBytes, kGlyphCacheEntries),
-	fBuffer(hb_buffer_create())
+	fBuffer(hb_buffer_create()),
+	fBufferLength(0)
 {
 	if (FT_Init_FreeType(&fLibrary) != 0)
 		fLibrary = NULL;
@@ -184,9 +189,25 @@ FontFace* FontEngine::FaceForCodePoint(FontFace* face, uint32 codePoint)
 	return face;
 }
 
+void FontEngine::ReleaseLargeScratch()
+{
+	if (fCodePoints.capacity() > kKeptScratch)
+		std::vector<uint32>().swap(fCodePoints);
+	if (fGlyphBoxes.capacity() > kKeptScratch)
+		std::vector<PixelRect>().swap(fGlyphBoxes);
+	if (fUncachedShape.glyphs.capacity() > kKeptScratch)
+		fUncachedShape = ShapedText();
+	if (fBufferLength > kKeptScratch) {
+		hb_buffer_destroy(fBuffer);
+		fBuffer = hb_buffer_create();
+		fBufferLength = 0;
+	}
+}
+
 void FontEngine::ShapeRun(FontFace* face, int32 size, size_t start, size_t count,
 	ShapedText& shaped)
 {
+	fBufferLength = std::max(fBufferLength, count);
 	hb_buffer_clear_contents(fBuffer);
 	hb_buffer_add_codepoints(fBuffer, fCodePoints.data(), (int)fCodePoints.size(),
 		(unsigned int)start, (int)count);
@@ -265,7 +286,9 @@ float FontEngine::StringWidth(FontFace* face, float size, const char* text, int3
 	if (face == NULL || bytes == 0)
 		return 0;
 	std::lock_guard<std::mutex> lock(fLock);
-	return Shape(face, FontSize64(size), text, bytes).advance / 64.0f;
+	float width = Shape(face, FontSize64(size), text, bytes).advance / 64.0f;
+	ReleaseLargeScratch();
+	return width;
 }
 
 float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32 length,
@@ -281,6 +304,11 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 	int64 origin = llroundf(std::clamp(x, -268435456.0f, 268435456.0f) * 64);
 
 	std::lock_guard<std::mutex> lock(fLock);
+	// What a long line needed goes back on every way out, the lock held.
+	struct ScratchRelease {
+		FontEngine* engine;
+		~ScratchRelease() { engine->ReleaseLargeScratch(); }
+	} release{this};
 	const ShapedText& shaped = Shape(face, size64, text, bytes);
 	float width = shaped.advance / 64.0f;
 	if (!limit.IsValid() || shaped.glyphs.empty())

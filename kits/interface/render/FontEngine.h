@@ -1,7 +1,9 @@
 // The font engine of a team: finds faces (fontconfig), shapes text
 // (HarfBuzz, kerning on), renders glyphs (FreeType, grey levels, light
 // hinting) and keeps bounded caches of shaped lines and glyph masks, so
-// that measuring or drawing a line again costs little.
+// that measuring or drawing a line again costs little. What a long line
+// needs while it is shaped (a few dozen bytes per character) is given back
+// once it is measured or drawn; the caches keep only what fits their bounds.
 //
 // Text is UTF-8 (Utf8.h). Characters that the face lacks are taken from its
 // fontconfig fallback faces; the text is split into runs by face and each
@@ -106,6 +108,8 @@ private:
 	const ShapedText& Shape(FontFace* face, int32 size, const char* text, size_t length);
 	void ShapeRun(FontFace* face, int32 size, size_t start, size_t count, ShapedText& shaped);
 	const GlyphMask* Glyph(FontFace* face, int32 size, uint32 glyph, int32 phase);
+	// Gives back the scratch space that a long line made large.
+	void ReleaseLargeScratch();
 
 	std::mutex fLock;
 	FontCatalog fCatalog;
@@ -116,6 +120,8 @@ private:
 	LruCache<ShapeKey, ShapeEntry, ShapeKeyHash> fShapes;
 	LruCache<GlyphKey, GlyphMask, GlyphKeyHash> fGlyphs;
 	hb_buffer_t* fBuffer;
+	// The most characters fBuffer has held since it was made.
+	size_t fBufferLength;
 	std::vector<uint32> fCodePoints;
 	std::vector<PixelRect> fGlyphBoxes;
 	ShapedText fUncachedShape;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,60 @@ TEST(ThreadTest, UnwaitedThreadsReleaseThemselves)
 	while (find_thread("short lived") >= 0 && system_time() < deadline)
 		snooze(1000);
 	EXPECT_LT(find_thread("short lived"), 0);
+}
+
+// Many callers at once: every spawn_thread() returns while its new thread
+// goes on, so nothing the caller owned may be touched after it returns
+// (ThreadSanitizer sees it in its tree).
+TEST(ThreadTest, ThreadsSpawnedFromManyThreadsAtOnceRunAndEnd)
+{
+	std::atomic<int> wrong{0};
+	std::vector<std::thread> callers;
+	for (int caller = 0; caller < 4; caller++) {
+		callers.emplace_back([&] {
+			for (int32 i = 0; i < 1000; i++) {
+				int32 input = i;
+				thread_id thread = spawn_thread(CountRun, "spawned at once",
+					B_NORMAL_PRIORITY, &input);
+				status_t exitValue = -1;
+				if (thread < 0 || wait_for_thread(thread, &exitValue) != B_OK
+					|| exitValue != i * 2)
+					wrong++;
+			}
+		});
+	}
+	for (std::thread& caller : callers)
+		caller.join();
+	EXPECT_EQ(0, wrong.load());
+}
+
+// Whether a thread ends before or after the caller gets to wait for it, the
+// wait gives its exit value.
+TEST(ThreadTest, AThreadThatEndedUnwaitedStillGivesItsExitValue)
+{
+	int32 input = 21;
+	thread_id thread = spawn_thread(CountRun, "ends unwaited", B_NORMAL_PRIORITY, &input);
+	ASSERT_GT(thread, 0);
+	ASSERT_EQ(B_OK, resume_thread(thread));
+	bigtime_t deadline = system_time() + 10000000;
+	while (find_thread("ends unwaited") >= 0 && system_time() < deadline)
+		snooze(1000);
+	ASSERT_LT(find_thread("ends unwaited"), 0) << "the thread never ended";
+	char name[B_OS_NAME_LENGTH];
+	EXPECT_EQ(B_BAD_THREAD_ID, get_thread_name(thread, name));
+	EXPECT_EQ(B_BAD_THREAD_STATE, resume_thread(thread));
+
+	status_t exitValue = 0;
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &exitValue));
+	EXPECT_EQ(42, exitValue);
+	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(thread, &exitValue));
+
+	thread = spawn_thread(ExitEarly, "leaves unwaited", B_NORMAL_PRIORITY, nullptr);
+	ASSERT_EQ(B_OK, resume_thread(thread));
+	while (find_thread("leaves unwaited") >= 0 && system_time() < deadline)
+		snooze(1000);
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &exitValue));
+	EXPECT_EQ(77, exitValue);
 }
 
 TEST(TimeTest, SnoozeSleepsAtLeastTheTimeAsked)

@@ -1,0 +1,133 @@
+#include "CommandHelp.h"
+
+#include <string.h>
+
+
+static const char* kButtonNote =
+	"        B is primary, secondary, tertiary or a button mask (1, 2, 4)\n";
+
+static const CommandHelp kCommands[] = {
+	{"screenshot", "screenshot FILE.png [--rect L,T,R,B]",
+		"        writes the screen of the current workspace (or the rectangle, edges\n"
+		"        included, which must lie inside the screen) to a PNG file\n",
+		"rect", false},
+	{"windows", "windows",
+		"        lists the windows from the bottom up: id, team, frame, workspace\n"
+		"        mask, flags (h hidden, a active) and title\n",
+		"", false},
+	{"screen", "screen",
+		"        prints the screen's frame, the current workspace and their count\n",
+		"", false},
+	{"workspace", "workspace [N]",
+		"        prints the current workspace, or switches to workspace N (0 to 31)\n",
+		"", false},
+	{"desktop-color", "desktop-color [--workspace N] [R G B | #RRGGBB] [--session]",
+		"        prints a workspace's desktop colour (default: the current one), or\n"
+		"        sets it; --session does not keep it in the server's settings\n",
+		"workspace", true},
+	{"background", "background [--workspace N] [FILE [--mode M] [--offset X,Y] | none]",
+		"        prints a workspace's Desktop background image (default: the current\n"
+		"        workspace), or sets it (a PNG or JPEG file; M is origin, placed at\n"
+		"        --offset, centered (the default), scaled or tiled), or removes it\n"
+		"        (none); the desktop host repaints\n",
+		"workspace mode offset", false},
+	{"move", "move X Y",
+		"        moves the pointer\n",
+		"", false},
+	{"press", "press X Y [--button B]",
+		"        presses a button at X Y\n",
+		"button", false},
+	{"release", "release X Y [--button B]",
+		"        releases a button at X Y\n",
+		"button", false},
+	{"click", "click X Y [--button B] [--clicks N]",
+		"        N presses and releases (N = 2 is a double click)\n",
+		"button clicks", false},
+	{"drag", "drag X1 Y1 X2 Y2 [--button B] [--steps N]",
+		"        presses at the first point, moves in N steps, releases at the second\n",
+		"button steps", false},
+	{"type", "type TEXT",
+		"        types the UTF-8 text, one key press per character\n",
+		"", false},
+	{"key", "key KEY",
+		"        presses and releases a key, with modifiers: Enter, Tab, Backspace,\n"
+		"        Delete, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape,\n"
+		"        Insert, Space, F1 ... F12 or one character, after modifiers joined\n"
+		"        by '+' (shift, ctrl, alt, super, menu): key ctrl+alt+Right\n",
+		"", false},
+	{"info", "info",
+		"        prints the server's counters (frames composed, pixels, clients)\n",
+		"", false},
+	{"sync", "sync",
+		"        waits until the server has handled everything and composed\n",
+		"", false},
+};
+
+static const char* kIntroduction =
+	"usage: deskctl COMMAND [ARGUMENTS]\n"
+	"\n"
+	"Drives the display server of the session ($DESKNOTE_DISPLAY, else\n"
+	"<runtime directory>/display). Coordinates are screen pixels; workspaces\n"
+	"are numbered from 0, as current_workspace() numbers them.\n"
+	"\n";
+
+static const char* kExitStatus =
+	"\n"
+	"Exit status: 0 on success, 1 when the server refuses or is not running,\n"
+	"2 for a bad command line.\n";
+
+
+bool
+CommandHelp::TakesOption(const char* option) const
+{
+	size_t length = strlen(option);
+	for (const char* at = strstr(options, option); at != NULL; at = strstr(at + 1, option)) {
+		if ((at == options || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+			return true;
+	}
+	return false;
+}
+
+
+const CommandHelp*
+FindCommand(const std::string& name)
+{
+	for (const CommandHelp& command : kCommands) {
+		if (name == command.name)
+			return &command;
+	}
+	return NULL;
+}
+
+
+static bool
+TakesButton(const CommandHelp& command)
+{
+	return command.TakesOption("button");
+}
+
+
+void
+PrintHelp(FILE* out)
+{
+	fputs(kIntroduction, out);
+	for (const CommandHelp& command : kCommands)
+		fprintf(out, "  %s\n%s", command.synopsis, command.description);
+	fprintf(out, "\n  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n%s",
+		kExitStatus);
+}
+
+
+int
+Usage(const CommandHelp* command, const std::string& problem)
+{
+	fprintf(stderr, "deskctl: %s\n", problem.c_str());
+	if (command == NULL) {
+		fputs("usage: deskctl COMMAND [ARGUMENTS] (deskctl --help lists the commands)\n",
+			stderr);
+	} else {
+		fprintf(stderr, "usage: deskctl %s\n%s%s", command->synopsis, command->description,
+			TakesButton(*command) ? kButtonNote : "");
+	}
+	return 2;
+}
