@@ -17,6 +17,7 @@
 
 class PixelBuffer;
 class Region;
+class WorkspaceKeeper;
 
 struct BackendOptions {
 	int32 width = 1024;  // pixels; a full-screen backend may choose its own
@@ -83,6 +84,11 @@ public:
 	}
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
+
+	// The outer desktop's workspaces, when it keeps them and the server's
+	// follow them (x11 under an EWMH window manager); NULL otherwise.
+	// Owned by the backend.
+	virtual WorkspaceKeeper* Workspaces() { return NULL; }
 
 	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
 	// WAYLAND_DISPLAY is set and SDL comes up on a display, headless

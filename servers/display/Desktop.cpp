@@ -64,6 +64,7 @@ Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& 
 	:
 	fSink(sink),
 	fDamageListener(NULL),
+	fWorkspaceKeeper(NULL),
 	fSettings(settings),
 	fSettingsPath(settingsPath),
 	fRouter(*this),

@@ -17,6 +17,7 @@
 #include "InputRouter.h"
 #include "WindowEvent.h"
 #include "WindowStack.h"
+#include "WorkspaceKeeper.h"
 
 #include <GraphicsDefs.h>
 #include <Rect.h>
@@ -89,8 +90,15 @@ public:
 
 	// Workspaces.
 	int32 CurrentWorkspace() const { return fCurrentWorkspace; }
-	// B_BAD_INDEX outside 0 .. 31.
+	// B_BAD_INDEX outside 0 .. 31. With a keeper, the switch is the outer
+	// desktop's (its status).
 	status_t ActivateWorkspace(int32 workspace, bigtime_t when);
+	// The outer desktop keeps the workspaces (not owned; NULL: the server
+	// keeps its own).
+	void SetWorkspaceKeeper(WorkspaceKeeper* keeper) { fWorkspaceKeeper = keeper; }
+	// The outer desktop switched to the workspace: the server follows.
+	// B_BAD_INDEX outside 0 .. 31.
+	status_t FollowWorkspace(int32 workspace, bigtime_t when);
 	rgb_color DesktopColor(int32 workspace) const;
 	// makeDefault saves the colour in the settings; otherwise it holds for
 	// this session only, and later saves keep the workspace's saved colour.
@@ -145,6 +153,7 @@ private:
 
 	EventSink* fSink;
 	WindowDamageListener* fDamageListener;
+	WorkspaceKeeper* fWorkspaceKeeper;
 	DisplaySettings* fSettings;
 	std::string fSettingsPath;
 	Compositor fCompositor;

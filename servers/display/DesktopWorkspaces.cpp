@@ -16,6 +16,20 @@ Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
+	if (fWorkspaceKeeper == NULL || workspace == fCurrentWorkspace)
+		return FollowWorkspace(workspace, when);
+	status_t status = fWorkspaceKeeper->RequestWorkspace(workspace);
+	if (status != B_OK)
+		return status;
+	return FollowWorkspace(workspace, when);
+}
+
+
+status_t
+Desktop::FollowWorkspace(int32 workspace, bigtime_t when)
+{
+	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
+		return B_BAD_INDEX;
 	if (workspace == fCurrentWorkspace)
 		return B_OK;
 	int32 old = fCurrentWorkspace;

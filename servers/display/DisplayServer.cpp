@@ -81,6 +81,7 @@ DisplayServer::Init()
 	fDesktop.GetDecorator().SetTitleRenderer(fTitleRenderer.get());
 	if (fBackend->PresentsSurfaces())
 		fSurfaces.reset(new SurfacePresenter(fDesktop, *fBackend, fBackend->Mode()));
+	fDesktop.SetWorkspaceKeeper(fBackend->Workspaces());
 
 	// Never take the socket from a server that still answers on it.
 	BPrivate::Connection* existing = NULL;

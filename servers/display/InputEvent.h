@@ -28,7 +28,10 @@ enum input_event_type {
 	INPUT_CLOSE_WINDOW,
 	// The outer desktop moved the window (InputEvent::window): its surface's
 	// top-left is now at x, y.
-	INPUT_MOVE_WINDOW
+	INPUT_MOVE_WINDOW,
+	// The outer desktop, which keeps the workspaces, switched to
+	// InputEvent::workspace.
+	INPUT_WORKSPACE
 };
 
 struct InputEvent {
@@ -49,6 +52,7 @@ struct InputEvent {
 	// whose surface the pointer is on (x, y are still screen pixels), or
 	// kOutsideWindows; kAnyWindow: the topmost window under the point.
 	int32 window = kAnyWindow;
+	int32 workspace = 0;      // INPUT_WORKSPACE
 
 	static constexpr int32 kAnyWindow = -1;
 	static constexpr int32 kOutsideWindows = -2;

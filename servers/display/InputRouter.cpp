@@ -124,6 +124,9 @@ InputRouter::Handle(const InputEvent& event)
 		case INPUT_MOVE_WINDOW:
 			_SurfaceMoved(event);
 			break;
+		case INPUT_WORKSPACE:
+			fDesktop.FollowWorkspace(event.workspace, event.when);
+			break;
 	}
 }
 

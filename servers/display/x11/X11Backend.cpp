@@ -2,6 +2,7 @@
 
 #include "X11Input.h"
 #include "X11Window.h"
+#include "X11Workspaces.h"
 
 #include <xcb/shape.h>
 #include <xcb/shm.h>
@@ -61,6 +62,7 @@ X11Backend::~X11Backend()
 {
 	fSurfaces.clear();
 	fInput.reset();
+	fWorkspaces.reset();
 	for (xcb_generic_event_t* event : fPending)
 		free(event);
 	if (fConnection != NULL) {
@@ -254,6 +256,15 @@ X11Backend::Init(const BackendOptions& options)
 
 	_CheckWindowManager();
 	_CheckCompositor();
+	fWorkspaces.reset(new X11Workspaces(*this));
+	if (fWorkspaces->Init()) {
+		// The server starts on the desktop shown.
+		InputEvent shown;
+		shown.type = INPUT_WORKSPACE;
+		shown.workspace = std::min(fWorkspaces->Current(), (int32)31);
+		fQueued.push_back(shown);
+	} else
+		fWorkspaces.reset();
 	fInput.reset(new X11Input(*this));
 	if (fInput->Init(&fXkbEvent) != B_OK)
 		fprintf(stderr, "display_server: the X server has no XKB; keys do not arrive\n");
@@ -277,7 +288,24 @@ X11Backend::Init(const BackendOptions& options)
 		fShm ? "MIT-SHM" : "no shared memory", fCompositor ? "a compositor runs"
 			: "no compositor");
 	Flush();
+	if (!fQueued.empty())
+		_Wake();
 	return B_OK;
+}
+
+
+WorkspaceKeeper*
+X11Backend::Workspaces()
+{
+	return fWorkspaces.get();
+}
+
+
+void
+X11Backend::Keep(xcb_generic_event_t* event)
+{
+	fPending.push_back(event);
+	_Wake();
 }
 
 
@@ -318,13 +346,17 @@ X11Backend::TakeEvents(std::vector<InputEvent>* events)
 	}
 	if (fConnection == NULL || fBroken)
 		return;
-	while (!fPending.empty()) {
-		xcb_generic_event_t* event = fPending.front();
-		fPending.pop_front();
-		_Handle(event, events);
-		free(event);
-	}
-	while (xcb_generic_event_t* event = xcb_poll_for_event(fConnection)) {
+	// Handling an event may wait for a reply, which keeps what came
+	// meanwhile in fPending: it is handled in the same round.
+	while (true) {
+		xcb_generic_event_t* event = NULL;
+		if (!fPending.empty()) {
+			event = fPending.front();
+			fPending.pop_front();
+		} else
+			event = xcb_poll_for_event(fConnection);
+		if (event == NULL)
+			break;
 		_Handle(event, events);
 		free(event);
 	}
@@ -421,9 +453,20 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			}
 			break;
 		}
-		case XCB_PROPERTY_NOTIFY:
-			fLastTime = ((const xcb_property_notify_event_t*)event)->time;
+		case XCB_PROPERTY_NOTIFY: {
+			const xcb_property_notify_event_t* property
+				= (const xcb_property_notify_event_t*)event;
+			fLastTime = property->time;
+			int32 workspace;
+			if (property->window == fRoot && fWorkspaces != NULL
+				&& fWorkspaces->PropertyChanged(property->atom, &workspace)) {
+				InputEvent switched;
+				switched.type = INPUT_WORKSPACE;
+				switched.workspace = workspace;
+				events->push_back(switched);
+			}
 			break;
+		}
 		default:
 			break;
 	}

@@ -27,6 +27,7 @@
 
 class X11Input;
 class X11Window;
+class X11Workspaces;
 
 class X11Backend : public Backend {
 public:
@@ -52,6 +53,8 @@ public:
 	void UnmapSurface(int32 id) override;
 	bool BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale) override;
 	void EndSurfaceFrame(int32 id, const Region& damage) override;
+	// The window manager's desktops, when it keeps them.
+	WorkspaceKeeper* Workspaces() override;
 
 	static const std::string& LastError() { return sLastError; }
 
@@ -87,6 +90,9 @@ public:
 	// Sends what waits, and keeps any event that came meanwhile for the
 	// next TakeEvents().
 	void Flush();
+	// An event read while waiting for something else, for the next
+	// TakeEvents(); takes it over.
+	void Keep(xcb_generic_event_t* event);
 
 private:
 	status_t _CheckVisuals(const xcb_screen_t* screen);
@@ -123,6 +129,7 @@ private:
 	int fWake;
 	std::deque<xcb_generic_event_t*> fPending;  // read while waiting; owned
 	std::unique_ptr<X11Input> fInput;
+	std::unique_ptr<X11Workspaces> fWorkspaces;  // NULL: the server keeps its own
 	std::map<int32, std::unique_ptr<X11Window>> fSurfaces;
 	std::vector<InputEvent> fQueued;
 	presentation_mode fMode;
