@@ -113,7 +113,11 @@ status_t Connection::ReadAvailable()
 
 status_t Connection::_Read(bool wait)
 {
-	while (true) {
+	for (bool first = true;; first = false) {
+		// One turn: once a chunk left a complete frame buffered, the rest
+		// waits in the socket until that frame has been taken.
+		if (!first && HasFrame())
+			return B_OK;
 		// Never hold more than one frame's worth of unread bytes.
 		size_t pending = fInEnd - fInStart;
 		if (pending > fFrameLimit + kHeaderSize)
@@ -186,6 +190,13 @@ bool Connection::HasFrame() const
 	if (length > fFrameLimit || ReadUInt32(header + 8) > kMaxFDsPerFrame)
 		return true;
 	return available >= kHeaderSize + length;
+}
+
+size_t Connection::NextFrameLength() const
+{
+	if (fInEnd - fInStart < kHeaderSize)
+		return 0;
+	return ReadUInt32(fInBuffer.get() + fInStart);
 }
 
 status_t Connection::NextFrame(BMessage* message, int32* port, std::vector<int>* fds)
@@ -366,17 +377,41 @@ status_t Connection::SendFrame(const BMessage& message, int32 port, bigtime_t ti
 		return status;
 
 	if (!fHasFlusher) {
-		// Nobody else writes for us: the frame leaves before we return.
+		// Nobody else writes for us: the frame leaves before we return, or
+		// until the timeout.
 		while (!fOutQueue.empty()) {
 			struct pollfd descriptor = {fFD, POLLOUT, 0};
-			if (poll(&descriptor, 1, -1) < 0 && errno != EINTR)
+			int result = poll(&descriptor, 1, PollTimeout(deadline));
+			if (result < 0 && errno != EINTR)
 				return status_from_errno(errno);
+			if (result == 0) {
+				// A frame that has not started to leave is taken back; one
+				// that has must follow what it began (the next send does).
+				OutFrame& last = fOutQueue.back();
+				if (last.written > 0)
+					return B_OK;
+				for (int fd : last.fds)
+					close(fd);
+				fQueuedBytes -= last.bytes.size();
+				fOutQueue.pop_back();
+				return B_TIMED_OUT;
+			}
 			status = _WriteQueueLocked();
 			if (status != B_OK)
 				return status;
 		}
 	}
 	return B_OK;
+}
+
+void Connection::Shutdown()
+{
+	{
+		std::lock_guard<std::mutex> guard(fWriteLock);
+		fBroken = true;
+	}
+	fRoom.notify_all();
+	shutdown(fFD, SHUT_RDWR);
 }
 
 status_t Connection::Flush()

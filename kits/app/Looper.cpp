@@ -239,7 +239,9 @@ void BLooper::_DispatchOne(BMessage* message)
 	fCurrentMessage = message;
 	BMessage::Private(message).SetWasDelivered(true);
 
-	if (message->what == _QUIT_) {
+	// Only the team itself may end a looper this way; another team asks
+	// with B_QUIT_REQUESTED, which the looper may refuse.
+	if (message->what == _QUIT_ && !message->IsSourceRemote()) {
 		fQuitting = true;
 	} else {
 		BHandler* handler = _TargetOf(message);
@@ -277,6 +279,8 @@ void BLooper::_DispatchOne(BMessage* message)
 	fCurrentMessage = NULL;
 	Unlock();
 	delete message;
+	// Handled: its connection may be read again (see InboundBudget.h).
+	fQueue->FinishCurrent();
 }
 
 // #pragma mark - handlers
@@ -369,6 +373,8 @@ void BLooper::Loop()
 			continue;
 		_DispatchOne(message);
 	}
+	// A connection this looper read while idle goes back to the I/O thread.
+	MessageRouter::Default().ReleaseCurrentLink();
 	LooperQueue::SetCurrent(NULL);
 }
 

@@ -1,5 +1,6 @@
 #include "LooperQueue.h"
 
+#include "MessagePrivate.h"
 #include "MessageRouter.h"
 
 #include <errno.h>
@@ -54,14 +55,14 @@ void LooperQueue::_Wake(bool writeEvent)
 	fAvailable.notify_all();
 }
 
-bool LooperQueue::Push(BMessage* message)
+bool LooperQueue::Push(BMessage* message, InboundCharge charge)
 {
 	bool writeEvent;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		if (fClosed)
 			return false;
-		fMessages.push_back(message);
+		fMessages.push_back({message, std::move(charge)});
 		writeEvent = _NeedsWakeLocked();
 	}
 	_Wake(writeEvent);
@@ -70,12 +71,25 @@ bool LooperQueue::Push(BMessage* message)
 
 BMessage* LooperQueue::Pop()
 {
+	FinishCurrent();
 	std::unique_lock<std::mutex> guard(fLock);
 	while (true) {
 		if (!fMessages.empty()) {
-			BMessage* message = fMessages.front();
+			Entry entry = std::move(fMessages.front());
 			fMessages.pop_front();
-			return message;
+			if (entry.charge.IsCutOff()) {
+				// Its sender was cut off: nobody is answered, no work is
+				// done for it.
+				guard.unlock();
+				BMessage::Private(entry.message).SetReplyRequired(false);
+				delete entry.message;
+				entry.charge.Release();
+				guard.lock();
+				continue;
+			}
+			fCurrent = entry.message;
+			fCurrentCharge = std::move(entry.charge);
+			return entry.message;
 		}
 		if (fClosed || fInterrupted) {
 			fInterrupted = false;
@@ -92,6 +106,20 @@ BMessage* LooperQueue::Pop()
 	}
 }
 
+void LooperQueue::FinishCurrent()
+{
+	fCurrent = NULL;
+	fCurrentCharge.Release();
+}
+
+InboundCharge LooperQueue::TakeCharge(const BMessage* message)
+{
+	if (message == NULL || message != fCurrent)
+		return InboundCharge();
+	fCurrent = NULL;
+	return std::move(fCurrentCharge);
+}
+
 bool LooperQueue::IsEmpty() const
 {
 	std::lock_guard<std::mutex> guard(fLock);
@@ -100,15 +128,18 @@ bool LooperQueue::IsEmpty() const
 
 std::deque<BMessage*> LooperQueue::Close()
 {
-	std::deque<BMessage*> left;
+	std::deque<Entry> entries;
 	bool writeEvent;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fClosed = true;
-		left.swap(fMessages);
+		entries.swap(fMessages);
 		writeEvent = _NeedsWakeLocked();
 	}
 	_Wake(writeEvent);
+	std::deque<BMessage*> left;
+	for (Entry& entry : entries)
+		left.push_back(entry.message);
 	return left;
 }
 

@@ -28,8 +28,9 @@ namespace {
 
 // Answer of a team to a synchronous message for a port it no longer has.
 const uint32 kDeliveryFailed = '_DLF';
-// Bound on sends made by the router itself (B_NO_REPLY, failure answers),
-// so that a peer that stops reading cannot block the team for long.
+// Bound on sends made by the router itself (B_NO_REPLY, failure answers)
+// on threads that may wait, so that a peer that stops reading cannot block
+// the team for long (loopers and the I/O thread never wait; see SendOver).
 const bigtime_t kInternalTimeout = 1000000;
 
 struct DeliveryState {
@@ -195,12 +196,13 @@ bool MessageRouter::IsLooperAlive(port_id port)
 
 // #pragma mark - delivery
 
-status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
+status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port,
+	InboundCharge charge)
 {
 	// A looper reading its own frames needs no lookup.
 	LooperQueue* own = LooperQueue::Current();
 	if (own != NULL && own->Port() == port)
-		return own->Push(message) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
+		return own->Push(message, std::move(charge)) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
 
 	std::shared_ptr<ReplySlot> slot;
 	std::shared_ptr<LooperQueue> queue;
@@ -221,9 +223,11 @@ status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port)
 	// it. A looper that is quitting refuses the message like a port that is
 	// gone.
 	if (queue != NULL)
-		return queue->Push(message) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
+		return queue->Push(message, std::move(charge)) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
 	if (slot == NULL)
 		return B_BAD_PORT_ID;
+	// A reply slot takes one message, which waits for nobody's dispatching.
+	charge.Release();
 
 	status_t status = B_OK;
 	if (message->what == kDeliveryFailed && BMessage::Private(message).IsReply()) {
@@ -243,9 +247,9 @@ bool MessageRouter::Impl::TakeSlot(port_id port)
 	return slots.erase(port) != 0;
 }
 
-void MessageRouter::Impl::Route(BMessage* message, int32 port)
+void MessageRouter::Impl::Route(BMessage* message, int32 port, InboundCharge charge)
 {
-	if (DeliverLocal(message, port) == B_OK)
+	if (DeliverLocal(message, port, std::move(charge)) == B_OK)
 		return;
 
 	// Nobody here has that port any more. A sender that waits learns it at
@@ -305,7 +309,7 @@ std::shared_ptr<TeamLink> MessageRouter::Impl::LinkFor(team_id team)
 	Connection* raw = NULL;
 	if (Connection::Connect(path.c_str(), &raw) != B_OK)
 		return NULL;
-	auto link = std::make_shared<TeamLink>(raw);
+	std::shared_ptr<TeamLink> link = NewLink(raw);
 	if (raw->PeerPID() != team)
 		return NULL;
 
@@ -320,6 +324,13 @@ std::shared_ptr<TeamLink> MessageRouter::Impl::LinkFor(team_id team)
 	return link;
 }
 
+std::shared_ptr<TeamLink> MessageRouter::Impl::NewLink(Connection* connection)
+{
+	auto link = std::make_shared<TeamLink>(connection);
+	link->budget = std::make_shared<InboundBudget>(this, link);
+	return link;
+}
+
 void MessageRouter::Impl::DropLink(const std::shared_ptr<TeamLink>& link)
 {
 	team_id team = link->connection->PeerPID();
@@ -329,7 +340,54 @@ void MessageRouter::Impl::DropLink(const std::shared_ptr<TeamLink>& link)
 		if (found != connections.end() && found->second == link)
 			connections.erase(found);
 	}
-	FailSlotsOf(team);
+	// (A connection from this very team, as a test or fuzzer makes, says
+	// nothing about its own loopers.)
+	if (team != CurrentTeam())
+		FailSlotsOf(team);
+}
+
+void MessageRouter::Impl::CloseLink(const std::shared_ptr<TeamLink>& link, const char* reason,
+	bool cutOff)
+{
+	if (reason != NULL && !link->closed) {
+		fprintf(stderr, "messaging: closing the connection to team %d: %s\n",
+			(int)link->connection->PeerPID(), reason);
+	}
+	if (cutOff)
+		link->budget->CutOff();
+	link->connection->Shutdown();
+	Unwatch(link);
+	DropLink(link);
+}
+
+status_t MessageRouter::Impl::SendOver(const std::shared_ptr<TeamLink>& link,
+	const BMessage& message, int32 port, bigtime_t timeout)
+{
+	Connection& connection = *link->connection;
+	// What the socket does not take waits in the connection's bounded queue
+	// for the I/O thread to flush; a thread that serves others never waits
+	// for room in it.
+	// (Without the I/O thread, which the team may not run yet, the sender
+	// writes itself within its timeout.)
+	bool mayWait = !MustNotBlock() || !connection.HasFlusher();
+	status_t status = connection.SendFrame(message, port, mayWait ? timeout : 0);
+	if (status == B_OK) {
+		if (connection.WantsWrite())
+			Rearm(*link);
+		return B_OK;
+	}
+	if (status == B_WOULD_BLOCK && !mayWait) {
+		char reason[96];
+		snprintf(reason, sizeof(reason), "it does not read what it is sent (%zu bytes wait)",
+			connection.QueuedBytes());
+		CloseLink(link, reason, true);
+		return B_BAD_PORT_ID;
+	}
+	if (status == B_BUSTED_PIPE) {
+		CloseLink(link, NULL, false);
+		return B_BAD_PORT_ID;
+	}
+	return status;
 }
 
 status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
@@ -342,7 +400,11 @@ status_t MessageRouter::ForwardLocal(BMessage* message, port_id port)
 			return B_BAD_PORT_ID;
 		queue = looper->second.queue;
 	}
-	return queue->Push(message) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
+	// The message a looper forwards while it dispatches it keeps counting
+	// against the connection it came over.
+	LooperQueue* own = LooperQueue::Current();
+	InboundCharge charge = own != NULL ? own->TakeCharge(message) : InboundCharge();
+	return queue->Push(message, std::move(charge)) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
 }
 
 status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
@@ -363,8 +425,12 @@ status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 		return status;
 	}
 
+	// Asynchronous replies need the I/O thread, and so does a looper: it
+	// flushes what a peer does not read at once.
 	if (replyTo.IsValid() && replyTo.Team() == CurrentTeam())
 		StartIOThread();
+	else if (Impl::MustNotBlock())
+		fImpl->StartIOThread(false);
 	std::shared_ptr<TeamLink> link = fImpl->LinkFor(to.Team());
 	if (link == NULL)
 		return B_BAD_PORT_ID;
@@ -372,12 +438,8 @@ status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 	BMessage& outgoing = const_cast<BMessage&>(message);
 	DeliveryState saved = DeliveryState::Of(outgoing);
 	state.ApplyTo(outgoing);
-	status_t status = link->connection->SendFrame(outgoing, to.Port(), timeout);
+	status_t status = fImpl->SendOver(link, outgoing, to.Port(), timeout);
 	saved.ApplyTo(outgoing);
-	if (status == B_BUSTED_PIPE) {
-		fImpl->DropLink(link);
-		return B_BAD_PORT_ID;
-	}
 	// A looper that answers a team is likely the one it talks to next: it
 	// reads that team's frames itself while idle.
 	if (status == B_OK && isReply)
@@ -426,6 +488,8 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			delete copy;
 		}
 	} else {
+		if (Impl::MustNotBlock())
+			fImpl->StartIOThread(false);
 		link = fImpl->LinkFor(to.Team());
 		if (link == NULL)
 			status = B_BAD_PORT_ID;
@@ -433,12 +497,8 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			BMessage& outgoing = const_cast<BMessage&>(message);
 			DeliveryState saved = DeliveryState::Of(outgoing);
 			state.ApplyTo(outgoing);
-			status = link->connection->SendFrame(outgoing, to.Port(), deliveryTimeout);
+			status = fImpl->SendOver(link, outgoing, to.Port(), deliveryTimeout);
 			saved.ApplyTo(outgoing);
-			if (status == B_BUSTED_PIPE) {
-				fImpl->DropLink(link);
-				status = B_BAD_PORT_ID;
-			}
 		}
 	}
 	if (status != B_OK) {
@@ -489,7 +549,7 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			forgetSlot();
 			return B_TIMED_OUT;
 		}
-		fImpl->DropLink(link);
+		fImpl->CloseLink(link, status == B_BAD_DATA ? "bad frame" : NULL, false);
 		break;
 	}
 

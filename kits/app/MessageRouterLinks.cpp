@@ -7,9 +7,32 @@
 #include "Connection.h"
 #include "LooperQueue.h"
 
+#include <sys/epoll.h>
 #include <unistd.h>
 
 namespace BPrivate {
+
+// #pragma mark - ownership
+
+bool MessageRouter::Impl::Acquire(TeamLink& link, port_id owner)
+{
+	std::lock_guard<std::mutex> guard(link.control);
+	if (link.closed || link.owner != -1 || link.budget->IsThrottled())
+		return false;
+	link.owner = owner;
+	ArmLocked(link, EPOLL_CTL_MOD);
+	return true;
+}
+
+bool MessageRouter::Impl::Release(TeamLink& link, port_id owner)
+{
+	std::lock_guard<std::mutex> guard(link.control);
+	if (link.owner != owner)
+		return false;
+	link.owner = -1;
+	ArmLocked(link, EPOLL_CTL_MOD);
+	return true;
+}
 
 void MessageRouter::Impl::FavourCurrentLooper(const std::shared_ptr<TeamLink>& link)
 {
@@ -18,6 +41,13 @@ void MessageRouter::Impl::FavourCurrentLooper(const std::shared_ptr<TeamLink>& l
 		return;
 	port_id port = own->Port();
 	own->SetFavouredLink(link);
+	// A looper owns at most the link it favours: the one it read until now
+	// goes back to the I/O thread.
+	std::shared_ptr<TeamLink> owned = own->OwnedLink();
+	if (owned != NULL && owned != link) {
+		Release(*owned, port);
+		own->SetOwnedLink(NULL);
+	}
 	port_id previous = link->reader.exchange(port);
 	// The looper that read it until now lets it go.
 	if (previous >= 0 && previous != port)
@@ -38,12 +68,6 @@ void MessageRouter::Impl::KickLooper(port_id port, const TeamLink* link)
 		queue->Kick();
 }
 
-void MessageRouter::Impl::ReleaseLink(const std::shared_ptr<TeamLink>& link, port_id owner)
-{
-	if (link->owner.compare_exchange_strong(owner, -1) && !link->closed)
-		Arm(*link, true);
-}
-
 void MessageRouter::Impl::LeavePolling(TeamLink& link)
 {
 	link.polling = false;
@@ -54,25 +78,28 @@ void MessageRouter::Impl::LeavePolling(TeamLink& link)
 	}
 }
 
-void MessageRouter::Impl::CheckOwners()
+std::vector<std::shared_ptr<TeamLink>> MessageRouter::Impl::OwnedLinks()
 {
 	std::vector<std::shared_ptr<TeamLink>> owned;
-	{
-		std::lock_guard<std::mutex> guard(lock);
-		for (auto& entry : watched) {
-			if (entry.second->owner != -1)
-				owned.push_back(entry.second);
-		}
+	std::lock_guard<std::mutex> guard(lock);
+	for (auto& entry : watched) {
+		if (entry.second->owner != -1)
+			owned.push_back(entry.second);
 	}
+	return owned;
+}
+
+void MessageRouter::Impl::CheckOwners()
+{
 	bool active = false;
-	for (auto& link : owned) {
+	for (auto& link : OwnedLinks()) {
 		uint32 idle = link->idlePeriods;
 		bool waiting = link->polling;
 		if (!waiting && idle == link->seenIdlePeriods) {
 			// Busy for a whole tick: others' frames must not wait for it.
 			port_id owner = link->owner;
 			if (owner != -1)
-				ReleaseLink(link, owner);
+				Release(*link, owner);
 		} else if (!waiting || idle != link->seenIdlePeriods)
 			active = true;
 		link->seenIdlePeriods = idle;
@@ -80,41 +107,59 @@ void MessageRouter::Impl::CheckOwners()
 	if (active)
 		return;
 	ticking = false;
-	// An owner that left its link just now saw ticking still set.
-	for (auto& link : owned) {
-		if (link->owner != -1 && !link->polling) {
+	// An owner that stops waiting from now on finds ticking cleared and
+	// wakes us; one that stopped before is seen here. Every link is looked
+	// at again, not only those owned above: one may have been taken since.
+	for (auto& link : OwnedLinks()) {
+		if (!link->polling) {
 			ticking = true;
 			return;
 		}
 	}
 }
 
+// #pragma mark - reading while idle
+
 bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 {
 	std::shared_ptr<TeamLink> link = queue->FavouredLink();
 	port_id port = queue->Port();
-	if (link == NULL || link->closed || !queue->CanPoll())
+	// A looper owns at most the link it favours.
+	std::shared_ptr<TeamLink> owned = queue->OwnedLink();
+	if (owned != NULL && owned != link) {
+		fImpl->Release(*owned, port);
+		queue->SetOwnedLink(NULL);
+	}
+	if (link == NULL || link->closed || !fImpl->ioRunning || !queue->CanPoll())
 		return false;
 	if (link->owner != port) {
 		if (link->reader != port)
 			return false;
-		if (!fImpl->ioRunning)
-			return false;
-		port_id none = -1;
-		if (!link->owner.compare_exchange_strong(none, port))
+		// Counted before it is taken, so that a tick does not take it
+		// straight back as if its owner had been busy.
+		link->idlePeriods++;
+		if (!fImpl->Acquire(*link, port))
 			return false;
 		if (queue->WatchConnection(link->connection->FD(), link) != B_OK) {
-			fImpl->ReleaseLink(link, port);
+			fImpl->Release(*link, port);
 			return false;
 		}
-		fImpl->Arm(*link, false);
+		queue->SetOwnedLink(link);
 	}
 
 	bool open = true;
 	bool failed = false;
 	link->idlePeriods++;
 	link->polling = true;
-	while (link->owner == port && link->reader == port && queue->BeginPolling()) {
+	{
+		// Frames that a throttled read left in the connection's buffer: the
+		// socket may have nothing more to say about them.
+		std::lock_guard<std::mutex> reading(link->reading);
+		if (link->connection->HasFrame())
+			open = fImpl->ReadLink(link);
+	}
+	while (open && link->owner == port && link->reader == port
+		&& !link->budget->IsThrottled() && queue->BeginPolling()) {
 		bool woken, readable;
 		status_t status = queue->Wait(&woken, &readable);
 		queue->EndPolling(woken);
@@ -127,21 +172,27 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 		if (readable) {
 			std::lock_guard<std::mutex> reading(link->reading);
 			open = fImpl->ReadLink(link);
-			if (!open)
-				break;
 		}
 	}
 	fImpl->LeavePolling(*link);
+	if (!open) {
+		queue->SetOwnedLink(NULL);
+		return true;
+	}
 	if (failed) {
 		// Waits as usual from now on, leaving the link to the I/O thread.
-		fImpl->ReleaseLink(link, port);
+		fImpl->Release(*link, port);
+		queue->SetOwnedLink(NULL);
 		return false;
 	}
-	if (open && link->owner == port && link->reader != port) {
-		// Another looper answered over it meanwhile: that one reads it now.
-		fImpl->ReleaseLink(link, port);
+	if (link->owner == port && (link->reader != port || link->budget->IsThrottled())) {
+		// Another looper answered over it meanwhile (that one reads it
+		// now), or its budget stops the reading until its messages drain
+		// (the I/O thread resumes it).
+		fImpl->Release(*link, port);
+		queue->SetOwnedLink(NULL);
 		port_id reader = link->reader;
-		if (reader >= 0)
+		if (reader >= 0 && reader != port)
 			fImpl->KickLooper(reader, link.get());
 	}
 	return true;
@@ -152,9 +203,11 @@ void MessageRouter::ReleaseCurrentLink()
 	LooperQueue* own = LooperQueue::Current();
 	if (own == NULL)
 		return;
-	std::shared_ptr<TeamLink> link = own->FavouredLink();
-	if (link != NULL && link->owner == own->Port())
-		fImpl->ReleaseLink(link, own->Port());
+	std::shared_ptr<TeamLink> link = own->OwnedLink();
+	if (link != NULL) {
+		fImpl->Release(*link, own->Port());
+		own->SetOwnedLink(NULL);
+	}
 }
 
 }  // namespace BPrivate

@@ -1,14 +1,19 @@
 // Frames over one connection when the socket fills up: whatever part of a
-// frame the socket took, the rest follows it, and no frame overtakes another.
+// frame the socket took, the rest follows it, and no frame overtakes another;
+// a sender waits for a peer only as long as it said, or until the end.
 
 #include <Message.h>
 
 #include "Connection.h"
+#include "TestSession.h"
+
+#include <OS.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -116,4 +121,77 @@ TEST(ConnectionTest, ASenderWithoutFlusherWaitsUntilItsFramesLeft)
 	sender.join();
 	ASSERT_EQ(kFrames, next);
 	EXPECT_EQ(0u, pair.writer->QueuedBytes());
+}
+
+TEST(ConnectionTest, ASendToAPeerThatReadsNothingEndsWithinItsTimeout)
+{
+	// Without a flusher the sender writes itself; a peer that never reads
+	// leaves it waiting only as long as it said.
+	Pair pair = Connected();
+	std::atomic<status_t> last{B_OK};
+	std::atomic<int32> sent{0};
+	std::atomic<bool> done{false};
+	std::thread sender([&] {
+		for (int32 i = 0; i < kFrames && last == B_OK; i++) {
+			last = pair.writer->SendFrame(Numbered(i * 50), 3, 100000);
+			if (last == B_OK)
+				sent++;
+		}
+		done = true;
+	});
+	bool ended = testing_support::WaitUntil([&] { return done.load(); },
+		std::chrono::milliseconds(20000));
+	if (!ended)
+		pair.reader.reset();
+	sender.join();
+	ASSERT_TRUE(ended) << "the sender waits for ever";
+	EXPECT_EQ(B_TIMED_OUT, last.load());
+
+	// The frame that timed out was taken back; one that had started to
+	// leave follows whole once the writer writes again.
+	int32 next = 0;
+	for (int32 idle = 0; idle < 100; idle++) {
+		ASSERT_EQ(B_OK, pair.writer->Flush());
+		ASSERT_EQ(B_OK, pair.reader->ReadAvailable());
+		BMessage message;
+		while (pair.reader->NextFrame(&message, NULL) == B_OK) {
+			ExpectNumbered(message, next++ * 50);
+			idle = 0;
+		}
+	}
+	EXPECT_EQ(sent.load(), next);
+	EXPECT_EQ(0u, pair.writer->QueuedBytes());
+}
+
+TEST(ConnectionTest, ShutdownEndsASenderWaitingForRoomAtOnce)
+{
+	// A server's queue, full, with a sender that waits for room without a
+	// timeout: a shutdown from another thread ends that wait.
+	Pair pair = Connected();
+	pair.writer->SetHasFlusher(true);
+	pair.writer->SetQueueLimit(300000);
+	std::atomic<status_t> last{B_OK};
+	std::atomic<bool> done{false};
+	std::thread sender([&] {
+		for (int32 i = 0; i < kFrames && last == B_OK; i++)
+			last = pair.writer->SendFrame(Numbered(i * 50), 3, B_INFINITE_TIMEOUT);
+		done = true;
+	});
+	ASSERT_TRUE(testing_support::WaitUntil([&] { return pair.writer->QueuedBytes() > 0; }));
+	snooze(20000);
+	EXPECT_FALSE(done.load());
+	pair.writer->Shutdown();
+	bool ended = testing_support::WaitUntil([&] { return done.load(); },
+		std::chrono::milliseconds(5000));
+	if (!ended)
+		pair.reader.reset();
+	sender.join();
+	ASSERT_TRUE(ended);
+	EXPECT_EQ(B_BUSTED_PIPE, last.load());
+	// The peer reads what had left, then the end.
+	status_t status;
+	BMessage message;
+	while ((status = pair.reader->WaitForFrame(&message, NULL, NULL, 1000000)) == B_OK) {
+	}
+	EXPECT_EQ(B_BUSTED_PIPE, status);
 }

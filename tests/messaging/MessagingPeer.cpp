@@ -1,10 +1,13 @@
 // A test team: an application with handlers that answer, ignore, hold or
-// bounce messages, and a window-like looper for the scripting tests.
+// bounce messages, and window-like loopers for the scripting tests.
 //
-// messaging_peer <signature>
-// Prints "ready <pid>" once it runs. Commands (message codes) to its
-// application's preferred handler:
+// messaging_peer <signature> [<windows>]
+// Prints "ready <pid>" once it runs. Besides "Other" and "Desktop" it runs
+// that many more window-like loopers, "Window 1" ... (none by default).
+// Commands (message codes) to its application's preferred handler:
 //   'ECHO' replies with a copy of the message and "team" = its own team
+//          (its windows answer it too, adding "looper" = their title)
+//   'NAP ' holds the looper for "ms" milliseconds, then answers as 'ECHO'
 //   'IGNR' drops the message unanswered
 //   'HANG' holds the application thread for 60 s, answering nothing
 //   'LATE' keeps the message and answers it from another thread 50 ms later
@@ -23,7 +26,11 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,10 +64,32 @@ private:
 	BHandler* fShelf;
 };
 
+// Answers 'ECHO' and 'NAP ' (see above); false for other messages.
+bool AnswerEcho(BMessage* message, const char* looper)
+{
+	if (message->what != 'ECHO' && message->what != 'NAP ')
+		return false;
+	if (message->what == 'NAP ')
+		snooze((bigtime_t)message->FindInt32("ms") * 1000);
+	BMessage reply(*message);
+	reply.what = B_REPLY;
+	reply.AddInt32("team", (int32)getpid());
+	if (looper != NULL)
+		reply.AddString("looper", looper);
+	message->SendReply(&reply);
+	return true;
+}
+
 // Stands for a window: "View" by name leads to the handler of that name.
 class WindowLooper : public BLooper {
 public:
 	WindowLooper(const char* title) : BLooper(title) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (!AnswerEcho(message, Name()))
+			BLooper::MessageReceived(message);
+	}
 
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
 		int32 what, const char* property) override
@@ -82,11 +111,16 @@ public:
 
 class PeerApp : public BApplication {
 public:
-	PeerApp(const char* signature) : BApplication(signature) {}
+	PeerApp(const char* signature, int windows)
+		: BApplication(signature), fWindows(windows) {}
 
 	void ReadyToRun() override
 	{
-		for (const char* title : {"Other", "Desktop"}) {
+		std::vector<std::string> titles = {"Other", "Desktop"};
+		for (int i = 1; i <= fWindows; i++)
+			titles.push_back("Window " + std::to_string(i));
+		for (const std::string& name : titles) {
+			const char* title = name.c_str();
 			WindowLooper* window = new WindowLooper(title);
 			BHandler* shelf = new BHandler("shelf");
 			window->AddHandler(shelf);
@@ -101,13 +135,10 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
-			case 'ECHO': {
-				BMessage reply(*message);
-				reply.what = B_REPLY;
-				reply.AddInt32("team", (int32)getpid());
-				message->SendReply(&reply);
+			case 'ECHO':
+			case 'NAP ':
+				AnswerEcho(message, NULL);
 				break;
-			}
 			case 'IGNR':
 				break;
 			case 'HANG':
@@ -147,6 +178,9 @@ public:
 				BApplication::MessageReceived(message);
 		}
 	}
+
+private:
+	int fWindows;
 };
 
 }  // namespace
@@ -157,7 +191,7 @@ int main(int argc, char** argv)
 		fprintf(stderr, "usage: messaging_peer <signature>\n");
 		return 2;
 	}
-	PeerApp* app = new PeerApp(argv[1]);
+	PeerApp* app = new PeerApp(argv[1], argc > 2 ? atoi(argv[2]) : 0);
 	if (app->InitCheck() != B_OK)
 		return 1;
 	app->Run();

@@ -211,6 +211,90 @@ TEST_F(RemoteMessagingTest, AMessageForALooperThatQuitFailsAtOnce)
 	EXPECT_EQ(reply.what, (uint32)B_REPLY);
 }
 
+TEST_F(RemoteMessagingTest, ALooperNeverWaitsForAPeerThatStopsReading)
+{
+	// This team runs the I/O thread, as every application does.
+	BPrivate::MessageRouter::Default().StartIOThread();
+	// The peer's application hangs: its team reads no more than its budget
+	// for that looper, so what we send piles up on our side.
+	BMessenger peer = Peer();
+	ASSERT_EQ(peer.SendMessage('HANG'), B_OK);
+
+	// Meanwhile a thread waits for an answer from that team.
+	std::atomic<status_t> waited{B_OK};
+	std::atomic<bool> answered{false};
+	std::thread waiter([&] {
+		BMessage ignored('IGNR');
+		BMessage reply;
+		waited = peer.SendMessage(&ignored, &reply);
+		answered = true;
+	});
+
+	// A looper sends far more than the peer takes, without a timeout.
+	struct Sender : BLooper {
+		BMessenger to;
+		std::atomic<int32> sent{0};
+		std::atomic<status_t> last{B_OK};
+		std::atomic<bool> done{false};
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what != 'SEND') {
+				BLooper::MessageReceived(message);
+				return;
+			}
+			BMessage big('ECHO');
+			big.AddString("text", std::string(200000, 'z').c_str());
+			for (int32 i = 0; i < 200; i++) {
+				last = to.SendMessage(&big, (BHandler*)NULL, B_INFINITE_TIMEOUT);
+				if (last != B_OK)
+					break;
+				sent++;
+			}
+			done = true;
+		}
+	};
+	Sender* sender = new Sender();
+	sender->to = peer;
+	sender->Run();
+	ASSERT_EQ(sender->PostMessage('SEND'), B_OK);
+
+	// The looper gives up on the peer instead of waiting for it: the peer is
+	// cut off, and whoever waits on it learns it at once.
+	bool done = WaitUntil([&] { return sender->done.load(); }, std::chrono::milliseconds(20000));
+	EXPECT_TRUE(done) << "the looper waits for the peer, after " << sender->sent.load();
+	EXPECT_EQ(sender->last.load(), B_BAD_PORT_ID) << "sent " << sender->sent.load();
+	EXPECT_LT(sender->sent.load(), 200);
+	bool ended = WaitUntil([&] { return answered.load(); }, std::chrono::milliseconds(5000));
+	if (ended)
+		waiter.join();
+	else
+		waiter.detach();
+	EXPECT_TRUE(ended) << "the thread still waits for the peer that was cut off";
+	EXPECT_EQ(waited.load(), B_BAD_PORT_ID);
+
+	if (done) {
+		sender->Lock();
+		sender->Quit();
+	}
+}
+
+TEST_F(RemoteMessagingTest, AnotherTeamCannotEndALooperWithTheInternalQuit)
+{
+	BMessage query(B_GET_PROPERTY);
+	query.AddSpecifier("Messenger");
+	query.AddSpecifier("Window", "Other");
+	BMessage reply;
+	ASSERT_EQ(Peer().SendMessage(&query, &reply), B_OK);
+	BMessenger window;
+	ASSERT_EQ(reply.FindMessenger("result", &window), B_OK);
+
+	// The kits' own message that ends a loop at once, without asking.
+	ASSERT_EQ(window.SendMessage(_QUIT_), B_OK);
+	BMessage echo('ECHO');
+	ASSERT_EQ(window.SendMessage(&echo, &reply, 5000000, 5000000), B_OK);
+	EXPECT_STREQ(reply.FindString("looper"), "Other");
+}
+
 TEST_F(RemoteMessagingTest, ScriptingErrorsAreAnswered)
 {
 	struct Case {

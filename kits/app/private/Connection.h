@@ -12,11 +12,13 @@
 // B_WOULD_BLOCK); writing is thread-safe: QueueFrame writes what the socket
 // takes at once and keeps the rest in a bounded queue that Flush writes when
 // the socket is writable again (WantsWrite tells whether to wait for that).
+// Shutdown ends the connection for both sides from any thread.
 #ifndef _CONNECTION_H
 #define _CONNECTION_H
 
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -46,10 +48,13 @@ public:
 	// Bytes that may wait in the outgoing queue (8 MiB by default).
 	void SetQueueLimit(size_t bytes) { fQueueLimit = bytes; }
 
-	// Reads what the socket holds. B_OK when something was read or nothing
-	// was there; B_BUSTED_PIPE when the peer closed the connection; another
-	// error when the socket failed. After an error, frames read before it
-	// can still be taken with NextFrame. Reader thread only.
+	// Reads what the socket holds, one turn: it stops once a complete frame
+	// is buffered and a chunk (64 KiB) more was read, so that a peer that
+	// keeps writing cannot keep its reader, and the unread rest waits in the
+	// socket. B_OK when something was read or nothing was there;
+	// B_BUSTED_PIPE when the peer closed the connection; another error when
+	// the socket failed. After an error, frames read before it can still be
+	// taken with NextFrame. Reader thread only.
 	status_t ReadAvailable();
 	// The next complete frame, if one has been read: B_OK with the message,
 	// its port and its descriptors (which the caller then owns; without a
@@ -61,6 +66,9 @@ public:
 	// Whether NextFrame has something to say: a complete frame, or a header
 	// that is not valid. Reader thread only.
 	bool HasFrame() const;
+	// The payload length that the next frame's header announces, once the
+	// header has been read (0 before). Reader thread only.
+	size_t NextFrameLength() const;
 	// Reads until a frame is complete or the timeout passes (sleeping in the
 	// read without a timeout, in poll() with one);
 	// for a thread that owns reading and wants to block. B_TIMED_OUT,
@@ -78,7 +86,10 @@ public:
 	// As QueueFrame, but waits up to timeout for room in the queue (for the
 	// kits' senders, which may block; servers use QueueFrame). Needs someone
 	// to call Flush when the socket becomes writable, or writes itself when
-	// no such flusher is announced (see SetHasFlusher).
+	// no such flusher is announced (see SetHasFlusher): then it returns once
+	// the frame has left, or B_TIMED_OUT when it could not start to leave
+	// before the timeout (nothing is sent; a frame that has started to leave
+	// stays queued and leaves with the next send, B_OK).
 	status_t SendFrame(const BMessage& message, int32 port, bigtime_t timeout,
 		const int* fds = NULL, int fdCount = 0);
 	// Writes queued bytes. B_OK (even if some remain), or B_BUSTED_PIPE.
@@ -86,8 +97,15 @@ public:
 	bool WantsWrite() const;
 	size_t QueuedBytes() const;
 	// Tells SendFrame whether another thread (an event loop) flushes the
-	// queue on writability. Without one, SendFrame writes itself.
+	// queue on writability. Without one, SendFrame writes itself. Any
+	// thread.
 	void SetHasFlusher(bool hasFlusher) { fHasFlusher = hasFlusher; }
+	bool HasFlusher() const { return fHasFlusher; }
+	// Ends the connection for both sides: the peer reads its end, a sender
+	// waiting for room returns B_BUSTED_PIPE at once, and so does every
+	// later send; our reader reads the end once it has taken what came
+	// before. Any thread.
+	void Shutdown();
 
 	// Connects to the socket at path. B_OK and a new connection, or the
 	// status of the failure (B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED ...).
@@ -111,7 +129,7 @@ private:
 	pid_t fPeerPID;
 	size_t fFrameLimit;
 	size_t fQueueLimit;
-	bool fHasFlusher;
+	std::atomic<bool> fHasFlusher;
 
 	// Reading.
 	std::unique_ptr<char[]> fInBuffer;  // fInStart..fInEnd hold unread bytes

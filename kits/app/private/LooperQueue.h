@@ -1,5 +1,7 @@
 // The message queue of a looper: filled by any thread, emptied by the
-// looper's thread. Owns the messages it holds.
+// looper's thread. Owns the messages it holds, and the budget charge of each
+// that came over a connection (see InboundBudget.h): the looper holds the
+// charge of the message it dispatches until FinishCurrent.
 //
 // While its queue is empty, the looper's thread may read a connection to
 // another team itself (see MessageRouter::ReadWhileIdle), so that a frame
@@ -11,6 +13,8 @@
 #define _LOOPER_QUEUE_H
 
 #include <Message.h>
+
+#include "InboundBudget.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -34,14 +38,23 @@ public:
 	void SetPort(port_id port) { fPort = port; }
 	port_id Port() const { return fPort; }
 
-	// Takes ownership. False (and the message not taken) once closed.
-	bool Push(BMessage* message);
-	// Blocks until a message comes or the queue closes (NULL then). Looper
-	// thread only.
+	// Takes ownership of the message and its charge. False (and the
+	// message not taken, its charge released) once closed.
+	bool Push(BMessage* message, InboundCharge charge = InboundCharge());
+	// Blocks until a message comes or the queue closes (NULL then). The
+	// message's charge is held until FinishCurrent (or the next Pop).
+	// Messages from a connection that was cut off are dropped unanswered
+	// here. Looper thread only.
 	BMessage* Pop();
+	// The looper has dispatched the message Pop returned: releases its
+	// charge. Looper thread only.
+	void FinishCurrent();
+	// The charge of the message being dispatched, if that is the message
+	// (for a looper that forwards it to another queue). Looper thread only.
+	InboundCharge TakeCharge(const BMessage* message);
 	bool IsEmpty() const;
 	// Wakes the reader and refuses new messages; returns what was queued,
-	// for the caller to delete.
+	// for the caller to delete (their charges are released).
 	std::deque<BMessage*> Close();
 	// Wakes a reader blocked in Pop without a message (it returns NULL).
 	void Interrupt();
@@ -59,6 +72,11 @@ public:
 	void SetFavouredLink(const std::shared_ptr<TeamLink>& link);
 	std::shared_ptr<TeamLink> FavouredLink() const;
 	bool IsFavouredLink(const TeamLink* link) const;
+	// The link this looper took to read while idle (it may have been taken
+	// back since); the router keeps it to at most the favoured one. Looper
+	// thread only.
+	void SetOwnedLink(const std::shared_ptr<TeamLink>& link) { fOwned = link; }
+	std::shared_ptr<TeamLink> OwnedLink() const { return fOwned.lock(); }
 
 	// For the thread reading a connection on the queue's behalf: true, with
 	// the queue marked as polled, when nothing is queued and nothing asks
@@ -82,9 +100,18 @@ private:
 	bool _NeedsWakeLocked();
 	void _Wake(bool writeEvent);
 
+	struct Entry {
+		BMessage* message;
+		InboundCharge charge;
+	};
+
 	mutable std::mutex fLock;
 	std::condition_variable fAvailable;
-	std::deque<BMessage*> fMessages;
+	std::deque<Entry> fMessages;
+	// Looper thread only: the message being dispatched and its charge.
+	const BMessage* fCurrent = NULL;
+	InboundCharge fCurrentCharge;
+	std::weak_ptr<TeamLink> fOwned;
 	port_id fPort = -1;
 	bool fClosed = false;
 	bool fInterrupted = false;

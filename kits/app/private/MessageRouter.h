@@ -7,11 +7,16 @@
 // Ports and tokens are only meaningful in their team.
 //
 // Incoming frames are read by an I/O thread, started when the team publishes
-// an application or expects asynchronous replies, except for a connection
-// that an idle looper reads itself: the looper that last answered over it,
-// so that the next question reaches it without waking another thread. A
-// team without an I/O thread (a shell command) reads its replies on the
-// waiting thread itself.
+// an application, expects asynchronous replies or sends from a looper,
+// except for a connection that an idle looper reads itself: the looper that
+// last answered over it, so that the next question reaches it without waking
+// another thread. A team without an I/O thread (a shell command) reads its
+// replies on the waiting thread itself.
+//
+// Only the offender pays: a connection is read only as fast as its messages
+// are handled (InboundBudget.h), and with the I/O thread running no looper
+// and not the I/O thread itself ever waits for a peer's socket; a peer that
+// leaves too much unread is cut off (see TeamLink in MessageRouterImpl.h).
 //
 // Thread-safe; a process has one router (Default()), never destroyed.
 #ifndef _MESSAGE_ROUTER_H
@@ -80,13 +85,15 @@ public:
 
 	// For a looper's thread whose queue is empty: reads the connection
 	// that the looper last answered over, routing its frames, until the
-	// queue has a message, is interrupted, closed or kicked, or another
-	// looper answers over that connection; the looper keeps reading it
-	// after what it dispatches meanwhile. False at once when there is
-	// nothing for it to read (then the thread waits as usual).
+	// queue has a message, is interrupted, closed or kicked, another
+	// looper answers over that connection, or its budget stops the
+	// reading; the looper keeps reading it after what it dispatches
+	// meanwhile. False at once when there is nothing for it to read (then
+	// the thread waits as usual, and is kicked when that changes).
 	bool ReadWhileIdle(LooperQueue* queue);
 	// Gives back the link that the looper on the calling thread reads, if
-	// any, before that thread blocks for something that may come over it.
+	// any: before that thread blocks for something that may come over it,
+	// and when its loop ends.
 	void ReleaseCurrentLink();
 
 	class Impl;
