@@ -25,12 +25,13 @@ packages=(
 	sway swaybg grim wtype
 	# The x11 backend: xcb with its extensions, the EWMH and ICCCM helpers,
 	# xkbcommon for the X keyboard.
-	libxcb-shm0-dev libxcb-shape0-dev libxcb-xkb-dev libxcb-ewmh-dev libxcb-icccm4-dev
+	libxcb-shm0-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-xkb-dev
+	libxcb-ewmh-dev libxcb-icccm4-dev
 	libxkbcommon-x11-dev
 	# The tests of the x11 backend on a real X11 desktop: Openbox on Xvfb,
 	# with and without a compositor, hsetroot for the root pixmap, xdotool
-	# for input.
-	openbox xdotool hsetroot picom xcompmgr
+	# for input, xrandr to take an output away.
+	openbox xdotool hsetroot picom xcompmgr x11-xserver-utils
 )
 
 missing=()

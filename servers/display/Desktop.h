@@ -99,6 +99,10 @@ public:
 	// The outer desktop switched to the workspace: the server follows.
 	// B_BAD_INDEX outside 0 .. 31.
 	status_t FollowWorkspace(int32 workspace, bigtime_t when);
+	// What lies under the windows on the outer desktop changed: the desktop
+	// windows of the current workspace hear DS_DESKTOP_COLOR_CHANGED, as
+	// they paint what shows there.
+	void UnderlayChanged(bigtime_t when);
 	rgb_color DesktopColor(int32 workspace) const;
 	// makeDefault saves the colour in the settings; otherwise it holds for
 	// this session only, and later saves keep the workspace's saved colour.

@@ -1,11 +1,16 @@
 #include "X11Backend.h"
 
 #include "X11Input.h"
+#include "X11Outputs.h"
+#include "X11RootBackground.h"
+#include "X11Stacking.h"
 #include "X11Window.h"
 #include "X11Workspaces.h"
 
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -42,8 +47,11 @@ X11Backend::X11Backend()
 	fShape(false),
 	fCompositor(false),
 	fWindowManagerMoves(false),
+	fWindowManagerStacks(false),
 	fShmEvent(0),
 	fXkbEvent(0),
+	fRandrEvent(0),
+	fXfixesEvent(0),
 	fLastTime(XCB_CURRENT_TIME),
 	fEpoll(-1),
 	fWake(-1),
@@ -63,6 +71,9 @@ X11Backend::~X11Backend()
 	fSurfaces.clear();
 	fInput.reset();
 	fWorkspaces.reset();
+	fStacking.reset();
+	fRootBackground.reset();
+	fOutputs.reset();
 	for (xcb_generic_event_t* event : fPending)
 		free(event);
 	if (fConnection != NULL) {
@@ -186,10 +197,16 @@ X11Backend::_CheckWindowManager()
 			"the server puts them\n");
 		return;
 	}
+	bool stackingList = false, restack = false;
 	for (uint32 i = 0; i < supported.atoms_len; i++) {
 		if (supported.atoms[i] == fEwmh._NET_WM_MOVERESIZE)
 			fWindowManagerMoves = true;
+		else if (supported.atoms[i] == fEwmh._NET_CLIENT_LIST_STACKING)
+			stackingList = true;
+		else if (supported.atoms[i] == fEwmh._NET_RESTACK_WINDOW)
+			restack = true;
 	}
+	fWindowManagerStacks = stackingList && restack;
 	xcb_ewmh_get_atoms_reply_wipe(&supported);
 }
 
@@ -227,6 +244,8 @@ X11Backend::Init(const BackendOptions& options)
 	fRoot = screen->root;
 	xcb_prefetch_extension_data(fConnection, &xcb_shm_id);
 	xcb_prefetch_extension_data(fConnection, &xcb_shape_id);
+	xcb_prefetch_extension_data(fConnection, &xcb_randr_id);
+	xcb_prefetch_extension_data(fConnection, &xcb_xfixes_id);
 	status_t status = _CheckVisuals(screen);
 	if (status != B_OK)
 		return status;
@@ -251,11 +270,21 @@ X11Backend::Init(const BackendOptions& options)
 		XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &leaderEvents);
 	static const char kName[] = "desknote";
 	xcb_ewmh_set_wm_name(&fEwmh, fLeader, sizeof(kName) - 1, kName);
-	uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+	// In notes mode the windows on the root tell how the notes lie.
+	uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+		| (fMode == PRESENT_NOTES ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
 	xcb_change_window_attributes(fConnection, fRoot, XCB_CW_EVENT_MASK, &rootEvents);
 
 	_CheckWindowManager();
 	_CheckCompositor();
+	_WatchCompositor();
+	if (fMode == PRESENT_NOTES) {
+		fStacking.reset(new X11Stacking(*this));
+		fRootBackground.reset(new X11RootBackground(*this));
+		fRootBackground->Read();
+		fOutputs.reset(new X11Outputs(*this));
+		fOutputs->Init(&fRandrEvent);
+	}
 	fWorkspaces.reset(new X11Workspaces(*this));
 	if (fWorkspaces->Init()) {
 		// The server starts on the desktop shown.
@@ -298,6 +327,116 @@ WorkspaceKeeper*
 X11Backend::Workspaces()
 {
 	return fWorkspaces.get();
+}
+
+
+Backend::underlay
+X11Backend::DrawUnderlay(pixman_image_t* target, int32 x, int32 y, const IntRect& rect)
+{
+	if (HasRealAlpha())
+		return UNDERLAY_BLENDED;
+	if (fRootBackground != NULL && fRootBackground->Draw(target, x, y, rect))
+		return UNDERLAY_DRAWN;
+	return UNDERLAY_UNKNOWN;
+}
+
+
+void
+X11Backend::_WatchCompositor()
+{
+	// XFixes tells when the selection a compositor holds changes hands.
+	const xcb_query_extension_reply_t* extension = xcb_get_extension_data(fConnection,
+		&xcb_xfixes_id);
+	if (extension == NULL || !extension->present)
+		return;
+	xcb_xfixes_query_version_reply_t* version = xcb_xfixes_query_version_reply(fConnection,
+		xcb_xfixes_query_version(fConnection, 5, 0), NULL);
+	bool usable = version != NULL && version->major_version >= 1;
+	free(version);
+	if (!usable)
+		return;
+	fXfixesEvent = extension->first_event;
+	xcb_xfixes_select_selection_input(fConnection, fLeader,
+		fEwmh._NET_WM_CM_Sn[fScreenNumber],
+		XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+			| XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+			| XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+}
+
+
+void
+X11Backend::_CompositorChanged()
+{
+	bool before = HasRealAlpha();
+	_CheckCompositor();
+	if (HasRealAlpha() == before)
+		return;
+	fprintf(stderr, "display_server: %s\n", fCompositor ? "a compositor runs: notes blend "
+		"for real" : "the compositor went: notes show a copy of the root window's background");
+	// A note's visual follows; what lies under it changed for the desktop.
+	for (const auto& entry : fSurfaces) {
+		if (entry.second->Spec().role == SURFACE_NOTE)
+			entry.second->Rebuild();
+	}
+	InputEvent changed;
+	changed.type = INPUT_UNDERLAY_CHANGED;
+	fQueued.push_back(changed);
+	if (fStacking != NULL)
+		fStacking->Check();
+}
+
+
+void
+X11Backend::_ShowNotesOnOutputs()
+{
+	if (fOutputs == NULL)
+		return;
+	for (const auto& entry : fSurfaces) {
+		X11Window* window = entry.second.get();
+		if (window->Spec().role == SURFACE_NOTE)
+			window->SetShown(fOutputs->Shows(window->Spec().frame));
+	}
+}
+
+
+bool
+X11Backend::IsNote(xcb_window_t window) const
+{
+	X11Window* surface = SurfaceFor(window);
+	return surface != NULL && surface->Spec().role == SURFACE_NOTE && surface->IsShown();
+}
+
+
+bool
+X11Backend::HasNotes() const
+{
+	for (const auto& entry : fSurfaces) {
+		if (entry.second->Spec().role == SURFACE_NOTE && entry.second->IsShown())
+			return true;
+	}
+	return false;
+}
+
+
+int32
+X11Backend::CountRestacks() const
+{
+	return fStacking != NULL ? fStacking->CountRestacks() : 0;
+}
+
+
+void
+X11Backend::_RootChildConfigured(const xcb_configure_notify_event_t* event)
+{
+	// A move keeps the window its place in the stacking; only a restack
+	// (another window above it) may bury a note.
+	if (fStacking == NULL || SurfaceFor(event->window) != NULL)
+		return;
+	auto found = fAbove.find(event->window);
+	bool restacked = found == fAbove.end() || found->second != event->above_sibling;
+	fAbove[event->window] = event->above_sibling;
+	if (restacked)
+		fStacking->Check();
 }
 
 
@@ -409,6 +548,16 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 		fInput->HandleXkbEvent(event);
 		return;
 	}
+	if (fXfixesEvent != 0 && type == fXfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+		_CompositorChanged();
+		return;
+	}
+	if (fRandrEvent != 0 && (type == fRandrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY
+			|| type == fRandrEvent + XCB_RANDR_NOTIFY)) {
+		if (fOutputs->HandleEvent(event))
+			_ShowNotesOnOutputs();
+		return;
+	}
 	switch (type) {
 		case XCB_EXPOSE: {
 			const xcb_expose_event_t* expose = (const xcb_expose_event_t*)event;
@@ -421,6 +570,10 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 		case XCB_CONFIGURE_NOTIFY: {
 			const xcb_configure_notify_event_t* configure
 				= (const xcb_configure_notify_event_t*)event;
+			if (configure->event == fRoot && configure->window != fRoot) {
+				_RootChildConfigured(configure);
+				break;
+			}
 			X11Window* window = SurfaceFor(configure->window);
 			int32 left, top;
 			if (window != NULL && window->Configured(configure, &left, &top)) {
@@ -433,6 +586,16 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			}
 			break;
 		}
+		case XCB_MAP_NOTIFY:
+			// A window shown on the root may be a desktop window over the notes.
+			if (fStacking != NULL && ((const xcb_map_notify_event_t*)event)->event == fRoot
+				&& SurfaceFor(((const xcb_map_notify_event_t*)event)->window) == NULL)
+				fStacking->Check();
+			break;
+		case XCB_DESTROY_NOTIFY:
+			if (((const xcb_destroy_notify_event_t*)event)->event == fRoot)
+				fAbove.erase(((const xcb_destroy_notify_event_t*)event)->window);
+			break;
 		case XCB_REPARENT_NOTIFY: {
 			const xcb_reparent_notify_event_t* reparent
 				= (const xcb_reparent_notify_event_t*)event;
@@ -457,14 +620,24 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			const xcb_property_notify_event_t* property
 				= (const xcb_property_notify_event_t*)event;
 			fLastTime = property->time;
+			if (property->window != fRoot)
+				break;
 			int32 workspace;
-			if (property->window == fRoot && fWorkspaces != NULL
-				&& fWorkspaces->PropertyChanged(property->atom, &workspace)) {
+			if (fWorkspaces != NULL && fWorkspaces->PropertyChanged(property->atom, &workspace)) {
 				InputEvent switched;
 				switched.type = INPUT_WORKSPACE;
 				switched.workspace = workspace;
 				events->push_back(switched);
-			}
+			} else if (fRootBackground != NULL
+				&& fRootBackground->PropertyChanged(property->atom)) {
+				// The wallpaper changed: what notes show of it follows.
+				if (!HasRealAlpha()) {
+					InputEvent changed;
+					changed.type = INPUT_UNDERLAY_CHANGED;
+					events->push_back(changed);
+				}
+			} else if (fStacking != NULL)
+				fStacking->PropertyChanged(property->atom);
 			break;
 		}
 		default:
@@ -499,10 +672,14 @@ X11Backend::MapSurface(int32 id, const SurfaceSpec& spec)
 		return B_ERROR;
 	fSurfaces.erase(id);
 	std::unique_ptr<X11Window> window(new X11Window(*this, id, spec));
+	if (spec.role == SURFACE_NOTE && fOutputs != NULL)
+		window->SetShown(fOutputs->Shows(spec.frame));
 	status_t status = window->Init();
 	if (status != B_OK)
 		return status;
 	fSurfaces[id] = std::move(window);
+	if (spec.role == SURFACE_NOTE && fStacking != NULL)
+		fStacking->Check();
 	Flush();
 	return B_OK;
 }
@@ -520,6 +697,8 @@ X11Backend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 		return;
 	}
 	window->Configure(spec);
+	if (spec.role == SURFACE_NOTE && fOutputs != NULL)
+		window->SetShown(fOutputs->Shows(spec.frame));
 	Flush();
 }
 

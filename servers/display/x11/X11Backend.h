@@ -26,6 +26,9 @@
 #include <vector>
 
 class X11Input;
+class X11Outputs;
+class X11RootBackground;
+class X11Stacking;
 class X11Window;
 class X11Workspaces;
 
@@ -55,6 +58,10 @@ public:
 	void EndSurfaceFrame(int32 id, const Region& damage) override;
 	// The window manager's desktops, when it keeps them.
 	WorkspaceKeeper* Workspaces() override;
+	// With a compositor, blended; without, the root window's background
+	// pixmap, where one is set.
+	underlay DrawUnderlay(pixman_image_t* target, int32 x, int32 y,
+		const IntRect& rect) override;
 
 	static const std::string& LastError() { return sLastError; }
 
@@ -79,6 +86,14 @@ public:
 	// Whether the window manager moves a window when asked
 	// (_NET_WM_MOVERESIZE).
 	bool WindowManagerMoves() const { return fWindowManagerMoves; }
+	// Whether it keeps _NET_CLIENT_LIST_STACKING and restacks on request
+	// (_NET_RESTACK_WINDOW).
+	bool WindowManagerStacks() const { return fWindowManagerStacks; }
+	// Whether the window is a note's, and whether any note is shown.
+	bool IsNote(xcb_window_t window) const;
+	bool HasNotes() const;
+	// Restacks made to keep notes over foreign desktop windows (tests).
+	int32 CountRestacks() const;
 	// The X server's time of the last event that carried one.
 	xcb_timestamp_t LastTime() const { return fLastTime; }
 	void SetLastTime(xcb_timestamp_t time) { fLastTime = time; }
@@ -99,6 +114,10 @@ private:
 	void _CheckShm();
 	void _CheckWindowManager();
 	void _CheckCompositor();
+	void _WatchCompositor();
+	void _CompositorChanged();
+	void _ShowNotesOnOutputs();
+	void _RootChildConfigured(const xcb_configure_notify_event_t* event);
 	void _Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events);
 	void _HandleError(const xcb_generic_error_t* error);
 	void _CollectQueued();
@@ -121,8 +140,11 @@ private:
 	bool fShape;
 	bool fCompositor;
 	bool fWindowManagerMoves;
+	bool fWindowManagerStacks;
 	uint8 fShmEvent;   // first event number of each extension, 0 without it
 	uint8 fXkbEvent;
+	uint8 fRandrEvent;
+	uint8 fXfixesEvent;
 	xcb_timestamp_t fLastTime;
 
 	int fEpoll;
@@ -130,6 +152,12 @@ private:
 	std::deque<xcb_generic_event_t*> fPending;  // read while waiting; owned
 	std::unique_ptr<X11Input> fInput;
 	std::unique_ptr<X11Workspaces> fWorkspaces;  // NULL: the server keeps its own
+	// Notes mode only.
+	std::unique_ptr<X11Stacking> fStacking;
+	std::unique_ptr<X11RootBackground> fRootBackground;
+	std::unique_ptr<X11Outputs> fOutputs;
+	// The window each window on the root has above it, as last heard.
+	std::map<xcb_window_t, xcb_window_t> fAbove;
 	std::map<int32, std::unique_ptr<X11Window>> fSurfaces;
 	std::vector<InputEvent> fQueued;
 	presentation_mode fMode;

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 
@@ -33,19 +34,16 @@ X11Window::X11Window(X11Backend& backend, int32 id, const SurfaceSpec& spec)
 	fTop(spec.frame.top),
 	fMoveSequence(0),
 	fMoveRequested(false),
-	fReparented(false)
+	fReparented(false),
+	fShown(true)
 {
 }
 
 
 X11Window::~X11Window()
 {
-	xcb_connection_t* connection = fBackend.Connection();
 	// The image (and its segment) goes after the window that showed it.
-	if (fGC != XCB_NONE)
-		xcb_free_gc(connection, fGC);
-	if (fWindow != XCB_NONE)
-		xcb_destroy_window(connection, fWindow);
+	_DestroyWindow();
 	fImage.reset();
 }
 
@@ -53,14 +51,21 @@ X11Window::~X11Window()
 status_t
 X11Window::Init()
 {
-	xcb_connection_t* connection = fBackend.Connection();
 	// Only notes show what lies under them; with a compositor they blend
 	// over it for real.
 	fAlpha = fSpec.role == SURFACE_NOTE && fBackend.HasRealAlpha();
 	status_t status = _MakeImage();
 	if (status != B_OK)
 		return status;
+	_CreateWindow();
+	return B_OK;
+}
 
+
+void
+X11Window::_CreateWindow()
+{
+	xcb_connection_t* connection = fBackend.Connection();
 	fWindow = xcb_generate_id(connection);
 	uint32 mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY
 		| XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
@@ -83,10 +88,74 @@ X11Window::Init()
 		fBackend.Visual(fAlpha), mask, values);
 	fGC = xcb_generate_id(connection);
 	xcb_create_gc(connection, fGC, fWindow, 0, NULL);
+	fLeft = fSpec.frame.left;
+	fTop = fSpec.frame.top;
+	fMoveRequested = false;
+	fReparented = false;
 	_SetProperties();
 	_SetShape();
-	xcb_map_window(connection, fWindow);
+	if (fShown)
+		xcb_map_window(connection, fWindow);
+}
+
+
+void
+X11Window::_DestroyWindow()
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	if (fGC != XCB_NONE)
+		xcb_free_gc(connection, fGC);
+	if (fWindow != XCB_NONE)
+		xcb_destroy_window(connection, fWindow);
+	fGC = XCB_NONE;
+	fWindow = XCB_NONE;
+}
+
+
+status_t
+X11Window::Rebuild()
+{
+	bool alpha = fSpec.role == SURFACE_NOTE && fBackend.HasRealAlpha();
+	if (alpha == fAlpha)
+		return B_OK;
+	// The pixels stay (opaque ones are valid premultiplied ones, and the
+	// alpha of the others goes) until the window draws anew.
+	std::unique_ptr<X11Image> old = std::move(fImage);
+	bool drawn = fDrawn;
+	fAlpha = alpha;
+	status_t status = _MakeImage();
+	if (status != B_OK) {
+		fImage = std::move(old);
+		fAlpha = !alpha;
+		return status;
+	}
+	if (old != NULL && drawn) {
+		SurfaceTarget from = old->Target();
+		SurfaceTarget to = fImage->Target();
+		pixman_image_composite32(PIXMAN_OP_SRC, from.image, NULL, to.image, 0, 0, 0, 0, 0, 0,
+			std::min(from.width, to.width), std::min(from.height, to.height));
+		fDrawn = true;
+		fStale.MakeEmpty();
+	}
+	_DestroyWindow();
+	old.reset();
+	_CreateWindow();
 	return B_OK;
+}
+
+
+void
+X11Window::SetShown(bool shown)
+{
+	if (shown == fShown)
+		return;
+	fShown = shown;
+	if (fWindow == XCB_NONE)
+		return;
+	if (shown)
+		xcb_map_window(fBackend.Connection(), fWindow);
+	else
+		xcb_unmap_window(fBackend.Connection(), fWindow);
 }
 
 

@@ -37,6 +37,12 @@ public:
 
 	// Makes the X window with its properties and maps it. B_OK, or why not.
 	status_t Init();
+	// Makes the X window anew when its visual must change (a compositor came
+	// or went), keeping its pixels. B_OK, or why not (the old one stays).
+	status_t Rebuild();
+	// Maps or unmaps the window (a note on no output is not shown).
+	void SetShown(bool shown);
+	bool IsShown() const { return fShown; }
 	// The window moved, resized or changed title or shape (not its role).
 	void Configure(const SurfaceSpec& spec);
 
@@ -60,6 +66,8 @@ public:
 	void Reparented(xcb_window_t parent);
 
 private:
+	void _CreateWindow();
+	void _DestroyWindow();
 	void _SetProperties();
 	void _SetSizeHints();
 	void _SetTitle();
@@ -84,6 +92,7 @@ private:
 	uint32 fMoveSequence;
 	bool fMoveRequested;
 	bool fReparented;
+	bool fShown;
 };
 
 #endif  // X11_WINDOW_H

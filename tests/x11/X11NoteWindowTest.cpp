@@ -1,0 +1,344 @@
+// The x11 backend's note windows (notes mode), driven in the test's own
+// process on a real X11 desktop (Xvfb with Openbox): a note is a desktop-type
+// window on every desktop, out of task bars and pagers, taking input only
+// on itself; a foreign desktop window raised over it does not hide it; with
+// a compositor it blends for real, and without one what lies under it is a
+// copy of the root window's background, which follows the wallpaper; a note
+// on no output is hidden and comes back, never moved.
+#include "X11Fixture.h"
+#include "X11Backend.h"
+#include "X11Window.h"
+
+#include <xcb/shape.h>
+
+using namespace x11_test;
+
+namespace {
+
+const uint32 kRootColor = 0x4060a0;
+const uint32 kNoteColor = 0xe0c040;
+const IntRect kNote = {100, 80, 180, 110};
+
+class X11NoteWindowTest : public ::testing::Test {
+protected:
+	void Start(X11Session::compositor_kind compositor = X11Session::NO_COMPOSITOR,
+		int64_t rootColor = kRootColor)
+	{
+		std::string missing = X11Session::MissingTools(compositor);
+		if (!missing.empty())
+			GTEST_SKIP() << missing;
+		fX11.reset(new X11Session(fSession.Root()));
+		ASSERT_TRUE(fX11->Start(640, 480, compositor, rootColor)) << fX11->Error();
+		BackendOptions options;
+		options.mode = PRESENT_NOTES;
+		ASSERT_EQ(B_OK, fBackend.Init(options)) << X11Backend::LastError();
+	}
+
+	// Handles what the X server sent, as the server's loop would.
+	void Pump()
+	{
+		std::vector<InputEvent> events;
+		fBackend.TakeEvents(&events);
+		fEvents.insert(fEvents.end(), events.begin(), events.end());
+	}
+
+	bool WaitPumping(const std::function<bool()>& condition)
+	{
+		return WaitUntil([&] {
+			Pump();
+			return condition();
+		});
+	}
+
+	// Shows a note whose pixels are one colour (0xAARRGGBB, premultiplied).
+	void ShowNote(int32 id, const IntRect& frame, uint32 pixel)
+	{
+		SurfaceSpec spec;
+		spec.role = SURFACE_NOTE;
+		spec.frame = frame;
+		spec.opaque = false;
+		spec.title = "note";
+		ASSERT_EQ(B_OK, fBackend.MapSurface(id, spec));
+		Draw(id, pixel);
+	}
+
+	void Draw(int32 id, uint32 pixel)
+	{
+		SurfaceTarget target;
+		Region stale;
+		ASSERT_TRUE(WaitPumping([&] { return fBackend.BeginSurfaceFrame(id, &target, &stale); }));
+		for (int32 y = 0; y < target.height; y++) {
+			uint32* row = (uint32*)((uint8*)target.bits + (size_t)y * target.stride);
+			for (int32 x = 0; x < target.width; x++)
+				row[x] = pixel;
+		}
+		fBackend.EndSurfaceFrame(id, Region(IntRect{0, 0, target.width, target.height}));
+	}
+
+	bool WaitForPixel(int32 x, int32 y, uint32 color, RootImage* image, int32 tolerance = 0)
+	{
+		return WaitPumping([&] {
+			return fX11->Capture(image) && Near(image->PixelAt(x, y), color, tolerance);
+		});
+	}
+
+	X11Window* Note(int32 id) { return fBackend.FindSurface(id); }
+
+	// A desktop program's own desktop window over the whole screen, in one
+	// colour, as xfdesktop or nemo shows one.
+	xcb_window_t OpenForeignDesktop(uint32 color)
+	{
+		xcb_connection_t* connection = fX11->Connection();
+		xcb_window_t window = xcb_generate_id(connection);
+		uint32 values[] = {color};
+		xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, fX11->Root(), 0, 0, 640,
+			480, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+			values);
+		xcb_atom_t type = fX11->Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+		xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+			fX11->Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+		xcb_map_window(connection, window);
+		xcb_flush(connection);
+		return window;
+	}
+
+	// Raises a window as a click on it makes the window manager raise it.
+	void Raise(xcb_window_t window)
+	{
+		uint32 values[] = {XCB_STACK_MODE_ABOVE};
+		xcb_configure_window(fX11->Connection(), window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+		xcb_flush(fX11->Connection());
+	}
+
+	int CountEvents(input_event_type type) const
+	{
+		int count = 0;
+		for (const InputEvent& event : fEvents)
+			count += event.type == type ? 1 : 0;
+		return count;
+	}
+
+	// What DrawUnderlay gives at a point: the kind, and the pixel drawn.
+	Backend::underlay UnderlayAt(int32 x, int32 y, uint32* pixel)
+	{
+		uint32 bits = 0xdeadbeef;
+		pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &bits, 4);
+		Backend::underlay kind = fBackend.DrawUnderlay(image, 0, 0, IntRect{x, y, x + 1, y + 1});
+		pixman_image_unref(image);
+		*pixel = bits;
+		return kind;
+	}
+
+	PrivateSession fSession;
+	std::unique_ptr<X11Session> fX11;
+	X11Backend fBackend;
+	std::vector<InputEvent> fEvents;
+};
+
+}  // namespace
+
+#define START(...) \
+	do { \
+		Start(__VA_ARGS__); \
+		if (IsSkipped() || HasFatalFailure()) \
+			return; \
+	} while (0)
+
+
+TEST_F(X11NoteWindowTest, ANoteIsADesktopWindowOnEveryDesktopTakingInputOnlyOnItself)
+{
+	START();
+	ShowNote(7, kNote, 0xff000000 | kNoteColor);
+	RootImage image;
+	ASSERT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
+	EXPECT_EQ(kRootColor, image.PixelAt(99, 95));
+	EXPECT_EQ(kRootColor, image.PixelAt(180, 95));
+
+	xcb_window_t window = Note(7)->Window();
+	EXPECT_EQ(std::vector<uint32_t>{fX11->Atom("_NET_WM_WINDOW_TYPE_DESKTOP")},
+		fX11->Property(window, "_NET_WM_WINDOW_TYPE"));
+	EXPECT_EQ(std::vector<uint32_t>{0xffffffff}, fX11->Property(window, "_NET_WM_DESKTOP"));
+	std::vector<uint32_t> states = fX11->Property(window, "_NET_WM_STATE");
+	for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+		EXPECT_NE(states.end(), std::find(states.begin(), states.end(), fX11->Atom(state)))
+			<< state;
+	}
+	// It never takes the keyboard (WM_HINTS: its input flag is clear).
+	std::vector<uint32_t> hints = fX11->Property(window, "WM_HINTS");
+	ASSERT_GE(hints.size(), 2u);
+	EXPECT_EQ(0u, hints[1]);
+	// Its input region is itself.
+	xcb_shape_get_rectangles_reply_t* input = xcb_shape_get_rectangles_reply(
+		fX11->Connection(), xcb_shape_get_rectangles(fX11->Connection(), window,
+			XCB_SHAPE_SK_INPUT), NULL);
+	ASSERT_NE(nullptr, input);
+	ASSERT_EQ(1, xcb_shape_get_rectangles_rectangles_length(input));
+	xcb_rectangle_t rect = xcb_shape_get_rectangles_rectangles(input)[0];
+	EXPECT_EQ(0, rect.x);
+	EXPECT_EQ(0, rect.y);
+	EXPECT_EQ(kNote.Width(), rect.width);
+	EXPECT_EQ(kNote.Height(), rect.height);
+	free(input);
+
+	// It stays on another desktop.
+	ASSERT_TRUE(fX11->Xdotool({"set_desktop", "2"}));
+	ASSERT_TRUE(WaitUntil([&] {
+		return fX11->Property(fX11->Root(), "_NET_CURRENT_DESKTOP")
+			== std::vector<uint32_t>{2};
+	}));
+	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
+
+	// A click on it is the note's, in the server's coordinates.
+	ASSERT_TRUE(fX11->Xdotool({"mousemove", "110", "90", "click", "1"}));
+	ASSERT_TRUE(WaitPumping([&] { return CountEvents(INPUT_MOUSE_UP) > 0; }));
+	for (const InputEvent& event : fEvents) {
+		if (event.type == INPUT_MOUSE_DOWN) {
+			EXPECT_EQ(7, event.window);
+			EXPECT_EQ(110, event.x);
+			EXPECT_EQ(90, event.y);
+		}
+	}
+}
+
+
+TEST_F(X11NoteWindowTest, AForeignDesktopWindowRaisedOverANoteDoesNotHideIt)
+{
+	START();
+	ShowNote(7, kNote, 0xff000000 | kNoteColor);
+	RootImage image;
+	ASSERT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
+
+	// A desktop program starts its desktop window, which the window manager
+	// stacks with the notes, then the user clicks it, which raises it.
+	const uint32 foreignColor = 0x30a050;
+	xcb_window_t foreign = OpenForeignDesktop(foreignColor);
+	ASSERT_TRUE(WaitForPixel(10, 10, foreignColor, &image));
+	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
+	for (int round = 0; round < 3; round++) {
+		Raise(foreign);
+		ASSERT_TRUE(WaitPumping([&] {
+			std::vector<uint32_t> stacking = fX11->Property(fX11->Root(),
+				"_NET_CLIENT_LIST_STACKING");
+			auto note = std::find(stacking.begin(), stacking.end(), Note(7)->Window());
+			auto other = std::find(stacking.begin(), stacking.end(), foreign);
+			return note != stacking.end() && other != stacking.end() && note > other;
+		})) << "round " << round;
+		EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex
+			<< image.PixelAt(140, 95);
+		EXPECT_EQ(foreignColor, image.PixelAt(99, 95));
+	}
+	EXPECT_GE(fBackend.CountRestacks(), 3);
+}
+
+
+TEST_F(X11NoteWindowTest, WithoutACompositorWhatLiesUnderIsTheRootPixmapAndFollowsIt)
+{
+	START();
+	uint32 pixel = 0;
+	EXPECT_EQ(Backend::UNDERLAY_DRAWN, UnderlayAt(300, 200, &pixel));
+	EXPECT_EQ(kRootColor, pixel & 0xffffff);
+	EXPECT_EQ(0xffu, pixel >> 24);
+
+	ASSERT_TRUE(fX11->SetRootColor(0x902050));
+	ASSERT_TRUE(WaitPumping([&] { return CountEvents(INPUT_UNDERLAY_CHANGED) > 0; }));
+	EXPECT_EQ(Backend::UNDERLAY_DRAWN, UnderlayAt(300, 200, &pixel));
+	EXPECT_EQ(0x902050u, pixel & 0xffffff);
+}
+
+
+TEST_F(X11NoteWindowTest, WithoutARootPixmapWhatLiesUnderIsUnknown)
+{
+	START(X11Session::NO_COMPOSITOR, X11Session::kNoRootColor);
+	uint32 pixel = 0;
+	EXPECT_EQ(Backend::UNDERLAY_UNKNOWN, UnderlayAt(300, 200, &pixel));
+}
+
+
+class X11NoteCompositorTest
+	: public X11NoteWindowTest,
+	  public testing::WithParamInterface<X11Session::compositor_kind> {
+};
+
+
+TEST_P(X11NoteCompositorTest, WithACompositorANoteBlendsForRealUntilItGoes)
+{
+	START(GetParam());
+	ASSERT_TRUE(fBackend.HasRealAlpha());
+	uint32 pixel = 0;
+	EXPECT_EQ(Backend::UNDERLAY_BLENDED, UnderlayAt(300, 200, &pixel));
+
+	// Half of white, premultiplied: the compositor lays it over the root.
+	ShowNote(7, kNote, 0x80808080);
+	RootImage image;
+	uint32 blended = 0;
+	for (int shift = 0; shift <= 16; shift += 8) {
+		uint32 under = (kRootColor >> shift) & 0xff;
+		blended |= (0x80 + under * 0x7f / 0xff) << shift;
+	}
+	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2)) << std::hex
+		<< image.PixelAt(140, 95) << " instead of " << blended;
+	xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fX11->Connection(),
+		xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
+	ASSERT_NE(nullptr, geometry);
+	EXPECT_EQ(32, geometry->depth);
+	free(geometry);
+
+	// The compositor goes: the note is made anew without alpha, and the
+	// desktop hears that what lies under the notes changed.
+	ASSERT_TRUE(fX11->StopCompositor());
+	ASSERT_TRUE(WaitPumping([&] { return CountEvents(INPUT_UNDERLAY_CHANGED) > 0; }));
+	EXPECT_FALSE(fBackend.HasRealAlpha());
+	EXPECT_EQ(Backend::UNDERLAY_DRAWN, UnderlayAt(300, 200, &pixel));
+	EXPECT_EQ(kRootColor, pixel & 0xffffff);
+	geometry = xcb_get_geometry_reply(fX11->Connection(),
+		xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
+	ASSERT_NE(nullptr, geometry);
+	EXPECT_EQ(24, geometry->depth);
+	free(geometry);
+	Draw(7, 0xff000000 | kNoteColor);
+	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, X11NoteCompositorTest,
+	testing::Values(X11Session::PICOM, X11Session::XCOMPMGR),
+	[](const testing::TestParamInfo<X11Session::compositor_kind>& info) {
+		return std::string(info.param == X11Session::PICOM ? "picom" : "xcompmgr");
+	});
+
+
+TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
+{
+	if (testing_support::FindProgram("xrandr").empty())
+		GTEST_SKIP() << "xrandr is not installed (scripts/setup.sh installs x11-xserver-utils)";
+	START();
+	ShowNote(7, kNote, 0xff000000 | kNoteColor);
+	RootImage image;
+	ASSERT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
+	auto mapped = [&]() {
+		xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+			fX11->Connection(), xcb_get_window_attributes(fX11->Connection(),
+				Note(7)->Window()), NULL);
+		bool viewable = attributes != NULL && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+		free(attributes);
+		return viewable;
+	};
+	ASSERT_TRUE(mapped());
+
+	// Xvfb's only output goes: the note is not shown on it, nor anywhere.
+	// (xrandr then fails to shrink the screen, which Xvfb cannot: no matter.)
+	fX11->Run(testing_support::FindProgram("xrandr"), {"--output", "screen", "--off"});
+	EXPECT_TRUE(WaitPumping([&] { return !mapped(); }));
+	EXPECT_EQ(kNote, Note(7)->Spec().frame);
+	int32 left = 0, top = 0;
+	EXPECT_TRUE(fX11->Geometry(Note(7)->Window(), &left, &top));
+	EXPECT_EQ(kNote.left, left);
+	EXPECT_EQ(kNote.top, top);
+
+	ASSERT_EQ(0, fX11->Run(testing_support::FindProgram("xrandr"), {"--output", "screen",
+		"--auto"}));
+	EXPECT_TRUE(WaitPumping([&] { return mapped(); }));
+	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
+	EXPECT_TRUE(fX11->Geometry(Note(7)->Window(), &left, &top));
+	EXPECT_EQ(kNote.left, left);
+	EXPECT_EQ(kNote.top, top);
+}
