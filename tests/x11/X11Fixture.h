@@ -80,12 +80,17 @@ protected:
 		StartServer(arguments);
 	}
 
-	void StartServer(std::vector<std::string> arguments = {"--mode", "desktop"})
+	// control: the connection to make (NULL: fControl; a server started
+	// again needs another one).
+	void StartServer(std::vector<std::string> arguments = {"--mode", "desktop"},
+		DeskControl* control = NULL)
 	{
+		if (control == NULL)
+			control = &fControl;
 		arguments.insert(arguments.begin(), {"--backend", "x11"});
 		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), arguments,
 			fSession.Root() + "/server.out", ServerLog()));
-		ASSERT_TRUE(WaitUntil([this] { return fControl.Connect() == B_OK; }))
+		ASSERT_TRUE(WaitUntil([&] { return control->Connect() == B_OK; }))
 			<< ReadFile(ServerLog());
 	}
 
