@@ -135,17 +135,29 @@ TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 	IntRect tab = FindColor(image, kActiveTab);
 	ASSERT_FALSE(tab.IsEmpty());
 
-	// Press on the tab's title (right of the close box), drag, release.
+	// Press on the tab's title (right of the close box) and drag. The window
+	// manager takes the pointer once it has read the server's request, which
+	// a busy machine may delay: the pointer moves a pixel at a time until
+	// the window follows, then to where it is let go.
 	int32 x = tab.right - 5;
 	int32 y = (tab.top + tab.bottom) / 2;
-	std::vector<std::string> drag = {"mousemove", std::to_string(x), std::to_string(y),
-		"mousedown", "1"};
-	for (int step = 1; step <= 5; step++) {
-		drag.insert(drag.end(), {"sleep", "0.05", "mousemove", std::to_string(x + step * 10),
-			std::to_string(y + step * 6)});
+	xcb_window_t shown = fX11->FindWindow("Window");
+	ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown",
+		"1"}));
+	int32 left = 0, top = 0;
+	ASSERT_TRUE(fX11->Geometry(shown, &left, &top));
+	int32 startLeft = left;
+	bool moving = false;
+	for (int32 step = 1; step <= 20 && !moving; step++) {
+		ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x + step),
+			std::to_string(y)}));
+		moving = WaitUntil([&] {
+			return fX11->Geometry(shown, &left, &top) && left != startLeft;
+		}, std::chrono::milliseconds(500));
 	}
-	drag.insert(drag.end(), {"sleep", "0.05", "mouseup", "1"});
-	ASSERT_TRUE(fX11->Xdotool(drag));
+	EXPECT_TRUE(moving) << "the window manager did not move the window";
+	ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x + 50), std::to_string(y + 30),
+		"sleep", "0.05", "mouseup", "1"}));
 	EXPECT_TRUE(WaitForBox(kWindowColor, IntRect{100, 90, 300, 240}, &image))
 		<< "the window is at " << FindColor(image, kWindowColor).left << ","
 		<< FindColor(image, kWindowColor).top;
@@ -166,8 +178,7 @@ TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 	EXPECT_TRUE(WaitForBox(kWindowColor, IntRect{60, 110, 260, 260}, &image))
 		<< "the window is at " << FindColor(image, kWindowColor).left << ","
 		<< FindColor(image, kWindowColor).top;
-	int32 left = 0, top = 0;
-	EXPECT_TRUE(fX11->Geometry(fX11->FindWindow("Window"), &left, &top));
+	EXPECT_TRUE(fX11->Geometry(shown, &left, &top));
 	EXPECT_EQ(60 - 5, left) << "the frame's left border";
 }
 
