@@ -94,14 +94,17 @@ protected:
 		fServer.Kill();
 	}
 
-	// Starts the host and waits until it answers the messenger query.
+	// Starts the host and waits until it answers the messenger query. The
+	// bound is generous: a sanitizer's host reading a save file of tens of
+	// megabytes takes seconds.
 	void StartHost()
 	{
 		fStarts++;
 		fHostOut = fSession.Root() + "/host" + std::to_string(fStarts) + ".out";
 		fHostErr = fSession.Root() + "/host" + std::to_string(fStarts) + ".err";
 		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, fHostOut, fHostErr));
-		ASSERT_TRUE(WaitUntil([this] { return QueryShelf(); })) << HostErr();
+		ASSERT_TRUE(WaitUntil([this] { return QueryShelf(); }, std::chrono::seconds(60)))
+			<< HostErr();
 	}
 
 	// SIGTERM: the host saves and ends.

@@ -103,9 +103,10 @@ protected:
 	}
 
 	// Waits until the screenshot satisfies the condition; the last one.
-	bool WaitForShot(const std::function<bool(const PngImage&)>& condition, PngImage* shot)
+	bool WaitForShot(const std::function<bool(const PngImage&)>& condition, PngImage* shot,
+		std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
 	{
-		return WaitUntil([&] { return fSway->Screenshot(shot) && condition(*shot); });
+		return WaitUntil([&] { return fSway->Screenshot(shot) && condition(*shot); }, limit);
 	}
 
 	// Where the compositor shows the window's content (its colour, without
@@ -170,9 +171,14 @@ TEST_F(WaylandBackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 	auto* pointer = fSway->Pointer();
 	ASSERT_NE(nullptr, pointer);
 
-	ASSERT_TRUE(pointer->Command("click 300 20"));
-	EXPECT_TRUE(desktop.WaitFor("_MDN window=" + std::to_string(desktop.window)
+	// The press follows once the desktop has the pointer, as a hand's would.
+	ASSERT_TRUE(pointer->Command("move 300 20"));
+	ASSERT_TRUE(desktop.WaitFor("_MMV window=" + std::to_string(desktop.window)
 		+ " where=300,20")) << desktop.Output();
+	ASSERT_TRUE(pointer->Command("down"));
+	ASSERT_TRUE(pointer->Command("up"));
+	EXPECT_TRUE(desktop.WaitFor("_MDN window=" + std::to_string(desktop.window)
+		+ " where=300,20")) << desktop.Output() << "\n" << window.Output();
 
 	ASSERT_TRUE(pointer->Command("click " + std::to_string(content.left + 10) + " "
 		+ std::to_string(content.top + 20)));
@@ -202,21 +208,41 @@ TEST_F(WaylandBackendTest, TabDragIsTheCompositorsMove)
 	auto* pointer = fSway->Pointer();
 	ASSERT_NE(nullptr, pointer);
 
-	// Press on the tab's title (right of the close box), drag, release.
+	// Press on the tab's title (right of the close box) and drag. The
+	// compositor's move starts when it has the server's request, which
+	// follows the press by however long the server takes: pointer motion
+	// before that moves nothing. So the drag goes on step by step until the
+	// window follows, and from then on it must follow every step exactly.
 	int32 x = tab.right - 5;
 	int32 y = (tab.top + tab.bottom) / 2;
 	ASSERT_TRUE(pointer->Command("move " + std::to_string(x) + " " + std::to_string(y)));
 	ASSERT_TRUE(pointer->Command("down"));
-	for (int step = 1; step <= 5; step++) {
-		ASSERT_TRUE(pointer->Command("move " + std::to_string(x + step * 10) + " "
-			+ std::to_string(y + step * 6)));
+	auto step = [&] {
+		x += 10;
+		y += 6;
+		return pointer->Command("move " + std::to_string(x) + " " + std::to_string(y));
+	};
+	IntRect followed;
+	bool following = false;
+	for (int attempt = 0; attempt < 20 && !following; attempt++) {
+		ASSERT_TRUE(step());
+		following = WaitForShot([&](const PngImage& image) {
+			followed = FindColor(image, kWindowColor);
+			return !followed.IsEmpty() && followed.left != content.left;
+		}, &shot, std::chrono::milliseconds(300));
 	}
+	ASSERT_TRUE(following) << "the window never followed the drag of its tab";
+	for (int i = 0; i < 3; i++)
+		ASSERT_TRUE(step());
 	ASSERT_TRUE(pointer->Command("up"));
 	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
 		IntRect moved = FindColor(image, kWindowColor);
-		return moved.left == content.left + 50 && moved.top == content.top + 30;
+		return moved.left == followed.left + 30 && moved.top == followed.top + 18;
 	}, &shot)) << "the window is at " << FindColor(shot, kWindowColor).left << ","
-		<< FindColor(shot, kWindowColor).top;
+		<< FindColor(shot, kWindowColor).top << ", it followed from " << followed.left << ","
+		<< followed.top;
+	EXPECT_EQ(followed.top - content.top, (followed.left - content.left) * 6 / 10)
+		<< "it moves with the pointer";
 	// The press went to the compositor, not to the window.
 	EXPECT_FALSE(window.Printed("_MDN")) << window.Output();
 }
