@@ -3,6 +3,7 @@
 #include "DesktopWindow.h"
 
 #include "BackgroundSettings.h"
+#include "NoteRegions.h"
 #include "PoseView.h"
 #include "ShelfSaver.h"
 
@@ -23,6 +24,8 @@ DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath)
 	fShelf = new BShelf(fPoseView, true, "Desktop");
 	fShelf->SetDisplaysZombies(true);
 	fSaver = new ShelfSaver(fShelf, shelfPath, BMessenger(this));
+	fNotes = new NoteRegions(this, fShelf);
+	fNotesPending = false;
 	AddCommonFilter(new BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, _MessageArriving));
 }
 
@@ -30,6 +33,7 @@ DesktopWindow::~DesktopWindow()
 {
 	fSaver->Flush();
 	delete fSaver;
+	delete fNotes;
 	delete fShelf;
 }
 
@@ -37,6 +41,14 @@ filter_result DesktopWindow::_MessageArriving(BMessage* message, BHandler** targ
 	BMessageFilter* filter)
 {
 	DesktopWindow* window = static_cast<DesktopWindow*>(filter->Looper());
+	if (message->what == kNotesMessage) {
+		window->fNotesPending = false;
+		window->fNotes->Update();
+		return B_SKIP_MESSAGE;
+	}
+	// Once this message is handled, the replicants may lie elsewhere.
+	if (!window->fNotesPending && window->PostMessage(kNotesMessage) == B_OK)
+		window->fNotesPending = true;
 	switch (message->what) {
 		case ShelfSaver::kSnapshotMessage:
 			return B_DISPATCH_MESSAGE;

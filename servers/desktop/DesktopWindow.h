@@ -7,7 +7,9 @@
 // Every message the window handles passes a common filter first: it tells
 // the saver that the replicants may change, and on B_WORKSPACE_ACTIVATED
 // has the PoseView paint the new workspace before the replicants' own
-// filters see the switch (they capture the desktop under them).
+// filters see the switch (they capture the desktop under them). It also
+// posts a message of its own (one at a time) after which NoteRegions tells
+// the display server where the replicants lie now.
 //
 // Life: made by the application, restores the shelf with kRestoreMessage
 // (posted before Show(), so that queries wait for the whole shelf). The
@@ -22,6 +24,7 @@
 #include <Window.h>
 
 class BShelf;
+class NoteRegions;
 class PoseView;
 class ShelfSaver;
 
@@ -47,9 +50,13 @@ private:
 	static filter_result _MessageArriving(BMessage* message, BHandler** target,
 		BMessageFilter* filter);
 
+	static const uint32 kNotesMessage = 'Dnts';
+
 	PoseView* fPoseView;
 	BShelf* fShelf;
 	ShelfSaver* fSaver;
+	NoteRegions* fNotes;
+	bool fNotesPending;
 };
 
 #endif  // DESKTOP_WINDOW_H

@@ -85,26 +85,6 @@ public:
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
 
-	// What lies under the server's windows on the outer desktop, for what
-	// the desktop windows are told lies under them (captures) in notes mode:
-	enum underlay {
-		// The outer desktop blends the windows over it for real (a
-		// compositor): nothing is drawn, it is transparent.
-		UNDERLAY_BLENDED,
-		// The backend drew it into target (x11 without a compositor: a copy
-		// of the root window's background).
-		UNDERLAY_DRAWN,
-		// Not known: the server paints the desktop colour instead.
-		UNDERLAY_UNKNOWN
-	};
-	// Draws the part at rect (screen pixels) into target at (x, y) where it
-	// can. Its changes come as INPUT_UNDERLAY_CHANGED.
-	virtual underlay DrawUnderlay(pixman_image_t* target, int32 x, int32 y,
-		const IntRect& rect)
-	{
-		return UNDERLAY_BLENDED;
-	}
-
 	// The outer desktop's workspaces, when it keeps them and the server's
 	// follow them (x11 under an EWMH window manager); NULL otherwise.
 	// Owned by the backend.

@@ -161,6 +161,7 @@ Desktop::_RemoveWindow(ServerWindow* window)
 	if (wasActive)
 		fActiveWindow = -1;
 	fStack.Remove(id);
+	fNotes.erase(id);
 	if (wasActive)
 		_ActivateFront(Now(), NULL);
 }

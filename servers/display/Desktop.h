@@ -15,6 +15,7 @@
 #include "Decorator.h"
 #include "InputEvent.h"
 #include "InputRouter.h"
+#include "Surface.h"
 #include "WindowEvent.h"
 #include "WindowStack.h"
 #include "WorkspaceKeeper.h"
@@ -22,7 +23,9 @@
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 class DisplaySettings;
 class DragImage;
@@ -99,15 +102,19 @@ public:
 	// The outer desktop switched to the workspace: the server follows.
 	// B_BAD_INDEX outside 0 .. 31.
 	status_t FollowWorkspace(int32 workspace, bigtime_t when);
-	// What lies under the windows on the outer desktop changed: the desktop
-	// windows of the current workspace hear DS_DESKTOP_COLOR_CHANGED, as
-	// they paint what shows there.
-	void UnderlayChanged(bigtime_t when);
 	rgb_color DesktopColor(int32 workspace) const;
 	// makeDefault saves the colour in the settings; otherwise it holds for
 	// this session only, and later saves keep the workspace's saved colour.
 	// B_OK even if saving failed (which is logged), B_BAD_INDEX.
 	status_t SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault);
+
+	// Notes (DesktopNotes.cpp): where the notes lie on a desktop window of
+	// the client's (content coordinates); replaces what was said before.
+	// B_BAD_VALUE for a window that is not the client's or not a desktop
+	// window, too many notes, or a frame outside DS_MAX_DIMENSION.
+	status_t SetNotes(int32 client, int32 id, const std::vector<NoteRegion>& notes);
+	// The notes of a window; NULL when none were said.
+	const std::vector<NoteRegion>* NotesOf(int32 id) const;
 
 	// The screen.
 	IntRect ScreenBounds() const { return fCompositor.Bounds(); }
@@ -158,6 +165,7 @@ private:
 	EventSink* fSink;
 	WindowDamageListener* fDamageListener;
 	WorkspaceKeeper* fWorkspaceKeeper;
+	std::map<int32, std::vector<NoteRegion>> fNotes;
 	DisplaySettings* fSettings;
 	std::string fSettingsPath;
 	Compositor fCompositor;

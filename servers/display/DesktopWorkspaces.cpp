@@ -62,23 +62,6 @@ Desktop::FollowWorkspace(int32 workspace, bigtime_t when)
 }
 
 
-void
-Desktop::UnderlayChanged(bigtime_t when)
-{
-	WindowEvent event;
-	event.what = DS_DESKTOP_COLOR_CHANGED;
-	event.when = when;
-	event.workspace = fCurrentWorkspace;
-	for (int32 i = 0; i < fStack.CountWindows(); i++) {
-		ServerWindow* window = fStack.WindowAt(i);
-		if (!window->IsDesktop() || !window->IsOnWorkspace(fCurrentWorkspace))
-			continue;
-		event.window = window->ID();
-		Send(event);
-	}
-}
-
-
 rgb_color
 Desktop::DesktopColor(int32 workspace) const
 {

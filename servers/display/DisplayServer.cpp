@@ -294,11 +294,13 @@ DisplayServer::_TakeBackendInput()
 {
 	std::vector<InputEvent> events;
 	fBackend->TakeEvents(&events);
-	for (const InputEvent& event : events) {
+	for (InputEvent& event : events) {
 		if (event.type == INPUT_QUIT) {
 			fQuit = true;
 			continue;
 		}
+		if (fSurfaces != NULL)
+			fSurfaces->TranslateInput(&event);
 		fDesktop.HandleInput(event);
 	}
 }

@@ -31,11 +31,7 @@ enum input_event_type {
 	INPUT_MOVE_WINDOW,
 	// The outer desktop, which keeps the workspaces, switched to
 	// InputEvent::workspace.
-	INPUT_WORKSPACE,
-	// What lies under the windows on the outer desktop changed (its
-	// wallpaper, a compositor came or went; Backend::DrawUnderlay): the
-	// desktop windows hear it, so that what they show of it follows.
-	INPUT_UNDERLAY_CHANGED
+	INPUT_WORKSPACE
 };
 
 struct InputEvent {

@@ -127,9 +127,6 @@ InputRouter::Handle(const InputEvent& event)
 		case INPUT_WORKSPACE:
 			fDesktop.FollowWorkspace(event.workspace, event.when);
 			break;
-		case INPUT_UNDERLAY_CHANGED:
-			fDesktop.UnderlayChanged(event.when);
-			break;
 	}
 }
 

@@ -193,6 +193,9 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 		case DS_CAPTURE:
 			status = _Capture(request, &reply, &replyFD);
 			break;
+		case DS_SET_NOTES:
+			status = _SetNotes(client, window, request);
+			break;
 		case DS_LIST_WINDOWS:
 			_ListWindows(&reply);
 			break;

@@ -47,6 +47,8 @@ private:
 	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
 	status_t _Invalidate(ClientConnection* client, const BMessage& request);
 	status_t _Capture(const BMessage& request, BMessage* reply, int* fd);
+	// DS_SET_NOTES (RequestHandlerNotes.cpp).
+	status_t _SetNotes(ClientConnection* client, int32 window, const BMessage& request);
 	void _ListWindows(BMessage* reply);
 	status_t _InjectInput(const BMessage& request);
 	void _GetInfo(BMessage* reply);

@@ -24,6 +24,18 @@ enum presentation_mode {
 	PRESENT_NOTES
 };
 
+// A note on a desktop window (DS_SET_NOTES): its shelf ID, and its frame in
+// the window's content coordinates.
+struct NoteRegion {
+	int32 id = 0;
+	IntRect frame = {0, 0, 0, 0};
+
+	bool operator==(const NoteRegion& other) const
+	{
+		return id == other.id && frame == other.frame;
+	}
+};
+
 enum surface_role {
 	// The Desktop window as the output's wallpaper (the background layer).
 	SURFACE_BACKGROUND,
@@ -46,6 +58,13 @@ struct SurfaceSpec {
 	std::string title;
 	// The window a pop-up or a modal window belongs to, -1 for none.
 	int32 parent = -1;
+	// The window whose pixels the surface shows and whose input it takes
+	// (a note's: its desktop window), -1: the surface's own id names it.
+	int32 window = -1;
+	// A note's: its workspace's desktop colour (0xRRGGBB), for a backend
+	// that lays the note over what lies under it itself, where the outer
+	// desktop names nothing there.
+	uint32 desktopColor = 0;
 	// Where a primary press asks the outer desktop to move the window (its
 	// tab and border), and to resize it from the bottom-right corner.
 	Region moveArea;

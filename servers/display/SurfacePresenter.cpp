@@ -27,7 +27,8 @@ SurfaceSpec::operator==(const SurfaceSpec& other) const
 	if (!SameRegion(shape, other.shape))
 		return false;
 	if (role != other.role || !(frame == other.frame) || opaque != other.opaque
-		|| title != other.title || parent != other.parent
+		|| title != other.title || parent != other.parent || window != other.window
+		|| desktopColor != other.desktopColor
 		|| !(resizeArea == other.resizeArea))
 		return false;
 	return SameRegion(moveArea, other.moveArea);
@@ -57,6 +58,7 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fDesktop(desktop),
 	fBackend(backend),
 	fMode(mode),
+	fNextNoteSurface(kFirstNoteSurface),
 	fFramesDrawn(0),
 	fPixelsDrawn(0)
 {
@@ -129,14 +131,31 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 void
 SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage)
 {
+	auto add = [&](Shown& shown) {
+		Region local(damage);
+		const IntRect& frame = shown.spec.frame;
+		local.OffsetBy(-frame.left, -frame.top);
+		local.IntersectWith(IntRect{0, 0, frame.Width(), frame.Height()});
+		shown.pending.Include(local);
+	};
 	auto found = fSurfaces.find(window->ID());
-	if (found == fSurfaces.end())
+	if (found != fSurfaces.end())
+		add(found->second);
+	if (fMode != PRESENT_NOTES || !window->IsDesktop())
 		return;
-	Region local(damage);
-	const IntRect& frame = found->second.spec.frame;
-	local.OffsetBy(-frame.left, -frame.top);
-	local.IntersectWith(IntRect{0, 0, frame.Width(), frame.Height()});
-	found->second.pending.Include(local);
+	for (auto& entry : fSurfaces) {
+		if (entry.second.spec.window == window->ID())
+			add(entry.second);
+	}
+}
+
+
+void
+SurfacePresenter::TranslateInput(InputEvent* event) const
+{
+	auto found = fSurfaces.find(event->window);
+	if (found != fSurfaces.end() && found->second.spec.window >= 0)
+		event->window = found->second.spec.window;
 }
 
 
@@ -150,9 +169,82 @@ SurfacePresenter::Present()
 	for (auto& entry : fSurfaces) {
 		if (entry.second.pending.IsEmpty())
 			continue;
-		ServerWindow* window = fDesktop.FindWindow(entry.first);
+		int32 owner = entry.second.spec.window >= 0 ? entry.second.spec.window : entry.first;
+		ServerWindow* window = fDesktop.FindWindow(owner);
 		if (window != NULL)
-			_Draw(window, entry.second);
+			_Draw(entry.first, window, entry.second);
+	}
+}
+
+
+void
+SurfacePresenter::_Show(int32 id, const SurfaceSpec& spec, bool active)
+{
+	IntRect whole{0, 0, spec.frame.Width(), spec.frame.Height()};
+	auto found = fSurfaces.find(id);
+	if (found == fSurfaces.end()) {
+		status_t status = fBackend.MapSurface(id, spec);
+		if (status != B_OK) {
+			fprintf(stderr, "display_server: cannot show window %d (\"%s\"): %s\n",
+				(int)(spec.window >= 0 ? spec.window : id), spec.title.c_str(),
+				strerror(status));
+			return;
+		}
+		Shown& added = fSurfaces[id];
+		added.spec = spec;
+		added.pending = Region(whole);
+		added.active = active;
+		return;
+	}
+	Shown& surface = found->second;
+	if (surface.spec != spec) {
+		bool resized = spec.frame.Width() != surface.spec.frame.Width()
+			|| spec.frame.Height() != surface.spec.frame.Height();
+		bool moved = spec.frame.left != surface.spec.frame.left
+			|| spec.frame.top != surface.spec.frame.top;
+		fBackend.ConfigureSurface(id, spec);
+		// A note shows another part of its window when it moves.
+		if (resized || spec.title != surface.spec.title || spec.role != surface.spec.role
+			|| (moved && spec.window >= 0))
+			surface.pending = Region(whole);
+		surface.spec = spec;
+	}
+	if (surface.active != active) {
+		// The tab shows whether the window is active.
+		surface.active = active;
+		surface.pending = Region(whole);
+	}
+}
+
+
+void
+SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>* shown)
+{
+	if (!WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
+		return;
+	const std::vector<NoteRegion>* notes = fDesktop.NotesOf(window->ID());
+	if (notes == NULL)
+		return;
+	const IntRect& content = window->Content();
+	for (const NoteRegion& note : *notes) {
+		std::pair<int32, int32> key(window->ID(), note.id);
+		auto found = fNoteSurfaces.find(key);
+		int32 id;
+		if (found != fNoteSurfaces.end())
+			id = found->second;
+		else {
+			id = fNextNoteSurface--;
+			fNoteSurfaces[key] = id;
+		}
+		SurfaceSpec spec;
+		spec.role = SURFACE_NOTE;
+		spec.frame = note.frame.OffsetBy(content.left, content.top);
+		spec.title = "Desktop note";
+		spec.window = window->ID();
+		rgb_color color = fDesktop.DesktopColor(fDesktop.CurrentWorkspace());
+		spec.desktopColor = ((uint32)color.red << 16) | ((uint32)color.green << 8) | color.blue;
+		shown->insert(id);
+		_Show(id, spec, false);
 	}
 }
 
@@ -164,41 +256,15 @@ SurfacePresenter::_Follow()
 	const WindowStack& windows = fDesktop.Windows();
 	for (int32 i = 0; i < windows.CountWindows(); i++) {
 		ServerWindow* window = windows.WindowAt(i);
+		if (fMode == PRESENT_NOTES && window->IsDesktop()) {
+			_FollowNotes(window, &shown);
+			continue;
+		}
 		SurfaceSpec spec;
 		if (!SpecFor(window, &spec))
 			continue;
 		shown.insert(window->ID());
-		IntRect whole{0, 0, spec.frame.Width(), spec.frame.Height()};
-		bool active = window->ID() == fDesktop.ActiveWindow();
-		auto found = fSurfaces.find(window->ID());
-		if (found == fSurfaces.end()) {
-			status_t status = fBackend.MapSurface(window->ID(), spec);
-			if (status != B_OK) {
-				fprintf(stderr, "display_server: cannot show window %d (\"%s\"): %s\n",
-					(int)window->ID(), window->Title().c_str(), strerror(status));
-				shown.erase(window->ID());
-				continue;
-			}
-			Shown& added = fSurfaces[window->ID()];
-			added.spec = spec;
-			added.pending = Region(whole);
-			added.active = active;
-			continue;
-		}
-		Shown& surface = found->second;
-		if (surface.spec != spec) {
-			bool resized = spec.frame.Width() != surface.spec.frame.Width()
-				|| spec.frame.Height() != surface.spec.frame.Height();
-			fBackend.ConfigureSurface(window->ID(), spec);
-			if (resized || spec.title != surface.spec.title || spec.role != surface.spec.role)
-				surface.pending = Region(whole);
-			surface.spec = spec;
-		}
-		if (surface.active != active) {
-			// The tab shows whether the window is active.
-			surface.active = active;
-			surface.pending = Region(whole);
-		}
+		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow());
 	}
 	for (auto it = fSurfaces.begin(); it != fSurfaces.end();) {
 		if (shown.count(it->first) != 0) {
@@ -208,21 +274,27 @@ SurfacePresenter::_Follow()
 		fBackend.UnmapSurface(it->first);
 		it = fSurfaces.erase(it);
 	}
+	for (auto it = fNoteSurfaces.begin(); it != fNoteSurfaces.end();) {
+		if (fSurfaces.count(it->second) == 0)
+			it = fNoteSurfaces.erase(it);
+		else
+			++it;
+	}
 }
 
 
 void
-SurfacePresenter::_Draw(const ServerWindow* window, Shown& shown)
+SurfacePresenter::_Draw(int32 id, const ServerWindow* window, Shown& shown)
 {
 	SurfaceTarget target;
 	Region stale;
-	if (!fBackend.BeginSurfaceFrame(window->ID(), &target, &stale))
+	if (!fBackend.BeginSurfaceFrame(id, &target, &stale))
 		return;
 	Region area(shown.pending);
 	area.Include(stale);
 	area.IntersectWith(IntRect{0, 0, target.width, target.height});
 	_DrawInto(window, shown, target, area);
-	fBackend.EndSurfaceFrame(window->ID(), shown.pending);
+	fBackend.EndSurfaceFrame(id, shown.pending);
 	fFramesDrawn++;
 	fPixelsDrawn += area.Area();
 	shown.pending.MakeEmpty();
@@ -230,9 +302,43 @@ SurfacePresenter::_Draw(const ServerWindow* window, Shown& shown)
 
 
 void
+SurfacePresenter::_DrawNote(const ServerWindow* window, const Shown& shown,
+	const SurfaceTarget& target, const Region& area) const
+{
+	// The window's content at the note's place.
+	const IntRect& frame = shown.spec.frame;
+	const IntRect& content = window->Content();
+	int32 dx = frame.left - content.left;
+	int32 dy = frame.top - content.top;
+	PixelBuffer* buffer = window->Buffer();
+	IntRect covered{0, 0, 0, 0};
+	if (buffer != NULL) {
+		covered = IntRect{-dx, -dy, -dx + std::min(buffer->Width(), content.Width()),
+			-dy + std::min(buffer->Height(), content.Height())};
+	}
+	Region copied(covered);
+	copied.IntersectWith(area);
+	for (int32 i = 0; i < copied.CountRects(); i++) {
+		IntRect rect = copied.RectAt(i);
+		pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, target.image,
+			rect.left + dx, rect.top + dy, 0, 0, rect.left, rect.top, rect.Width(),
+			rect.Height());
+	}
+	Region uncovered(area);
+	uncovered.Exclude(covered);
+	if (!uncovered.IsEmpty())
+		FillRegion(target.image, uncovered, uncovered, Compositor::kUncoveredContentColor);
+}
+
+
+void
 SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 	const SurfaceTarget& target, const Region& area) const
 {
+	if (shown.spec.role == SURFACE_NOTE) {
+		_DrawNote(window, shown, target, area);
+		return;
+	}
 	const IntRect& frame = shown.spec.frame;
 	DecoratorLayout layout = OffsetLayout(window->Layout(fDesktop.GetDecorator()),
 		-frame.left, -frame.top);

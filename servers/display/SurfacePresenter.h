@@ -11,6 +11,10 @@
 // every other window a toplevel (menus pop-ups). The server still composes
 // its own screen as before, for captures.
 //
+// notes mode: the Desktop window is not shown; each note its desktop host
+// said lies on it (DS_SET_NOTES) is a surface of its own at the note's
+// place, its pixels cut from the window's content, its input the window's.
+//
 // Ownership: neither the Desktop nor the backend is owned; both outlive it.
 // Threading: main thread only.
 #ifndef SURFACE_PRESENTER_H
@@ -21,6 +25,8 @@
 #include "Surface.h"
 
 #include <map>
+#include <set>
+#include <utility>
 
 class SurfacePresenter : public WindowDamageListener {
 public:
@@ -33,8 +39,13 @@ public:
 
 	void WindowDamaged(const ServerWindow* window, const Region& damage) override;
 
-	// What a window is shown as; false when it is not shown at all.
+	// What a window is shown as; false when it is not shown at all (also a
+	// desktop window in notes mode, whose notes are shown instead).
 	bool SpecFor(const ServerWindow* window, SurfaceSpec* spec) const;
+
+	// Input a backend said fell on a note's surface falls on the window the
+	// note lies on.
+	void TranslateInput(InputEvent* event) const;
 
 	// Surfaces shown, and surface frames drawn so far (tests, benchmarks).
 	int32 CountSurfaces() const { return (int32)fSurfaces.size(); }
@@ -49,7 +60,12 @@ private:
 	};
 
 	void _Follow();
-	void _Draw(const ServerWindow* window, Shown& shown);
+	void _Show(int32 id, const SurfaceSpec& spec, bool active);
+	void _FollowNotes(const ServerWindow* window, std::set<int32>* shown);
+	// Draws the surface id, which shows window.
+	void _Draw(int32 id, const ServerWindow* window, Shown& shown);
+	void _DrawNote(const ServerWindow* window, const Shown& shown,
+		const SurfaceTarget& target, const Region& area) const;
 	void _DrawInto(const ServerWindow* window, const Shown& shown,
 		const SurfaceTarget& target, const Region& area) const;
 
@@ -57,6 +73,11 @@ private:
 	Backend& fBackend;
 	presentation_mode fMode;
 	std::map<int32, Shown> fSurfaces;
+	// The surface of each note, by its window and shelf ID: ids below
+	// kFirstNoteSurface, which no window has.
+	std::map<std::pair<int32, int32>, int32> fNoteSurfaces;
+	int32 fNextNoteSurface;
+	static constexpr int32 kFirstNoteSurface = -1000;
 	int64 fFramesDrawn;
 	int64 fPixelsDrawn;
 };

@@ -18,7 +18,8 @@
 
 
 static const char* kUsage =
-	"usage: display_server [--backend auto|sdl|wayland|x11|headless] [--mode desktop]\n"
+	"usage: display_server [--backend auto|sdl|wayland|x11|headless]\n"
+	"                      [--mode desktop|notes]\n"
 	"                      [--size WxH] [--fullscreen] [--socket PATH] [--settings PATH]\n"
 	"\n"
 	"Runs the screen of a desknote session: composes the windows of its clients,\n"
@@ -34,6 +35,8 @@ static const char* kUsage =
 	"                   server of DISPLAY\n"
 	"  --mode desktop   wayland, x11: the Desktop window is the outputs' background\n"
 	"                   (for compositors without a desktop of their own)\n"
+	"  --mode notes     x11: the outer desktop keeps its own desktop; each note is\n"
+	"                   a window of its own on it (Xfce, Cinnamon, MATE, LXQt)\n"
 	"  --size WxH       screen size in pixels (default 1024x768)\n"
 	"  --fullscreen     sdl: cover the whole display (its size wins over --size)\n"
 	"  --socket PATH    where clients connect (default $DESKNOTE_DISPLAY, else\n"
@@ -111,9 +114,11 @@ main(int argc, char** argv)
 			case 'm':
 				if (strcmp(optarg, "desktop") == 0)
 					options.mode = PRESENT_DESKTOP;
+				else if (strcmp(optarg, "notes") == 0)
+					options.mode = PRESENT_NOTES;
 				else {
-					fprintf(stderr, "display_server: unknown mode \"%s\" (the wayland "
-						"and x11 backends have desktop)\n", optarg);
+					fprintf(stderr, "display_server: unknown mode \"%s\" (desktop or "
+						"notes)\n", optarg);
 					return 2;
 				}
 				break;

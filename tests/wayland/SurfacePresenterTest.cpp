@@ -235,3 +235,93 @@ TEST_F(SurfacePresenterTest, InputOnASurfaceReachesOnlyItsWindow)
 	ASSERT_EQ(1u, sink.Of(B_QUIT_REQUESTED).size());
 	EXPECT_EQ(window, sink.Of(B_QUIT_REQUESTED)[0].window);
 }
+
+
+// notes mode: the Desktop window is not a surface; each note it names is,
+// at the note's place, its pixels cut from the window, its damage only
+// what changed within it, its input the window's.
+TEST_F(SurfacePresenterTest, InNotesModeEachNoteIsASurfaceCutFromTheDesktop)
+{
+	// The desktop mode's presenter goes first: it stops listening as it goes.
+	presenter.reset();
+	presenter.reset(new SurfacePresenter(desktop, backend, PRESENT_NOTES));
+	int32 desk = Open(IntRect{0, 0, 400, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	int32 window = Open(IntRect{50, 60, 150, 110}, Pixel(200, 0, 0));
+	std::vector<NoteRegion> notes(2);
+	notes[0].id = 3;
+	notes[0].frame = IntRect{100, 200, 160, 220};
+	notes[1].id = 7;
+	notes[1].frame = IntRect{300, 20, 330, 40};
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, notes));
+	// Only a desktop window of the client's has notes.
+	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(1, window, notes));
+	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(2, desk, notes));
+	presenter->Present();
+
+	EXPECT_EQ(0u, backend.shown.count(desk));
+	ASSERT_EQ(1u, backend.shown.count(window));
+	std::vector<int32> noteSurfaces;
+	for (auto& entry : backend.shown) {
+		if (entry.second.spec.role == SURFACE_NOTE)
+			noteSurfaces.push_back(entry.first);
+	}
+	ASSERT_EQ(2u, noteSurfaces.size());
+	int32 first = -1;
+	for (int32 id : noteSurfaces) {
+		EXPECT_NE(window, id);
+		EXPECT_EQ(desk, backend.shown[id].spec.window);
+		if (backend.shown[id].spec.frame == (IntRect{100, 200, 160, 220}))
+			first = id;
+	}
+	ASSERT_NE(-1, first);
+	EXPECT_EQ(Pixel(0, 80, 0), backend.PixelAt(first, 10, 10));
+
+	// What changes within a note is drawn there, what changes elsewhere on
+	// the Desktop nowhere.
+	int32 frames = backend.shown[first].frames;
+	IntRect inside{110, 205, 120, 215};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &inside, 1));
+	IntRect outside{0, 0, 50, 50};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &outside, 1));
+	presenter->Present();
+	EXPECT_EQ(frames + 1, backend.shown[first].frames);
+	EXPECT_EQ(100, backend.shown[first].lastDamage.Area());
+
+	// A press on the note's surface is the Desktop window's, where it fell.
+	sink.Clear();
+	InputEvent press;
+	press.type = INPUT_MOUSE_DOWN;
+	press.x = 105;
+	press.y = 210;
+	press.buttons = DS_PRIMARY_MOUSE_BUTTON;
+	press.when = 1000000;
+	press.window = first;
+	presenter->TranslateInput(&press);
+	EXPECT_EQ(desk, press.window);
+	desktop.HandleInput(press);
+	std::vector<WindowEvent> downs = sink.Of(B_MOUSE_DOWN);
+	ASSERT_EQ(1u, downs.size());
+	EXPECT_EQ(desk, downs[0].window);
+	EXPECT_EQ(BPoint(105, 210), downs[0].where);
+	InputEvent release = press;
+	release.type = INPUT_MOUSE_UP;
+	release.buttons = 0;
+	desktop.HandleInput(release);
+
+	// A note that moved keeps its surface; one that went loses it.
+	notes.resize(1);
+	notes[0].frame = IntRect{120, 210, 180, 230};
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, notes));
+	presenter->Present();
+	ASSERT_EQ(1u, backend.shown.count(first));
+	EXPECT_TRUE(backend.shown[first].spec.frame == (IntRect{120, 210, 180, 230}));
+	int32 count = 0;
+	for (auto& entry : backend.shown)
+		count += entry.second.spec.role == SURFACE_NOTE ? 1 : 0;
+	EXPECT_EQ(1, count);
+	// The Desktop goes: its notes go with it.
+	ASSERT_EQ(B_OK, desktop.DeleteWindow(1, desk));
+	presenter->Present();
+	EXPECT_EQ(0u, backend.shown.count(first));
+}

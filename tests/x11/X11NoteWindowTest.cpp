@@ -7,6 +7,7 @@
 // on no output is hidden and comes back, never moved.
 #include "X11Fixture.h"
 #include "X11Backend.h"
+#include "X11RootBackground.h"
 #include "X11Window.h"
 
 #include <xcb/shape.h>
@@ -50,14 +51,16 @@ protected:
 		});
 	}
 
-	// Shows a note whose pixels are one colour (0xAARRGGBB, premultiplied).
-	void ShowNote(int32 id, const IntRect& frame, uint32 pixel)
+	// Shows a note whose pixels are one colour (0xAARRGGBB, premultiplied),
+	// on a desktop of that colour.
+	void ShowNote(int32 id, const IntRect& frame, uint32 pixel, uint32 desktopColor = 0)
 	{
 		SurfaceSpec spec;
 		spec.role = SURFACE_NOTE;
 		spec.frame = frame;
 		spec.opaque = false;
 		spec.title = "note";
+		spec.desktopColor = desktopColor;
 		ASSERT_EQ(B_OK, fBackend.MapSurface(id, spec));
 		Draw(id, pixel);
 	}
@@ -118,15 +121,30 @@ protected:
 		return count;
 	}
 
-	// What DrawUnderlay gives at a point: the kind, and the pixel drawn.
-	Backend::underlay UnderlayAt(int32 x, int32 y, uint32* pixel)
+	// The backend's copy of the root window's background at a point: false
+	// when it has none.
+	bool UnderlayAt(int32 x, int32 y, uint32* pixel)
 	{
+		const X11RootBackground* root = fBackend.RootBackground();
+		if (root == NULL)
+			return false;
 		uint32 bits = 0xdeadbeef;
 		pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &bits, 4);
-		Backend::underlay kind = fBackend.DrawUnderlay(image, 0, 0, IntRect{x, y, x + 1, y + 1});
+		bool drawn = root->Draw(image, 0, 0, IntRect{x, y, x + 1, y + 1});
 		pixman_image_unref(image);
 		*pixel = bits;
-		return kind;
+		return drawn;
+	}
+
+	// Half of white, premultiplied, over a colour.
+	static uint32 HalfWhiteOver(uint32 under)
+	{
+		uint32 blended = 0;
+		for (int shift = 0; shift <= 16; shift += 8) {
+			uint32 channel = (under >> shift) & 0xff;
+			blended |= (0x80 + channel * 0x7f / 0xff) << shift;
+		}
+		return blended;
 	}
 
 	PrivateSession fSession;
@@ -231,26 +249,51 @@ TEST_F(X11NoteWindowTest, AForeignDesktopWindowRaisedOverANoteDoesNotHideIt)
 }
 
 
-TEST_F(X11NoteWindowTest, WithoutACompositorWhatLiesUnderIsTheRootPixmapAndFollowsIt)
+TEST_F(X11NoteWindowTest, WithoutACompositorANoteIsLaidOverTheRootPixmapAndFollowsIt)
 {
 	START();
 	uint32 pixel = 0;
-	EXPECT_EQ(Backend::UNDERLAY_DRAWN, UnderlayAt(300, 200, &pixel));
+	EXPECT_FALSE(fBackend.HasRealAlpha());
+	EXPECT_TRUE(UnderlayAt(300, 200, &pixel));
 	EXPECT_EQ(kRootColor, pixel & 0xffffff);
-	EXPECT_EQ(0xffu, pixel >> 24);
 
+	// A translucent note shows the wallpaper through it, never black.
+	ShowNote(7, kNote, 0x80808080);
+	RootImage image;
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(kRootColor), &image, 2)) << std::hex
+		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(kRootColor);
+	xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fX11->Connection(),
+		xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
+	ASSERT_NE(nullptr, geometry);
+	EXPECT_EQ(24, geometry->depth);
+	free(geometry);
+
+	// A new wallpaper: the note is laid over it at once, without being drawn
+	// again.
 	ASSERT_TRUE(fX11->SetRootColor(0x902050));
-	ASSERT_TRUE(WaitPumping([&] { return CountEvents(INPUT_UNDERLAY_CHANGED) > 0; }));
-	EXPECT_EQ(Backend::UNDERLAY_DRAWN, UnderlayAt(300, 200, &pixel));
+	ASSERT_TRUE(WaitPumping([&] { return fBackend.CountUnderlayChanges() > 0; }));
+	EXPECT_TRUE(UnderlayAt(300, 200, &pixel));
 	EXPECT_EQ(0x902050u, pixel & 0xffffff);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x902050), &image, 2)) << std::hex
+		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(0x902050);
+	// And again when X asks for it (another window covered it a moment).
+	xcb_window_t cover = OpenForeignDesktop(0x000000);
+	xcb_destroy_window(fX11->Connection(), cover);
+	xcb_flush(fX11->Connection());
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x902050), &image, 2));
 }
 
 
-TEST_F(X11NoteWindowTest, WithoutARootPixmapWhatLiesUnderIsUnknown)
+TEST_F(X11NoteWindowTest, WithoutARootPixmapANoteIsLaidOverTheDesktopColour)
 {
 	START(X11Session::NO_COMPOSITOR, X11Session::kNoRootColor);
 	uint32 pixel = 0;
-	EXPECT_EQ(Backend::UNDERLAY_UNKNOWN, UnderlayAt(300, 200, &pixel));
+	EXPECT_FALSE(UnderlayAt(300, 200, &pixel));
+	const uint32 desktop = 0x20a060;
+	ShowNote(7, kNote, 0x80808080, desktop);
+	RootImage image;
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(desktop), &image, 2)) << std::hex
+		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(desktop);
 }
 
 
@@ -264,17 +307,11 @@ TEST_P(X11NoteCompositorTest, WithACompositorANoteBlendsForRealUntilItGoes)
 {
 	START(GetParam());
 	ASSERT_TRUE(fBackend.HasRealAlpha());
-	uint32 pixel = 0;
-	EXPECT_EQ(Backend::UNDERLAY_BLENDED, UnderlayAt(300, 200, &pixel));
 
 	// Half of white, premultiplied: the compositor lays it over the root.
 	ShowNote(7, kNote, 0x80808080);
 	RootImage image;
-	uint32 blended = 0;
-	for (int shift = 0; shift <= 16; shift += 8) {
-		uint32 under = (kRootColor >> shift) & 0xff;
-		blended |= (0x80 + under * 0x7f / 0xff) << shift;
-	}
+	uint32 blended = HalfWhiteOver(kRootColor);
 	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2)) << std::hex
 		<< image.PixelAt(140, 95) << " instead of " << blended;
 	xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fX11->Connection(),
@@ -283,18 +320,19 @@ TEST_P(X11NoteCompositorTest, WithACompositorANoteBlendsForRealUntilItGoes)
 	EXPECT_EQ(32, geometry->depth);
 	free(geometry);
 
-	// The compositor goes: the note is made anew without alpha, and the
-	// desktop hears that what lies under the notes changed.
+	// The compositor goes: the note is made anew without alpha and laid
+	// over the copy of the root window's background, the same to the eye.
 	ASSERT_TRUE(fX11->StopCompositor());
-	ASSERT_TRUE(WaitPumping([&] { return CountEvents(INPUT_UNDERLAY_CHANGED) > 0; }));
-	EXPECT_FALSE(fBackend.HasRealAlpha());
-	EXPECT_EQ(Backend::UNDERLAY_DRAWN, UnderlayAt(300, 200, &pixel));
-	EXPECT_EQ(kRootColor, pixel & 0xffffff);
-	geometry = xcb_get_geometry_reply(fX11->Connection(),
-		xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
-	ASSERT_NE(nullptr, geometry);
-	EXPECT_EQ(24, geometry->depth);
-	free(geometry);
+	ASSERT_TRUE(WaitPumping([&] { return !fBackend.HasRealAlpha(); }));
+	ASSERT_TRUE(WaitPumping([&] {
+		xcb_get_geometry_reply_t* made = xcb_get_geometry_reply(fX11->Connection(),
+			xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
+		bool opaque = made != NULL && made->depth == 24;
+		free(made);
+		return opaque;
+	}));
+	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2)) << std::hex
+		<< image.PixelAt(140, 95) << " instead of " << blended;
 	Draw(7, 0xff000000 | kNoteColor);
 	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
 }

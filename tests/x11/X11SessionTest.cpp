@@ -203,3 +203,136 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 			&& testing_support::ContextSwitches(fHost.Pid()) == host;
 	}, std::chrono::milliseconds(20000)));
 }
+
+
+// The same story in notes mode, where the outer desktop keeps its own
+// desktop (here the root window's background that hsetroot sets): the
+// Desktop window is never shown, each note is a desktop-type window of its
+// own at its shelf position, a foreign desktop window raised over it does
+// not hide it, a note dragged on the desktop moves, and it comes back at
+// its place with the session.
+TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
+{
+	const uint32 root = 0x4060a0;
+	X11_START_DESKTOP(X11Session::NO_COMPOSITOR, {"--mode", "notes"}, root);
+	ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
+		Path("creator.err")));
+	ASSERT_NO_FATAL_FAILURE(StartHost());
+	ASSERT_TRUE(WaitUntil([&] { return fX11->FindWindow("desknote") != XCB_NONE; }))
+		<< ReadFile(ServerLog());
+	// The Desktop window is not shown: the user's own desktop is.
+	EXPECT_EQ(XCB_NONE, fX11->FindWindow("Desktop"));
+	RootImage image;
+	ASSERT_TRUE(fX11->Capture(&image));
+	EXPECT_EQ(root, image.PixelAt(600, 20));
+
+	ASSERT_TRUE(Xdotool({"mousemove", "100", "108", "click", "1"}));
+	ASSERT_TRUE(Xdotool({"type", "--delay", "20", "on my desktop"}));
+	ASSERT_TRUE(Xdotool({"key", "Return"}));
+	ASSERT_TRUE(WaitUntil([&] { return fX11->FindWindow("Replicant!") != XCB_NONE; }))
+		<< ReadFile(Path("creator.err"));
+	ASSERT_TRUE(WaitForScreen([&](const RootImage& shot) {
+		return Near(shot.PixelAt(80, 80), 0x323232, 3);
+	}, &image)) << std::hex << image.PixelAt(80, 80);
+
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	float width = be_plain_font->StringWidth("on my desktop") + 10;
+	float boxHeight = ceilf(height.ascent) + ceilf(height.descent) + 4;
+	int32 grabX = (int32)floorf(80 + width - 3);
+	int32 grabY = (int32)floorf(80 + boxHeight - 3);
+	auto drag = [&](int32 fromX, int32 fromY, int32 toX, int32 toY) {
+		std::vector<std::string> steps = {"mousemove", std::to_string(fromX),
+			std::to_string(fromY), "mousedown", "1"};
+		for (int step = 1; step <= 12; step++) {
+			steps.insert(steps.end(), {"sleep", "0.03", "mousemove",
+				std::to_string(fromX + (toX - fromX) * step / 12),
+				std::to_string(fromY + (toY - fromY) * step / 12)});
+		}
+		steps.insert(steps.end(), {"sleep", "0.05", "mouseup", "1"});
+		return Xdotool(steps);
+	};
+	ASSERT_TRUE(drag(grabX, grabY, 500, 380));
+	EXPECT_TRUE(WaitUntil([&] {
+		return Client({"--list"})
+			== "1: on my desktop\nThere are 1 desknote replicants out of 1 replicants.\n";
+	})) << Client({"--list"}) << ReadFile(Path("host.err"));
+
+	// A window of its own where it was let go, of the desktop type.
+	int32 left = 500 - (grabX - 80);
+	int32 top = 380 - (grabY - 80);
+	xcb_window_t note = XCB_NONE;
+	int32 x = 0, y = 0;
+	ASSERT_TRUE(WaitUntil([&] {
+		note = fX11->FindWindow("Desktop note");
+		return note != XCB_NONE && fX11->Geometry(note, &x, &y) && abs(x - left) <= 1
+			&& abs(y - top) <= 1;
+	})) << x << "," << y << " instead of " << left << "," << top;
+	EXPECT_EQ(std::vector<uint32_t>{fX11->Atom("_NET_WM_WINDOW_TYPE_DESKTOP")},
+		fX11->Property(note, "_NET_WM_WINDOW_TYPE"));
+	// Its border's dark corner, and the user's desktop right outside it.
+	auto shown = [&](const RootImage& shot, uint32 outside) {
+		uint32 corner = shot.PixelAt(x, y);
+		return ((corner >> 16) & 0xff) < 0x50 && ((corner >> 8) & 0xff) < 0x50
+			&& (corner & 0xff) < 0x50 && shot.PixelAt(x - 1, y - 1) == outside;
+	};
+	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) { return shown(shot, root); },
+		&image)) << std::hex << image.PixelAt(x, y) << " " << image.PixelAt(x - 1, y - 1);
+
+	// A desktop program's desktop window, raised, does not hide it.
+	const uint32 foreignColor = 0x30a050;
+	xcb_connection_t* connection = fX11->Connection();
+	xcb_window_t foreign = xcb_generate_id(connection);
+	uint32 values[] = {foreignColor};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, foreign, fX11->Root(), 0, 0,
+		kScreenWidth, kScreenHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+		XCB_CW_BACK_PIXEL, values);
+	xcb_atom_t type = fX11->Atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, foreign,
+		fX11->Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+	xcb_map_window(connection, foreign);
+	uint32 above[] = {XCB_STACK_MODE_ABOVE};
+	xcb_configure_window(connection, foreign, XCB_CONFIG_WINDOW_STACK_MODE, above);
+	xcb_flush(connection);
+	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
+		return shown(shot, foreignColor);
+	}, &image)) << std::hex << image.PixelAt(x, y) << " " << image.PixelAt(x - 1, y - 1);
+	xcb_destroy_window(connection, foreign);
+	xcb_flush(connection);
+
+	// Dragged by its handle on the desktop, it moves there.
+	int32 handleX = x + (int32)width - 3, handleY = y + (int32)boxHeight - 3;
+	ASSERT_TRUE(drag(handleX, handleY, handleX + 40, handleY + 30));
+	int32 movedX = 0, movedY = 0;
+	EXPECT_TRUE(WaitUntil([&] {
+		xcb_window_t moved = fX11->FindWindow("Desktop note");
+		return moved != XCB_NONE && fX11->Geometry(moved, &movedX, &movedY)
+			&& abs(movedX - (x + 40)) <= 1 && abs(movedY - (y + 30)) <= 1;
+	})) << movedX << "," << movedY << " instead of " << x + 40 << "," << y + 30;
+	EXPECT_EQ("1: on my desktop\nThere are 1 desknote replicants out of 1 replicants.\n",
+		Client({"--list"}));
+
+	// The session starts again: the note is back at its place.
+	fCreator.Signal(SIGTERM);
+	EXPECT_NE(-1, fCreator.Wait());
+	StopSession();
+	EXPECT_TRUE(WaitUntil([&] { return fX11->FindWindow("Desktop note") == XCB_NONE; }));
+	DeskControl again;
+	ASSERT_NO_FATAL_FAILURE(StartServer({"--mode", "notes"}, &again));
+	ASSERT_NO_FATAL_FAILURE(StartHost());
+	int32 backX = 0, backY = 0;
+	EXPECT_TRUE(WaitUntil([&] {
+		xcb_window_t back = fX11->FindWindow("Desktop note");
+		return back != XCB_NONE && fX11->Geometry(back, &backX, &backY) && backX == movedX
+			&& backY == movedY;
+	})) << backX << "," << backY;
+
+	EXPECT_TRUE(WaitUntil([&] {
+		long server = testing_support::ContextSwitches(fServer.Pid());
+		long host = testing_support::ContextSwitches(fHost.Pid());
+		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+		return server >= 0 && host >= 0
+			&& testing_support::ContextSwitches(fServer.Pid()) == server
+			&& testing_support::ContextSwitches(fHost.Pid()) == host;
+	}, std::chrono::milliseconds(20000)));
+}

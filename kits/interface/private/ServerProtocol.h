@@ -235,6 +235,19 @@ enum ds_message_code {
 	// DS_MAX_CLIPBOARDS clipboards or DS_MAX_CLIPBOARD_TOTAL bytes in all.
 	DS_SET_CLIPBOARD = 'dsCS',
 
+	// Where the notes lie on a desktop window (the desktop host, after each
+	// change of its replicants): DS_WINDOW int32 (a desktop window of the
+	// client's), DS_NOTE int32 (each note's shelf ID) and DS_FRAME BRect (its
+	// frame, content coordinates, edges included) as arrays of the same
+	// length (none: no note), at most DS_MAX_NOTES. Replaces what was said
+	// before. A backend that shows the outer desktop's own desktop under the
+	// notes (notes mode) shows each one as a surface of its own, its pixels
+	// and its input the window's at that frame. B_BAD_VALUE for a window
+	// that is not a desktop window of the client's, arrays that do not
+	// match, more notes, or a frame that is not valid or over
+	// DS_MAX_DIMENSION.
+	DS_SET_NOTES = 'dsNT',
+
 	// The DS_INPUT value of typed text.
 	DS_INPUT_TEXT = 'dsTX'
 };
@@ -290,6 +303,7 @@ enum ds_event_code {
 #define DS_SOURCE "source"
 #define DS_COUNT_ONLY "count_only"
 #define DS_CLICK_INTERVAL "click_interval"
+#define DS_NOTE "note"
 
 // Limits.
 enum {
@@ -303,7 +317,9 @@ enum {
 	DS_MAX_NAME_LENGTH = 255,
 	DS_MAX_CLIPBOARD_DATA = 64 * 1024 * 1024,
 	DS_MAX_CLIPBOARD_TOTAL = 256 * 1024 * 1024,
-	DS_MAX_CLIPBOARDS = 64
+	DS_MAX_CLIPBOARDS = 64,
+	// Notes one desktop window may name.
+	DS_MAX_NOTES = 4096
 };
 
 // Window looks, feels, types and flags, with the platform's values (the

@@ -60,6 +60,7 @@ X11Backend::X11Backend()
 	fHeight(0),
 	fFrames(0),
 	fErrors(0),
+	fUnderlayChanges(0),
 	fBroken(false)
 {
 	memset(&fEwmh, 0, sizeof(fEwmh));
@@ -330,14 +331,10 @@ X11Backend::Workspaces()
 }
 
 
-Backend::underlay
-X11Backend::DrawUnderlay(pixman_image_t* target, int32 x, int32 y, const IntRect& rect)
+const X11RootBackground*
+X11Backend::RootBackground() const
 {
-	if (HasRealAlpha())
-		return UNDERLAY_BLENDED;
-	if (fRootBackground != NULL && fRootBackground->Draw(target, x, y, rect))
-		return UNDERLAY_DRAWN;
-	return UNDERLAY_UNKNOWN;
+	return fRootBackground.get();
 }
 
 
@@ -373,14 +370,11 @@ X11Backend::_CompositorChanged()
 		return;
 	fprintf(stderr, "display_server: %s\n", fCompositor ? "a compositor runs: notes blend "
 		"for real" : "the compositor went: notes show a copy of the root window's background");
-	// A note's visual follows; what lies under it changed for the desktop.
+	// A note's visual follows, and what it is laid over.
 	for (const auto& entry : fSurfaces) {
 		if (entry.second->Spec().role == SURFACE_NOTE)
 			entry.second->Rebuild();
 	}
-	InputEvent changed;
-	changed.type = INPUT_UNDERLAY_CHANGED;
-	fQueued.push_back(changed);
 	if (fStacking != NULL)
 		fStacking->Check();
 }
@@ -539,8 +533,8 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 	if (fShmEvent != 0 && type == fShmEvent + XCB_SHM_COMPLETION) {
 		uint32 segment = ((const xcb_shm_completion_event_t*)event)->shmseg;
 		for (const auto& entry : fSurfaces) {
-			if (entry.second->Segment() == segment)
-				entry.second->PutDone();
+			if (entry.second->Completed(segment))
+				break;
 		}
 		return;
 	}
@@ -630,11 +624,11 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 				events->push_back(switched);
 			} else if (fRootBackground != NULL
 				&& fRootBackground->PropertyChanged(property->atom)) {
-				// The wallpaper changed: what notes show of it follows.
-				if (!HasRealAlpha()) {
-					InputEvent changed;
-					changed.type = INPUT_UNDERLAY_CHANGED;
-					events->push_back(changed);
+				// The wallpaper changed: the notes laid over it follow.
+				fUnderlayChanges++;
+				for (const auto& entry : fSurfaces) {
+					if (entry.second->Spec().role == SURFACE_NOTE)
+						entry.second->Reblend();
 				}
 			} else if (fStacking != NULL)
 				fStacking->PropertyChanged(property->atom);

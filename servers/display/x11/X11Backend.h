@@ -58,10 +58,11 @@ public:
 	void EndSurfaceFrame(int32 id, const Region& damage) override;
 	// The window manager's desktops, when it keeps them.
 	WorkspaceKeeper* Workspaces() override;
-	// With a compositor, blended; without, the root window's background
-	// pixmap, where one is set.
-	underlay DrawUnderlay(pixman_image_t* target, int32 x, int32 y,
-		const IntRect& rect) override;
+	// Notes mode: the copy of the root window's background that notes are
+	// laid over without a compositor; NULL in desktop mode.
+	const X11RootBackground* RootBackground() const;
+	// How often the root window's background changed (tests).
+	int32 CountUnderlayChanges() const { return fUnderlayChanges; }
 
 	static const std::string& LastError() { return sLastError; }
 
@@ -165,6 +166,7 @@ private:
 	int32 fHeight;
 	int64 fFrames;
 	int32 fErrors;
+	int32 fUnderlayChanges;
 	bool fBroken;
 
 	static std::string sLastError;

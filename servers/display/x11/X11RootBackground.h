@@ -6,6 +6,8 @@
 // from it is never stale. A pixmap smaller than the screen is tiled, as
 // X tiles it.
 //
+// Without a compositor it is what the notes are laid over (X11Window).
+//
 // Ownership: owned by the X11Backend; owns its copy.
 // Threading: the server's main thread.
 #ifndef X11_ROOT_BACKGROUND_H

@@ -1,6 +1,7 @@
 #include "X11Window.h"
 
 #include "X11Backend.h"
+#include "X11RootBackground.h"
 
 #include <xcb/shape.h>
 #include <xcb/xcb_icccm.h>
@@ -51,9 +52,7 @@ X11Window::~X11Window()
 status_t
 X11Window::Init()
 {
-	// Only notes show what lies under them; with a compositor they blend
-	// over it for real.
-	fAlpha = fSpec.role == SURFACE_NOTE && fBackend.HasRealAlpha();
+	fAlpha = _WantsAlpha();
 	status_t status = _MakeImage();
 	if (status != B_OK)
 		return status;
@@ -112,33 +111,41 @@ X11Window::_DestroyWindow()
 }
 
 
+bool
+X11Window::_WantsAlpha() const
+{
+	// Only notes show what lies under them, and only with a compositor
+	// (which blends them over it for real) and pixels that have alpha.
+	return fSpec.role == SURFACE_NOTE && !fSpec.opaque && fBackend.HasRealAlpha();
+}
+
+
 status_t
 X11Window::Rebuild()
 {
-	bool alpha = fSpec.role == SURFACE_NOTE && fBackend.HasRealAlpha();
-	if (alpha == fAlpha)
+	bool alpha = _WantsAlpha();
+	bool drawnAlpha = _DrawnHasAlpha();
+	if (alpha == fAlpha && fImage != NULL && fImage->HasAlpha() == drawnAlpha)
 		return B_OK;
-	// The pixels stay (opaque ones are valid premultiplied ones, and the
-	// alpha of the others goes) until the window draws anew.
-	std::unique_ptr<X11Image> old = std::move(fImage);
-	bool drawn = fDrawn;
+	bool oldAlpha = fAlpha;
 	fAlpha = alpha;
-	status_t status = _MakeImage();
-	if (status != B_OK) {
-		fImage = std::move(old);
-		fAlpha = !alpha;
-		return status;
-	}
-	if (old != NULL && drawn) {
-		SurfaceTarget from = old->Target();
-		SurfaceTarget to = fImage->Target();
-		pixman_image_composite32(PIXMAN_OP_SRC, from.image, NULL, to.image, 0, 0, 0, 0, 0, 0,
-			std::min(from.width, to.width), std::min(from.height, to.height));
-		fDrawn = true;
-		fStale.MakeEmpty();
+	if (fImage == NULL || fImage->HasAlpha() != drawnAlpha) {
+		// Other pixels: drawn anew.
+		status_t status = _MakeImage();
+		if (status != B_OK) {
+			fAlpha = oldAlpha;
+			return status;
+		}
+	} else {
+		// The same pixels, laid over what lies under them by the backend or
+		// by the compositor from now on.
+		status_t status = _MakeBlended();
+		if (status != B_OK) {
+			fAlpha = oldAlpha;
+			return status;
+		}
 	}
 	_DestroyWindow();
-	old.reset();
 	_CreateWindow();
 	return B_OK;
 }
@@ -159,12 +166,19 @@ X11Window::SetShown(bool shown)
 }
 
 
+bool
+X11Window::_DrawnHasAlpha() const
+{
+	return fAlpha || (fSpec.role == SURFACE_NOTE && !fSpec.opaque);
+}
+
+
 status_t
 X11Window::_MakeImage()
 {
 	X11Image* image = NULL;
 	status_t status = X11Image::Create(fBackend.Connection(), fSpec.frame.Width(),
-		fSpec.frame.Height(), fAlpha, fBackend.UsesShm(), &image);
+		fSpec.frame.Height(), _DrawnHasAlpha(), fBackend.UsesShm(), &image);
 	if (status != B_OK) {
 		fprintf(stderr, "display_server: no pixels for window %d: %s\n", (int)fID,
 			strerror(status));
@@ -174,6 +188,28 @@ X11Window::_MakeImage()
 	fDrawn = false;
 	fStale = Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()});
 	fExposed.MakeEmpty();
+	return _MakeBlended();
+}
+
+
+status_t
+X11Window::_MakeBlended()
+{
+	// A note with alpha and no compositor to blend it: the backend lays it
+	// over what lies under it into an opaque image of its own.
+	if (fSpec.role != SURFACE_NOTE || fSpec.opaque || fAlpha) {
+		fBlended.reset();
+		return B_OK;
+	}
+	X11Image* image = NULL;
+	status_t status = X11Image::Create(fBackend.Connection(), fSpec.frame.Width(),
+		fSpec.frame.Height(), false, fBackend.UsesShm(), &image);
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: no pixels for note %d: %s\n", (int)fID,
+			strerror(status));
+		return status;
+	}
+	fBlended.reset(image);
 	return B_OK;
 }
 
@@ -339,6 +375,10 @@ X11Window::Configure(const SurfaceSpec& spec)
 	// order), so a new image may be made at once.
 	if (resized)
 		_MakeImage();
+	if (spec.opaque != old.opaque)
+		Rebuild();
+	else if (spec.desktopColor != old.desktopColor)
+		Reblend();
 	bool reshape = resized || spec.role == SURFACE_NOTE;
 	if (!reshape) {
 		Region difference(spec.shape);
@@ -355,8 +395,9 @@ X11Window::Configure(const SurfaceSpec& spec)
 bool
 X11Window::BeginFrame(SurfaceTarget* target, Region* stale)
 {
-	if (fImage == NULL || fImage->IsBusy() || fImage->Width() != fSpec.frame.Width()
-		|| fImage->Height() != fSpec.frame.Height())
+	// The pixels drawn are read by X only when they are what it shows.
+	if (fImage == NULL || (fBlended == NULL && fImage->IsBusy())
+		|| fImage->Width() != fSpec.frame.Width() || fImage->Height() != fSpec.frame.Height())
 		return false;
 	*target = fImage->Target();
 	*stale = fStale;
@@ -370,9 +411,7 @@ X11Window::EndFrame(const Region& damage)
 	// What was stale is drawn now, as is the damage.
 	Region shown(damage);
 	shown.Include(fStale);
-	shown.Include(fExposed);
 	fStale.MakeEmpty();
-	fExposed.MakeEmpty();
 	fDrawn = true;
 	_Put(shown);
 }
@@ -381,34 +420,76 @@ X11Window::EndFrame(const Region& damage)
 void
 X11Window::_Put(const Region& area)
 {
-	fImage->Put(fWindow, fGC, fBackend.Depth(fAlpha), area);
+	X11Image* shown = fBlended != NULL ? fBlended.get() : fImage.get();
+	if (shown == NULL || !fDrawn)
+		return;
+	fExposed.Include(area);
+	// X still reads the last pixels put: the rest follows when it is done.
+	if (shown->IsBusy())
+		return;
+	Region put(fExposed);
+	fExposed.MakeEmpty();
+	if (fBlended != NULL)
+		_Blend(put);
+	shown->Put(fWindow, fGC, fBackend.Depth(fAlpha), put);
+}
+
+
+void
+X11Window::_Blend(const Region& area)
+{
+	SurfaceTarget under = fBlended->Target();
+	SurfaceTarget over = fImage->Target();
+	const X11RootBackground* root = fBackend.RootBackground();
+	for (int32 i = 0; i < area.CountRects(); i++) {
+		IntRect rect = area.RectAt(i).Intersect(IntRect{0, 0, under.width, under.height});
+		if (rect.IsEmpty())
+			continue;
+		// What lies under the note: the root window's background where one
+		// is set, the desktop colour otherwise.
+		IntRect onScreen = rect.OffsetBy(fSpec.frame.left, fSpec.frame.top);
+		if (root == NULL || !root->Draw(under.image, rect.left, rect.top, onScreen)) {
+			pixman_color_t color = {
+				(uint16)(((fSpec.desktopColor >> 16) & 0xff) * 0x101),
+				(uint16)(((fSpec.desktopColor >> 8) & 0xff) * 0x101),
+				(uint16)((fSpec.desktopColor & 0xff) * 0x101), 0xffff};
+			pixman_box32_t box = {rect.left, rect.top, rect.right, rect.bottom};
+			pixman_image_fill_boxes(PIXMAN_OP_SRC, under.image, &color, 1, &box);
+		}
+		pixman_image_composite32(PIXMAN_OP_OVER, over.image, NULL, under.image, rect.left,
+			rect.top, 0, 0, rect.left, rect.top, rect.Width(), rect.Height());
+	}
+}
+
+
+void
+X11Window::Reblend()
+{
+	if (fBlended != NULL)
+		_Put(Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()}));
 }
 
 
 void
 X11Window::Exposed(const IntRect& rect)
 {
-	if (!fDrawn || fImage == NULL)
-		return;
-	if (fImage->IsBusy()) {
-		fExposed.Include(rect);
-		return;
-	}
 	_Put(Region(rect));
 }
 
 
-void
-X11Window::PutDone()
+bool
+X11Window::Completed(uint32 segment)
 {
-	if (fImage == NULL)
-		return;
-	fImage->PutDone();
-	if (!fExposed.IsEmpty() && fDrawn) {
-		Region exposed(fExposed);
-		fExposed.MakeEmpty();
-		_Put(exposed);
+	bool ours = false;
+	for (X11Image* image : {fImage.get(), fBlended.get()}) {
+		if (image != NULL && image->Segment() == segment) {
+			image->PutDone();
+			ours = true;
+		}
 	}
+	if (ours && !fExposed.IsEmpty())
+		_Put(Region());
+	return ours;
 }
 
 

@@ -11,7 +11,11 @@
 //   server's position; its pixels beside the tab are cut away (SHAPE);
 // - pop-up: an override-redirect window placed by the server.
 // Its pixels live in an X11Image; the window shows them again whenever X
-// asks (exposures), without the server drawing anything.
+// asks (exposures), without the server drawing anything. A note whose
+// pixels have alpha while no compositor runs is laid over a copy of the
+// root window's background (or the desktop colour) by the backend itself,
+// and laid over it again whenever that changes, so it never shows black or
+// a stale wallpaper.
 //
 // Ownership: owned by the X11Backend; owns its X window and image.
 // Threading: the server's main thread.
@@ -50,15 +54,18 @@ public:
 	const SurfaceSpec& Spec() const { return fSpec; }
 	xcb_window_t Window() const { return fWindow; }
 	bool HasAlpha() const { return fAlpha; }
-	uint32 Segment() const { return fImage != NULL ? fImage->Segment() : 0; }
 
 	bool BeginFrame(SurfaceTarget* target, Region* stale);
 	void EndFrame(const Region& damage);
 
 	// X asks for these pixels again (window coordinates).
 	void Exposed(const IntRect& rect);
-	// The X server read the pixels last put.
-	void PutDone();
+	// The X server read the pixels last put from that MIT-SHM segment;
+	// false when it is none of this window's.
+	bool Completed(uint32 segment);
+	// What lies under the note changed (the root window's background): a
+	// note the backend lays over it is laid over it again.
+	void Reblend();
 	// Where X says the window is now, from a ConfigureNotify of it; true
 	// when the window manager moved it (not the server), with its new
 	// top-left in screen pixels.
@@ -66,6 +73,10 @@ public:
 	void Reparented(xcb_window_t parent);
 
 private:
+	bool _WantsAlpha() const;
+	bool _DrawnHasAlpha() const;
+	status_t _MakeBlended();
+	void _Blend(const Region& area);
 	void _CreateWindow();
 	void _DestroyWindow();
 	void _SetProperties();
@@ -81,10 +92,13 @@ private:
 	xcb_window_t fWindow;
 	xcb_gcontext_t fGC;
 	bool fAlpha;
-	std::unique_ptr<X11Image> fImage;
+	std::unique_ptr<X11Image> fImage;    // what the server draws
+	// A note with alpha and no compositor: fImage laid over what lies
+	// under it, which X shows instead.
+	std::unique_ptr<X11Image> fBlended;
 	bool fDrawn;          // the image holds a whole frame
 	Region fStale;        // image pixels older than the last frame shown
-	Region fExposed;      // asked for while the image was busy
+	Region fExposed;      // to put once X read the pixels put last
 	// Where X has the window (screen pixels), and the last request of ours
 	// that moved it: what X says before it read that request is stale.
 	int32 fLeft;
