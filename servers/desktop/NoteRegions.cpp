@@ -11,6 +11,8 @@
 #include "ServerProtocol.h"
 #include "WindowPrivate.h"
 
+#include <math.h>
+
 NoteRegions::NoteRegions(BWindow* window, BShelf* shelf)
 	:
 	fWindow(window),
@@ -34,6 +36,10 @@ void NoteRegions::Update()
 			frame = parent->ConvertToParent(frame);
 		if (!frame.IsValid())
 			continue;
+		// Every pixel the view may draw in, also the one its fractional
+		// right or bottom edge rounds to.
+		frame = BRect(floorf(frame.left), floorf(frame.top), ceilf(frame.right),
+			ceilf(frame.bottom));
 		notes.push_back(Note{(int32)id, frame});
 	}
 	if (fSentOnce && notes == fSent)

@@ -50,6 +50,9 @@ public:
 	virtual void Present(const PixelBuffer& screen, const Region& damage) = 0;
 	// Frames presented so far.
 	virtual int64 FramesPresented() const = 0;
+	// Pixels handed to the outer desktop so far, for a backend that shows
+	// surfaces (what it put of each surface's frames); 0 for the others.
+	virtual int64 PixelsPresented() const { return 0; }
 
 	// The outer desktop's clipboard, which the "system" clipboard mirrors.
 	// Only a backend shown on a desktop (sdl) has one; for the others there

@@ -530,4 +530,5 @@ RequestHandler::_GetInfo(BMessage* reply)
 	reply->AddInt32(DS_WINDOWS, fDesktop.Windows().CountWindows());
 	reply->AddString(DS_BACKEND, fBackend.Name());
 	reply->AddInt32(DS_DRAG_SESSION, fDesktop.Router().DragSessionID());
+	reply->AddInt64(DS_PRESENTED_PIXELS, fBackend.PixelsPresented());
 }

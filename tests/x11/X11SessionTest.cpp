@@ -335,4 +335,25 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 			&& testing_support::ContextSwitches(fServer.Pid()) == server
 			&& testing_support::ContextSwitches(fHost.Pid()) == host;
 	}, std::chrono::milliseconds(20000)));
+
+	// The window holds all of the note, also the pixel its fractional right
+	// edge rounds up to (a text whose width ends past half a pixel).
+	std::string text;
+	float textWidth = 0;
+	for (const char* candidate : {"a", "ab", "abc", "abcd", "abcde", "read me", "read me now",
+			"read me now, please", "water the plants", "call the bank at nine"}) {
+		float candidateWidth = be_plain_font->StringWidth(candidate) + 10;
+		if (candidateWidth - floorf(candidateWidth) >= 0.5f) {
+			text = candidate;
+			textWidth = candidateWidth;
+			break;
+		}
+	}
+	ASSERT_FALSE(text.empty()) << "no text ends past half a pixel";
+	EXPECT_EQ("", Client({"--text", "1", text}));
+	int32 right = backX + (int32)roundf(textWidth);
+	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
+		uint32 border = shot.PixelAt(right, backY + 8);
+		return ((border >> 16) & 0xff) < 0x50 && (border & 0xff) < 0x50;
+	}, &image)) << std::hex << image.PixelAt(right, backY + 8) << " at " << std::dec << right;
 }

@@ -194,7 +194,9 @@ enum ds_message_code {
 	// Reply: DS_FRAMES int64 (frames composed since start), DS_PIXELS int64
 	// (pixels written by composing), DS_CLIENTS int32, DS_WINDOWS int32,
 	// DS_BACKEND string, DS_DRAG_SESSION int32 (the drag and drop session
-	// going on, 0 for none).
+	// going on, 0 for none), DS_PRESENTED_PIXELS int64 (pixels a backend
+	// that shows surfaces handed to the outer desktop so far, 0 for the
+	// others).
 	DS_GET_INFO = 'dsGI',
 
 	// Starts a drag and drop session: a message travels with the pointer,
@@ -304,6 +306,7 @@ enum ds_event_code {
 #define DS_COUNT_ONLY "count_only"
 #define DS_CLICK_INTERVAL "click_interval"
 #define DS_NOTE "note"
+#define DS_PRESENTED_PIXELS "presented_pixels"
 
 // Limits.
 enum {

@@ -59,6 +59,7 @@ X11Backend::X11Backend()
 	fWidth(0),
 	fHeight(0),
 	fFrames(0),
+	fPixelsPut(0),
 	fErrors(0),
 	fUnderlayChanges(0),
 	fBroken(false)

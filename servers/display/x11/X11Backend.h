@@ -48,6 +48,9 @@ public:
 	void TakeEvents(std::vector<InputEvent>* events) override;
 	void Present(const PixelBuffer& screen, const Region& damage) override {}
 	int64 FramesPresented() const override { return fFrames; }
+	int64 PixelsPresented() const override { return fPixelsPut; }
+	// The windows count what they put on X.
+	void CountPut(int64 pixels) { fPixelsPut += pixels; }
 
 	bool PresentsSurfaces() const override { return true; }
 	presentation_mode Mode() const override { return fMode; }
@@ -165,6 +168,7 @@ private:
 	int32 fWidth;
 	int32 fHeight;
 	int64 fFrames;
+	int64 fPixelsPut;
 	int32 fErrors;
 	int32 fUnderlayChanges;
 	bool fBroken;

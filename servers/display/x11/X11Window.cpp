@@ -431,6 +431,8 @@ X11Window::_Put(const Region& area)
 	fExposed.MakeEmpty();
 	if (fBlended != NULL)
 		_Blend(put);
+	put.IntersectWith(IntRect{0, 0, shown->Width(), shown->Height()});
+	fBackend.CountPut(put.Area());
 	shown->Put(fWindow, fGC, fBackend.Depth(fAlpha), put);
 }
 
