@@ -1,29 +1,50 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: build/ (the default), build-asan/ (the
-# address sanitizer and fuzzer build, with clang) or build-tsan/ (the thread
-# sanitizer build, with clang).
+# Configures and builds one tree:
+#
+#   scripts/build.sh run       build/, the programs only when it is new (no
+#                              tests or benchmarks); shows the build's progress
+#   scripts/build.sh release   build/ with the tests and benchmarks (the default)
+#   scripts/build.sh asan      build-asan/, the address sanitizer and fuzzer
+#                              build (clang)
+#   scripts/build.sh tsan      build-tsan/, the thread sanitizer build (clang)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)"
 kind="${1:-release}"
 
+configured() { [ -f "$1/build.ninja" ]; }
+quiet=true
 case "$kind" in
+	run)
+		dir="$root/build"
+		configured "$dir" || cmake -S "$root" -B "$dir" -G Ninja \
+			-DDESKNOTE_TESTS=OFF -DDESKNOTE_BENCH=OFF >/dev/null
+		quiet=false
+		;;
 	release)
 		dir="$root/build"
-		[ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja >/dev/null
+		# A tree that ./run made without the tests gets them now.
+		if ! configured "$dir" || grep -q '^DESKNOTE_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
+			cmake -S "$root" -B "$dir" -G Ninja -DDESKNOTE_TESTS=ON -DDESKNOTE_BENCH=ON >/dev/null
+		fi
 		;;
 	asan)
 		dir="$root/build-asan"
-		[ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
+		configured "$dir" || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
 			-DCMAKE_BUILD_TYPE=Debug -DDESKNOTE_SANITIZE=ON -DDESKNOTE_FUZZ=ON >/dev/null
 		;;
 	tsan)
 		dir="$root/build-tsan"
-		[ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
+		configured "$dir" || CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja \
 			-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESKNOTE_TSAN=ON >/dev/null
 		;;
 	*)
-		echo "usage: $0 [release|asan|tsan]" >&2
+		echo "usage: $0 [run|release|asan|tsan]" >&2
 		exit 2
 		;;
 esac
-ninja -C "$dir" >/dev/null || ninja -C "$dir"
+if $quiet; then
+	ninja -C "$dir" >/dev/null || ninja -C "$dir"
+else
+	# ninja shows one line of progress on a terminal, every step elsewhere.
+	ninja -C "$dir"
+fi

@@ -13,6 +13,7 @@
 #include "MessageRouter.h"
 #include "ScriptingIndex.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -97,8 +98,9 @@ void BApplication::_Init(const char* signature, status_t* error)
 	if (error != NULL)
 		*error = fInitStatus;
 	if (fInitStatus != B_OK) {
-		fprintf(stderr, "BApplication: cannot start \"%s\": %s\n",
-			signature != NULL ? signature : "(null)", strerror(fInitStatus));
+		fprintf(stderr, "%s: BApplication: cannot start \"%s\": %s\n",
+			program_invocation_short_name, signature != NULL ? signature : "(null)",
+			strerror(fInitStatus));
 		return;
 	}
 
@@ -111,12 +113,13 @@ void BApplication::_Init(const char* signature, status_t* error)
 	record.addOn = BPrivate::LoadedAddOnFor(signature);
 	status_t status = BPrivate::RecordApplication(record);
 	if (status != B_OK)
-		fprintf(stderr, "BApplication: cannot record \"%s\" in the application database: %s\n",
-			signature, strerror(status));
+		fprintf(stderr, "%s: BApplication: cannot record \"%s\" in the application database: %s\n",
+			program_invocation_short_name, signature, strerror(status));
 
 	status = MessageRouter::Default().Publish(signature, BLooper::Private(this).Port());
 	if (status != B_OK) {
-		fprintf(stderr, "BApplication: cannot publish \"%s\": %s\n", signature,
+		fprintf(stderr, "%s: BApplication: cannot publish \"%s\": %s\n",
+			program_invocation_short_name, signature,
 			strerror(status));
 		fInitStatus = status;
 		if (error != NULL)

@@ -11,7 +11,7 @@
 
 class BWindow;
 
-class BApplication : public BLooper {
+class _EXPORT BApplication : public BLooper {
 public:
 	// Sets be_app and be_app_messenger. A null or malformed signature, or a
 	// second application in the team, leaves InitCheck() with an error
@@ -59,7 +59,7 @@ private:
 	bool fReadyToRunCalled;
 };
 
-extern BApplication* be_app;
-extern BMessenger be_app_messenger;
+_EXPORT extern BApplication* be_app;
+_EXPORT extern BMessenger be_app_messenger;
 
 #endif  // _APPLICATION_H

@@ -143,15 +143,16 @@ status_t CheckApplicationResources(const char* signature)
 	BAppFileInfo info(kExecutable);
 	status_t status = info.InitCheck();
 	if (status != B_OK) {
-		fprintf(stderr, "BApplication: cannot read the resources of %s: %s\n", kExecutable,
+		fprintf(stderr, "%s: BApplication: cannot read the resources of %s: %s\n",
+			program_invocation_short_name, kExecutable,
 			strerror(status));
 		return B_OK;
 	}
 
 	char ownSignature[B_MIME_TYPE_LENGTH];
 	if (info.GetSignature(ownSignature) == B_OK && strcasecmp(ownSignature, signature) != 0) {
-		fprintf(stderr, "Signature in rsrc doesn't match constructor arg. (%s, %s)\n",
-			signature, ownSignature);
+		fprintf(stderr, "%s: Signature in rsrc doesn't match constructor arg. (%s, %s)\n",
+			program_invocation_short_name, signature, ownSignature);
 	}
 
 	uint32 flags;

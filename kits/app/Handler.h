@@ -14,7 +14,7 @@ class BLooper;
 class BMessage;
 class BMessageFilter;
 
-class BHandler : public BArchivable {
+class _EXPORT BHandler : public BArchivable {
 public:
 	BHandler(const char* name = NULL);
 	BHandler(BMessage* data);

@@ -24,7 +24,7 @@ namespace BPrivate {
 class LooperQueue;
 }
 
-class BLooper : public BHandler {
+class _EXPORT BLooper : public BHandler {
 public:
 	BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY,
 		int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);

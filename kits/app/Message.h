@@ -62,7 +62,7 @@ enum {
 // Longest field name the flattened format can hold.
 #define B_FIELD_NAME_LENGTH 255
 
-class BMessage {
+class _EXPORT BMessage {
 public:
 	uint32 what;
 

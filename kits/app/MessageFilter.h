@@ -35,7 +35,7 @@ enum message_source {
 	B_LOCAL_SOURCE
 };
 
-class BMessageFilter {
+class _EXPORT BMessageFilter {
 public:
 	// Only messages with that command; any delivery, any source.
 	BMessageFilter(uint32 what, filter_hook func = NULL);

@@ -350,8 +350,8 @@ void MessageRouter::Impl::CloseLink(const std::shared_ptr<TeamLink>& link, const
 	bool cutOff)
 {
 	if (reason != NULL && !link->closed) {
-		fprintf(stderr, "messaging: closing the connection to team %d: %s\n",
-			(int)link->connection->PeerPID(), reason);
+		fprintf(stderr, "%s: messaging: closing the connection to team %d: %s\n",
+			program_invocation_short_name, (int)link->connection->PeerPID(), reason);
 	}
 	if (cutOff)
 		link->budget->CutOff();

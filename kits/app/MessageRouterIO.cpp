@@ -267,7 +267,8 @@ void MessageRouter::Impl::IOLoop()
 		if (count < 0) {
 			if (errno == EINTR)
 				continue;
-			fprintf(stderr, "messaging: epoll_wait failed: %s\n", strerror(errno));
+			fprintf(stderr, "%s: messaging: epoll_wait failed: %s\n",
+				program_invocation_short_name, strerror(errno));
 			return;
 		}
 		for (int i = 0; i < count; i++) {

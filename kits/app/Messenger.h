@@ -13,7 +13,7 @@ class BHandler;
 class BLooper;
 class BMessage;
 
-class BMessenger {
+class _EXPORT BMessenger {
 public:
 	BMessenger();
 	BMessenger(const BMessenger& other) = default;

@@ -19,7 +19,7 @@ struct app_info {
 	char signature[256];
 };
 
-class BRoster {
+class _EXPORT BRoster {
 public:
 	BRoster();
 	~BRoster();
@@ -41,6 +41,6 @@ public:
 	status_t FindAddOn(const char* signature, BString* addOnImage) const;
 };
 
-extern const BRoster* be_roster;
+_EXPORT extern const BRoster* be_roster;
 
 #endif  // _ROSTER_H

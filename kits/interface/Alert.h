@@ -49,7 +49,7 @@ enum button_width {
 	B_WIDTH_FROM_LABEL
 };
 
-class BAlert : public BWindow {
+class _EXPORT BAlert : public BWindow {
 public:
 	// title: the window's title; text: the message (UTF-8, copied; NULL:
 	// none). button0 is the first button's label ("OK" when NULL); button1

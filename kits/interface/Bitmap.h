@@ -24,7 +24,7 @@ namespace BPrivate {
 class BitmapPrivate;
 }
 
-class BBitmap {
+class _EXPORT BBitmap {
 public:
 	// InitCheck() after construction: B_OK; B_BAD_VALUE for invalid or
 	// oversized bounds or another colour space; B_UNSUPPORTED for

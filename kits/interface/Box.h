@@ -21,7 +21,7 @@ enum border_style {
 	B_NO_BORDER = 2
 };
 
-class BBox : public BView {
+class _EXPORT BBox : public BView {
 public:
 	// frame: in the parent's coordinates; name may be NULL. An unknown
 	// border draws as B_FANCY_BORDER.

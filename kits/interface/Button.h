@@ -23,7 +23,7 @@ namespace BPrivate {
 class DefaultButtonFilter;
 }
 
-class BButton : public BControl {
+class _EXPORT BButton : public BControl {
 public:
 	// The frame's size plays no part once ResizeToPreferred() is called.
 	BButton(BRect frame, const char* name, const char* label, BMessage* message,

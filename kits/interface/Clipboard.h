@@ -32,7 +32,7 @@
 
 class BMessage;
 
-class BClipboard {
+class _EXPORT BClipboard {
 public:
 	// name: the clipboard's (NULL or empty: "system"; at most 255 bytes).
 	// transient is the platform's; every clipboard lives as long as the
@@ -83,6 +83,6 @@ private:
 };
 
 // The "system" clipboard.
-extern BClipboard* be_clipboard;
+_EXPORT extern BClipboard* be_clipboard;
 
 #endif  // _CLIPBOARD_H

@@ -35,6 +35,6 @@ struct color_map {
 
 // The map, made on first use; it lives as long as the process. Thread-safe.
 // Never NULL.
-const color_map* system_colors();
+_EXPORT const color_map* system_colors();
 
 #endif  // _COLOR_MAP_H

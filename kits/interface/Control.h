@@ -22,7 +22,7 @@ enum {
 	B_CONTROL_ON = 1
 };
 
-class BControl : public BView, public BInvoker {
+class _EXPORT BControl : public BView, public BInvoker {
 public:
 	// frame: in the parent's coordinates. name, label: copied, may be
 	// NULL. message: owned from here on, may be NULL.

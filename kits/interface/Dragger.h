@@ -62,7 +62,7 @@ namespace BPrivate {
 const uint32 kDeleteReplicant = 'JAHA';
 }
 
-class BDragger : public BView {
+class _EXPORT BDragger : public BView {
 public:
 	enum relation {
 		TARGET_UNKNOWN = 0,

@@ -13,6 +13,7 @@
 #include "ViewPrivate.h"
 #include "WindowPrivate.h"
 
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -49,8 +50,9 @@ void BDragger::_Drag()
 			status = archive.AddMessage("__widget", &widget);
 	}
 	if (status != B_OK) {
-		fprintf(stderr, "dragger: cannot archive \"%s\": %s\n",
-			fTarget->Name() != NULL ? fTarget->Name() : "", strerror(status));
+		fprintf(stderr, "%s: dragger: cannot archive \"%s\": %s\n",
+			program_invocation_short_name, fTarget->Name() != NULL ? fTarget->Name() : "",
+			strerror(status));
 		return;
 	}
 	archive.what = B_ARCHIVED_OBJECT;
@@ -70,7 +72,8 @@ void BDragger::_Drag()
 		status = DragMessage(&archive, outline, this);
 	}
 	if (status != B_OK)
-		fprintf(stderr, "dragger: cannot drag \"%s\": %s\n", fTarget->Name(),
+		fprintf(stderr, "%s: dragger: cannot drag \"%s\": %s\n",
+			program_invocation_short_name, fTarget->Name(),
 			strerror(status));
 }
 

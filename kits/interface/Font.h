@@ -44,7 +44,7 @@ class FontFace;
 struct FontDefaults;
 }
 
-class BFont {
+class _EXPORT BFont {
 public:
 	// A copy of be_plain_font.
 	BFont();
@@ -101,8 +101,8 @@ private:
 	mutable std::atomic<BPrivate::FontFace*> fFace;
 };
 
-extern const BFont* be_plain_font;
-extern const BFont* be_bold_font;
-extern const BFont* be_fixed_font;
+_EXPORT extern const BFont* be_plain_font;
+_EXPORT extern const BFont* be_bold_font;
+_EXPORT extern const BFont* be_fixed_font;
 
 #endif  // _FONT_H

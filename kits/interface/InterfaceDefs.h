@@ -35,11 +35,11 @@ enum color_which {
 };
 
 // The colour the system uses for that role; opaque. Unknown roles give black.
-rgb_color ui_color(color_which which);
+_EXPORT rgb_color ui_color(color_which which);
 
 // Blends a colour towards black (tint > 1) or white (tint < 1), as the
 // platform's tint constants do.
-rgb_color tint_color(rgb_color color, float tint);
+_EXPORT rgb_color tint_color(rgb_color color, float tint);
 
 #define B_LIGHTEN_MAX_TINT 0.0f
 #define B_LIGHTEN_2_TINT 0.385f
@@ -105,12 +105,12 @@ enum {
 // The double-click interval in microseconds: presses closer than this
 // count as one multiple click (the display server's setting). B_OK, or
 // B_NO_INIT without a server (*interval is then the default, 500000).
-status_t get_click_speed(bigtime_t* interval);
+_EXPORT status_t get_click_speed(bigtime_t* interval);
 
 // Workspaces: the index of the active one (0 to 31), and how many there are.
-int32 current_workspace();
-int32 count_workspaces();
-void activate_workspace(int32 workspace);
+_EXPORT int32 current_workspace();
+_EXPORT int32 count_workspaces();
+_EXPORT void activate_workspace(int32 workspace);
 
 enum {
 	B_CURRENT_WORKSPACE = 0,

@@ -22,7 +22,7 @@ class BHandler;
 class BLooper;
 class BMessage;
 
-class BInvoker {
+class _EXPORT BInvoker {
 public:
 	BInvoker();
 	// message: owned from here on; may be NULL. The target as SetTarget()

@@ -18,7 +18,7 @@
 
 class BPopUpMenu;
 
-class BMenuItem : public BInvoker {
+class _EXPORT BMenuItem : public BInvoker {
 public:
 	// label: copied (NULL: empty). message: owned from here on, may be
 	// NULL (the item then sends nothing). shortcut and modifiers are kept

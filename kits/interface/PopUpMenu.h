@@ -28,7 +28,7 @@ namespace BPrivate {
 class MenuWindow;
 }
 
-class BPopUpMenu : public BView {
+class _EXPORT BPopUpMenu : public BView {
 public:
 	// name: the view's name, may be NULL.
 	BPopUpMenu(const char* name);

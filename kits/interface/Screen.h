@@ -16,7 +16,7 @@
 
 class BBitmap;
 
-class BScreen {
+class _EXPORT BScreen {
 public:
 	// A handle on the screen; B_MAIN_SCREEN_ID is the only screen there is.
 	BScreen(screen_id id = B_MAIN_SCREEN_ID);

@@ -15,6 +15,7 @@
 #include "ViewPrivate.h"
 #include "ZombieReplicantView.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -37,8 +38,8 @@ BShelf::BShelf(BDataIO* stream, BView* view, bool allowDrags, const char* shelfT
 	if (fStream != NULL) {
 		status_t status = _Load();
 		if (status != B_OK && status != B_ENTRY_NOT_FOUND)
-			fprintf(stderr, "BShelf \"%s\": cannot read the saved replicants: %s\n",
-				Name() != NULL ? Name() : "", strerror(status));
+			fprintf(stderr, "%s: BShelf \"%s\": cannot read the saved replicants: %s\n",
+				program_invocation_short_name, Name() != NULL ? Name() : "", strerror(status));
 	}
 }
 
@@ -56,8 +57,9 @@ void BShelf::_Init(BView* view, bool allowDrags, const char* shelfType)
 
 	BWindow* window = view != NULL ? view->Window() : NULL;
 	if (window == NULL) {
-		fprintf(stderr, "BShelf \"%s\": the container view is in no window; the shelf "
-			"takes no replicants\n", shelfType != NULL ? shelfType : "");
+		fprintf(stderr, "%s: BShelf \"%s\": the container view is in no window; the shelf "
+			"takes no replicants\n",
+				program_invocation_short_name, shelfType != NULL ? shelfType : "");
 		return;
 	}
 	window->AddHandler(this);
@@ -71,8 +73,8 @@ BShelf::~BShelf()
 	if (fStream != NULL) {
 		status_t status = Save();
 		if (status != B_OK)
-			fprintf(stderr, "BShelf \"%s\": cannot save the replicants: %s\n",
-				Name() != NULL ? Name() : "", strerror(status));
+			fprintf(stderr, "%s: BShelf \"%s\": cannot save the replicants: %s\n",
+				program_invocation_short_name, Name() != NULL ? Name() : "", strerror(status));
 	}
 	while (!fEntries.empty())
 		_DeleteEntry((int32)fEntries.size() - 1, false);

@@ -77,7 +77,7 @@ struct ShelfEntry;
 class ShelfFilter;
 }
 
-class BShelf : public BHandler {
+class _EXPORT BShelf : public BHandler {
 public:
 	// view: the container view, attached to a window (the shelf adds
 	// itself to that window as a handler; a view in no window leaves the

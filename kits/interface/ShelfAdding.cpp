@@ -116,8 +116,9 @@ void Report(const char* shelfName, const BMessage* archive, const char* outcome,
 	const char* signature = NULL;
 	archive->FindString("class", &className);
 	archive->FindString("add_on", &signature);
-	fprintf(stderr, "BShelf \"%s\": replicant of class \"%s\" from add-on \"%s\" %s: %s\n",
-		shelfName != NULL ? shelfName : "", className != NULL ? className : "(none)",
+	fprintf(stderr, "%s: BShelf \"%s\": replicant of class \"%s\" from add-on \"%s\" %s: %s\n",
+		program_invocation_short_name, shelfName != NULL ? shelfName : "",
+		className != NULL ? className : "(none)",
 		signature != NULL ? signature : "(none)", outcome, reason);
 }
 

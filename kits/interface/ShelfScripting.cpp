@@ -12,6 +12,7 @@
 #include "ShelfEntry.h"
 #include "ViewArchiveLimits.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -160,9 +161,9 @@ bool BShelf::_HandleScripting(BMessage* message)
 			}
 			if (error != B_OK) {
 				const char* className = archive.FindString("class");
-				fprintf(stderr, "BShelf \"%s\": replicant of class \"%s\" refused: %s\n",
-					Name() != NULL ? Name() : "", className != NULL ? className : "(none)",
-					reason.String());
+				fprintf(stderr, "%s: BShelf \"%s\": replicant of class \"%s\" refused: %s\n",
+					program_invocation_short_name, Name() != NULL ? Name() : "",
+					className != NULL ? className : "(none)", reason.String());
 				reason.Prepend("the shelf refuses the archive: ");
 				reply.AddInt32("error", error);
 				reply.AddString("message", reason);

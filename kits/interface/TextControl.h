@@ -41,7 +41,7 @@ class LineEditor;
 class MessageTimer;
 }
 
-class BTextControl : public BControl {
+class _EXPORT BTextControl : public BControl {
 public:
 	// text: the initial text, copied (NULL: empty). The frame's height is
 	// replaced by the control's one-line height.

@@ -98,7 +98,7 @@ enum {
 	B_FONT_ALL = 0x000000ff
 };
 
-class BView : public BHandler {
+class _EXPORT BView : public BHandler {
 public:
 	// frame: in the coming parent's coordinates. name may be NULL.
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);

@@ -89,7 +89,7 @@ enum {
 	B_QUIT_ON_WINDOW_CLOSE = 0x00100000
 };
 
-class BWindow : public BLooper {
+class _EXPORT BWindow : public BLooper {
 public:
 	// frame: the content rectangle in screen coordinates (edges included,
 	// so (10, 10, 109, 59) is 100 x 50 pixels). title may be NULL (""); it

@@ -17,6 +17,7 @@
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
 
+#include <errno.h>
 #include <stdio.h>
 
 #include <string.h>
@@ -308,7 +309,8 @@ void BWindow::_HandleDrop(BMessage* message)
 	BMessage dropped;
 	status_t status = dropped.Unflatten((const char*)data, size);
 	if (status != B_OK) {
-		fprintf(stderr, "window \"%s\": a dropped message does not unflatten: %s\n", Title(),
+		fprintf(stderr, "%s: window \"%s\": a dropped message does not unflatten: %s\n",
+			program_invocation_short_name, Title(),
 			strerror(status));
 		return;
 	}

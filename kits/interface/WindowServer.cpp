@@ -12,6 +12,7 @@
 #include "ServerProtocol.h"
 #include "WindowBuffers.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -65,8 +66,8 @@ void BWindow::_ServerCreate()
 	status_t status = link->InitCheck();
 	if (status != B_OK) {
 		if (!sNoServerReported.exchange(true)) {
-			fprintf(stderr, "no display server (%s): windows are not shown\n",
-				strerror(status));
+			fprintf(stderr, "%s: no display server (%s): windows are not shown\n",
+				program_invocation_short_name, strerror(status));
 		}
 		return;
 	}
@@ -87,8 +88,8 @@ void BWindow::_ServerCreate()
 	if (status == B_OK)
 		status = reply.FindInt32(DS_WINDOW, &id);
 	if (status != B_OK) {
-		fprintf(stderr, "window \"%s\": the display server does not show it: %s\n",
-			Title(), strerror(status));
+		fprintf(stderr, "%s: window \"%s\": the display server does not show it: %s\n",
+			program_invocation_short_name, Title(), strerror(status));
 		return;
 	}
 	int32 workspaces;
@@ -162,8 +163,11 @@ void BWindow::_ServerLost(status_t status)
 		return;
 	fServerLost = true;
 	fLink->RemoveEventHandler(fServerToken);
-	fprintf(stderr, "window \"%s\": lost the display server (%s); it is no longer shown\n",
-		Title(), strerror(status));
+	// A server that ends on purpose said so first: nothing went wrong.
+	if (fLink->ServerQuitting())
+		return;
+	fprintf(stderr, "%s: window \"%s\": lost the display server (%s); it is no longer shown\n",
+		program_invocation_short_name, Title(), strerror(status));
 }
 
 void BWindow::_ServerClose()

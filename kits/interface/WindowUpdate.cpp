@@ -16,6 +16,7 @@
 #include "WindowPrivate.h"
 #include "render/Painter.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -212,7 +213,8 @@ status_t BWindow::_CreateBuffer(int32 width, int32 height)
 	fPainter->ClearTarget();
 	status_t status = fBuffers->Resize(width, height);
 	if (status != B_OK) {
-		fprintf(stderr, "window \"%s\": no %d x %d content buffer: %s\n", Title(),
+		fprintf(stderr, "%s: window \"%s\": no %d x %d content buffer: %s\n",
+			program_invocation_short_name, Title(),
 			(int)width, (int)height, strerror(status));
 		return status;
 	}
@@ -240,8 +242,8 @@ void BWindow::_PrepareToDraw()
 	if (fLink != NULL) {
 		status_t status = fLink->WaitForReply(serial, NULL, kHandOverTimeout);
 		if (status == B_TIMED_OUT) {
-			fprintf(stderr, "window \"%s\": the display server takes no update; drawing on\n",
-				Title());
+			fprintf(stderr, "%s: window \"%s\": the display server takes no update; "
+				"drawing on\n", program_invocation_short_name, Title());
 		}
 	}
 	fBuffers->Swap();

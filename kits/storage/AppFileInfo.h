@@ -88,7 +88,7 @@ enum icon_size {
 };
 #endif
 
-class BAppFileInfo {
+class _EXPORT BAppFileInfo {
 public:
 	// An unset object: InitCheck() is B_NO_INIT.
 	BAppFileInfo();

@@ -51,7 +51,7 @@ enum directory_which : int32 {
 // for a volume (volumes are not supported), B_ENTRY_NOT_FOUND when there is
 // no home directory, B_NOT_A_DIRECTORY when create meets a file on the way,
 // B_NAME_TOO_LONG, or the error of mkdir(). On failure *path is unset.
-status_t find_directory(directory_which which, BPath* path, bool create = false,
+_EXPORT status_t find_directory(directory_which which, BPath* path, bool create = false,
 	BVolume* volume = NULL);
 
 extern "C" {
@@ -60,7 +60,7 @@ extern "C" {
 // buffer of pathLength bytes. volume is -1 or 0 (the user's volume); any
 // other value gives B_UNSUPPORTED. B_BAD_VALUE for a NULL buffer or a length
 // below 1, B_NAME_TOO_LONG when the path does not fit; otherwise as above.
-status_t find_directory(directory_which which, dev_t volume, bool createIt,
+_EXPORT status_t find_directory(directory_which which, dev_t volume, bool createIt,
 	char* returnedPath, int32 pathLength);
 
 }

@@ -37,7 +37,7 @@
 
 #include <sys/types.h>
 
-class BNode {
+class _EXPORT BNode {
 public:
 	// An unopened node: InitCheck() is B_NO_INIT.
 	BNode();

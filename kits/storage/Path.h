@@ -17,7 +17,7 @@
 #include <String.h>
 #include <SupportDefs.h>
 
-class BPath {
+class _EXPORT BPath {
 public:
 	// An uninitialised path: InitCheck() is B_NO_INIT and Path() NULL.
 	BPath();

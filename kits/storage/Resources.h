@@ -25,7 +25,7 @@
 
 #include <SupportDefs.h>
 
-class BResources {
+class _EXPORT BResources {
 public:
 	// An unset object: InitCheck() is B_NO_INIT.
 	BResources();

@@ -40,13 +40,13 @@ namespace BPrivate {
 // "/home/u/.config/desknote can be written by others (mode 0777)"; or the
 // status of a failed open (B_PERMISSION_DENIED ...). Nothing on the disk
 // is changed. B_BAD_VALUE for a NULL or empty path or a NULL fd.
-status_t OpenUserFile(const char* path, int* fd, std::string* reason);
+_SYSTEM_EXPORT status_t OpenUserFile(const char* path, int* fd, std::string* reason);
 
 // The same for a node whose attributes hold settings (the Desktop
 // directory): a regular file or a directory, checked by the same rules (the
 // node itself is not followed when it is a link), opened into node for its
 // attributes. B_BAD_TYPE for other kinds of node.
-status_t OpenUserNode(const char* path, BNode* node, std::string* reason);
+_SYSTEM_EXPORT status_t OpenUserNode(const char* path, BNode* node, std::string* reason);
 
 // Opens an image of code (an add-on) for reading, to check it and then load
 // exactly that file. The path must be absolute; it is walked from the root
@@ -58,13 +58,13 @@ status_t OpenUserNode(const char* path, BNode* node, std::string* reason);
 // that neither its group nor others can write. Returns as OpenUserFile;
 // B_BAD_VALUE for a relative path. Since no name may be a link, ".." is
 // resolved in the text.
-status_t OpenCodeFile(const char* path, int* fd, std::string* reason);
+_SYSTEM_EXPORT status_t OpenCodeFile(const char* path, int* fd, std::string* reason);
 
 // Why a node with this status is refused as something the user trusts, or
 // empty when it is not: owned by the user (or root, when rootMayOwn), and
 // writable by neither its group nor others (or sticky, when stickyAllowed).
 // name is put at the start of the text.
-std::string WhyNotTrusted(const std::string& name, uid_t owner, mode_t mode, bool rootMayOwn,
+_SYSTEM_EXPORT std::string WhyNotTrusted(const std::string& name, uid_t owner, mode_t mode, bool rootMayOwn,
 	bool stickyAllowed);
 
 // Moves a refused file out of the way of the next save, keeping it as it
@@ -72,12 +72,12 @@ std::string WhyNotTrusted(const std::string& name, uid_t owner, mode_t mode, boo
 // to "<path>.refused-<local time YYYYmmdd-HHMMSS>", with "-2", "-3" ...
 // when that name is taken; nothing is ever replaced. B_OK and *where (may
 // be NULL), or the status of the failed rename.
-status_t SetAsideRefused(const char* path, std::string* where);
+_SYSTEM_EXPORT status_t SetAsideRefused(const char* path, std::string* where);
 
 // Tells a refusal on standard error, "<program>: <path> is not read:
 // <reason>", once per process for the same path and reason, so that a file
 // read again and again is complained about once.
-void TellRefusal(const char* path, const std::string& reason);
+_SYSTEM_EXPORT void TellRefusal(const char* path, const std::string& reason);
 
 }  // namespace BPrivate
 

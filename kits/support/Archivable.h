@@ -13,7 +13,7 @@
 
 class BMessage;
 
-class BArchivable {
+class _EXPORT BArchivable {
 public:
 	BArchivable();
 	BArchivable(BMessage* from);
@@ -30,18 +30,18 @@ typedef BArchivable* (*instantiate_func)(BMessage* archive);
 // the archive has no "class" (B_BAD_VALUE), no code is found for it
 // (B_NAME_NOT_FOUND), the add-on image is refused (B_NOT_ALLOWED: not owned
 // by the user or root, or writable by others) or fails to load.
-BArchivable* instantiate_object(BMessage* archive, image_id* id);
-BArchivable* instantiate_object(BMessage* archive);
+_EXPORT BArchivable* instantiate_object(BMessage* archive, image_id* id);
+_EXPORT BArchivable* instantiate_object(BMessage* archive);
 
 // True when className is one of the archive's "class" entries; otherwise
 // false, with errno set to B_MISMATCHED_VALUES.
-bool validate_instantiation(BMessage* archive, const char* className);
+_EXPORT bool validate_instantiation(BMessage* archive, const char* className);
 
 // The Instantiate function of a class among the images already loaded (and,
 // when a signature is given, only in the image of that application); NULL
 // when there is none.
-instantiate_func find_instantiation_func(const char* className, const char* signature);
-instantiate_func find_instantiation_func(const char* className);
-instantiate_func find_instantiation_func(BMessage* archive);
+_EXPORT instantiate_func find_instantiation_func(const char* className, const char* signature);
+_EXPORT instantiate_func find_instantiation_func(const char* className);
+_EXPORT instantiate_func find_instantiation_func(BMessage* archive);
 
 #endif  // _ARCHIVABLE_H

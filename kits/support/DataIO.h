@@ -13,7 +13,7 @@
 
 #include <stdio.h>
 
-class BDataIO {
+class _EXPORT BDataIO {
 public:
 	BDataIO();
 	virtual ~BDataIO();
@@ -37,7 +37,7 @@ private:
 	BDataIO& operator=(const BDataIO&) = delete;
 };
 
-class BPositionIO : public BDataIO {
+class _EXPORT BPositionIO : public BDataIO {
 public:
 	BPositionIO();
 	virtual ~BPositionIO();
@@ -64,7 +64,7 @@ public:
 
 // A buffer in memory that grows as it is written, in steps of the block size
 // (256 bytes unless set). Writing past the end fills the gap with zeros.
-class BMallocIO : public BPositionIO {
+class _EXPORT BMallocIO : public BPositionIO {
 public:
 	BMallocIO();
 	virtual ~BMallocIO();
@@ -100,7 +100,7 @@ private:
 // SetSize() or writing may grow it back up to that length. Writes past the
 // buffer's end are cut short. The const form is read-only: writing gives
 // B_NOT_ALLOWED.
-class BMemoryIO : public BPositionIO {
+class _EXPORT BMemoryIO : public BPositionIO {
 public:
 	BMemoryIO(void* data, size_t length);
 	BMemoryIO(const void* data, size_t length);

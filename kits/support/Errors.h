@@ -7,6 +7,8 @@
 #ifndef _ERRORS_H
 #define _ERRORS_H
 
+#include <BeBuild.h>
+
 #include <limits.h>
 #include <stdint.h>
 
@@ -119,12 +121,12 @@ extern "C" {
 // The status code that matches a Linux errno value. Errors that have a code of
 // their own map onto it (ENOENT -> B_ENTRY_NOT_FOUND ...); any other errno
 // becomes B_POSIX_ERROR_BASE + errno, which strerror() still explains.
-int32_t status_from_errno(int err);
+_EXPORT int32_t status_from_errno(int err);
 
 // The readable text of a status code. Thread-safe; the text stays valid for
 // the life of the process (or, for unknown codes, until the next call on the
 // same thread).
-const char* status_text(int32_t status);
+_EXPORT const char* status_text(int32_t status);
 
 #ifdef __cplusplus
 }

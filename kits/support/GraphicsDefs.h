@@ -30,7 +30,7 @@ inline rgb_color make_color(uint8 red, uint8 green, uint8 blue, uint8 alpha = 25
 }
 
 // The magic colour of a view whose area is never erased before Draw().
-extern const rgb_color B_TRANSPARENT_COLOR;
+_EXPORT extern const rgb_color B_TRANSPARENT_COLOR;
 #define B_TRANSPARENT_32_BIT B_TRANSPARENT_COLOR
 #define B_TRANSPARENT_MAGIC_RGBA32 0x00777477
 #define B_TRANSPARENT_8_BIT 0xff
@@ -40,9 +40,9 @@ struct pattern {
 	uint8 data[8];
 };
 
-extern const pattern B_SOLID_HIGH;
-extern const pattern B_MIXED_COLORS;
-extern const pattern B_SOLID_LOW;
+_EXPORT extern const pattern B_SOLID_HIGH;
+_EXPORT extern const pattern B_MIXED_COLORS;
+_EXPORT extern const pattern B_SOLID_LOW;
 
 enum color_space {
 	B_NO_COLOR_SPACE = 0x0000,
@@ -87,6 +87,6 @@ struct screen_id {
 	int32 id;
 };
 
-extern const screen_id B_MAIN_SCREEN_ID;
+_EXPORT extern const screen_id B_MAIN_SCREEN_ID;
 
 #endif  // _GRAPHICS_DEFS_H

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class BList {
+class _EXPORT BList {
 public:
 	BList(int32 count = 20);
 	BList(const BList& other) = default;

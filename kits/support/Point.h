@@ -6,7 +6,7 @@
 
 class BRect;
 
-class BPoint {
+class _EXPORT BPoint {
 public:
 	float x;
 	float y;
@@ -29,6 +29,6 @@ public:
 	bool operator!=(const BPoint& other) const { return !(*this == other); }
 };
 
-extern const BPoint B_ORIGIN;
+_EXPORT extern const BPoint B_ORIGIN;
 
 #endif  // _POINT_H

@@ -8,7 +8,7 @@
 
 #include <math.h>
 
-class BRect {
+class _EXPORT BRect {
 public:
 	float left;
 	float top;

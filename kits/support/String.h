@@ -6,7 +6,7 @@
 
 #include <string>
 
-class BString {
+class _EXPORT BString {
 public:
 	BString() = default;
 	BString(const char* string);

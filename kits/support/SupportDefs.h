@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <BeBuild.h>
 #include <Errors.h>
 
 typedef int8_t int8;
@@ -36,10 +37,6 @@ typedef int32 image_id;
 
 #ifndef _PACKED
 #define _PACKED __attribute__((packed))
-#endif
-
-#ifndef _EXPORT
-#define _EXPORT __attribute__((visibility("default")))
 #endif
 
 #endif  // _SUPPORT_DEFS_H

@@ -4,6 +4,7 @@
 
 #include "BackgroundSettings.h"
 #include "DesktopWindow.h"
+#include "ServiceNotify.h"
 
 #include <FindDirectory.h>
 #include <Message.h>
@@ -52,6 +53,9 @@ void DesktopApp::ReadyToRun()
 	fWindow = new DesktopWindow(frame, fHasShelfPath ? fShelfPath.String() : NULL);
 	fWindow->PostMessage(DesktopWindow::kRestoreMessage);
 	fWindow->Show();
+	// Every query from now on is queued after the restore: the shelf
+	// answers it with the saved replicants.
+	BPrivate::NotifyServiceReady("the Desktop answers");
 }
 
 void DesktopApp::MessageReceived(BMessage* message)

@@ -18,7 +18,7 @@
 namespace {
 
 const char* const kUsage =
-	"usage: desktop_host [--shelf FILE]\n"
+	"Usage: desktop_host [--shelf FILE]\n"
 	"\n"
 	"The Desktop of a desknote session (\"application/x-vnd.Be-TRAK\"): a window\n"
 	"behind all others on every workspace that paints each workspace's\n"
@@ -27,6 +27,7 @@ const char* const kUsage =
 	"  --shelf FILE   the shelf's save file (default $XDG_CONFIG_HOME/desknote/\n"
 	"                 Desktop_shelf)\n"
 	"  --help         this text\n"
+	"  --version      the release of this program\n"
 	"\n"
 	"Needs a running display_server. Standard output carries the replicants'\n"
 	"trace lines, standard error what the host could not do. SIGTERM, SIGINT or\n"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
 	static const struct option kOptions[] = {
 		{"shelf", required_argument, NULL, 's'},
 		{"help", no_argument, NULL, 'h'},
+		{"version", no_argument, NULL, 'V'},
 		{NULL, 0, NULL, 0}
 	};
 	const char* shelfPath = NULL;
@@ -66,6 +68,9 @@ int main(int argc, char** argv)
 				break;
 			case 'h':
 				fputs(kUsage, stdout);
+				return 0;
+			case 'V':
+				printf("desktop_host %s\n", DESKNOTE_VERSION);
 				return 0;
 			default:
 				fputs(kUsage, stderr);

@@ -6,6 +6,7 @@
 #include <Connection.h>
 #include <Message.h>
 #include <RuntimeDirectory.h>
+#include <ServerProtocol.h>
 
 #include <errno.h>
 #include <signal.h>
@@ -150,7 +151,23 @@ DisplayServer::Run()
 		for (auto& entry : fClients)
 			_WatchWrites(entry.second.get());
 	}
+	_SayGoodbye();
 	return B_OK;
+}
+
+
+// A stop on purpose: every client hears it before its connection closes, so
+// that its windows go quietly. A client whose socket is full misses it.
+void
+DisplayServer::_SayGoodbye()
+{
+	BMessage goodbye(DS_SERVER_QUITTING);
+	for (auto& entry : fClients) {
+		ClientConnection* client = entry.second.get();
+		if (client->IsDead() || client->Queue(goodbye) != B_OK)
+			continue;
+		_Flush(client);
+	}
 }
 
 

@@ -53,6 +53,7 @@ private:
 	void _Accept();
 	void _Read(ClientConnection* client);
 	void _Flush(ClientConnection* client);
+	void _SayGoodbye();
 	void _WatchWrites(ClientConnection* client);
 	void _CloseDeadClients();
 	void _ComposeAndPresent();

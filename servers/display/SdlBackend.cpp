@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "PixelBuffer.h"
 #include "SdlInput.h"
+#include "SdlWindowIdentity.h"
 
 #include <SDL.h>
 
@@ -163,6 +164,7 @@ SdlBackend::_Open(const BackendOptions& options)
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	SetSessionWindowClass();
 	// SDL's start talks to the session bus, and libdbus keeps a block it
 	// never frees, once per process; keep it out of leak reports.
 #ifdef DESKNOTE_LSAN
@@ -201,6 +203,7 @@ SdlBackend::_Open(const BackendOptions& options)
 		SetLastError(SDL_GetError());
 		return B_ERROR;
 	}
+	SetSessionWindowIcon(fWindow);
 	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
 	if (fRenderer == NULL)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);

@@ -4,6 +4,7 @@
 #include "DisplaySettings.h"
 #include "InstanceLock.h"
 #include "SdlBackend.h"
+#include "ServiceNotify.h"
 
 #include <RuntimeDirectory.h>
 
@@ -18,9 +19,7 @@
 
 
 static const char* kUsage =
-	"usage: display_server [--backend auto|sdl|wayland|x11|headless]\n"
-	"                      [--mode desktop|notes]\n"
-	"                      [--size WxH] [--fullscreen] [--socket PATH] [--settings PATH]\n"
+	"Usage: display_server [OPTION]...\n"
 	"\n"
 	"Runs the screen of a desknote session: composes the windows of its clients,\n"
 	"draws their frames, routes mouse and keyboard, keeps 32 workspaces.\n"
@@ -44,6 +43,7 @@ static const char* kUsage =
 	"  --settings PATH  settings file (default $XDG_CONFIG_HOME/desknote/\n"
 	"                   display_settings); the desktop colours are kept there\n"
 	"  --help           this text\n"
+	"  --version        the release of this program\n"
 	"\n"
 	"Keys (taken by the server, never given to windows):\n"
 	"  Ctrl+Alt+Left / Ctrl+Alt+Right   previous / next workspace\n"
@@ -97,6 +97,7 @@ main(int argc, char** argv)
 		{"socket", required_argument, NULL, 'S'},
 		{"settings", required_argument, NULL, 'c'},
 		{"help", no_argument, NULL, 'h'},
+		{"version", no_argument, NULL, 'V'},
 		{NULL, 0, NULL, 0}
 	};
 	int option;
@@ -140,6 +141,9 @@ main(int argc, char** argv)
 				break;
 			case 'h':
 				fputs(kUsage, stdout);
+				return 0;
+			case 'V':
+				printf("display_server %s\n", DESKNOTE_VERSION);
 				return 0;
 			default:
 				fputs(kUsage, stderr);
@@ -213,6 +217,7 @@ main(int argc, char** argv)
 		fprintf(stderr, "display_server: no window shows this screen; see it with "
 			"deskctl screenshot FILE.png\n");
 	}
+	BPrivate::NotifyServiceReady(("listening on " + socketPath).c_str());
 	status = server->Run();
 	return status == B_OK ? 0 : 1;
 }

@@ -93,6 +93,15 @@ protected:
 
 	std::string HostileOut() const { return ReadFile(fHostileOut); }
 
+	// How many requests the hostile peer had written when it last said so
+	// ("sent N" lines, printed as each ten thousand is passed).
+	long HostileSent() const
+	{
+		std::string out = HostileOut();
+		size_t at = out.rfind("sent ");
+		return at != std::string::npos ? strtol(out.c_str() + at + 5, NULL, 10) : 0;
+	}
+
 	// Samples the host's resident memory until StopWatchingMemory; over the
 	// bound, the hostile peer is stopped at once (the test fails).
 	void WatchMemory()
@@ -207,7 +216,7 @@ TEST_F(HostilePeerTest, APeerThatStopsReadingIsCutOffWhileOthersAreAnswered)
 	EXPECT_LT(longest, kListBound);
 	EXPECT_LT(fPeakKiB - fBaseKiB, kGrowthBoundKiB);
 	// It stopped reading the peer's requests long before their end.
-	EXPECT_EQ(std::string::npos, HostileOut().find("sent 20000")) << "the host read every request";
+	EXPECT_LT(HostileSent(), 20000) << "the host read every request";
 }
 
 TEST_F(HostilePeerTest, AFloodIsReadOnlyAsFastAsItIsHandled)
@@ -224,7 +233,7 @@ TEST_F(HostilePeerTest, AFloodIsReadOnlyAsFastAsItIsHandled)
 	id.AddSpecifier("Replicant", 0);
 	StartHostile(id, "flood", 1000000);
 	ASSERT_FALSE(HasFatalFailure());
-	ASSERT_TRUE(WaitUntil([&] { return HostileOut().find("sent 20000") != std::string::npos; },
+	ASSERT_TRUE(WaitUntil([&] { return HostileSent() >= 20000; },
 		std::chrono::milliseconds(30000))) << HostileOut();
 
 	bigtime_t longest = ListAgainAndAgain(40, expected);

@@ -118,6 +118,29 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 		window = FindWindow(x, DefaultRootWindow(x), "desknote");
 		return window != 0;
 	}));
+	// The outer desktop groups and shows it as desknote, with desknote's
+	// icon from its resources (32 x 32, the note's yellow in its middle).
+	XClassHint hint = {};
+	ASSERT_NE(0, XGetClassHint(x, window, &hint));
+	EXPECT_STREQ("desknote", hint.res_name);
+	EXPECT_STREQ("desknote", hint.res_class);
+	XFree(hint.res_name);
+	XFree(hint.res_class);
+	Atom iconAtom = XInternAtom(x, "_NET_WM_ICON", False);
+	Atom type;
+	int format;
+	unsigned long count, left;
+	unsigned char* data = NULL;
+	ASSERT_EQ(Success, XGetWindowProperty(x, window, iconAtom, 0, 2 + 32 * 32, False,
+		AnyPropertyType, &type, &format, &count, &left, &data));
+	ASSERT_EQ(2u + 32 * 32, count);
+	const unsigned long* icon = (const unsigned long*)data;
+	EXPECT_EQ(32u, icon[0]);
+	EXPECT_EQ(32u, icon[1]);
+	EXPECT_EQ(0u, icon[2] >> 24) << "the corner is transparent";
+	EXPECT_EQ(0xffu, (icon[2 + 10 * 32 + 5] >> 24) & 0xff);
+	XFree(data);
+
 	// Presenting runs on the backend's own thread: wait for the frame.
 	std::vector<uint32> shown;
 	bool same = WaitUntil([&] {

@@ -469,6 +469,47 @@ TEST_F(WindowSessionTest, AWindowOutlivesItsServer)
 		<< said;
 }
 
+TEST_F(WindowSessionTest, AServerThatStopsOnPurposeLeavesItsWindowsQuiet)
+{
+	TestWindow* window = new TestWindow(BRect(10, 30, 109, 79), "quiet");
+	window->AddChild(new BView(BRect(0, 0, 99, 49), "view", B_FOLLOW_ALL_SIDES, 0));
+	window->Show();
+	ASSERT_TRUE(window->Settle());
+	ASSERT_TRUE(WaitUntil([this] {
+		std::vector<WindowInfo> windows;
+		return fControl.ListWindows(&windows) == B_OK && windows.size() == 1
+			&& !windows[0].hidden;
+	}));
+
+	std::string errors = fSession.Root() + "/stderr";
+	int saved = dup(2);
+	int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	ASSERT_GE(file, 0);
+	dup2(file, 2);
+	close(file);
+
+	// A normal stop: the server tells its clients before it goes.
+	fServer.Signal(SIGTERM);
+	EXPECT_EQ(0, fServer.Wait());
+	bool lost = WaitUntil([&] {
+		if (!window->Lock())
+			return false;
+		window->ChildAt(0)->Invalidate();
+		bool hasServer = BWindow::Private(window).HasServer();
+		window->Unlock();
+		window->Settle();
+		return !hasServer;
+	});
+	fflush(stderr);
+	dup2(saved, 2);
+	close(saved);
+
+	EXPECT_TRUE(lost);
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+	EXPECT_EQ("", ReadFile(errors));
+}
+
 TEST_F(WindowSessionTest, TheScreenAnswersForTheServer)
 {
 	BScreen screen;

@@ -185,7 +185,8 @@ TEST_F(LaunchTest, ASignatureOtherThanTheResourcesIsReportedAndKept)
 	Instance& instance = Start("launch_multiple_app", other);
 	ASSERT_TRUE(instance.WaitFor("running"));
 	EXPECT_EQ(instance.Output(), std::string("running ") + other + "\n");
-	EXPECT_EQ(instance.Errors(), std::string("Signature in rsrc doesn't match constructor arg. (")
+	EXPECT_EQ(instance.Errors(), std::string("launch_multiple_app: Signature in rsrc doesn't match "
+		"constructor arg. (")
 		+ other + ", " + kSignature + ")\n");
 	EXPECT_EQ(RunningCount(other), 1);
 	EXPECT_EQ(RunningCount(), 0);

@@ -214,7 +214,9 @@ const Layout kCodeLayouts[] = {
 	{"InAPrivateFolder", [](const std::string& root) { return CodeIn(root + "/lib", 0700); },
 		B_OK, "", false},
 	{"InTheBuildTree", [](const std::string&) {
-		return std::string(DESKNOTE_BINARY_DIR) + "/lib/libbe.so"; }, B_OK, "", false},
+		// The library itself: libbe.so is the development link to it.
+		return std::filesystem::canonical(std::string(DESKNOTE_BINARY_DIR) + "/lib/libbe.so")
+			.string(); }, B_OK, "", false},
 	{"UnderAStickyFolder", [](const std::string& root) {
 		MakeFolder(root + "/tmp", 01777);
 		return CodeIn(root + "/tmp/lib", 0755); }, B_OK, "", false},

@@ -61,15 +61,22 @@ static const CommandHelp kCommands[] = {
 	{"sync", "sync",
 		"        waits until the server has handled everything and composed\n",
 		"", false},
+	{"session", "session install|uninstall|start|stop",
+		"        install: the user units and the autostart entry that start the\n"
+		"        session (the display server, then the desktop host) at login, for\n"
+		"        the programs beside this deskctl; uninstall removes them; start and\n"
+		"        stop the session now (through the user manager when one runs)\n",
+		"", false},
 };
 
 static const char* kIntroduction =
-	"usage: deskctl COMMAND [ARGUMENTS]\n"
+	"Usage: deskctl COMMAND [ARGUMENTS]\n"
 	"\n"
 	"Drives the display server of the session ($DESKNOTE_DISPLAY, else\n"
 	"<runtime directory>/display). Coordinates are screen pixels; workspaces\n"
 	"are numbered from 0, as current_workspace() numbers them.\n"
-	"\n";
+	"\n"
+	"Commands:\n";
 
 static const char* kExitStatus =
 	"\n"
@@ -113,8 +120,9 @@ PrintHelp(FILE* out)
 	fputs(kIntroduction, out);
 	for (const CommandHelp& command : kCommands)
 		fprintf(out, "  %s\n%s", command.synopsis, command.description);
-	fprintf(out, "\n  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n%s",
-		kExitStatus);
+	fprintf(out, "\n  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n\n"
+		"  --help       this text\n"
+		"  --version    the release of this program\n%s", kExitStatus);
 }
 
 

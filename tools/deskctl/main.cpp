@@ -3,6 +3,7 @@
 #include "CommandHelp.h"
 #include "DeskControl.h"
 #include "ParseNumber.h"
+#include "SessionCommand.h"
 
 #include <Message.h>
 #include <ServerProtocol.h>
@@ -427,6 +428,12 @@ main(int argc, char** argv)
 		PrintHelp(stdout);
 		return 0;
 	}
+	if (name == "--version") {
+		printf("deskctl %s\n", DESKNOTE_VERSION);
+		return 0;
+	}
+	if (name == "session")
+		return RunSessionCommand(argc - 2, argv + 2);
 	const CommandHelp* help = FindCommand(name);
 	if (help == NULL)
 		return Usage(NULL, "unknown command \"" + name + "\"");

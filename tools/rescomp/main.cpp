@@ -3,6 +3,10 @@
 // ".be_resources" section (cmake/Resources.cmake).
 //
 //   rescomp -o OUTPUT [-d DEPFILE] DEFINITION
+//   rescomp --icon-png OUTPUT.png SIZE SCALE GRID
+//
+// The second form writes an icon grid of SIZE x SIZE pixels as a PNG image,
+// SCALE times larger (the desktop entry's icon comes from the resources).
 //
 // The output is written to a temporary file and renamed, so it is whole or
 // absent. The depfile (make syntax) lists the definition and its icons, for
@@ -11,10 +15,12 @@
 // arguments or a file that cannot be written.
 
 #include "DefinitionParser.h"
+#include "IconPng.h"
 #include "ResourceTable.h"
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -25,7 +31,8 @@ namespace {
 
 void Usage()
 {
-	fprintf(stderr, "usage: rescomp -o OUTPUT [-d DEPFILE] DEFINITION\n");
+	fprintf(stderr, "usage: rescomp -o OUTPUT [-d DEPFILE] DEFINITION\n"
+		"       rescomp --icon-png OUTPUT.png SIZE SCALE GRID\n");
 }
 
 // Writes the bytes to path through a temporary file beside it.
@@ -61,6 +68,18 @@ std::string EscapeForMake(const std::string& path)
 
 int main(int argc, char** argv)
 {
+	if (argc >= 2 && strcmp(argv[1], "--icon-png") == 0) {
+		if (argc != 6) {
+			Usage();
+			return 2;
+		}
+		std::string why;
+		if (WriteIconPng(argv[5], atoi(argv[3]), atoi(argv[4]), argv[2], &why) != B_OK) {
+			fprintf(stderr, "rescomp: %s\n", why.c_str());
+			return 1;
+		}
+		return 0;
+	}
 	std::string output, depfile, definition;
 	for (int i = 1; i < argc; i++) {
 		if (strcmp(argv[i], "-o") == 0 && i + 1 < argc) {

@@ -21,26 +21,26 @@ struct AppRecord {
 };
 
 // Writes the record atomically (temporary file, fsync, rename).
-status_t RecordApplication(const AppRecord& record);
+_SYSTEM_EXPORT status_t RecordApplication(const AppRecord& record);
 // B_LAUNCH_FAILED_APP_NOT_FOUND when nothing is recorded for the signature;
 // B_NOT_ALLOWED, with why in *reason (which may be NULL), when the record's
 // file or its folder could have been put there or changed by someone else
 // (UserFile.h's OpenUserFile): it is not read, and why is told once on
 // standard error.
-status_t LookUpApplication(const char* signature, AppRecord* record);
-status_t LookUpApplication(const char* signature, AppRecord* record, std::string* reason);
+_SYSTEM_EXPORT status_t LookUpApplication(const char* signature, AppRecord* record);
+_SYSTEM_EXPORT status_t LookUpApplication(const char* signature, AppRecord* record, std::string* reason);
 
 // The path of the loaded add-on image whose be_add_on_signature equals the
 // signature (compared without case); empty when none is loaded.
-std::string LoadedAddOnFor(const char* signature);
+_SYSTEM_EXPORT std::string LoadedAddOnFor(const char* signature);
 // The signature a loaded image declares, or empty.
-std::string AddOnSignatureOf(const char* imagePath);
+_SYSTEM_EXPORT std::string AddOnSignatureOf(const char* imagePath);
 
 // Whether a file may be loaded as code: UserFile.h's OpenCodeFile accepts
 // it (no link on its path, every folder and the file owned by the user or
 // root and writable by no one else). B_OK, B_NOT_ALLOWED, or the status
 // of a failed open (B_ENTRY_NOT_FOUND ...).
-status_t CheckLoadable(const char* path);
+_SYSTEM_EXPORT status_t CheckLoadable(const char* path);
 
 // Loads the add-on image that the database records for signature. The
 // image is opened once as code (CheckLoadable's rules), the signature it
@@ -57,10 +57,10 @@ status_t CheckLoadable(const char* path);
 // such as "the add-on image /x.so is refused: /x.so is a symbolic link".
 //
 // Threading: safe from any thread; loads are serialised.
-status_t LoadAddOn(const char* signature, void** handle, std::string* reason);
+_SYSTEM_EXPORT status_t LoadAddOn(const char* signature, void** handle, std::string* reason);
 
 // The same checks without loading: what LoadAddOn would return, and why.
-status_t CheckRecordedAddOn(const char* signature, std::string* reason);
+_SYSTEM_EXPORT status_t CheckRecordedAddOn(const char* signature, std::string* reason);
 
 }  // namespace BPrivate
 

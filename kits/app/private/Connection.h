@@ -29,7 +29,7 @@ class BMessage;
 
 namespace BPrivate {
 
-class Connection {
+class _SYSTEM_EXPORT Connection {
 public:
 	// Takes ownership of the socket, which it makes non-blocking.
 	explicit Connection(int fd);

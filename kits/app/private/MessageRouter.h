@@ -38,7 +38,7 @@ class LooperQueue;
 
 class MessageRouter {
 public:
-	static MessageRouter& Default();
+	_SYSTEM_EXPORT static MessageRouter& Default();
 
 	// Registry. Tokens and ports are never reused in a team.
 	int32 RegisterHandler(BHandler* handler);
@@ -81,7 +81,7 @@ public:
 	static team_id CurrentTeam();
 
 	// Starts the I/O thread if it does not run.
-	void StartIOThread();
+	_SYSTEM_EXPORT void StartIOThread();
 
 	// For a looper's thread whose queue is empty: reads the connection
 	// that the looper last answered over, routing its frames, until the
@@ -105,7 +105,7 @@ private:
 
 // The directory entry name for a signature: lower case, with every byte
 // outside [a-z0-9.+_-] escaped as %XX. Signatures compare without case.
-std::string EscapeSignature(const char* signature);
+_SYSTEM_EXPORT std::string EscapeSignature(const char* signature);
 
 }  // namespace BPrivate
 

@@ -15,20 +15,20 @@ namespace BPrivate {
 // can write it, or is not a directory (a symbolic link is refused too), or
 // the status of the failed mkdir. reason (may be NULL) then gets a sentence
 // that names the directory and says why.
-status_t RuntimeDirectory(std::string* path);
-status_t RuntimeDirectory(std::string* path, std::string* reason);
+_SYSTEM_EXPORT status_t RuntimeDirectory(std::string* path);
+_SYSTEM_EXPORT status_t RuntimeDirectory(std::string* path, std::string* reason);
 
 // A subdirectory of it ("teams", "apps" ...), created 0700 when missing.
-status_t RuntimeSubdirectory(const char* name, std::string* path);
+_SYSTEM_EXPORT status_t RuntimeSubdirectory(const char* name, std::string* path);
 
 // Makes a listening socket at path (replacing a stale one). B_OK and the
 // socket, non-blocking and close-on-exec.
-status_t ListenAt(const std::string& path, int* fd);
+_SYSTEM_EXPORT status_t ListenAt(const std::string& path, int* fd);
 
 // Accepts one connection on a listening socket and checks that the peer runs
 // as our user. B_OK and the new socket; B_WOULD_BLOCK when none waits;
 // B_PERMISSION_DENIED (and the socket closed) for another user's peer.
-status_t AcceptPeer(int listenFD, int* fd);
+_SYSTEM_EXPORT status_t AcceptPeer(int listenFD, int* fd);
 
 }  // namespace BPrivate
 

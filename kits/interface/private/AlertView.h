@@ -13,7 +13,7 @@
 
 namespace BPrivate {
 
-class AlertView : public BView {
+class _SYSTEM_EXPORT AlertView : public BView {
 public:
 	AlertView(BRect frame, alert_type type, const char* text);
 

@@ -23,7 +23,7 @@
 
 namespace BPrivate {
 
-class LineEditor {
+class _SYSTEM_EXPORT LineEditor {
 public:
 	LineEditor();
 

@@ -24,6 +24,7 @@ namespace BPrivate {
 ServerLink::ServerLink()
 	:
 	fStatus(B_NO_INIT),
+	fServerQuitting(false),
 	fNextSerial(1),
 	fDragSession(0)
 {
@@ -178,6 +179,10 @@ ServerLink::_Read()
 			continue;
 		}
 
+		if (message.what == DS_SERVER_QUITTING) {
+			fServerQuitting.store(true, std::memory_order_release);
+			continue;
+		}
 		_AttachDragData(message, fds);
 		for (int fd : fds) {
 			if (fd >= 0)

@@ -21,6 +21,7 @@
 #include <Message.h>
 #include <SupportDefs.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -35,7 +36,7 @@ namespace BPrivate {
 
 class Connection;
 
-class ServerLink {
+class _SYSTEM_EXPORT ServerLink {
 public:
 	typedef std::function<void(BMessage& event)> EventHandler;
 
@@ -72,6 +73,9 @@ public:
 	// B_OK while connected, B_NO_INIT before, B_BUSTED_PIPE after the server
 	// went away.
 	status_t InitCheck() const;
+	// Whether the server said that it ends on purpose (DS_SERVER_QUITTING):
+	// a link that then breaks is no fault to report.
+	bool ServerQuitting() const { return fServerQuitting.load(std::memory_order_acquire); }
 	void Disconnect();
 
 	// Sends the request, with copies of fdsIn, and blocks until its reply
@@ -156,6 +160,7 @@ private:
 	std::condition_variable fChanged;
 	std::shared_ptr<Connection> fConnection;
 	status_t fStatus;
+	std::atomic<bool> fServerQuitting;
 	std::thread fReader;
 	int32 fNextSerial;
 	// Requests whose replies are awaited, by serial.

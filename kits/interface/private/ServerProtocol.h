@@ -259,7 +259,11 @@ enum ds_event_code {
 	// The platform's private code for a drop.
 	DS_MESSAGE_DROPPED = '_MDP',
 	// A workspace's desktop colour changed.
-	DS_DESKTOP_COLOR_CHANGED = 'dsDC'
+	DS_DESKTOP_COLOR_CHANGED = 'dsDC',
+	// The server ends on purpose (a signal, its window closed); no window
+	// is named. The connection closes after it: the client's windows stop
+	// being shown without it being a fault.
+	DS_SERVER_QUITTING = 'dsQT'
 };
 
 // Field names.

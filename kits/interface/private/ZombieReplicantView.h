@@ -15,7 +15,7 @@
 
 namespace BPrivate {
 
-class ZombieReplicantView : public BView {
+class _SYSTEM_EXPORT ZombieReplicantView : public BView {
 public:
 	static const rgb_color kColor;
 

@@ -72,6 +72,12 @@ public:
 	// surface's maskRect, changing only the pixels of clip.
 	status_t DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
 		const PixelRect& maskRect);
+	// Draws colour pixels (premultiplied 0xAARRGGBB, rows stride pixels
+	// apart: a line's colour glyphs) lying on the surface's rect over the
+	// destination, in every mode but B_OP_SELECT, weighted by the high
+	// colour's alpha in B_OP_ALPHA; only the pixels of clip change.
+	status_t DrawColorPixels(const Region& clip, const uint32* pixels, int32 stride,
+		const PixelRect& rect);
 
 private:
 	status_t FillWithPixman(const Region& area, bool high);

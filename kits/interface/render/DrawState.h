@@ -18,7 +18,7 @@
 
 namespace BPrivate {
 
-class DrawState {
+class _SYSTEM_EXPORT DrawState {
 public:
 	DrawState();
 

@@ -45,16 +45,15 @@ bool IsRegularStyleName(const char* style)
 		|| strcasecmp(style, "Book") == 0 || strcasecmp(style, "Normal") == 0;
 }
 
-// Whether the font can be drawn by the engine: scalable outlines in grey.
+// Whether the font can be drawn by the engine: scalable outlines, or a
+// colour font (COLR layers, or the bitmaps of an emoji font, scaled).
 bool IsUsable(FcPattern* font)
 {
-	FcBool outline = FcFalse;
-	if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline)
-		return false;
 	FcBool color = FcFalse;
 	if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color)
-		return false;
-	return true;
+		return true;
+	FcBool outline = FcFalse;
+	return FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
 }
 
 bool ReadLocation(FcPattern* font, FaceLocation* location)

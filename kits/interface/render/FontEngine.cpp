@@ -5,6 +5,7 @@
 
 #include "Utf8.h"
 
+#include <fribidi.h>
 #include <math.h>
 #include <string.h>
 
@@ -55,6 +56,92 @@ void AddCoverage(uint8* target, const uint8* source, int32 count)
 		uint32 sum = target[i] + source[i];
 		target[i] = sum > 255 ? 255 : sum;
 	}
+}
+
+// Whether a code point can make a line bidirectional: a right-to-left
+// letter (Hebrew, Arabic, Syriac, Thaana, N'Ko ..., their presentation
+// forms, the right-to-left scripts of the supplementary planes) or an
+// explicit direction mark, embedding, override or isolate.
+bool MayBeRightToLeft(uint32 c)
+{
+	return (c >= 0x0590 && c <= 0x08ff) || (c >= 0xfb1d && c <= 0xfdff)
+		|| (c >= 0xfe70 && c <= 0xfeff) || (c >= 0x10800 && c <= 0x10fff)
+		|| (c >= 0x1e800 && c <= 0x1efff) || c == 0x200f || (c >= 0x202a && c <= 0x202e)
+		|| (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether a character is shown as an emoji by default (the main blocks of
+// characters with the Emoji_Presentation property: faces, people, animals,
+// food, transport, symbols, flags' regional indicators).
+bool IsEmojiPresentation(uint32 c)
+{
+	return (c >= 0x1f1e6 && c <= 0x1f1ff) || (c >= 0x1f300 && c <= 0x1f320)
+		|| (c >= 0x1f32d && c <= 0x1f335) || (c >= 0x1f337 && c <= 0x1f37c)
+		|| (c >= 0x1f37e && c <= 0x1f393) || (c >= 0x1f3a0 && c <= 0x1f3ca)
+		|| (c >= 0x1f3cf && c <= 0x1f3d3) || (c >= 0x1f3e0 && c <= 0x1f3f0)
+		|| (c >= 0x1f3f8 && c <= 0x1f43e) || (c >= 0x1f442 && c <= 0x1f4fc)
+		|| (c >= 0x1f4ff && c <= 0x1f53d) || (c >= 0x1f54b && c <= 0x1f567)
+		|| (c >= 0x1f5fb && c <= 0x1f64f) || (c >= 0x1f680 && c <= 0x1f6c5)
+		|| (c >= 0x1f90c && c <= 0x1f9ff) || (c >= 0x1fa70 && c <= 0x1faff);
+}
+
+// Characters that belong to the emoji or letter before them and must be
+// shaped with it: the zero width joiner of emoji sequences, variation
+// selectors, skin tone modifiers, the keycap and tag characters.
+bool JoinsPrevious(uint32 c)
+{
+	return c == 0x200d || c == 0xfe0e || c == 0xfe0f || c == 0x20e3
+		|| (c >= 0x1f3fb && c <= 0x1f3ff) || (c >= 0xe0020 && c <= 0xe007f);
+}
+
+// Blends a premultiplied pixel over another.
+uint32 OverPremultiplied(uint32 source, uint32 destination)
+{
+	uint32 inverse = 255 - (source >> 24);
+	uint32 result = 0;
+	for (int shift = 0; shift < 32; shift += 8) {
+		uint32 value = ((source >> shift) & 0xff)
+			+ (((destination >> shift) & 0xff) * inverse + 127) / 255;
+		result |= (value > 255 ? 255 : value) << shift;
+	}
+	return result;
+}
+
+struct Run {
+	FontFace* face;
+	size_t start;
+	size_t count;
+	int8 level;
+};
+
+// The runs' visual order (rule L2 of the bidirectional algorithm: from the
+// highest level down to the lowest odd one, every stretch of runs at that
+// level or higher is reversed).
+std::vector<size_t> VisualOrder(const std::vector<Run>& runs)
+{
+	std::vector<size_t> order(runs.size());
+	int8 highest = 0;
+	int8 lowestOdd = 127;
+	for (size_t i = 0; i < runs.size(); i++) {
+		order[i] = i;
+		highest = std::max(highest, runs[i].level);
+		if ((runs[i].level & 1) != 0)
+			lowestOdd = std::min(lowestOdd, runs[i].level);
+	}
+	for (int8 level = highest; level >= lowestOdd && level > 0; level--) {
+		for (size_t i = 0; i < order.size();) {
+			if (runs[order[i]].level < level) {
+				i++;
+				continue;
+			}
+			size_t end = i;
+			while (end < order.size() && runs[order[end]].level >= level)
+				end++;
+			std::reverse(order.begin() + i, order.begin() + end);
+			i = end;
+		}
+	}
+	return order;
 }
 
 int64 FloorDivide(int64 numerator, int64 denominator)
@@ -189,10 +276,52 @@ FontFace* FontEngine::FaceForCodePoint(FontFace* face, uint32 codePoint)
 	return face;
 }
 
+FontFace* FontEngine::EmojiFaceFor(FontFace* face, uint32 codePoint)
+{
+	if (face->IsColor() && face->GlyphFor(codePoint) != 0)
+		return face;
+	if (!face->HasFallbackList()) {
+		std::vector<FallbackFace> fallbacks;
+		fCatalog.Fallbacks(face->Location(), fallbacks);
+		face->SetFallbacks(std::move(fallbacks));
+	}
+	for (const FallbackFace& fallback : face->Fallbacks()) {
+		if (!FcCharSetHasChar(fallback.charset, codePoint))
+			continue;
+		FontFace* other = FaceAt(fallback.location);
+		if (other != NULL && other->IsColor() && other->GlyphFor(codePoint) != 0)
+			return other;
+	}
+	return FaceForCodePoint(face, codePoint);
+}
+
+void FontEngine::FindLevels()
+{
+	size_t count = fCodePoints.size();
+	fLevels.assign(count, 0);
+	if (std::none_of(fCodePoints.begin(), fCodePoints.end(), MayBeRightToLeft))
+		return;
+	std::vector<FriBidiCharType> types(count);
+	std::vector<FriBidiBracketType> brackets(count);
+	std::vector<FriBidiLevel> levels(count);
+	const FriBidiChar* text = reinterpret_cast<const FriBidiChar*>(fCodePoints.data());
+	fribidi_get_bidi_types(text, (FriBidiStrIndex)count, types.data());
+	fribidi_get_bracket_types(text, (FriBidiStrIndex)count, types.data(), brackets.data());
+	FriBidiParType direction = FRIBIDI_PAR_ON;
+	if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
+			(FriBidiStrIndex)count, &direction, levels.data()) == 0) {
+		return;
+	}
+	for (size_t i = 0; i < count; i++)
+		fLevels[i] = (int8)levels[i];
+}
+
 void FontEngine::ReleaseLargeScratch()
 {
 	if (fCodePoints.capacity() > kKeptScratch)
 		std::vector<uint32>().swap(fCodePoints);
+	if (fLevels.capacity() > kKeptScratch)
+		std::vector<int8>().swap(fLevels);
 	if (fGlyphBoxes.capacity() > kKeptScratch)
 		std::vector<PixelRect>().swap(fGlyphBoxes);
 	if (fUncachedShape.glyphs.capacity() > kKeptScratch)
@@ -205,13 +334,16 @@ void FontEngine::ReleaseLargeScratch()
 }
 
 void FontEngine::ShapeRun(FontFace* face, int32 size, size_t start, size_t count,
-	ShapedText& shaped)
+	bool rightToLeft, ShapedText& shaped)
 {
 	fBufferLength = std::max(fBufferLength, count);
 	hb_buffer_clear_contents(fBuffer);
 	hb_buffer_add_codepoints(fBuffer, fCodePoints.data(), (int)fCodePoints.size(),
 		(unsigned int)start, (int)count);
 	hb_buffer_guess_segment_properties(fBuffer);
+	// The direction is the run's level's, whatever its script: digits in
+	// Arabic text run left to right.
+	hb_buffer_set_direction(fBuffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
 	hb_shape(face->ShapingFont(size), fBuffer, NULL, 0);
 
 	unsigned int glyphCount = 0;
@@ -236,20 +368,28 @@ const ShapedText& FontEngine::Shape(FontFace* face, int32 size, const char* text
 
 	fCodePoints.clear();
 	DecodeUtf8(text, length, fCodePoints);
-	ShapedText shaped;
-	size_t runStart = 0;
-	FontFace* runFace = NULL;
+	FindLevels();
+	// Runs in logical order, each of one face and one level.
+	std::vector<Run> runs;
 	for (size_t i = 0; i < fCodePoints.size(); i++) {
-		FontFace* charFace = FaceForCodePoint(face, fCodePoints[i]);
-		if (charFace != runFace) {
-			if (runFace != NULL)
-				ShapeRun(runFace, size, runStart, i - runStart, shaped);
-			runFace = charFace;
-			runStart = i;
-		}
+		uint32 codePoint = fCodePoints[i];
+		FontFace* charFace;
+		if (!runs.empty() && JoinsPrevious(codePoint))
+			charFace = runs.back().face;
+		else if (IsEmojiPresentation(codePoint)
+			|| (i + 1 < fCodePoints.size() && fCodePoints[i + 1] == 0xfe0f))
+			charFace = EmojiFaceFor(face, codePoint);
+		else
+			charFace = FaceForCodePoint(face, codePoint);
+		if (runs.empty() || runs.back().face != charFace || runs.back().level != fLevels[i])
+			runs.push_back(Run{charFace, i, 0, fLevels[i]});
+		runs.back().count++;
 	}
-	if (runFace != NULL)
-		ShapeRun(runFace, size, runStart, fCodePoints.size() - runStart, shaped);
+	ShapedText shaped;
+	for (size_t index : VisualOrder(runs)) {
+		const Run& run = runs[index];
+		ShapeRun(run.face, size, run.start, run.count, (run.level & 1) != 0, shaped);
+	}
 
 	size_t cost = length + shaped.glyphs.size() * sizeof(ShapedGlyph) + kEntryOverhead;
 	if (!fShapes.Fits(cost)) {
@@ -272,7 +412,8 @@ const GlyphMask* FontEngine::Glyph(FontFace* face, int32 size, uint32 glyph, int
 		rendered = GlyphMask();
 	// A glyph that fails to render is kept as an empty mask, so that it is
 	// not tried again on every draw.
-	size_t cost = rendered.coverage.size() + kEntryOverhead;
+	size_t cost = rendered.coverage.size() + rendered.color.size() * sizeof(uint32)
+		+ kEntryOverhead;
 	if (!fGlyphs.Fits(cost)) {
 		fUncachedGlyph = std::move(rendered);
 		return &fUncachedGlyph;
@@ -343,6 +484,8 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 	mask->rect = area;
 	mask->stride = (area.Width() + 3) & ~3;
 	mask->coverage.assign((size_t)mask->stride * area.Height(), 0);
+	mask->hasColor = false;
+	mask->color.clear();
 	for (size_t index = 0; index < shaped.glyphs.size(); index++) {
 		if (!fGlyphBoxes[index].IsValid())
 			continue;
@@ -356,6 +499,21 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 		PixelRect placed(column + image->left, row - image->top,
 			column + image->left + image->width - 1, row - image->top + image->height - 1);
 		PixelRect visible = placed & area;
+		if (image->IsColor()) {
+			if (!mask->hasColor) {
+				mask->color.assign((size_t)mask->stride * area.Height(), 0);
+				mask->hasColor = true;
+			}
+			for (int32 y = visible.top; y <= visible.bottom && visible.IsValid(); y++) {
+				uint32* target = mask->color.data() + (size_t)(y - area.top) * mask->stride
+					+ (visible.left - area.left);
+				const uint32* source = image->color.data()
+					+ (size_t)(y - placed.top) * image->width + (visible.left - placed.left);
+				for (int32 x = 0; x < visible.Width(); x++)
+					target[x] = OverPremultiplied(source[x], target[x]);
+			}
+			continue;
+		}
 		for (int32 y = visible.top; y <= visible.bottom && visible.IsValid(); y++) {
 			AddCoverage(mask->coverage.data() + (size_t)(y - area.top) * mask->stride
 					+ (visible.left - area.left),

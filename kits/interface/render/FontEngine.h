@@ -6,8 +6,11 @@
 // once it is measured or drawn; the caches keep only what fits their bounds.
 //
 // Text is UTF-8 (Utf8.h). Characters that the face lacks are taken from its
-// fontconfig fallback faces; the text is split into runs by face and each
-// run shaped on its own. Widths are HarfBuzz's unhinted advances, in 1/64
+// fontconfig fallback faces (colour emoji faces among them); the text is
+// split into runs by face and by bidirectional level (the Unicode
+// algorithm, by FriBidi, with the paragraph's direction taken from its
+// first strong character), each run shaped on its own in its direction,
+// and the runs laid out left to right in their visual order. Widths are HarfBuzz's unhinted advances, in 1/64
 // pixel, so a line measures the same wherever it is drawn. Glyphs are placed
 // at quarter-pixel horizontal positions and whole-pixel baselines.
 //
@@ -35,14 +38,18 @@
 namespace BPrivate {
 
 // A line's glyphs gathered into one coverage mask: one byte per pixel,
-// stride bytes per row (a multiple of 4), covering the surface's rect.
+// stride bytes per row (a multiple of 4), covering the surface's rect. When
+// the line has colour glyphs, color holds them over the same rect,
+// premultiplied 0xAARRGGBB, stride pixels per row; otherwise it is empty.
 struct CoverageMask {
 	std::vector<uint8> coverage;
+	std::vector<uint32> color;
+	bool hasColor = false;
 	int32 stride = 0;
 	PixelRect rect;
 };
 
-class FontEngine {
+class _SYSTEM_EXPORT FontEngine {
 public:
 	// The team's engine, made on first use and never destroyed (windows may
 	// still draw while the team exits).
@@ -105,8 +112,15 @@ private:
 	FontFace* FaceAt(const FaceLocation& location);
 	FontFace* DefaultFace(int role);
 	FontFace* FaceForCodePoint(FontFace* face, uint32 codePoint);
+	// For a character shown as an emoji: the first colour fallback face
+	// that has it, else FaceForCodePoint's.
+	FontFace* EmojiFaceFor(FontFace* face, uint32 codePoint);
 	const ShapedText& Shape(FontFace* face, int32 size, const char* text, size_t length);
-	void ShapeRun(FontFace* face, int32 size, size_t start, size_t count, ShapedText& shaped);
+	void ShapeRun(FontFace* face, int32 size, size_t start, size_t count, bool rightToLeft,
+		ShapedText& shaped);
+	// The bidirectional level of each of fCodePoints into fLevels (all 0
+	// for text without right-to-left characters).
+	void FindLevels();
 	const GlyphMask* Glyph(FontFace* face, int32 size, uint32 glyph, int32 phase);
 	// Gives back the scratch space that a long line made large.
 	void ReleaseLargeScratch();
@@ -123,6 +137,7 @@ private:
 	// The most characters fBuffer has held since it was made.
 	size_t fBufferLength;
 	std::vector<uint32> fCodePoints;
+	std::vector<int8> fLevels;
 	std::vector<PixelRect> fGlyphBoxes;
 	ShapedText fUncachedShape;
 	GlyphMask fUncachedGlyph;

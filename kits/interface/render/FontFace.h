@@ -21,7 +21,7 @@
 
 namespace BPrivate {
 
-class FontFace {
+class _SYSTEM_EXPORT FontFace {
 public:
 	// The face at location, or NULL when FreeType or HarfBuzz cannot load
 	// it.
@@ -35,6 +35,8 @@ public:
 	const char* Family() const { return fLocation.family.c_str(); }
 	const char* Style() const { return fLocation.style.c_str(); }
 
+	// Whether the face draws in colour (emoji).
+	bool IsColor() const { return fHasColor; }
 	// The glyph for a code point; 0 when the face has none.
 	uint32 GlyphFor(uint32 codePoint) const;
 	// HarfBuzz's font, scaled so that positions come in 1/64 pixel at the
@@ -49,7 +51,9 @@ public:
 
 	// Renders glyph at size (1/64 pixel), its origin moved right by
 	// phase / 4 pixel, in grey levels with light (vertical only) hinting.
-	// B_ERROR when FreeType fails.
+	// A glyph of a colour face (COLR layers, or the CBDT and sbix bitmaps
+	// of emoji faces, whose one strike is scaled to the size) comes as
+	// colour pixels (GlyphMask::color). B_ERROR when FreeType fails.
 	status_t RenderGlyph(uint32 glyph, int32 size64, int phase, GlyphMask* mask);
 
 	// The fallback faces in fontconfig's order, found on first use.
@@ -59,12 +63,23 @@ public:
 
 private:
 	FontFace(const FaceLocation& location, FT_Face face, hb_font_t* font);
+	status_t RenderBitmapStrike(uint32 glyph, int32 size64, GlyphMask* mask);
+	void CopyColor(const FT_Bitmap& bitmap, GlyphMask* mask);
 
 	FaceLocation fLocation;
 	FT_Face fFace;
 	hb_font_t* fShapingFont;
 	int32 fShapingSize;
 	int32 fRenderSize;
+	// The strike of a face that has only bitmaps (colour emoji), else -1.
+	int32 fStrike;
+	// Its size and metrics in pixels (descent negative, as FreeType's).
+	int32 fStrikeSize;
+	float fStrikeAscent;
+	float fStrikeDescent;
+	float fStrikeHeight;
+	float fStrikeAdvance;
+	bool fHasColor;
 	bool fHasFallbacks;
 	std::vector<FallbackFace> fFallbacks;
 };

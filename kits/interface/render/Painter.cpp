@@ -335,12 +335,19 @@ float Painter::DrawString(DrawState& state, const char* string, int32 length)
 		if (fCoverage->rect.IsValid()) {
 			Region clip(fCoverage->rect);
 			if (Clip(state, clip) == B_OK) {
-				Compositor(fTarget, fImage, state).DrawCoverage(clip,
-					fCoverage->coverage.data(), fCoverage->stride, fCoverage->rect);
+				Compositor compositor(fTarget, fImage, state);
+				compositor.DrawCoverage(clip, fCoverage->coverage.data(), fCoverage->stride,
+					fCoverage->rect);
+				if (fCoverage->hasColor) {
+					compositor.DrawColorPixels(clip, fCoverage->color.data(),
+						fCoverage->stride, fCoverage->rect);
+				}
 			}
 		}
 		if (fCoverage->coverage.capacity() > kKeptCoverageBytes)
 			std::vector<uint8>().swap(fCoverage->coverage);
+		if (fCoverage->color.capacity() * sizeof(uint32) > kKeptCoverageBytes)
+			std::vector<uint32>().swap(fCoverage->color);
 	} else {
 		width = engine.StringWidth(face, font.Size(), string, length);
 	}

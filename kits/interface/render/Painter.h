@@ -40,7 +40,7 @@ namespace BPrivate {
 
 struct CoverageMask;
 
-class Painter {
+class _SYSTEM_EXPORT Painter {
 public:
 	Painter();
 	~Painter();

@@ -16,7 +16,7 @@
 
 namespace BPrivate {
 
-class Region {
+class _SYSTEM_EXPORT Region {
 public:
 	// The empty region.
 	Region();

@@ -29,13 +29,18 @@ struct ShapedText {
 // A glyph rendered at one size and horizontal phase: coverage bytes, one per
 // pixel, width bytes per row. left and top place the mask's top-left pixel
 // relative to the glyph origin (x to the right, top upwards from the
-// baseline, as FreeType gives them).
+// baseline, as FreeType gives them). A colour glyph (an emoji) has pixels
+// of its own instead, premultiplied 0xAARRGGBB, width per row, and no
+// coverage: it is drawn in its colours, not in the high colour.
 struct GlyphMask {
 	int32 left = 0;
 	int32 top = 0;
 	int32 width = 0;
 	int32 height = 0;
 	std::vector<uint8> coverage;
+	std::vector<uint32> color;
+
+	bool IsColor() const { return !color.empty(); }
 };
 
 }  // namespace BPrivate

@@ -16,7 +16,7 @@ size_t TextLength(const char* text, int32 length);
 // ill-formed sequence becomes one U+FFFD per maximal part of a valid
 // sequence (the Unicode recommendation), so a stray byte never swallows the
 // character after it, and a sequence cut by the end becomes one U+FFFD.
-void DecodeUtf8(const char* text, size_t length, std::vector<uint32>& codePoints);
+_SYSTEM_EXPORT void DecodeUtf8(const char* text, size_t length, std::vector<uint32>& codePoints);
 
 }  // namespace BPrivate
 

@@ -55,7 +55,7 @@ status_t ReadElfSection(int fd, const ElfSection& section, std::vector<uint8>* d
 // B_UNSUPPORTED as FindElfSection; B_BAD_DATA for a truncated or
 // inconsistent file, a symbol that no segment maps from the file, or bytes
 // without a NUL within those limits; B_BAD_VALUE for a NULL argument.
-status_t ReadElfSymbolString(int fd, const char* name, size_t maxLength, std::string* value);
+_SYSTEM_EXPORT status_t ReadElfSymbolString(int fd, const char* name, size_t maxLength, std::string* value);
 
 }  // namespace BPrivate
 

@@ -42,7 +42,7 @@ struct ResourceEntry {
 	size_t size;
 };
 
-class ResourceTable {
+class _SYSTEM_EXPORT ResourceTable {
 public:
 	ResourceTable();
 
