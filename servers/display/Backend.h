@@ -87,6 +87,10 @@ public:
 	}
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
+	// Whether the image of a drag is shown as a surface of its own (role
+	// SURFACE_DRAG_IMAGE) that follows the pointer; the others show it
+	// through the outer desktop's own drag and drop, or not at all.
+	virtual bool ShowsDragImage() const { return false; }
 
 	// The outer desktop's workspaces, when it keeps them and the server's
 	// follow them (x11 under an EWMH window manager); NULL otherwise.

@@ -36,6 +36,10 @@ public:
 	void GetShape(Region* shape) const;
 	// Draws what of it lies in clip onto the screen.
 	void Draw(pixman_image_t* screen, const Region& clip) const;
+	// The screen pixels of its bounds, and the image alone drawn into
+	// target at (0, 0) (a surface of its own that follows the pointer).
+	IntRect Bounds() const { return _Bounds(); }
+	void DrawAlone(pixman_image_t* target) const;
 
 	// Colours of an outline: outside, and the line just inside it.
 	static constexpr uint32 kOutlineDark = 0xff303030;

@@ -44,7 +44,10 @@ enum surface_role {
 	// An ordinary window, drawn with the server's frame.
 	SURFACE_TOPLEVEL,
 	// A menu: placed against its parent, gone when the user clicks away.
-	SURFACE_POPUP
+	SURFACE_POPUP,
+	// What follows the pointer during a drag and drop session, over
+	// everything, taking no input (for a backend that shows it itself).
+	SURFACE_DRAG_IMAGE
 };
 
 struct SurfaceSpec {

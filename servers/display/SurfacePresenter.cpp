@@ -1,6 +1,7 @@
 #include "SurfacePresenter.h"
 
 #include "Compositor.h"
+#include "DragImage.h"
 
 #include <ServerProtocol.h>
 
@@ -59,6 +60,7 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fBackend(backend),
 	fMode(mode),
 	fNextNoteSurface(kFirstNoteSurface),
+	fDragSession(0),
 	fFramesDrawn(0),
 	fPixelsDrawn(0)
 {
@@ -171,7 +173,7 @@ SurfacePresenter::Present()
 			continue;
 		int32 owner = entry.second.spec.window >= 0 ? entry.second.spec.window : entry.first;
 		ServerWindow* window = fDesktop.FindWindow(owner);
-		if (window != NULL)
+		if (window != NULL || entry.second.spec.role == SURFACE_DRAG_IMAGE)
 			_Draw(entry.first, window, entry.second);
 	}
 }
@@ -250,6 +252,32 @@ SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>* show
 
 
 void
+SurfacePresenter::_FollowDragImage(std::set<int32>* shown)
+{
+	const DragImage* image = fDesktop.Router().ShownDragImage();
+	if (image == NULL || !fBackend.ShowsDragImage())
+		return;
+	SurfaceSpec spec;
+	spec.role = SURFACE_DRAG_IMAGE;
+	spec.frame = image->Bounds();
+	spec.opaque = false;
+	spec.title = "drag";
+	bool mapped = fSurfaces.count(kDragImageSurface) != 0;
+	_Show(kDragImageSurface, spec, false);
+	shown->insert(kDragImageSurface);
+	// A new session may bring another image of the same size.
+	int32 session = fDesktop.Router().DragSessionID();
+	if (!mapped || fDragSession != session) {
+		fDragSession = session;
+		auto found = fSurfaces.find(kDragImageSurface);
+		if (found != fSurfaces.end())
+			found->second.pending = Region(IntRect{0, 0, spec.frame.Width(),
+				spec.frame.Height()});
+	}
+}
+
+
+void
 SurfacePresenter::_Follow()
 {
 	std::set<int32> shown;
@@ -266,6 +294,7 @@ SurfacePresenter::_Follow()
 		shown.insert(window->ID());
 		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow());
 	}
+	_FollowDragImage(&shown);
 	for (auto it = fSurfaces.begin(); it != fSurfaces.end();) {
 		if (shown.count(it->first) != 0) {
 			++it;
@@ -337,6 +366,14 @@ SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 {
 	if (shown.spec.role == SURFACE_NOTE) {
 		_DrawNote(window, shown, target, area);
+		return;
+	}
+	if (shown.spec.role == SURFACE_DRAG_IMAGE) {
+		pixman_color_t none = {0, 0, 0, 0};
+		pixman_box32_t box = {0, 0, target.width, target.height};
+		pixman_image_fill_boxes(PIXMAN_OP_SRC, target.image, &none, 1, &box);
+		if (fDesktop.Router().ShownDragImage() != NULL)
+			fDesktop.Router().ShownDragImage()->DrawAlone(target.image);
 		return;
 	}
 	const IntRect& frame = shown.spec.frame;

@@ -62,6 +62,7 @@ private:
 	void _Follow();
 	void _Show(int32 id, const SurfaceSpec& spec, bool active);
 	void _FollowNotes(const ServerWindow* window, std::set<int32>* shown);
+	void _FollowDragImage(std::set<int32>* shown);
 	// Draws the surface id, which shows window.
 	void _Draw(int32 id, const ServerWindow* window, Shown& shown);
 	void _DrawNote(const ServerWindow* window, const Shown& shown,
@@ -77,7 +78,10 @@ private:
 	// kFirstNoteSurface, which no window has.
 	std::map<std::pair<int32, int32>, int32> fNoteSurfaces;
 	int32 fNextNoteSurface;
+	int32 fDragSession;  // the session whose image the drag surface shows
 	static constexpr int32 kFirstNoteSurface = -1000;
+	// The surface of a drag's image, which no window has.
+	static constexpr int32 kDragImageSurface = -3;
 	int64 fFramesDrawn;
 	int64 fPixelsDrawn;
 };

@@ -152,8 +152,22 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 			std::to_string(grabX + (dropX - grabX) * step / 12),
 			std::to_string(grabY + (dropY - grabY) * step / 12)});
 	}
-	drag.insert(drag.end(), {"sleep", "0.05", "mouseup", "1"});
 	ASSERT_TRUE(Xdotool(drag));
+	// On its way, the note's picture follows the pointer, held where it was
+	// grabbed: its border's corner there, over the desktop.
+	int32 imageX = 0, imageY = 0;
+	EXPECT_TRUE(WaitUntil([&] {
+		xcb_window_t image = fX11->FindWindow("drag");
+		return image != XCB_NONE && fX11->Geometry(image, &imageX, &imageY)
+			&& abs(imageX - (dropX - (grabX - 80))) <= 1
+			&& abs(imageY - (dropY - (grabY - 80))) <= 1;
+	})) << imageX << "," << imageY;
+	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
+		return Near(shot.PixelAt(imageX, imageY), Border(Box(desktop)), 40)
+			&& Near(shot.PixelAt(imageX - 1, imageY - 1), desktop, 1);
+	}, &image)) << std::hex << image.PixelAt(imageX, imageY);
+	ASSERT_TRUE(Xdotool({"sleep", "0.05", "mouseup", "1"}));
+	EXPECT_TRUE(WaitUntil([&] { return fX11->FindWindow("drag") == XCB_NONE; }));
 	EXPECT_TRUE(WaitUntil([&] {
 		return Client({"--list"})
 			== "1: drag me\nThere are 1 desknote replicants out of 1 replicants.\n";

@@ -59,6 +59,7 @@ public:
 	void UnmapSurface(int32 id) override;
 	bool BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale) override;
 	void EndSurfaceFrame(int32 id, const Region& damage) override;
+	bool ShowsDragImage() const override { return true; }
 	// The window manager's desktops, when it keeps them.
 	WorkspaceKeeper* Workspaces() override;
 	// Notes mode: the copy of the root window's background that notes are

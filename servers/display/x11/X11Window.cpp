@@ -77,7 +77,7 @@ X11Window::_CreateWindow()
 		XCB_BACK_PIXMAP_NONE,
 		0,
 		XCB_GRAVITY_NORTH_WEST,
-		fSpec.role == SURFACE_POPUP ? 1u : 0u,
+		fSpec.role == SURFACE_POPUP || fSpec.role == SURFACE_DRAG_IMAGE ? 1u : 0u,
 		events,
 		fBackend.Colormap(fAlpha)
 	};
@@ -114,9 +114,11 @@ X11Window::_DestroyWindow()
 bool
 X11Window::_WantsAlpha() const
 {
-	// Only notes show what lies under them, and only with a compositor
-	// (which blends them over it for real) and pixels that have alpha.
-	return fSpec.role == SURFACE_NOTE && !fSpec.opaque && fBackend.HasRealAlpha();
+	// Only notes and a drag's image show what lies under them, and only
+	// with a compositor (which blends them over it for real) and pixels
+	// that have alpha.
+	return (fSpec.role == SURFACE_NOTE || fSpec.role == SURFACE_DRAG_IMAGE) && !fSpec.opaque
+		&& fBackend.HasRealAlpha();
 }
 
 
@@ -169,7 +171,8 @@ X11Window::SetShown(bool shown)
 bool
 X11Window::_DrawnHasAlpha() const
 {
-	return fAlpha || (fSpec.role == SURFACE_NOTE && !fSpec.opaque);
+	return fAlpha || ((fSpec.role == SURFACE_NOTE || fSpec.role == SURFACE_DRAG_IMAGE)
+		&& !fSpec.opaque);
 }
 
 
@@ -228,8 +231,9 @@ X11Window::_SetProperties()
 	xcb_window_t leader = fBackend.Leader();
 	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, fWindow, atoms.wmClientLeader,
 		XCB_ATOM_WINDOW, 32, 1, &leader);
-	if (fSpec.role == SURFACE_POPUP) {
-		xcb_atom_t type = ewmh->_NET_WM_WINDOW_TYPE_POPUP_MENU;
+	if (fSpec.role == SURFACE_POPUP || fSpec.role == SURFACE_DRAG_IMAGE) {
+		xcb_atom_t type = fSpec.role == SURFACE_POPUP ? ewmh->_NET_WM_WINDOW_TYPE_POPUP_MENU
+			: ewmh->_NET_WM_WINDOW_TYPE_DND;
 		xcb_ewmh_set_wm_window_type(ewmh, fWindow, 1, &type);
 		return;
 	}
@@ -302,6 +306,12 @@ X11Window::_SetShape()
 	if (!fBackend.HasShape())
 		return;
 	xcb_connection_t* connection = fBackend.Connection();
+	if (fSpec.role == SURFACE_DRAG_IMAGE) {
+		// It takes no input: the pointer's events go to what lies under it.
+		xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+			XCB_CLIP_ORDERING_UNSORTED, fWindow, 0, 0, 0, NULL);
+		return;
+	}
 	if (fSpec.role == SURFACE_NOTE) {
 		// A note takes input only on itself.
 		Region input = fSpec.shape.IsEmpty()
@@ -413,7 +423,48 @@ X11Window::EndFrame(const Region& damage)
 	shown.Include(fStale);
 	fStale.MakeEmpty();
 	fDrawn = true;
+	if (fSpec.role == SURFACE_DRAG_IMAGE && !fAlpha)
+		_ShapeByAlpha();
 	_Put(shown);
+}
+
+
+void
+X11Window::_ShapeByAlpha()
+{
+	// Without a compositor a drag's image shows where it is at least half
+	// opaque, as a cursor does, in its colours at full strength.
+	SurfaceTarget pixels = fImage->Target();
+	for (int32 y = 0; y < pixels.height; y++) {
+		uint32* row = (uint32*)((uint8*)pixels.bits + (size_t)y * pixels.stride);
+		for (int32 x = 0; x < pixels.width; x++) {
+			uint32 alpha = row[x] >> 24;
+			if (alpha == 0 || alpha == 0xff)
+				continue;
+			uint32 pixel = alpha << 24;
+			for (int shift = 0; shift <= 16; shift += 8)
+				pixel |= std::min<uint32>(0xff, ((row[x] >> shift) & 0xff) * 0xff / alpha) << shift;
+			row[x] = pixel;
+		}
+	}
+	if (!fBackend.HasShape())
+		return;
+	std::vector<xcb_rectangle_t> rects;
+	for (int32 y = 0; y < pixels.height; y++) {
+		const uint32* row = (const uint32*)((const uint8*)pixels.bits + (size_t)y * pixels.stride);
+		int32 x = 0;
+		while (x < pixels.width) {
+			while (x < pixels.width && (row[x] >> 24) < 0x80)
+				x++;
+			int32 start = x;
+			while (x < pixels.width && (row[x] >> 24) >= 0x80)
+				x++;
+			if (x > start)
+				rects.push_back({(int16)start, (int16)y, (uint16)(x - start), 1});
+		}
+	}
+	xcb_shape_rectangles(fBackend.Connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+		XCB_CLIP_ORDERING_YX_SORTED, fWindow, 0, 0, rects.size(), rects.data());
 }
 
 

@@ -9,7 +9,10 @@
 // - toplevel: an ordinary window the window manager manages, without its
 //   decorations (the server draws its own frame), of a fixed size, at the
 //   server's position; its pixels beside the tab are cut away (SHAPE);
-// - pop-up: an override-redirect window placed by the server.
+// - pop-up: an override-redirect window placed by the server;
+// - a drag's image: an override-redirect window that follows the pointer,
+//   taking no input, blended for real with a compositor and cut to its
+//   opaque pixels without one.
 // Its pixels live in an X11Image; the window shows them again whenever X
 // asks (exposures), without the server drawing anything. A note whose
 // pixels have alpha while no compositor runs is laid over a copy of the
@@ -77,6 +80,7 @@ private:
 	bool _DrawnHasAlpha() const;
 	status_t _MakeBlended();
 	void _Blend(const Region& area);
+	void _ShapeByAlpha();
 	void _CreateWindow();
 	void _DestroyWindow();
 	void _SetProperties();
