@@ -370,4 +370,24 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 		uint32 border = shot.PixelAt(right, backY + 8);
 		return ((border >> 16) & 0xff) < 0x50 && (border & 0xff) < 0x50;
 	}, &image)) << std::hex << image.PixelAt(right, backY + 8) << " at " << std::dec << right;
+
+	// The handle's menu (a right click on it): a press anywhere else on the
+	// user's desktop closes it, and "Remove replicant" removes the note.
+	int32 menuX = backX + (int32)textWidth - 3, menuY = backY + (int32)boxHeight - 3;
+	xcb_window_t menu = XCB_NONE;
+	auto openMenu = [&] {
+		return Xdotool({"mousemove", std::to_string(menuX), std::to_string(menuY), "click",
+			"3"}) && WaitUntil([&] { return (menu = fX11->FindWindow("Shelf")) != XCB_NONE; });
+	};
+	ASSERT_TRUE(openMenu());
+	ASSERT_TRUE(Xdotool({"mousemove", "600", "440", "click", "1"}));
+	EXPECT_TRUE(WaitUntil([&] { return fX11->FindWindow("Shelf") == XCB_NONE; }));
+	EXPECT_NE(XCB_NONE, fX11->FindWindow("Desktop note"));
+	ASSERT_TRUE(openMenu());
+	int32 menuLeft = 0, menuTop = 0, menuWidth = 0, menuHeight = 0;
+	ASSERT_TRUE(fX11->Geometry(menu, &menuLeft, &menuTop, &menuWidth, &menuHeight));
+	ASSERT_TRUE(Xdotool({"mousemove", std::to_string(menuLeft + 12),
+		std::to_string(menuTop + menuHeight - 9), "click", "1"}));
+	EXPECT_TRUE(WaitUntil([&] { return fX11->FindWindow("Desktop note") == XCB_NONE; }));
+	EXPECT_EQ("There are 0 desknote replicants out of 0 replicants.\n", Client({"--list"}));
 }

@@ -581,12 +581,18 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			}
 			break;
 		}
-		case XCB_MAP_NOTIFY:
+		case XCB_MAP_NOTIFY: {
+			const xcb_map_notify_event_t* map = (const xcb_map_notify_event_t*)event;
+			X11Window* window = SurfaceFor(map->window);
+			// A menu shown takes the pointer, so that a press anywhere else
+			// closes it.
+			if (window != NULL && map->event == map->window)
+				window->Mapped();
 			// A window shown on the root may be a desktop window over the notes.
-			if (fStacking != NULL && ((const xcb_map_notify_event_t*)event)->event == fRoot
-				&& SurfaceFor(((const xcb_map_notify_event_t*)event)->window) == NULL)
+			if (fStacking != NULL && map->event == fRoot && window == NULL)
 				fStacking->Check();
 			break;
+		}
 		case XCB_DESTROY_NOTIFY:
 			if (((const xcb_destroy_notify_event_t*)event)->event == fRoot)
 				fAbove.erase(((const xcb_destroy_notify_event_t*)event)->window);

@@ -96,6 +96,17 @@ X11Input::_Button(const xcb_button_press_event_t* event, bool down,
 		events->push_back(wheel);
 		return;
 	}
+	X11Window* on = fBackend.SurfaceFor(event->event);
+	if (down && !held && on != NULL && on->PressedOutside(event->event_x, event->event_y)) {
+		// Pressed anywhere but on the server's windows while a menu is open:
+		// the menu goes, as the outer desktop's own menus do.
+		InputEvent close;
+		close.type = INPUT_CLOSE_WINDOW;
+		close.window = on->ID();
+		events->push_back(close);
+		fSwallowed |= button;
+		return;
+	}
 	if (down) {
 		// The release of a press the window manager took went to it.
 		fSwallowed &= ~button;

@@ -547,6 +547,29 @@ X11Window::Completed(uint32 segment)
 
 
 void
+X11Window::Mapped()
+{
+	if (fSpec.role != SURFACE_POPUP)
+		return;
+	// Presses on the server's other windows reach them as before
+	// (owner_events); any other one comes to the menu, outside it.
+	uint16 events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+		| XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW
+		| XCB_EVENT_MASK_LEAVE_WINDOW;
+	xcb_grab_pointer(fBackend.Connection(), 1, fWindow, events, XCB_GRAB_MODE_ASYNC,
+		XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, fBackend.LastTime());
+}
+
+
+bool
+X11Window::PressedOutside(int16 x, int16 y) const
+{
+	return fSpec.role == SURFACE_POPUP
+		&& (x < 0 || y < 0 || x >= fSpec.frame.Width() || y >= fSpec.frame.Height());
+}
+
+
+void
 X11Window::Reparented(xcb_window_t parent)
 {
 	fReparented = parent != fBackend.Root();

@@ -74,6 +74,11 @@ public:
 	// top-left in screen pixels.
 	bool Configured(const xcb_configure_notify_event_t* event, int32* left, int32* top);
 	void Reparented(xcb_window_t parent);
+	// X shows the window now (a menu then takes the pointer).
+	void Mapped();
+	// Whether a press at (x, y) of the window's own coordinates, which X
+	// gave it, fell outside it: on a menu, a press anywhere else.
+	bool PressedOutside(int16 x, int16 y) const;
 
 private:
 	bool _WantsAlpha() const;
