@@ -87,6 +87,9 @@ public:
 	}
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
+	// The window became the active one: the outer desktop gives its surface
+	// the keyboard, if it is not there already.
+	virtual void ActivateSurface(int32 id) {}
 	// Whether the image of a drag is shown as a surface of its own (role
 	// SURFACE_DRAG_IMAGE) that follows the pointer; the others show it
 	// through the outer desktop's own drag and drop, or not at all.

@@ -31,7 +31,10 @@ enum input_event_type {
 	INPUT_MOVE_WINDOW,
 	// The outer desktop, which keeps the workspaces, switched to
 	// InputEvent::workspace.
-	INPUT_WORKSPACE
+	INPUT_WORKSPACE,
+	// The outer desktop gave the window (InputEvent::window) the keyboard
+	// (Alt+Tab, a task bar): the server makes it the active one.
+	INPUT_ACTIVATE_WINDOW
 };
 
 struct InputEvent {

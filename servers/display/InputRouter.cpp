@@ -127,6 +127,13 @@ InputRouter::Handle(const InputEvent& event)
 		case INPUT_WORKSPACE:
 			fDesktop.FollowWorkspace(event.workspace, event.when);
 			break;
+		case INPUT_ACTIVATE_WINDOW: {
+			ServerWindow* window = fDesktop.FindWindow(event.window);
+			if (window != NULL && !window->IsHidden() && window->CanBeActivated()
+				&& WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
+				fDesktop.SetActive(window, event.when);
+			break;
+		}
 	}
 }
 

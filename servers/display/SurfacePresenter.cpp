@@ -212,9 +212,12 @@ SurfacePresenter::_Show(int32 id, const SurfaceSpec& spec, bool active)
 		surface.spec = spec;
 	}
 	if (surface.active != active) {
-		// The tab shows whether the window is active.
+		// The tab shows whether the window is active, and the keyboard goes
+		// where it is.
 		surface.active = active;
 		surface.pending = Region(whole);
+		if (active)
+			fBackend.ActivateSurface(id);
 	}
 }
 

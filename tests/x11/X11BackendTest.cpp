@@ -236,3 +236,39 @@ TEST_F(X11BackendTest, AnIdleSessionDoesNotWake)
 		return before >= 0 && testing_support::ContextSwitches(fServer.Pid()) == before;
 	}, std::chrono::milliseconds(15000)));
 }
+
+
+TEST_F(X11BackendTest, TheKeyboardFollowsTheWindowManagersFocusAndTheServersActivation)
+{
+	X11_START_DESKTOP();
+	OpenDesktop(kDesktopColor);
+	TestClient& first = OpenWindow("50,60,249,209", kWindowColor, "First");
+	TestClient& second = OpenWindow("300,60,499,209", 0x4080c0, "Second");
+	RootImage image;
+	ASSERT_TRUE(WaitForBox(kWindowColor, IntRect{50, 60, 250, 210}, &image))
+		<< ReadFile(ServerLog());
+	xcb_window_t shownFirst = fX11->FindWindow("First");
+	xcb_window_t shownSecond = fX11->FindWindow("Second");
+	auto focused = [&] {
+		std::vector<uint32_t> active = fX11->Property(fX11->Root(), "_NET_ACTIVE_WINDOW");
+		return active.empty() ? XCB_NONE : active[0];
+	};
+	ASSERT_TRUE(WaitUntil([&] { return focused() == shownSecond; }));
+
+	// A task bar (or Alt+Tab) gives the first window the keyboard: the
+	// server makes it the active one, and its keys go there.
+	fX11->SendToRoot(shownFirst, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, shownSecond});
+	EXPECT_TRUE(first.WaitFor("_ACT window=" + std::to_string(first.window) + " active=1"))
+		<< first.Output();
+	ASSERT_TRUE(WaitUntil([&] { return focused() == shownFirst; }));
+	ASSERT_TRUE(fX11->Xdotool({"type", "q"}));
+	EXPECT_TRUE(first.WaitFor("bytes=71")) << first.Output();
+	EXPECT_FALSE(second.Printed("bytes=71")) << second.Output();
+
+	// The server activates the second one (a click it was given, not X's):
+	// the window manager gives it the keyboard.
+	ASSERT_EQ(B_OK, fControl.Click(BPoint(350, 100)));
+	EXPECT_TRUE(WaitUntil([&] { return focused() == shownSecond; }));
+	ASSERT_TRUE(fX11->Xdotool({"type", "w"}));
+	EXPECT_TRUE(second.WaitFor("bytes=77")) << second.Output();
+}

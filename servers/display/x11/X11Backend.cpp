@@ -53,6 +53,7 @@ X11Backend::X11Backend()
 	fRandrEvent(0),
 	fXfixesEvent(0),
 	fLastTime(XCB_CURRENT_TIME),
+	fFocus(XCB_NONE),
 	fEpoll(-1),
 	fWake(-1),
 	fMode(PRESENT_DESKTOP),
@@ -700,6 +701,20 @@ X11Backend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	window->Configure(spec);
 	if (spec.role == SURFACE_NOTE && fOutputs != NULL)
 		window->SetShown(fOutputs->Shows(spec.frame));
+	Flush();
+}
+
+
+void
+X11Backend::ActivateSurface(int32 id)
+{
+	X11Window* window = FindSurface(id);
+	if (window == NULL || window->Window() == fFocus
+		|| (window->Spec().role != SURFACE_TOPLEVEL
+			&& window->Spec().role != SURFACE_BACKGROUND))
+		return;
+	xcb_ewmh_request_change_active_window(&fEwmh, fScreenNumber, window->Window(),
+		XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL, fLastTime, fFocus);
 	Flush();
 }
 

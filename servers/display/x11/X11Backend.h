@@ -60,6 +60,9 @@ public:
 	bool BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale) override;
 	void EndSurfaceFrame(int32 id, const Region& damage) override;
 	bool ShowsDragImage() const override { return true; }
+	// Asks the window manager to give the window the keyboard
+	// (_NET_ACTIVE_WINDOW), unless it has it.
+	void ActivateSurface(int32 id) override;
 	// The window manager's desktops, when it keeps them.
 	WorkspaceKeeper* Workspaces() override;
 	// Notes mode: the copy of the root window's background that notes are
@@ -99,6 +102,8 @@ public:
 	bool HasNotes() const;
 	// Restacks made to keep notes over foreign desktop windows (tests).
 	int32 CountRestacks() const;
+	// The server's window that has the keyboard, as X said last.
+	void SetFocus(xcb_window_t window) { fFocus = window; }
 	// The X server's time of the last event that carried one.
 	xcb_timestamp_t LastTime() const { return fLastTime; }
 	void SetLastTime(xcb_timestamp_t time) { fLastTime = time; }
@@ -151,6 +156,7 @@ private:
 	uint8 fRandrEvent;
 	uint8 fXfixesEvent;
 	xcb_timestamp_t fLastTime;
+	xcb_window_t fFocus;
 
 	int fEpoll;
 	int fWake;

@@ -203,8 +203,25 @@ X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			if (((const xcb_focus_out_event_t*)event)->mode == XCB_NOTIFY_MODE_NORMAL)
 				fKeyboard.Forget();
 			return true;
-		case XCB_FOCUS_IN:
+		case XCB_FOCUS_IN: {
+			const xcb_focus_in_event_t* focus = (const xcb_focus_in_event_t*)event;
+			if (focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB
+				|| focus->detail == XCB_NOTIFY_DETAIL_POINTER
+				|| focus->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+				return true;
+			X11Window* window = fBackend.SurfaceFor(focus->event);
+			fBackend.SetFocus(window != NULL ? window->Window() : XCB_NONE);
+			if (window != NULL) {
+				// The window manager gave it the keyboard (Alt+Tab, a task
+				// bar, a click): it is the active one.
+				InputEvent activated;
+				activated.type = INPUT_ACTIVATE_WINDOW;
+				activated.when = Desktop::Now();
+				activated.window = window->ID();
+				events->push_back(activated);
+			}
 			return true;
+		}
 		default:
 			return false;
 	}
