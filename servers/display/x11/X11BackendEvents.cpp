@@ -253,6 +253,15 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 				_RootChildConfigured(configure);
 				break;
 			}
+			if (configure->window == fRoot) {
+				// The server's screen keeps the size it started with.
+				if (configure->width != fWidth || configure->height != fHeight) {
+					fprintf(stderr, "display_server: the X screen is now %dx%d; this session "
+						"keeps %dx%d until it starts again\n", (int)configure->width,
+						(int)configure->height, (int)fWidth, (int)fHeight);
+				}
+				break;
+			}
 			X11Window* window = SurfaceFor(configure->window);
 			int32 left, top;
 			if (window != NULL && window->Configured(configure, &left, &top)) {
