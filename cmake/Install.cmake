@@ -1,7 +1,7 @@
 # What `cmake --install` puts where (DESTDIR is honoured throughout):
 #
 #   bin/                       desknote, deskctl, display_server, desktop_host
-#   lib/                       libbe.so.1, libbe_interface.so.1 (with their
+#   lib/                       libbe.so.0, libbe_interface.so.0 (with their
 #                              development links) and the add-on image
 #                              libdesknote-addon.so, which desknote loads from
 #                              ../lib beside its executable

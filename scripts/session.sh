@@ -6,7 +6,7 @@
 # One session runs at a time: started while one runs, it says so and exits
 # with status 1, leaving the running one alone.
 #
-#   scripts/session.sh [--backend auto|sdl|headless] [--size WxH] [--fullscreen]
+#   scripts/session.sh [display_server options: --backend, --mode, --size ...]
 #
 # DESKNOTE_BUILD_DIR chooses the build tree (default: build).
 set -euo pipefail

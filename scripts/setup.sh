@@ -47,8 +47,9 @@ test_packages=(
 	# with and without a compositor, hsetroot for the root pixmap, xdotool
 	# for input, xrandr to take an output away.
 	openbox xdotool hsetroot picom xcompmgr x11-xserver-utils
-	# The install test renders the manual pages and checks the user units.
-	man-db systemd
+	# The install test renders the manual pages, checks the user units and
+	# validates the desktop entries.
+	man-db systemd desktop-file-utils
 )
 case "$purpose" in
 	run) ;;

@@ -18,9 +18,6 @@ fi
 idle_checks='ThePeerIsQuietOnceTheConversationEnds'
 idle_checks+='|OnceTheClientsAreDoneTheHostAndTheServerSleep'
 idle_checks+='|AnAlertReturnsThePressedButtonWhileItsCallerRedraws'
-# The install test hides the source and build trees from the installed
-# programs, and with them the suppressions file every process here must read.
-idle_checks+='|install_session_test'
 
 reports="$build/tsan-reports"
 rm -rf "$reports"

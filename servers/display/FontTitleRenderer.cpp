@@ -54,19 +54,50 @@ FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int
 	for (int32 i = 0; i < clip.CountRects(); i++) {
 		IntRect rect = clip.RectAt(i).Intersect(maskArea);
 		for (int32 y = rect.top; y < rect.bottom; y++) {
-			const uint8* coverage = &mask.coverage[(size_t)(y - mask.rect.top) * mask.stride
-				+ (rect.left - mask.rect.left)];
+			size_t row = (size_t)(y - mask.rect.top) * mask.stride + (rect.left - mask.rect.left);
 			uint32* pixel = bits + (size_t)y * stride + rect.left;
-			for (int32 column = rect.left; column < rect.right; column++, pixel++, coverage++) {
-				uint32 alpha = *coverage;
-				if (alpha == 0)
-					continue;
-				uint32 value = *pixel;
-				uint32 red = ((value >> 16) & 0xff) * (255 - alpha) + color.red * alpha;
-				uint32 green = ((value >> 8) & 0xff) * (255 - alpha) + color.green * alpha;
-				uint32 blue = (value & 0xff) * (255 - alpha) + color.blue * alpha;
-				*pixel = 0xff000000u | ((red / 255) << 16) | ((green / 255) << 8) | (blue / 255);
-			}
+			BlendCoverage(pixel, &mask.coverage[row], rect.Width(), color);
+			if (mask.hasColor)
+				BlendColorPixels(pixel, &mask.color[row], rect.Width());
 		}
+	}
+}
+
+
+void
+FontTitleRenderer::BlendCoverage(uint32* pixel, const uint8* coverage, int32 count,
+	rgb_color color)
+{
+	for (int32 i = 0; i < count; i++, pixel++, coverage++) {
+		uint32 alpha = *coverage;
+		if (alpha == 0)
+			continue;
+		uint32 value = *pixel;
+		uint32 red = ((value >> 16) & 0xff) * (255 - alpha) + color.red * alpha;
+		uint32 green = ((value >> 8) & 0xff) * (255 - alpha) + color.green * alpha;
+		uint32 blue = (value & 0xff) * (255 - alpha) + color.blue * alpha;
+		*pixel = 0xff000000u | ((red / 255) << 16) | ((green / 255) << 8) | (blue / 255);
+	}
+}
+
+
+void
+FontTitleRenderer::BlendColorPixels(uint32* pixel, const uint32* color, int32 count)
+{
+	// Premultiplied: the glyph's colour plus what its alpha leaves of the
+	// tab.
+	for (int32 i = 0; i < count; i++, pixel++, color++) {
+		uint32 source = *color;
+		uint32 alpha = source >> 24;
+		if (alpha == 0)
+			continue;
+		uint32 value = *pixel;
+		uint32 result = 0xff000000u;
+		for (int shift = 0; shift <= 16; shift += 8) {
+			uint32 channel = ((source >> shift) & 0xff)
+				+ (((value >> shift) & 0xff) * (255 - alpha) + 127) / 255;
+			result |= (channel > 255 ? 255 : channel) << shift;
+		}
+		*pixel = result;
 	}
 }

@@ -1,5 +1,6 @@
 // Window titles in the interface kit's bold font (be_bold_font), through
-// its font engine, blended onto the tab.
+// its font engine, blended onto the tab: grey glyphs in the title's colour,
+// colour glyphs (emoji) in their own colours.
 #ifndef FONT_TITLE_RENDERER_H
 #define FONT_TITLE_RENDERER_H
 
@@ -20,6 +21,12 @@ public:
 
 private:
 	FontTitleRenderer(BPrivate::FontFace* face, float size);
+
+	// Blends count pixels of a row: grey coverage in color, or
+	// premultiplied colour pixels over what is there.
+	static void BlendCoverage(uint32* pixel, const uint8* coverage, int32 count,
+		rgb_color color);
+	static void BlendColorPixels(uint32* pixel, const uint32* color, int32 count);
 
 	BPrivate::FontFace* fFace;
 	float fSize;

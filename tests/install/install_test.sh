@@ -5,8 +5,10 @@
 # them), starts the installed session headless in a private HOME, builds a
 # small program for the platform against the installed headers with
 # pkg-config, places a note with it and lists it with the installed
-# desknote, from another directory. Also: the manual pages render and the
-# programs tell their release.
+# desknote, from another directory. The session is started as the menu
+# starts the creator, with no session running. Also: the manual pages
+# render and the programs tell their release, and the desktop entries are
+# valid.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR CXX [EXTRA_CXXFLAGS]
 #
@@ -49,16 +51,27 @@ for file in "$prefix"/bin/* "$prefix"/lib/*.so; do
 	runpath="$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')"
 	[ "$runpath" = '$ORIGIN/../lib' ] || fail "$file has run path '$runpath'"
 done
-# A manual page for each program, which man renders without a warning, and
-# --version on each but desknote, whose command line is fixed.
+# A manual page for each program, which man renders without a warning,
+# made from the program's --help (its usage line and every option it
+# names), and --version on each but desknote, whose command line is fixed.
+command -v man >/dev/null || fail "man is missing (scripts/setup.sh installs man-db)"
 for program in desknote deskctl display_server desktop_host; do
 	page="$prefix/share/man/man1/$program.1"
 	[ -f "$page" ] || fail "no manual page for $program"
-	rendered="$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")"
+	rendered="$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")" \
+		|| fail "man -l $program.1 failed: $(cat "$work/man.err")"
 	[ ! -s "$work/man.err" ] || fail "man -l $program.1 warns: $(cat "$work/man.err")"
 	grep -q "^NAME" <<<"$rendered" || fail "$program.1 has no NAME"
 	grep -q "^SYNOPSIS" <<<"$rendered" || fail "$program.1 has no SYNOPSIS"
 	grep -q "$program - " <<<"$rendered" || fail "$program.1 does not name $program"
+	help="$("$prefix/bin/$program" --help)"
+	flat="$(tr -s ' \n' '  ' <<<"$rendered" | sed 's/\xe2\x80\x90 //g')"
+	usage="$(sed -n 's/^Usage: //p' <<<"$help" | head -1)"
+	[ -n "$usage" ] || fail "$program --help has no usage line"
+	grep -qF -- "$usage" <<<"$flat" || fail "$program.1 lacks the usage line '$usage'"
+	for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+		grep -qF -- "$option" <<<"$flat" || fail "$program.1 lacks the option $option"
+	done
 	[ "$program" = desknote ] && continue
 	version="$("$prefix/bin/$program" --version)"
 	[[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] \
@@ -91,6 +104,13 @@ fi
 if [ -n "$reports" ]; then
 	mkdir reports
 	mount --bind "$reports" reports
+fi
+# Its suppressions lie in the source tree: a copy stays readable (a
+# sanitizer that cannot read them ends the program).
+if [[ "${TSAN_OPTIONS:-}" =~ suppressions=([^ :]+) ]]; then
+	cp "${BASH_REMATCH[1]}" tsan-suppressions.txt
+	TSAN_OPTIONS="${TSAN_OPTIONS/suppressions=${BASH_REMATCH[1]}/suppressions=$work/tsan-suppressions.txt}"
+	export TSAN_OPTIONS
 fi
 mount -t tmpfs -o size=1m,mode=0755 hidden "$build"
 [ "$source" = "$build" ] || mount -t tmpfs -o size=1m,mode=0755 hidden "$source"
@@ -142,21 +162,46 @@ for folder in "$units" "$prefix/lib/systemd/user"; do
 		|| fail "systemd-analyze verify refuses the units in $folder: $(cat verify.out)"
 	[ ! -s verify.out ] || fail "systemd-analyze verify warns about $folder: $(cat verify.out)"
 done
-grep -qx "Exec=$prefix/bin/desknote" "$prefix/share/applications/desknote.desktop" \
-	|| fail "the desktop entry does not run the installed desknote"
 [ -f "$prefix/share/icons/hicolor/32x32/apps/desknote.png" ] || fail "no icon is installed"
+# The desktop entries as desktop environments read them.
+entries=("$prefix/share/applications/desknote.desktop"
+	"$prefix/etc/xdg/autostart/desknote-session.desktop"
+	"$XDG_CONFIG_HOME/autostart/desknote-session.desktop")
+command -v desktop-file-validate >/dev/null \
+	|| fail "desktop-file-validate is missing (scripts/setup.sh installs desktop-file-utils)"
+for entry in "${entries[@]}"; do
+	desktop-file-validate "$entry" >validate.out 2>&1 \
+		|| fail "desktop-file-validate refuses $entry: $(cat validate.out)"
+	[ ! -s validate.out ] || fail "desktop-file-validate warns about $entry: $(cat validate.out)"
+done
+# What a menu and a session manager run: the Exec line, which takes no
+# field codes.
+exec_line() { sed -n 's/^Exec=//p' "$1"; }
+launch="$(exec_line "$prefix/share/applications/desknote.desktop")"
+[ "$launch" = "$prefix/bin/deskctl session creator" ] \
+	|| fail "the desktop entry runs '$launch', not the installed creator's launcher"
+autostart="$(exec_line "$prefix/etc/xdg/autostart/desknote-session.desktop")"
+[ "$autostart" = "$prefix/bin/deskctl session start" ] \
+	|| fail "the installed autostart entry runs '$autostart'"
 
-# The session, started as the autostart entry starts it where no user
-# manager runs: each server is waited for until it says it is ready.
-"$prefix/bin/deskctl" session start >session.out 2>session.err \
-	|| fail "deskctl session start failed: $(cat session.err)"
-"$prefix/bin/deskctl" screen >/dev/null || fail "the display server does not answer once ready"
-# The creator, opened once, records the note's code in the application
-# database, where the Desktop finds it.
-"$prefix/bin/desknote" >creator.out 2>creator.err &
+# The creator launched from the menu while no session runs: the session
+# starts (where no user manager runs, supervised by deskctl: each program
+# is waited for until it says it is ready), then the creator shows. Run
+# once, it records the note's code in the application database, where
+# the Desktop finds it.
+"$prefix/bin/deskctl" screen >/dev/null 2>&1 && fail "a session runs before the test starts one"
+# shellcheck disable=SC2086
+$launch >creator.out 2>creator.err &
 children+=("$!")
-creator_shown() { "$prefix/bin/deskctl" windows | grep -q "$(printf '\t')desknote\$"; }
-wait_for "the creator's window" creator_shown
+shown() { "$prefix/bin/deskctl" windows | grep -q "$(printf '\t')$1\$"; }
+wait_for "the creator's window" shown desknote
+wait_for "the Desktop" shown Desktop
+desktop="$("$prefix/bin/deskctl" windows | grep "$(printf '\t')Desktop\$")"
+# The autostart entry's command, while the session runs, leaves it alone.
+# shellcheck disable=SC2086
+$autostart >session.out 2>session.err || fail "$autostart failed: $(cat session.err)"
+[ "$("$prefix/bin/deskctl" windows | grep "$(printf '\t')Desktop\$")" = "$desktop" ] \
+	|| fail "the autostart entry's command started another Desktop"
 ./platform_note "from the installed copy" 200 150 || fail "the note was not placed"
 
 cd /

@@ -61,11 +61,14 @@ static const CommandHelp kCommands[] = {
 	{"sync", "sync",
 		"        waits until the server has handled everything and composed\n",
 		"", false},
-	{"session", "session install|uninstall|start|stop",
+	{"session", "session install|uninstall|start|stop|run|creator",
 		"        install: the user units and the autostart entry that start the\n"
 		"        session (the display server, then the desktop host) at login, for\n"
 		"        the programs beside this deskctl; uninstall removes them; start and\n"
-		"        stop the session now (through the user manager when one runs)\n",
+		"        stop the session now (through the user manager when one runs);\n"
+		"        run: the session in the foreground, each program started again\n"
+		"        when it fails (at most 5 starts a minute), until SIGTERM or Ctrl+C;\n"
+		"        creator: start, then the creator (the menu entry's command)\n",
 		"", false},
 };
 

@@ -6,6 +6,7 @@
 #include "CommandHelp.h"
 #include "DeskControl.h"
 #include "SessionProcesses.h"
+#include "SessionSupervisor.h"
 
 #include <Roster.h>
 
@@ -195,10 +196,18 @@ int Uninstall()
 	return status;
 }
 
-bool DisplayServerAnswers()
+// The supervisor's wait for both programs, and a little more.
+const int kSupervisorStartMilliseconds = 130000;
+// How long a supervisor may take to stop both programs.
+const int kSupervisorStopMilliseconds = 45000;
+
+int Run()
 {
-	DeskControl control;
-	return control.Connect() == B_OK;
+	std::string programs;
+	if (!ProgramDirectory(&programs))
+		return Fail("cannot tell where this deskctl lies");
+	SessionSupervisor supervisor(programs);
+	return supervisor.Run();
 }
 
 int Start()
@@ -219,29 +228,56 @@ int Start()
 		// Units that were never installed: the session runs on its own.
 	}
 
+	// A supervised session, or both programs started otherwise, runs.
+	if (SessionSupervisor::Running() >= 0
+		|| (DisplayServerProcess(DeskControl::DefaultPath()) > 0
+			&& be_roster->IsRunning(kDesktopSignature))) {
+		return 0;
+	}
 	std::string programs;
 	if (!ProgramDirectory(&programs))
 		return Fail("cannot tell where this deskctl lies");
+	// `deskctl session run` in the background: it starts what is missing,
+	// says it is ready once both run, and restarts a program that fails.
 	std::string why;
-	if (!DisplayServerAnswers()
-		&& StartService({programs + "/display_server", "--backend", "auto"}, &why) != B_OK) {
-		return Fail("the display server did not start: " + why);
-	}
-	if (!be_roster->IsRunning(kDesktopSignature)
-		&& StartService({programs + "/desktop_host"}, &why) != B_OK) {
-		return Fail("the desktop host did not start: " + why);
+	if (StartService({programs + "/deskctl", "session", "run"}, &why, NULL,
+			kSupervisorStartMilliseconds) != B_OK) {
+		return Fail("the session did not start: " + why);
 	}
 	return 0;
+}
+
+// The desktop entry's command: the creator, in the session, which starts
+// first when none runs.
+int Creator()
+{
+	int status = Start();
+	if (status != 0)
+		return status;
+	std::string programs;
+	if (!ProgramDirectory(&programs))
+		return Fail("cannot tell where this deskctl lies");
+	std::string creator = programs + "/desknote";
+	execl(creator.c_str(), creator.c_str(), (char*)NULL);
+	return Fail("cannot run " + creator + ": " + strerror(errno));
 }
 
 int Stop()
 {
 	if (UserManagerRuns())
 		Systemctl({"stop", kDesktopUnit, kDisplayUnit});
-	// A session started without the manager, or alongside it: the host
-	// first, so that it saves its notes while the server still runs.
+	// A supervised session: the supervisor stops the host, then the
+	// server.
 	bool stopped = false;
 	std::string why;
+	pid_t supervisor = SessionSupervisor::Running();
+	if (supervisor > 0) {
+		if (StopProcess(supervisor, &why, kSupervisorStopMilliseconds) != B_OK)
+			return Fail("the session's supervisor did not stop: " + why);
+		stopped = true;
+	}
+	// A session started otherwise, or what is left: the host first, so
+	// that it saves its notes while the server still runs.
 	team_id host = be_roster->TeamFor(kDesktopSignature);
 	if (host > 0) {
 		if (StopProcess(host, &why) != B_OK)
@@ -266,7 +302,7 @@ int RunSessionCommand(int argc, char** argv)
 	std::string command = argc > 0 ? argv[0] : "";
 	const CommandHelp* help = FindCommand("session");
 	if (argc != 1)
-		return Usage(help, "session takes one of install, uninstall, start, stop");
+		return Usage(help, "session takes one of install, uninstall, start, stop, run, creator");
 	if (command == "install")
 		return Install();
 	if (command == "uninstall")
@@ -275,5 +311,9 @@ int RunSessionCommand(int argc, char** argv)
 		return Start();
 	if (command == "stop")
 		return Stop();
+	if (command == "run")
+		return Run();
+	if (command == "creator")
+		return Creator();
 	return Usage(help, "unknown session command \"" + command + "\"");
 }

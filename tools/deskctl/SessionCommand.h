@@ -9,11 +9,16 @@
 //               runs
 //   uninstall   disables and stops them, removes those files
 //   start       starts the session: through the user manager when one runs
-//               (giving it the display's environment), else the display
-//               server and the desktop host as children of no one, each
-//               waited for until it says it is ready
+//               (giving it the display's environment), else `session run`
+//               in the background, waited for until it says both programs
+//               are ready; nothing when the session runs
 //   stop        stops it: through the user manager, else by SIGTERM to the
-//               desktop host (which saves its notes) and the display server
+//               supervisor, or to the desktop host (which saves its notes)
+//               and the display server
+//   run         the session in the foreground, supervised as the units do
+//               (SessionSupervisor.h)
+//   creator     start, then the creator (desknote) in place of deskctl: the
+//               desktop entry's command
 //
 // Threading: the main thread only; it may wait for child processes.
 #ifndef _SESSION_COMMAND_H

@@ -22,11 +22,16 @@ extern char** environ;
 
 namespace {
 
-const int kWaitMilliseconds = 20000;
-
-int PidFdOpen(pid_t process)
+// Waits up to milliseconds for the process behind pidfd to end; true once
+// it has.
+bool WaitForEnd(int process, int milliseconds)
 {
-	return (int)syscall(SYS_pidfd_open, process, 0);
+	struct pollfd watched = {process, POLLIN, 0};
+	int ready;
+	do
+		ready = poll(&watched, 1, milliseconds);
+	while (ready < 0 && errno == EINTR);
+	return ready > 0;
 }
 
 std::vector<char*> ArgumentVector(const std::vector<std::string>& command)
@@ -36,15 +41,6 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& command)
 		arguments.push_back(const_cast<char*>(argument.c_str()));
 	arguments.push_back(NULL);
 	return arguments;
-}
-
-std::string DescribeEnd(int status)
-{
-	if (WIFEXITED(status))
-		return "it ended with status " + std::to_string(WEXITSTATUS(status));
-	if (WIFSIGNALED(status))
-		return std::string("it was killed by ") + strsignal(WTERMSIG(status));
-	return "it ended";
 }
 
 // Milliseconds left until deadline (CLOCK_MONOTONIC), at least 0.
@@ -102,6 +98,20 @@ bool ReadReady(int socket)
 
 }  // namespace
 
+std::string DescribeEnd(int status)
+{
+	if (WIFEXITED(status))
+		return "it ended with status " + std::to_string(WEXITSTATUS(status));
+	if (WIFSIGNALED(status))
+		return std::string("it was killed by ") + strsignal(WTERMSIG(status));
+	return "it ended";
+}
+
+int OpenProcess(pid_t process)
+{
+	return (int)syscall(SYS_pidfd_open, process, 0);
+}
+
 int RunAndWait(const std::vector<std::string>& command)
 {
 	std::vector<char*> arguments = ArgumentVector(command);
@@ -116,7 +126,8 @@ int RunAndWait(const std::vector<std::string>& command)
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-status_t StartService(const std::vector<std::string>& command, std::string* why)
+status_t StartService(const std::vector<std::string>& command, std::string* why, pid_t* started,
+	int waitMilliseconds)
 {
 	// An abstract socket, named for this process: it leaves nothing behind.
 	int notify = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -149,6 +160,12 @@ status_t StartService(const std::vector<std::string>& command, std::string* why)
 	}
 	if (child == 0) {
 		setsid();
+		// What a supervisor blocks or ignores for itself is not the
+		// program's.
+		sigset_t none;
+		sigemptyset(&none);
+		sigprocmask(SIG_SETMASK, &none, NULL);
+		signal(SIGPIPE, SIG_DFL);
 		int null = open("/dev/null", O_RDONLY);
 		if (null >= 0)
 			dup2(null, STDIN_FILENO);
@@ -158,8 +175,8 @@ status_t StartService(const std::vector<std::string>& command, std::string* why)
 		_exit(127);
 	}
 
-	int process = PidFdOpen(child);
-	struct timespec deadline = DeadlineIn(kWaitMilliseconds);
+	int process = OpenProcess(child);
+	struct timespec deadline = DeadlineIn(waitMilliseconds);
 	status_t result = B_TIMED_OUT;
 	while (result == B_TIMED_OUT) {
 		struct pollfd watched[2] = {{notify, POLLIN, 0}, {process, POLLIN, 0}};
@@ -178,18 +195,21 @@ status_t StartService(const std::vector<std::string>& command, std::string* why)
 		}
 	}
 	if (result == B_TIMED_OUT) {
-		*why = "it did not say it was ready within 20 s; it is stopped";
-		kill(child, SIGTERM);
+		*why = "it did not say it was ready within " + std::to_string(waitMilliseconds / 1000)
+			+ " s; it is stopped";
+		StopChild(child);
 	}
 	if (process >= 0)
 		close(process);
 	close(notify);
+	if (result == B_OK && started != NULL)
+		*started = child;
 	return result;
 }
 
-status_t StopProcess(pid_t target, std::string* why)
+status_t StopProcess(pid_t target, std::string* why, int waitMilliseconds)
 {
-	int process = PidFdOpen(target);
+	int process = OpenProcess(target);
 	if (process < 0)
 		return errno == ESRCH ? B_OK : B_ERROR;
 	if (syscall(SYS_pidfd_send_signal, process, SIGTERM, NULL, 0) != 0 && errno != ESRCH) {
@@ -197,17 +217,27 @@ status_t StopProcess(pid_t target, std::string* why)
 		close(process);
 		return B_ERROR;
 	}
-	struct pollfd watched = {process, POLLIN, 0};
-	int ready;
-	do
-		ready = poll(&watched, 1, kWaitMilliseconds);
-	while (ready < 0 && errno == EINTR);
+	bool ended = WaitForEnd(process, waitMilliseconds);
 	close(process);
-	if (ready <= 0) {
-		*why = "it still runs 20 s after SIGTERM";
+	if (!ended) {
+		*why = "it still runs " + std::to_string(waitMilliseconds / 1000) + " s after SIGTERM";
 		return B_TIMED_OUT;
 	}
 	return B_OK;
+}
+
+int StopChild(pid_t child)
+{
+	int process = OpenProcess(child);
+	kill(child, SIGTERM);
+	if (process < 0 || !WaitForEnd(process, kServiceWaitMilliseconds))
+		kill(child, SIGKILL);
+	if (process >= 0)
+		close(process);
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+	}
+	return status;
 }
 
 pid_t DisplayServerProcess(const std::string& path)
