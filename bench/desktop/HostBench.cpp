@@ -44,6 +44,9 @@
 #include <string>
 #include <vector>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 using namespace testing_support;
 using namespace desktop_host_test;
 

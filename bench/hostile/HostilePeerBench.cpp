@@ -42,6 +42,9 @@
 #include <thread>
 #include <vector>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 using namespace testing_support;
 using namespace desktop_host_test;
 

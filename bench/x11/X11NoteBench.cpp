@@ -100,12 +100,12 @@ struct Session {
 		server.Kill();
 	}
 
-	int64 PixelsPresented()
+	int64 SurfacePixels()
 	{
 		BMessage info;
 		if (control.Info(&info) != B_OK)
 			return -1;
-		return info.FindInt64(DS_PRESENTED_PIXELS);
+		return info.FindInt64(DS_SURFACE_PIXELS);
 	}
 };
 
@@ -196,7 +196,7 @@ bool TextToScreen(Session& session, int32 round, double* milliseconds, int64* pi
 	int32 x = (int32)roundf(kNote.x + width);
 	int32 y = (int32)kNote.y + 8;
 	uint32 before = session.pixelAt(x, y);
-	int64 presented = session.PixelsPresented();
+	int64 presented = session.SurfacePixels();
 	ChildProcess client;
 	std::string path = session.files.Root() + "/client.out";
 	if (!client.Start(BuiltProgram("desknote"), {"--text", "1", text}, path))
@@ -220,7 +220,7 @@ bool TextToScreen(Session& session, int32 round, double* milliseconds, int64* pi
 	*milliseconds = (end - start) / 1000.0;
 	// What the backend put for it, once it settled.
 	snooze(100000);
-	*pixels = session.PixelsPresented() - presented;
+	*pixels = session.SurfacePixels() - presented;
 	float wider = be_plain_font->StringWidth("a noticeably longer line of text") + 10;
 	*notePixels = (int64)(ceilf(wider) + 1) * (int64)(boxHeight + 1);
 	return true;

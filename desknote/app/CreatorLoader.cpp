@@ -4,10 +4,8 @@
 
 #include <Application.h>
 #include <String.h>
+#include <image.h>
 
-#include "AppDatabase.h"
-
-#include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -54,30 +52,27 @@ BApplication* CreateCreatorApplication(BString* reason)
 	if (AddOnImagePath(&path) != B_OK)
 		return Fail(reason, "cannot tell where the executable lies");
 
-	status_t status = BPrivate::CheckLoadable(path.c_str());
-	if (status == B_NOT_ALLOWED) {
+	// Only an image that is the user's (or root's) is loaded, and every
+	// symbol of it is resolved now: a broken image fails here, not in
+	// mid-run.
+	image_id image = load_add_on(path.c_str());
+	if (image == B_NOT_ALLOWED) {
 		return Fail(reason, path + " is not owned by this user or root, or others can "
 			"write it; it is not loaded");
 	}
-	if (status != B_OK)
-		return Fail(reason, path + ": " + strerror(status));
+	if (image < 0)
+		return Fail(reason, path + ": " + strerror(image));
 
-	// Resolve everything now: a broken image fails here, not in mid-run.
-	void* image = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (image == NULL) {
-		const char* error = dlerror();
-		return Fail(reason, error != NULL ? error : path + " cannot be loaded");
-	}
-
-	auto create = reinterpret_cast<desknote_create_application_func>(
-		dlsym(image, DESKNOTE_CREATE_APPLICATION));
-	if (create == NULL)
+	void* symbol = NULL;
+	if (get_image_symbol(image, DESKNOTE_CREATE_APPLICATION, B_SYMBOL_TYPE_TEXT, &symbol)
+			!= B_OK)
 		return Fail(reason, path + " does not export " DESKNOTE_CREATE_APPLICATION);
+	auto create = reinterpret_cast<desknote_create_application_func>(symbol);
 
 	BApplication* app = create();
 	if (app == NULL)
 		return Fail(reason, std::string(DESKNOTE_CREATE_APPLICATION) + " made no application");
-	status = app->InitCheck();
+	status_t status = app->InitCheck();
 	if (status != B_OK) {
 		delete app;
 		return Fail(reason, std::string("the application did not start: ") + strerror(status));

@@ -7,7 +7,9 @@
 namespace {
 
 // The length of the well-formed UTF-8 sequence that starts at text (2 to 4
-// bytes: no overlong form, no surrogate, nothing past U+10FFFF), or 0.
+// bytes: no overlong form, no surrogate, nothing past U+10FFFF), or 0. The
+// program uses the platform's API only, which has no UTF-8 reader: this is
+// its own, to the same rules as the system's (kits/support/Utf8.h).
 int SequenceLength(const unsigned char* text)
 {
 	unsigned char first = text[0];

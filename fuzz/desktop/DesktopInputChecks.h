@@ -25,6 +25,11 @@
 #include <set>
 #include <vector>
 
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+using BPrivate::ShelfReplicant;
+
 namespace desktop_checks {
 
 inline bool SameEntry(const BackgroundEntry* a, const BackgroundEntry* b)

@@ -31,6 +31,7 @@ class Context : public RequestHandler::Context {
 public:
 	int32 CountClients() const override { return 1; }
 	void ComposeNow() override { desktop->Compose(); }
+	ClientConnection* FindClient(int32 id) override { return NULL; }
 
 	Desktop* desktop = NULL;
 };

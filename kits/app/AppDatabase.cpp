@@ -3,9 +3,11 @@
 #include "AppDatabase.h"
 
 #include "ElfSectionReader.h"
+#include "ImagePrivate.h"
 #include "MessageRouter.h"
 
 #include <Message.h>
+#include <AtomicFile.h>
 #include <UserFile.h>
 
 #include <dlfcn.h>
@@ -18,7 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <vector>
 
 namespace BPrivate {
@@ -28,23 +29,6 @@ namespace {
 const char* kSignatureSymbol = "be_add_on_signature";
 // Longest signature read from an image (a MIME type is at most 255 bytes).
 const size_t kMaxSignatureLength = 255;
-
-// The add-on images loaded by LoadAddOn, by the file they were loaded from.
-// Each keeps the descriptor it was loaded through: the image's name is
-// that descriptor's /proc path, which must go on naming the same file.
-struct LoadedImage {
-	dev_t device;
-	ino_t inode;
-	int fd;
-	void* handle;
-};
-
-std::mutex sImagesLock;
-std::vector<LoadedImage>& LoadedImages()
-{
-	static auto* images = new std::vector<LoadedImage>;
-	return *images;
-}
 
 std::string DataHome()
 {
@@ -60,16 +44,10 @@ status_t DatabaseDirectory(std::string* path)
 	std::string base = DataHome();
 	if (base.empty())
 		return B_ENTRY_NOT_FOUND;
-	std::string result;
-	size_t start = 0;
 	std::string full = base + "/desknote/apps";
-	while ((start = full.find('/', start + 1)) != std::string::npos) {
-		std::string part = full.substr(0, start);
-		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-			return status_from_errno(errno);
-	}
-	if (mkdir(full.c_str(), 0700) != 0 && errno != EEXIST)
-		return status_from_errno(errno);
+	status_t status = CreateDirectories(full);
+	if (status != B_OK)
+		return status;
 	*path = full;
 	return B_OK;
 }
@@ -97,19 +75,7 @@ status_t RecordApplication(const AppRecord& record)
 		return status;
 
 	std::string path = directory + "/" + EscapeSignature(record.signature.c_str());
-	std::string temporary = path + "." + std::to_string(getpid()) + ".new";
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-	if (fd < 0)
-		return status_from_errno(errno);
-	bool written = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size()
-		&& fsync(fd) == 0;
-	close(fd);
-	if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-		status = status_from_errno(errno);
-		unlink(temporary.c_str());
-		return status != B_OK ? status : B_IO_ERROR;
-	}
-	return B_OK;
+	return ReplaceFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 status_t LookUpApplication(const char* signature, AppRecord* record)
@@ -187,7 +153,9 @@ std::string LoadedAddOnFor(const char* signature)
 		}
 		return 0;
 	}, &search);
-	return search.found;
+	// Outside the loader's lock: the images' registry takes its own lock
+	// before the loader's.
+	return search.found.empty() ? "" : CheckedPathOf(search.found.c_str());
 }
 
 status_t CheckLoadable(const char* path)
@@ -276,12 +244,12 @@ status_t CheckRecordedAddOn(const char* signature, std::string* reason)
 	return status;
 }
 
-status_t LoadAddOn(const char* signature, void** handle, std::string* reason)
+status_t LoadAddOn(const char* signature, image_id* image, std::string* reason)
 {
 	std::string ignored;
 	if (reason == NULL)
 		reason = &ignored;
-	if (handle == NULL)
+	if (image == NULL)
 		return B_BAD_VALUE;
 	std::string path;
 	status_t status = RecordedAddOn(signature, &path, reason);
@@ -290,34 +258,13 @@ status_t LoadAddOn(const char* signature, void** handle, std::string* reason)
 		status = OpenAddOnImage(path, signature, &fd, reason);
 	if (status != B_OK)
 		return status;
-	struct stat info;
-	if (fstat(fd, &info) != 0) {
-		status = status_from_errno(errno);
-		close(fd);
-		return status;
-	}
-
-	std::lock_guard<std::mutex> guard(sImagesLock);
-	for (const LoadedImage& image : LoadedImages()) {
-		if (image.device == info.st_dev && image.inode == info.st_ino) {
-			close(fd);
-			*handle = image.handle;
-			return B_OK;
-		}
-	}
-	// Exactly the file that was checked: the loader opens the descriptor's
-	// /proc path, which names that inode whatever became of the path since.
-	std::string loadable = "/proc/self/fd/" + std::to_string(fd);
-	void* loaded = dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (loaded == NULL) {
-		const char* error = dlerror();
-		*reason = "the add-on image " + path + " cannot be loaded: "
-			+ (error != NULL ? error : "the loader refuses it");
-		close(fd);
+	std::string why;
+	image_id loaded = LoadImageFromFile(fd, path.c_str(), &why);
+	if (loaded < 0) {
+		*reason = "the add-on image " + why;
 		return B_MISSING_LIBRARY;
 	}
-	LoadedImages().push_back({info.st_dev, info.st_ino, fd, loaded});
-	*handle = loaded;
+	*image = loaded;
 	return B_OK;
 }
 

@@ -6,6 +6,8 @@
 #include "MessengerPrivate.h"
 #include "RuntimeDirectory.h"
 
+#include <AtomicFile.h>
+
 #include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
@@ -62,15 +64,16 @@ status_t MessageRouter::Publish(const char* signature, port_id port)
 		return status_from_errno(errno);
 	}
 	std::string entry = directory + "/" + std::to_string(CurrentTeam());
-	std::string temporary = entry + ".new";
-	FILE* file = fopen(temporary.c_str(), "w");
-	if (file == NULL) {
+	std::string text = std::to_string((int)port) + "\n" + signature + "\n";
+	AtomicFile file;
+	status = file.Open(entry.c_str());
+	if (status == B_OK)
+		status = file.Write(text.data(), text.size());
+	if (status != B_OK) {
 		close(listener);
 		unlink(socketPath.c_str());
-		return status_from_errno(errno);
+		return status;
 	}
-	fprintf(file, "%d\n%s\n", (int)port, signature);
-	fclose(file);
 
 	StartIOThread();
 	{
@@ -85,12 +88,7 @@ status_t MessageRouter::Publish(const char* signature, port_id port)
 	(void)written;
 
 	// Visible only once the socket listens.
-	if (rename(temporary.c_str(), entry.c_str()) != 0) {
-		status = status_from_errno(errno);
-		unlink(temporary.c_str());
-		return status;
-	}
-	return B_OK;
+	return file.Commit();
 }
 
 void MessageRouter::Unpublish()

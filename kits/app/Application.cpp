@@ -1,5 +1,5 @@
-// BApplication: publication, the application database, the main loop and
-// the application's scripting suite.
+// BApplication: publication, the application database and the main loop.
+// The application's scripting suite is in ApplicationScripting.cpp.
 
 #include <Application.h>
 
@@ -215,31 +215,6 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 }
 
-void BApplication::MessageReceived(BMessage* message)
-{
-	BMessage specifier;
-	int32 index, form;
-	const char* property = NULL;
-	if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
-		&& property != NULL && form == B_DIRECT_SPECIFIER) {
-		if (message->what == B_COUNT_PROPERTIES && strcmp(property, "Window") == 0) {
-			BMessage reply(B_REPLY);
-			reply.AddInt32("result", CountWindows());
-			reply.AddInt32("error", B_OK);
-			message->SendReply(&reply);
-			return;
-		}
-		if (message->what == B_GET_PROPERTY && strcmp(property, "Name") == 0) {
-			BMessage reply(B_REPLY);
-			reply.AddString("result", Signature());
-			reply.AddInt32("error", B_OK);
-			message->SendReply(&reply);
-			return;
-		}
-	}
-	BLooper::MessageReceived(message);
-}
-
 int32 BApplication::CountWindows() const
 {
 	std::lock_guard<std::mutex> guard(sWindowsLock);
@@ -254,71 +229,39 @@ BWindow* BApplication::WindowAt(int32 index) const
 	return Windows()[(size_t)index].window;
 }
 
-BHandler* BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-	int32 what, const char* property)
-{
-	if (property != NULL && strcmp(property, "Window") == 0) {
-		if (what == B_DIRECT_SPECIFIER && message->what == B_COUNT_PROPERTIES)
-			return this;
+// #pragma mark - private
 
-		port_id window = -1;
-		status_t error = B_BAD_SCRIPT_SYNTAX;
-		{
-			std::lock_guard<std::mutex> guard(sWindowsLock);
-			std::vector<WindowEntry>& windows = Windows();
-			int32 count = (int32)windows.size();
-			int32 position = -1;
-			if (what == B_INDEX_SPECIFIER || what == B_REVERSE_INDEX_SPECIFIER) {
-				if (specifier->FindInt32("index", &position) == B_OK) {
-					position = BPrivate::scripting_position(position, count,
-						what == B_REVERSE_INDEX_SPECIFIER);
-					error = B_BAD_INDEX;
-				}
-			} else if (what == B_NAME_SPECIFIER) {
-				const char* name = NULL;
-				if (specifier->FindString("name", &name) == B_OK) {
-					error = B_NAME_NOT_FOUND;
-					for (int32 i = 0; i < count; i++) {
-						const char* title = windows[(size_t)i].looper->Name();
-						if (title != NULL && strcmp(title, name) == 0) {
-							position = i;
-							break;
-						}
-					}
+status_t BApplication::Private::FindWindow(int32 form, BMessage* specifier, port_id* port)
+{
+	std::lock_guard<std::mutex> guard(sWindowsLock);
+	std::vector<WindowEntry>& windows = Windows();
+	int32 count = (int32)windows.size();
+	int32 position = -1;
+	status_t error = B_BAD_SCRIPT_SYNTAX;
+	if (form == B_INDEX_SPECIFIER || form == B_REVERSE_INDEX_SPECIFIER) {
+		if (specifier->FindInt32("index", &position) == B_OK) {
+			position = BPrivate::scripting_position(position, count,
+				form == B_REVERSE_INDEX_SPECIFIER);
+			error = B_BAD_INDEX;
+		}
+	} else if (form == B_NAME_SPECIFIER) {
+		const char* name = NULL;
+		if (specifier->FindString("name", &name) == B_OK) {
+			error = B_NAME_NOT_FOUND;
+			for (int32 i = 0; i < count; i++) {
+				const char* title = windows[(size_t)i].looper->Name();
+				if (title != NULL && strcmp(title, name) == 0) {
+					position = i;
+					break;
 				}
 			}
-			if (position >= 0 && position < count)
-				window = windows[(size_t)position].port;
 		}
-		if (window < 0) {
-			BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-			reply.AddInt32("error", error);
-			reply.AddString("message", strerror(error));
-			message->SendReply(&reply);
-			return NULL;
-		}
-		message->PopSpecifier();
-		BMessage* forwarded = DetachCurrentMessage();
-		if (BLooper::Private::ForwardToPort(window, forwarded) != B_OK)
-			delete forwarded;
-		return NULL;
 	}
-	if (property != NULL && strcmp(property, "Name") == 0 && what == B_DIRECT_SPECIFIER)
-		return this;
-	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	if (position < 0 || position >= count)
+		return error;
+	*port = windows[(size_t)position].port;
+	return B_OK;
 }
-
-status_t BApplication::GetSupportedSuites(BMessage* data)
-{
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-application");
-	if (status != B_OK)
-		return status;
-	return BLooper::GetSupportedSuites(data);
-}
-
-// #pragma mark - private
 
 void BApplication::Private::AddWindow(BWindow* window, BLooper* looper)
 {

@@ -8,6 +8,11 @@
 #include <AppDefs.h>
 #include <Looper.h>
 #include <Messenger.h>
+#include <Point.h>
+#include <Rect.h>
+#if __has_include(<InterfaceDefs.h>)
+#include <InterfaceDefs.h>
+#endif
 
 class BWindow;
 

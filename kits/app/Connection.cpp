@@ -287,9 +287,23 @@ status_t Connection::QueueFrame(const BMessage& message, int32 port, const int* 
 status_t Connection::SendFrame(const BMessage& message, int32 port, bigtime_t timeout,
 	const int* fds, int fdCount)
 {
+	return _SendFrame(message, BMessage::Private(&message).OwnAddress(), port, timeout, fds,
+		fdCount);
+}
+
+status_t Connection::SendFrame(const BMessage& message, const BMessage::Private::Address& address,
+	int32 port, bigtime_t timeout)
+{
+	return _SendFrame(message, address, port, timeout, NULL, 0);
+}
+
+status_t Connection::_SendFrame(const BMessage& message, const BMessage::Private::Address& address,
+	int32 port, bigtime_t timeout, const int* fds, int fdCount)
+{
 	if (fdCount < 0 || (uint32)fdCount > kMaxFDsPerFrame || (fdCount > 0 && fds == NULL))
 		return B_BAD_VALUE;
-	ssize_t size = message.FlattenedSize();
+	BMessage::Private flattener(&message);
+	ssize_t size = flattener.FlattenedSize(address);
 	if (size < 0)
 		return (status_t)size;
 	if ((size_t)size > fFrameLimit)
@@ -308,7 +322,7 @@ status_t Connection::SendFrame(const BMessage& message, int32 port, bigtime_t ti
 	WriteUInt32(bytes, (uint32)size);
 	WriteUInt32(bytes + 4, (uint32)port);
 	WriteUInt32(bytes + 8, (uint32)fdCount);
-	status_t status = message.Flatten(bytes + kHeaderSize, size);
+	status_t status = flattener.Flatten(address, bytes + kHeaderSize, size);
 	if (status != B_OK)
 		return status;
 	for (int i = 0; i < fdCount; i++) {

@@ -1,5 +1,5 @@
-// BHandler: names, tokens, filters and the scripting properties that every
-// handler answers.
+// BHandler: names, tokens and filters. The scripting properties that every
+// handler answers are in HandlerScripting.cpp.
 
 #include <Handler.h>
 
@@ -152,68 +152,4 @@ void BHandler::UnlockLooper()
 {
 	if (fLooper != NULL)
 		fLooper->Unlock();
-}
-
-BHandler* BHandler::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-	int32 what, const char* property)
-{
-	if (what == B_DIRECT_SPECIFIER && property != NULL
-		&& (strcmp(property, "Suites") == 0 || strcmp(property, "Messenger") == 0
-			|| strcmp(property, "InternalName") == 0)) {
-		return this;
-	}
-	BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-	reply.AddInt32("error", B_BAD_SCRIPT_SYNTAX);
-	reply.AddString("message", "Didn't understand the specifier(s)");
-	message->SendReply(&reply);
-	return NULL;
-}
-
-status_t BHandler::GetSupportedSuites(BMessage* data)
-{
-	if (data == NULL)
-		return B_BAD_VALUE;
-	return data->AddString("suites", "suite/vnd.Be-handler");
-}
-
-void BHandler::MessageReceived(BMessage* message)
-{
-	BMessage specifier;
-	int32 index, form;
-	const char* property = NULL;
-	if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
-		&& form == B_DIRECT_SPECIFIER && property != NULL
-		&& message->what == B_GET_PROPERTY) {
-		BMessage reply(B_REPLY);
-		status_t error = B_OK;
-		if (strcmp(property, "Suites") == 0)
-			error = GetSupportedSuites(&reply);
-		else if (strcmp(property, "Messenger") == 0)
-			reply.AddMessenger("result", BMessenger(this, fLooper));
-		else if (strcmp(property, "InternalName") == 0)
-			reply.AddString("result", Name() != NULL ? Name() : "");
-		else
-			property = NULL;
-		if (property != NULL) {
-			reply.AddInt32("error", error);
-			message->SendReply(&reply);
-			return;
-		}
-	}
-
-	if (fNextHandler != NULL) {
-		fNextHandler->MessageReceived(message);
-		return;
-	}
-	// Scripting messages and drops that nobody handled are answered, so a
-	// scripting client learns why; other messages are simply dropped (a
-	// waiting sender gets B_NO_REPLY when the message is deleted).
-	if (message->what != B_MESSAGE_NOT_UNDERSTOOD
-		&& (message->HasSpecifiers() || message->WasDropped())
-		&& message->IsSourceWaiting()) {
-		BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-		reply.AddInt32("error", B_BAD_SCRIPT_SYNTAX);
-		reply.AddString("message", "Didn't understand the specifier(s)");
-		message->SendReply(&reply);
-	}
 }

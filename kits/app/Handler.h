@@ -49,8 +49,13 @@ public:
 	status_t LockLooperWithTimeout(bigtime_t timeout);
 	void UnlockLooper();
 
-	// Scripting: "Suites", "Messenger" and "InternalName" are answered
-	// here; anything else gets B_MESSAGE_NOT_UNDERSTOOD and NULL.
+	// Scripting ("suite/vnd.Be-handler"): "Suites", "Messenger" and
+	// "InternalName" resolve to the handler; anything else gets
+	// B_MESSAGE_NOT_UNDERSTOOD and NULL. MessageReceived answers them,
+	// B_GET_SUPPORTED_SUITES (the reply of GetSupportedSuites), and a
+	// B_GET_PROPERTY left with no specifier (the handler's messenger).
+	// GetSupportedSuites adds "suites" and a flattened BPropertyInfo to
+	// "messages"; a subclass adds its own first, then calls its parent's.
 	virtual BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
 		int32 what, const char* property);
 	virtual status_t GetSupportedSuites(BMessage* data);

@@ -368,7 +368,7 @@ void BLooper::Loop()
 {
 	LooperQueue::SetCurrent(fQueue.get());
 	while (!fQuitting && !fStopLooping) {
-		BMessage* message = fQueue->Pop();
+		BMessage* message = fQueue->PopOrReadWhileIdle();
 		if (message == NULL)
 			continue;
 		_DispatchOne(message);
@@ -528,22 +528,6 @@ void BLooper::SetCommonFilterList(BList* filters)
 		for (int32 i = 0; i < fCommonFilters->CountItems(); i++)
 			static_cast<BMessageFilter*>(fCommonFilters->ItemAt(i))->fLooper = this;
 	}
-}
-
-BHandler* BLooper::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-	int32 what, const char* property)
-{
-	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
-}
-
-status_t BLooper::GetSupportedSuites(BMessage* data)
-{
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-looper");
-	if (status != B_OK)
-		return status;
-	return BHandler::GetSupportedSuites(data);
 }
 
 // #pragma mark - private

@@ -10,6 +10,8 @@
 #define _LOOPER_H
 
 #include <Handler.h>
+#include <List.h>
+#include <Message.h>
 #include <OS.h>
 
 #include <atomic>

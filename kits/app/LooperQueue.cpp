@@ -69,7 +69,7 @@ bool LooperQueue::Push(BMessage* message, InboundCharge charge)
 	return true;
 }
 
-BMessage* LooperQueue::Pop()
+BMessage* LooperQueue::PopOrReadWhileIdle()
 {
 	FinishCurrent();
 	std::unique_lock<std::mutex> guard(fLock);

@@ -33,7 +33,11 @@
 #ifndef _MESSAGE_H
 #define _MESSAGE_H
 
+#include <AppDefs.h>
+#include <DataIO.h>
+#include <Flattenable.h>
 #include <GraphicsDefs.h>
+#include <OS.h>
 #include <Rect.h>
 #include <String.h>
 #include <SupportDefs.h>
@@ -41,9 +45,9 @@
 
 #include <sys/types.h>
 
-class BDataIO;
 class BHandler;
 class BMessenger;
+struct entry_ref;
 
 // Specifier forms of the scripting protocol.
 enum {
@@ -58,6 +62,10 @@ enum {
 
 	B_SPECIFIERS_END = 128
 };
+static_assert(B_NO_SPECIFIER == 0 && B_DIRECT_SPECIFIER == 1 && B_INDEX_SPECIFIER == 2
+	&& B_REVERSE_INDEX_SPECIFIER == 3 && B_RANGE_SPECIFIER == 4
+	&& B_REVERSE_RANGE_SPECIFIER == 5 && B_NAME_SPECIFIER == 6 && B_ID_SPECIFIER == 7
+	&& B_SPECIFIERS_END == 128, "the platform's specifier forms");
 
 // Longest field name the flattened format can hold.
 #define B_FIELD_NAME_LENGTH 255
@@ -208,6 +216,29 @@ public:
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
 
+	// Flattenable objects, stored flattened under their TypeCode() (the
+	// field is fixed-size when IsFixedSize() says so). Finding fails with
+	// B_BAD_TYPE when the object does not take the field's type
+	// (AllowsTypeCode), else it gives Unflatten()'s status.
+	status_t AddFlat(const char* name, const BFlattenable* object, int32 count = 1);
+	status_t FindFlat(const char* name, BFlattenable* object) const;
+	status_t FindFlat(const char* name, int32 index, BFlattenable* object) const;
+	status_t ReplaceFlat(const char* name, const BFlattenable* object);
+	status_t ReplaceFlat(const char* name, int32 index, const BFlattenable* object);
+	bool HasFlat(const char* name, const BFlattenable* object) const;
+	bool HasFlat(const char* name, int32 index, const BFlattenable* object) const;
+
+	// entry_refs (B_REF_TYPE), flattened as the platform does: int32
+	// device, int64 directory inode, the name with its NUL. B_BAD_VALUE
+	// for a ref without a name or with a device number past 32 bits;
+	// B_BAD_DATA for a stored value shorter than that.
+	status_t AddRef(const char* name, const entry_ref* ref);
+	status_t FindRef(const char* name, entry_ref* ref) const;
+	status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
+	status_t ReplaceRef(const char* name, const entry_ref* ref);
+	status_t ReplaceRef(const char* name, int32 index, const entry_ref* ref);
+	bool HasRef(const char* name, int32 index = 0) const;
+
 	// Removing a field's last value removes the field. B_NAME_NOT_FOUND,
 	// B_BAD_INDEX.
 	status_t RemoveData(const char* name, int32 index = 0);
@@ -231,15 +262,19 @@ public:
 	status_t FindString(const char* name, int32 index, BString* string) const;
 	status_t FindInt8(const char* name, int8* value) const;
 	status_t FindInt8(const char* name, int32 index, int8* value) const;
+	status_t FindUInt8(const char* name, uint8* value) const;
 	status_t FindUInt8(const char* name, int32 index, uint8* value) const;
 	status_t FindInt16(const char* name, int16* value) const;
 	status_t FindInt16(const char* name, int32 index, int16* value) const;
+	status_t FindUInt16(const char* name, uint16* value) const;
 	status_t FindUInt16(const char* name, int32 index, uint16* value) const;
 	status_t FindInt32(const char* name, int32* value) const;
 	status_t FindInt32(const char* name, int32 index, int32* value) const;
+	status_t FindUInt32(const char* name, uint32* value) const;
 	status_t FindUInt32(const char* name, int32 index, uint32* value) const;
 	status_t FindInt64(const char* name, int64* value) const;
 	status_t FindInt64(const char* name, int32 index, int64* value) const;
+	status_t FindUInt64(const char* name, uint64* value) const;
 	status_t FindUInt64(const char* name, int32 index, uint64* value) const;
 	status_t FindBool(const char* name, bool* value) const;
 	status_t FindBool(const char* name, int32 index, bool* value) const;
@@ -247,6 +282,7 @@ public:
 	status_t FindFloat(const char* name, int32 index, float* value) const;
 	status_t FindDouble(const char* name, double* value) const;
 	status_t FindDouble(const char* name, int32 index, double* value) const;
+	status_t FindColor(const char* name, rgb_color* color) const;
 	status_t FindColor(const char* name, int32 index, rgb_color* color) const;
 	status_t FindPointer(const char* name, void** pointer) const;
 	status_t FindPointer(const char* name, int32 index, void** pointer) const;
@@ -360,11 +396,18 @@ private:
 	void _DropIndex() const;
 	int32 _SpecifierCount() const;
 
-	// Flattened forms (MessageFlatten.cpp, MessageUnflatten*.cpp).
-	size_t _HeaderSize(uint8* flags) const;
+	// Flattened forms (MessageFlatten.cpp, MessageUnflatten*.cpp). The
+	// header's address part (target and reply) is given, so that the
+	// messaging layer can flatten a message as it is delivered without
+	// changing it (MessagePrivate.h).
+	struct Address;
+	Address _OwnAddress() const;
+	size_t _HeaderSize(const Address& address, uint8* flags) const;
 	// The whole flattened size, given the header's.
 	ssize_t _FlattenedSize(size_t headerSize) const;
-	void _WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t totalSize) const;
+	void _WriteHeader(const Address& address, char* buffer, uint8 flags, size_t headerSize,
+		size_t totalSize) const;
+	status_t _Flatten(const Address& address, char* buffer, ssize_t size) const;
 	status_t _Unflatten(const char* data, size_t size, int32 depth, bool trusted);
 	// Where the readers (private/MessageReader.h) put what they read.
 	class Sink;

@@ -8,6 +8,8 @@
 #ifndef _MESSAGE_FILTER_H
 #define _MESSAGE_FILTER_H
 
+#include <AppDefs.h>
+#include <Handler.h>
 #include <SupportDefs.h>
 
 class BHandler;

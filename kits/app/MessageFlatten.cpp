@@ -7,6 +7,7 @@
 
 #include "MessageField.h"
 #include "MessageFormat.h"
+#include "MessagePrivate.h"
 #include "MessageReader.h"
 
 #include <string.h>
@@ -99,15 +100,30 @@ uint32 BPrivate::r5_header_checksum(const uint8* bytes, size_t size)
 	return sum + rest;
 }
 
-size_t BMessage::_HeaderSize(uint8* flags) const
+BMessage::Address BMessage::_OwnAddress() const
+{
+	Address address;
+	address.target = fTarget;
+	address.preferred = fPreferred;
+	address.replyTeam = fReplyTeam;
+	address.replyPort = fReplyPort;
+	address.replyTarget = fReplyTarget;
+	address.replyPreferred = fReplyPreferred;
+	address.replyRequired = fReplyRequired;
+	address.replyDone = fReplyDone;
+	address.isReply = fIsReply;
+	return address;
+}
+
+size_t BMessage::_HeaderSize(const Address& address, uint8* flags) const
 {
 	uint8 headerFlags = kR5Valid;
 	size_t size = kR5MinHeaderSize;
-	if (fTarget != -1 || fPreferred) {
+	if (address.target != -1 || address.preferred) {
 		headerFlags |= kR5HasTarget;
 		size += 4;
 	}
-	if (fReplyTeam >= 0 || fIsReply || fPreferred) {
+	if (address.replyTeam >= 0 || address.isReply || address.preferred) {
 		headerFlags |= kR5HasReply;
 		size += 16;
 	}
@@ -124,7 +140,8 @@ size_t BMessage::_HeaderSize(uint8* flags) const
 	return size;
 }
 
-void BMessage::_WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t totalSize) const
+void BMessage::_WriteHeader(const Address& address, char* buffer, uint8 flags,
+	size_t headerSize, size_t totalSize) const
 {
 	put_uint32(buffer, kR5Magic);
 	put_uint32(buffer + 8, (uint32)totalSize);
@@ -132,17 +149,17 @@ void BMessage::_WriteHeader(char* buffer, uint8 flags, size_t headerSize, size_t
 	buffer[16] = (char)flags;
 	char* out = buffer + kR5MinHeaderSize;
 	if ((flags & kR5HasTarget) != 0) {
-		put_uint32(out, (uint32)fTarget);
+		put_uint32(out, (uint32)address.target);
 		out += 4;
 	}
 	if ((flags & kR5HasReply) != 0) {
-		put_uint32(out, (uint32)fReplyPort);
-		put_uint32(out + 4, (uint32)(fReplyPreferred ? -2 : fReplyTarget));
-		put_uint32(out + 8, (uint32)fReplyTeam);
-		out[12] = fPreferred ? 1 : 0;
-		out[13] = fReplyRequired ? 1 : 0;
-		out[14] = fReplyDone ? 1 : 0;
-		out[15] = fIsReply ? 1 : 0;
+		put_uint32(out, (uint32)address.replyPort);
+		put_uint32(out + 4, (uint32)(address.replyPreferred ? -2 : address.replyTarget));
+		put_uint32(out + 8, (uint32)address.replyTeam);
+		out[12] = address.preferred ? 1 : 0;
+		out[13] = address.replyRequired ? 1 : 0;
+		out[14] = address.replyDone ? 1 : 0;
+		out[15] = address.isReply ? 1 : 0;
 		out += 16;
 	}
 	if ((flags & kR5HasSpecifierIndex) != 0)
@@ -163,22 +180,27 @@ ssize_t BMessage::_FlattenedSize(size_t headerSize) const
 ssize_t BMessage::FlattenedSize() const
 {
 	uint8 flags;
-	return _FlattenedSize(_HeaderSize(&flags));
+	return _FlattenedSize(_HeaderSize(_OwnAddress(), &flags));
 }
 
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
 {
+	return _Flatten(_OwnAddress(), buffer, size);
+}
+
+status_t BMessage::_Flatten(const Address& address, char* buffer, ssize_t size) const
+{
 	if (buffer == NULL)
 		return B_BAD_VALUE;
 	uint8 flags;
-	size_t headerSize = _HeaderSize(&flags);
+	size_t headerSize = _HeaderSize(address, &flags);
 	ssize_t needed = _FlattenedSize(headerSize);
 	if (needed < 0)
 		return (status_t)needed;
 	if (size < needed)
 		return B_BAD_VALUE;
 
-	_WriteHeader(buffer, flags, headerSize, (size_t)needed);
+	_WriteHeader(address, buffer, flags, headerSize, (size_t)needed);
 	char* out = buffer + headerSize;
 	for (int32 i = 0; i < fFieldCount; i++) {
 		const Field& field = fFields[i];
@@ -216,8 +238,9 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 	};
 
 	uint8 flags;
-	size_t headerSize = _HeaderSize(&flags);
-	_WriteHeader(buffer, flags, headerSize, (size_t)total);
+	Address address = _OwnAddress();
+	size_t headerSize = _HeaderSize(address, &flags);
+	_WriteHeader(address, buffer, flags, headerSize, (size_t)total);
 	used = headerSize;
 	static_assert(kMaxHeaderSize + 1 + 4 + 4 + 4 + 1 + 255 + kDirectSize + 1 <= kBufferSize);
 	for (int32 i = 0; i < fFieldCount && status == B_OK; i++) {

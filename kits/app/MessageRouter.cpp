@@ -33,30 +33,25 @@ const uint32 kDeliveryFailed = '_DLF';
 // the team for long (loopers and the I/O thread never wait; see SendOver).
 const bigtime_t kInternalTimeout = 1000000;
 
-struct DeliveryState {
-	int32 target;
-	bool preferred;
-	team_id replyTeam;
-	int32 replyPort;
-	int32 replyToken;
-	bool replyPreferred;
-	bool replyRequired;
-	bool replyDone;
-	bool isReply;
-	bool wasDelivered;
+// A delivery: the address its header carries, which the sender's message
+// never takes (remote frames are flattened with it, local copies get it),
+// and whether the message counts as delivered.
+struct DeliveryState : BMessage::Private::Address {
+	bool wasDelivered = false;
 
 	static DeliveryState Of(const BMessage& message)
 	{
 		BMessage::Private p(&message);
-		return {p.Target(), p.UsePreferredTarget(), p.ReplyTeam(), p.ReplyPort(),
-			p.ReplyTarget(), p.ReplyPreferred(), p.ReplyRequired(), p.ReplyDone(),
-			p.IsReply(), p.WasDelivered()};
+		DeliveryState state;
+		static_cast<BMessage::Private::Address&>(state) = p.OwnAddress();
+		state.wasDelivered = p.WasDelivered();
+		return state;
 	}
 	void ApplyTo(BMessage& message) const
 	{
 		BMessage::Private p(&message);
 		p.SetTarget(target, preferred);
-		p.SetReply(replyTeam, replyPort, replyToken, replyPreferred);
+		p.SetReply(replyTeam, replyPort, replyTarget, replyPreferred);
 		p.SetReplyRequired(replyRequired);
 		p.SetReplyDone(replyDone);
 		p.SetIsReply(isReply);
@@ -68,7 +63,7 @@ DeliveryState OutgoingState(const BMessenger& target, const BMessenger& replyTo,
 	bool replyRequired, int32 slotPort)
 {
 	BMessenger::Private to(const_cast<BMessenger&>(target));
-	DeliveryState state = {};
+	DeliveryState state;
 	state.target = to.IsPreferredTarget() ? B_PREFERRED_TOKEN : to.Token();
 	state.preferred = to.IsPreferredTarget();
 	state.isReply = isReply;
@@ -76,20 +71,20 @@ DeliveryState OutgoingState(const BMessenger& target, const BMessenger& replyTo,
 	if (slotPort >= 0) {
 		state.replyTeam = MessageRouter::CurrentTeam();
 		state.replyPort = slotPort;
-		state.replyToken = B_NULL_TOKEN;
+		state.replyTarget = B_NULL_TOKEN;
 		state.replyPreferred = false;
 	} else if (replyTo.IsValid()) {
 		BMessenger::Private back(const_cast<BMessenger&>(replyTo));
 		state.replyTeam = back.Team();
 		state.replyPort = back.Port();
-		state.replyToken = back.IsPreferredTarget() ? B_PREFERRED_TOKEN : back.Token();
+		state.replyTarget = back.IsPreferredTarget() ? B_PREFERRED_TOKEN : back.Token();
 		state.replyPreferred = back.IsPreferredTarget();
 	} else {
 		// No return address, but the receiver still learns which team
 		// sent the message (IsSourceRemote).
 		state.replyTeam = MessageRouter::CurrentTeam();
 		state.replyPort = -1;
-		state.replyToken = B_NULL_TOKEN;
+		state.replyTarget = B_NULL_TOKEN;
 	}
 	return state;
 }
@@ -361,7 +356,8 @@ void MessageRouter::Impl::CloseLink(const std::shared_ptr<TeamLink>& link, const
 }
 
 status_t MessageRouter::Impl::SendOver(const std::shared_ptr<TeamLink>& link,
-	const BMessage& message, int32 port, bigtime_t timeout)
+	const BMessage& message, const BMessage::Private::Address& address, int32 port,
+	bigtime_t timeout)
 {
 	Connection& connection = *link->connection;
 	// What the socket does not take waits in the connection's bounded queue
@@ -370,7 +366,7 @@ status_t MessageRouter::Impl::SendOver(const std::shared_ptr<TeamLink>& link,
 	// (Without the I/O thread, which the team may not run yet, the sender
 	// writes itself within its timeout.)
 	bool mayWait = !MustNotBlock() || !connection.HasFlusher();
-	status_t status = connection.SendFrame(message, port, mayWait ? timeout : 0);
+	status_t status = connection.SendFrame(message, address, port, mayWait ? timeout : 0);
 	if (status == B_OK) {
 		if (connection.WantsWrite())
 			Rearm(*link);
@@ -435,11 +431,7 @@ status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 	if (link == NULL)
 		return B_BAD_PORT_ID;
 
-	BMessage& outgoing = const_cast<BMessage&>(message);
-	DeliveryState saved = DeliveryState::Of(outgoing);
-	state.ApplyTo(outgoing);
-	status_t status = fImpl->SendOver(link, outgoing, to.Port(), timeout);
-	saved.ApplyTo(outgoing);
+	status_t status = fImpl->SendOver(link, message, state, to.Port(), timeout);
 	// A looper that answers a team is likely the one it talks to next: it
 	// reads that team's frames itself while idle.
 	if (status == B_OK && isReply)
@@ -447,6 +439,10 @@ status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 	return status;
 }
 
+// A synchronous send, in four steps: a reply slot is opened, the request
+// sent with the slot as its return address, the reply read by the waiting
+// thread itself when the team has no I/O thread (ReadOwnReply), else waited
+// for in the slot (WaitInSlot); its contents then move into *reply.
 status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& message,
 	BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout, bool isReply)
 {
@@ -462,47 +458,13 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 			return B_MESSAGE_TO_SELF;
 	}
 
-	auto slot = std::make_shared<ReplySlot>();
-	slot->peer = to.Team();
-	port_id slotPort;
-	{
-		std::lock_guard<std::mutex> guard(fImpl->lock);
-		slotPort = fImpl->nextPort++;
-		fImpl->slots[slotPort] = slot;
-	}
-	auto forgetSlot = [&]() {
-		std::lock_guard<std::mutex> guard(fImpl->lock);
-		fImpl->slots.erase(slotPort);
-	};
-
-	DeliveryState state = OutgoingState(target, BMessenger(), isReply, true, slotPort);
+	std::shared_ptr<ReplySlot> slot;
+	port_id slotPort = fImpl->OpenSlot(to.Team(), &slot);
 	std::shared_ptr<TeamLink> link;
-	status_t status;
-	if (local) {
-		BMessage* copy = new BMessage(message);
-		state.ApplyTo(*copy);
-		BMessage::Private(copy).SetWasDropped(BMessage::Private(&message).WasDropped());
-		status = fImpl->DeliverLocal(copy, to.Port());
-		if (status != B_OK) {
-			BMessage::Private(copy).SetReplyRequired(false);
-			delete copy;
-		}
-	} else {
-		if (Impl::MustNotBlock())
-			fImpl->StartIOThread(false);
-		link = fImpl->LinkFor(to.Team());
-		if (link == NULL)
-			status = B_BAD_PORT_ID;
-		else {
-			BMessage& outgoing = const_cast<BMessage&>(message);
-			DeliveryState saved = DeliveryState::Of(outgoing);
-			state.ApplyTo(outgoing);
-			status = fImpl->SendOver(link, outgoing, to.Port(), deliveryTimeout);
-			saved.ApplyTo(outgoing);
-		}
-	}
+	status_t status = fImpl->SendRequest(target, message, slotPort, isReply, deliveryTimeout,
+		&link);
 	if (status != B_OK) {
-		forgetSlot();
+		fImpl->TakeSlot(slotPort);
 		return status;
 	}
 	// A looper that reads a link itself lets the I/O thread read it while
@@ -511,64 +473,16 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 
 	bigtime_t deadline = replyTimeout == B_INFINITE_TIMEOUT || replyTimeout < 0
 		? B_INFINITE_TIMEOUT : system_time() + replyTimeout;
-
-	// Without an I/O thread the waiting thread reads its connection itself,
-	// one thread at a time; frames for others are routed as the I/O thread
-	// would. The reply it reads itself it takes at once.
 	BMessage* answer = NULL;
-	while (!local && answer == NULL) {
-		std::unique_lock<std::mutex> reading(fImpl->directReader);
-		if (fImpl->ioRunning)
-			break;
-		{
-			std::lock_guard<std::mutex> guard(slot->lock);
-			if (slot->finished)
-				break;
-		}
-		BMessage* incoming = new BMessage();
-		int32 port = -1;
-		bigtime_t left = deadline == B_INFINITE_TIMEOUT
-			? B_INFINITE_TIMEOUT : std::max<bigtime_t>(0, deadline - system_time());
-		status = link->connection->WaitForFrame(incoming, &port, NULL, left);
-		if (status == B_OK) {
-			if (port == slotPort && fImpl->TakeSlot(slotPort)) {
-				if (incoming->what == kDeliveryFailed
-					&& BMessage::Private(incoming).IsReply()) {
-					int32 error = B_BAD_PORT_ID;
-					incoming->FindInt32("error", &error);
-					delete incoming;
-					return error;
-				}
-				answer = incoming;
-			} else
-				fImpl->Route(incoming, port);
-			continue;
-		}
-		delete incoming;
-		if (status == B_TIMED_OUT) {
-			forgetSlot();
-			return B_TIMED_OUT;
-		}
-		fImpl->CloseLink(link, status == B_BAD_DATA ? "bad frame" : NULL, false);
-		break;
+	if (!local) {
+		status = fImpl->ReadOwnReply(link, slotPort, *slot, deadline, &answer);
+		if (status != B_OK)
+			return status;
 	}
-
 	if (answer == NULL) {
-		std::unique_lock<std::mutex> guard(slot->lock);
-		auto finished = [&] { return slot->finished; };
-		if (deadline == B_INFINITE_TIMEOUT)
-			slot->done.wait(guard, finished);
-		else if (!slot->done.wait_for(guard,
-				std::chrono::microseconds(std::max<bigtime_t>(0, deadline - system_time())),
-				finished)) {
-			guard.unlock();
-			forgetSlot();
-			return B_TIMED_OUT;
-		}
-		if (slot->status != B_OK || slot->reply == NULL)
-			return slot->status != B_OK ? slot->status : (status_t)B_ERROR;
-		answer = slot->reply;
-		slot->reply = NULL;
+		status = fImpl->WaitInSlot(slotPort, *slot, deadline, &answer);
+		if (status != B_OK)
+			return status;
 	}
 
 	DeliveryState received = DeliveryState::Of(*answer);
@@ -578,6 +492,107 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 	// The obligation to answer, if the replier waits, moved to *reply.
 	BMessage::Private(answer).SetReplyRequired(false);
 	delete answer;
+	return B_OK;
+}
+
+port_id MessageRouter::Impl::OpenSlot(team_id peer, std::shared_ptr<ReplySlot>* _slot)
+{
+	auto slot = std::make_shared<ReplySlot>();
+	slot->peer = peer;
+	std::lock_guard<std::mutex> guard(lock);
+	port_id port = nextPort++;
+	slots[port] = slot;
+	*_slot = slot;
+	return port;
+}
+
+status_t MessageRouter::Impl::SendRequest(const BMessenger& target, const BMessage& message,
+	port_id slotPort, bool isReply, bigtime_t timeout, std::shared_ptr<TeamLink>* _link)
+{
+	BMessenger::Private to(const_cast<BMessenger&>(target));
+	DeliveryState state = OutgoingState(target, BMessenger(), isReply, true, slotPort);
+	if (to.Team() == CurrentTeam()) {
+		BMessage* copy = new BMessage(message);
+		state.ApplyTo(*copy);
+		BMessage::Private(copy).SetWasDropped(BMessage::Private(&message).WasDropped());
+		status_t status = DeliverLocal(copy, to.Port());
+		if (status != B_OK) {
+			BMessage::Private(copy).SetReplyRequired(false);
+			delete copy;
+		}
+		return status;
+	}
+	if (MustNotBlock())
+		StartIOThread(false);
+	*_link = LinkFor(to.Team());
+	if (*_link == NULL)
+		return B_BAD_PORT_ID;
+	return SendOver(*_link, message, state, to.Port(), timeout);
+}
+
+// Without an I/O thread the waiting thread reads its connection itself,
+// one thread at a time; frames for others are routed as the I/O thread
+// would. The reply it reads itself it takes at once.
+status_t MessageRouter::Impl::ReadOwnReply(const std::shared_ptr<TeamLink>& link,
+	port_id slotPort, ReplySlot& slot, bigtime_t deadline, BMessage** _answer)
+{
+	for (;;) {
+		std::unique_lock<std::mutex> reading(directReader);
+		if (ioRunning)
+			return B_OK;
+		{
+			std::lock_guard<std::mutex> guard(slot.lock);
+			if (slot.finished)
+				return B_OK;
+		}
+		BMessage* incoming = new BMessage();
+		int32 port = -1;
+		bigtime_t left = deadline == B_INFINITE_TIMEOUT
+			? B_INFINITE_TIMEOUT : std::max<bigtime_t>(0, deadline - system_time());
+		status_t status = link->connection->WaitForFrame(incoming, &port, NULL, left);
+		if (status == B_OK) {
+			if (port != slotPort || !TakeSlot(slotPort)) {
+				Route(incoming, port);
+				continue;
+			}
+			if (incoming->what == kDeliveryFailed && BMessage::Private(incoming).IsReply()) {
+				int32 error = B_BAD_PORT_ID;
+				incoming->FindInt32("error", &error);
+				delete incoming;
+				return error;
+			}
+			*_answer = incoming;
+			return B_OK;
+		}
+		delete incoming;
+		if (status == B_TIMED_OUT) {
+			TakeSlot(slotPort);
+			return B_TIMED_OUT;
+		}
+		// The closing fails the slot: the wait in it ends at once.
+		CloseLink(link, status == B_BAD_DATA ? "bad frame" : NULL, false);
+		return B_OK;
+	}
+}
+
+status_t MessageRouter::Impl::WaitInSlot(port_id slotPort, ReplySlot& slot, bigtime_t deadline,
+	BMessage** _answer)
+{
+	std::unique_lock<std::mutex> guard(slot.lock);
+	auto finished = [&] { return slot.finished; };
+	if (deadline == B_INFINITE_TIMEOUT)
+		slot.done.wait(guard, finished);
+	else if (!slot.done.wait_for(guard,
+			std::chrono::microseconds(std::max<bigtime_t>(0, deadline - system_time())),
+			finished)) {
+		guard.unlock();
+		TakeSlot(slotPort);
+		return B_TIMED_OUT;
+	}
+	if (slot.status != B_OK || slot.reply == NULL)
+		return slot.status != B_OK ? slot.status : (status_t)B_ERROR;
+	*_answer = slot.reply;
+	slot.reply = NULL;
 	return B_OK;
 }
 

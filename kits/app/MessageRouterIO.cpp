@@ -122,8 +122,8 @@ void MessageRouter::Impl::ArmLocked(TeamLink& link, int operation)
 	if (link.hungUp && !readable && !writable)
 		return;
 	struct epoll_event event = {};
-	event.events = EPOLLONESHOT | (readable ? EPOLLIN | EPOLLRDHUP : 0)
-		| (writable ? EPOLLOUT : 0);
+	event.events = EPOLLONESHOT | (readable ? (uint32_t)(EPOLLIN | EPOLLRDHUP) : 0u)
+		| (writable ? (uint32_t)EPOLLOUT : 0u);
 	event.data.fd = link.connection->FD();
 	epoll_ctl(epollFD, operation, link.connection->FD(), &event);
 }
@@ -244,25 +244,15 @@ void MessageRouter::Impl::HandleEvent(const std::shared_ptr<TeamLink>& link, uin
 		KickLooper(reader, link.get());
 }
 
+// The I/O thread's loop: wait (with the owners' tick as a deadline while
+// it ticks), then handle each event: the wake-up descriptor (work other
+// threads handed over), the listening socket (new peers), or a link.
 void MessageRouter::Impl::IOLoop()
 {
 	struct epoll_event events[32];
 	bigtime_t nextTick = 0;
 	while (true) {
-		int timeout = -1;
-		if (ticking) {
-			bigtime_t now = system_time();
-			if (nextTick == 0)
-				nextTick = now + kOwnerTick;
-			if (now >= nextTick) {
-				CheckOwners();
-				nextTick = now + kOwnerTick;
-			}
-			if (ticking)
-				timeout = (int)((nextTick - now + 999) / 1000);
-			else
-				nextTick = 0;
-		}
+		int timeout = Tick(&nextTick);
 		int count = epoll_wait(epollFD, events, 32, timeout);
 		if (count < 0) {
 			if (errno == EINTR)
@@ -273,87 +263,109 @@ void MessageRouter::Impl::IOLoop()
 		}
 		for (int i = 0; i < count; i++) {
 			int fd = events[i].data.fd;
-			if (fd == wakeFD) {
-				uint64_t value;
-				ssize_t got = read(wakeFD, &value, sizeof(value));
-				(void)got;
-				std::vector<std::shared_ptr<TeamLink>> added;
-				std::vector<std::shared_ptr<TeamLink>> resumed;
-				bool addListener = false;
-				{
-					std::lock_guard<std::mutex> guard(lock);
-					added.swap(pendingWatch);
-					resumed.swap(pendingResume);
-					addListener = listenPending;
-					listenPending = false;
-				}
-				for (auto& link : added)
-					AddToEpoll(link);
-				for (auto& link : resumed) {
-					// What waits in its buffer first; the socket is
-					// watched again after.
-					if (link->closed)
-						continue;
-					{
-						std::lock_guard<std::mutex> reading(link->reading);
-						if (!ReadLink(link))
-							continue;
-					}
-					Rearm(*link);
-					port_id reader = link->reader;
-					if (reader >= 0)
-						KickLooper(reader, link.get());
-				}
-				if (addListener && listenFD >= 0) {
-					struct epoll_event event = {};
-					event.events = EPOLLIN;
-					event.data.fd = listenFD;
-					epoll_ctl(epollFD, EPOLL_CTL_ADD, listenFD, &event);
-				}
-				continue;
-			}
-			if (fd == listenFD) {
-				while (true) {
-					int peer = -1;
-					status_t accepted = AcceptPeer(listenFD, &peer);
-					if (accepted == B_WOULD_BLOCK)
-						break;
-					if (accepted != B_OK) {
-						if (accepted != B_PERMISSION_DENIED)
-							break;
-						continue;
-					}
-					std::shared_ptr<TeamLink> link = NewLink(new Connection(peer));
-					link->connection->SetHasFlusher(true);
-					team_id team = link->connection->PeerPID();
-					{
-						std::lock_guard<std::mutex> guard(lock);
-						if (connections.find(team) == connections.end())
-							connections[team] = link;
-					}
-					// A peer connects to send: its first frame is usually
-					// there already. Adding the socket afterwards reports
-					// what comes later.
-					{
-						std::lock_guard<std::mutex> reading(link->reading);
-						if (!ReadLink(link))
-							continue;
-					}
-					AddToEpoll(link);
-				}
-				continue;
-			}
-			std::shared_ptr<TeamLink> link;
-			{
-				std::lock_guard<std::mutex> guard(lock);
-				auto found = watched.find(fd);
-				if (found != watched.end())
-					link = found->second;
-			}
-			if (link != NULL)
+			if (fd == wakeFD)
+				TakeHandedWork();
+			else if (fd == listenFD)
+				AcceptPeers();
+			else if (std::shared_ptr<TeamLink> link = WatchedLink(fd))
 				HandleEvent(link, events[i].events);
 		}
 	}
+}
+
+int MessageRouter::Impl::Tick(bigtime_t* nextTick)
+{
+	if (!ticking)
+		return -1;
+	bigtime_t now = system_time();
+	if (*nextTick == 0)
+		*nextTick = now + kOwnerTick;
+	if (now >= *nextTick) {
+		CheckOwners();
+		*nextTick = now + kOwnerTick;
+	}
+	if (!ticking) {
+		*nextTick = 0;
+		return -1;
+	}
+	return (int)((*nextTick - now + 999) / 1000);
+}
+
+void MessageRouter::Impl::TakeHandedWork()
+{
+	uint64_t value;
+	ssize_t got = read(wakeFD, &value, sizeof(value));
+	(void)got;
+	std::vector<std::shared_ptr<TeamLink>> added;
+	std::vector<std::shared_ptr<TeamLink>> resumed;
+	bool addListener = false;
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		added.swap(pendingWatch);
+		resumed.swap(pendingResume);
+		addListener = listenPending;
+		listenPending = false;
+	}
+	for (auto& link : added)
+		AddToEpoll(link);
+	for (auto& link : resumed) {
+		// What waits in its buffer first; the socket is watched again after.
+		if (link->closed)
+			continue;
+		{
+			std::lock_guard<std::mutex> reading(link->reading);
+			if (!ReadLink(link))
+				continue;
+		}
+		Rearm(*link);
+		port_id reader = link->reader;
+		if (reader >= 0)
+			KickLooper(reader, link.get());
+	}
+	if (addListener && listenFD >= 0) {
+		struct epoll_event event = {};
+		event.events = EPOLLIN;
+		event.data.fd = listenFD;
+		epoll_ctl(epollFD, EPOLL_CTL_ADD, listenFD, &event);
+	}
+}
+
+void MessageRouter::Impl::AcceptPeers()
+{
+	while (true) {
+		int peer = -1;
+		status_t accepted = AcceptPeer(listenFD, &peer);
+		if (accepted == B_WOULD_BLOCK)
+			return;
+		if (accepted != B_OK) {
+			if (accepted != B_PERMISSION_DENIED)
+				return;
+			continue;
+		}
+		std::shared_ptr<TeamLink> link = NewLink(new Connection(peer));
+		link->connection->SetHasFlusher(true);
+		team_id team = link->connection->PeerPID();
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			if (connections.find(team) == connections.end())
+				connections[team] = link;
+		}
+		// A peer connects to send: its first frame is usually there
+		// already. Adding the socket afterwards reports what comes later.
+		{
+			std::lock_guard<std::mutex> reading(link->reading);
+			if (!ReadLink(link))
+				continue;
+		}
+		AddToEpoll(link);
+	}
+}
+
+std::shared_ptr<TeamLink> MessageRouter::Impl::WatchedLink(int fd)
+{
+	std::lock_guard<std::mutex> guard(lock);
+	auto found = watched.find(fd);
+	return found != watched.end() ? found->second : NULL;
 }
 
 }  // namespace BPrivate

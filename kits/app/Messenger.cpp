@@ -26,7 +26,14 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 	:
 	BMessenger()
 {
-	status_t status = MessageRouter::Default().FindApplication(signature, team, this);
+	status_t status;
+	if (signature == NULL && team >= 0) {
+		// The application of that team, whatever its signature.
+		std::string found = MessageRouter::Default().SignatureOf(team);
+		status = found.empty() ? (status_t)B_BAD_TEAM_ID
+			: MessageRouter::Default().FindApplication(found.c_str(), team, this);
+	} else
+		status = MessageRouter::Default().FindApplication(signature, team, this);
 	if (result != NULL)
 		*result = status;
 }

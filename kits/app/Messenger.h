@@ -7,6 +7,8 @@
 #ifndef _MESSENGER_H
 #define _MESSENGER_H
 
+#include <Message.h>
+#include <OS.h>
 #include <SupportDefs.h>
 
 class BHandler;
@@ -19,8 +21,9 @@ public:
 	BMessenger(const BMessenger& other) = default;
 	BMessenger& operator=(const BMessenger& other) = default;
 	// The running application with that signature; team -1 means any team
-	// (the one published first). Invalid, with *result set to
-	// B_BAD_VALUE or B_NAME_NOT_FOUND, when none runs.
+	// (the one published first), and a NULL signature with a team means
+	// that team's application. Invalid, with *result set to B_BAD_VALUE,
+	// B_NAME_NOT_FOUND or B_BAD_TEAM_ID, when none runs.
 	BMessenger(const char* signature, team_id team = -1, status_t* result = NULL);
 	// A handler (and the looper it belongs to) or a looper, in this team.
 	// Without a handler, the looper's preferred handler is the target.

@@ -2,6 +2,7 @@
 
 #include <Roster.h>
 
+#include <AppFileInfo.h>
 #include <List.h>
 
 #include "AppDatabase.h"
@@ -10,8 +11,11 @@
 #include "RuntimeDirectory.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -22,6 +26,20 @@ BRoster sRoster;
 }
 
 const BRoster* be_roster = &sRoster;
+
+app_info::app_info()
+	:
+	thread(-1),
+	team(-1),
+	port(-1),
+	flags(0)
+{
+	signature[0] = '\0';
+}
+
+app_info::~app_info()
+{
+}
 
 BRoster::BRoster()
 {
@@ -101,11 +119,41 @@ status_t BRoster::GetRunningAppInfo(team_id team, app_info* info) const
 	BMessenger messenger;
 	if (MessageRouter::Default().FindApplication(signature.c_str(), team, &messenger) != B_OK)
 		return B_BAD_TEAM_ID;
-	memset(info, 0, sizeof(*info));
 	info->team = team;
 	info->thread = team;
 	info->port = BMessenger::Private(messenger).Port();
 	strncpy(info->signature, signature.c_str(), sizeof(info->signature) - 1);
+	info->signature[sizeof(info->signature) - 1] = '\0';
+	info->flags = 0;
+	info->ref = entry_ref();
+
+	// The executable, as the kernel knows it; its resources give the flags.
+	char executable[PATH_MAX];
+	std::string link = "/proc/" + std::to_string(team) + "/exe";
+	ssize_t length = readlink(link.c_str(), executable, sizeof(executable) - 1);
+	if (length > 0) {
+		executable[length] = '\0';
+		get_ref_for_path(executable, &info->ref);
+		BAppFileInfo resources(executable);
+		uint32 flags;
+		if (resources.GetAppFlags(&flags) == B_OK)
+			info->flags = flags;
+	}
+	return B_OK;
+}
+
+status_t BRoster::FindApp(const char* signature, entry_ref* app) const
+{
+	if (app == NULL)
+		return B_BAD_VALUE;
+	BString executable;
+	status_t status = FindApp(signature, &executable);
+	if (status != B_OK)
+		return status;
+	struct stat st;
+	if (stat(executable.String(), &st) != 0 || !S_ISREG(st.st_mode)
+		|| get_ref_for_path(executable.String(), app) != B_OK)
+		return B_LAUNCH_FAILED_APP_NOT_FOUND;
 	return B_OK;
 }
 

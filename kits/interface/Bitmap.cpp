@@ -45,7 +45,8 @@ BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews,
 	fBits(NULL),
 	fRelease(NULL),
 	fReleaseCookie(NULL),
-	fInitStatus(B_NO_INIT)
+	fInitStatus(B_NO_INIT),
+	fPremultiplied(false)
 {
 	fInitStatus = SetSize(bounds, colorSpace);
 	if (fInitStatus == B_OK && acceptsViews)
@@ -71,7 +72,8 @@ BBitmap::BBitmap(BRect bounds, color_space colorSpace, void* bits, int32 bytesPe
 	fBits(bits),
 	fRelease(release),
 	fReleaseCookie(cookie),
-	fInitStatus(B_NO_INIT)
+	fInitStatus(B_NO_INIT),
+	fPremultiplied(false)
 {
 	fInitStatus = SetSize(bounds, colorSpace);
 	if (fInitStatus == B_OK && (bits == NULL || bytesPerRow < fWidth * 4

@@ -87,6 +87,9 @@ private:
 	ReleaseHook fRelease;
 	void* fReleaseCookie;
 	status_t fInitStatus;
+	// The fourth byte of a B_RGB32 bitmap is alpha, its colours weighed by
+	// it (a capture of a desktop that shows what lies under it).
+	bool fPremultiplied;
 };
 
 #endif  // _BITMAP_H

@@ -10,6 +10,7 @@
 #include <Message.h>
 #include <Path.h>
 #include <PopUpMenu.h>
+#include <AtomicFile.h>
 #include <UserFile.h>
 #include <Window.h>
 
@@ -80,31 +81,18 @@ bool ReadSetting()
 	return shown;
 }
 
-// Replaces the file whole (a new file renamed over it), so that a reader
-// sees the old setting or the new one.
+// Replaces the file whole (AtomicFile.h), so that a reader sees the old
+// setting or the new one.
 status_t WriteSetting(bool shown)
 {
 	std::string path = SettingsPath(true);
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
-	std::string directory = path.substr(0, path.rfind('/'));
-	if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-		return status_from_errno(errno);
-	std::string temporary = path + ".new";
-	FILE* file = fopen(temporary.c_str(), "w");
-	if (file == NULL)
-		return status_from_errno(errno);
-	bool written = fputs(shown ? "shown\n" : "hidden\n", file) >= 0;
-	if (fclose(file) != 0 || !written) {
-		unlink(temporary.c_str());
-		return B_IO_ERROR;
-	}
-	if (rename(temporary.c_str(), path.c_str()) != 0) {
-		status_t status = status_from_errno(errno);
-		unlink(temporary.c_str());
+	status_t status = BPrivate::CreateDirectories(BPrivate::DirectoryOf(path));
+	if (status != B_OK)
 		return status;
-	}
-	return B_OK;
+	const char* text = shown ? "shown\n" : "hidden\n";
+	return BPrivate::ReplaceFile(path.c_str(), text, strlen(text));
 }
 
 }  // namespace

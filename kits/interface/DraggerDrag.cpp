@@ -112,8 +112,25 @@ BBitmap* BDragger::_ImageOf(BRect frame) const
 		}
 		memset(row, 0, (size_t)margin * 4);
 		const uint32* source = content.Row((int32)(top + y)) + left + margin;
-		for (int64 x = margin; x < width; x++, source++)
-			row[x] = (*source & 0x00ffffff) | ((uint32)kDragImageAlpha << 24);
+		for (int64 x = margin; x < width; x++, source++) {
+			if (!content.IsPremultiplied()) {
+				row[x] = (*source & 0x00ffffff) | ((uint32)kDragImageAlpha << 24);
+				continue;
+			}
+			// A window laid over what lies under it (the Desktop in notes
+			// mode): its own alpha, made straight, weighs the image's.
+			uint32 alpha = *source >> 24;
+			if (alpha == 0) {
+				row[x] = 0;
+				continue;
+			}
+			uint32 pixel = (alpha * kDragImageAlpha + 127) / 255 << 24;
+			for (int shift = 0; shift < 24; shift += 8) {
+				uint32 channel = ((*source >> shift) & 0xff) * 255 / alpha;
+				pixel |= (channel > 255 ? 255 : channel) << shift;
+			}
+			row[x] = pixel;
+		}
 	}
 	return image;
 }

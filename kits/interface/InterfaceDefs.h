@@ -94,6 +94,13 @@ enum {
 	B_LEFT_OPTION_KEY = 0x00004000,
 	B_RIGHT_OPTION_KEY = 0x00008000
 };
+static_assert(B_SHIFT_KEY == 0x1 && B_COMMAND_KEY == 0x2 && B_CONTROL_KEY == 0x4
+	&& B_CAPS_LOCK == 0x8 && B_SCROLL_LOCK == 0x10 && B_NUM_LOCK == 0x20
+	&& B_OPTION_KEY == 0x40 && B_MENU_KEY == 0x80 && B_LEFT_SHIFT_KEY == 0x100
+	&& B_RIGHT_SHIFT_KEY == 0x200 && B_LEFT_COMMAND_KEY == 0x400
+	&& B_RIGHT_COMMAND_KEY == 0x800 && B_LEFT_CONTROL_KEY == 0x1000
+	&& B_RIGHT_CONTROL_KEY == 0x2000 && B_LEFT_OPTION_KEY == 0x4000
+	&& B_RIGHT_OPTION_KEY == 0x8000, "the platform's modifier bits");
 
 // Bits of "buttons" in mouse messages.
 enum {
@@ -101,6 +108,8 @@ enum {
 	B_SECONDARY_MOUSE_BUTTON = 0x02,
 	B_TERTIARY_MOUSE_BUTTON = 0x04
 };
+static_assert(B_PRIMARY_MOUSE_BUTTON == 1 && B_SECONDARY_MOUSE_BUTTON == 2
+	&& B_TERTIARY_MOUSE_BUTTON == 4, "the platform's mouse buttons");
 
 // The double-click interval in microseconds: presses closer than this
 // count as one multiple click (the display server's setting). B_OK, or
@@ -116,5 +125,7 @@ enum {
 	B_CURRENT_WORKSPACE = 0,
 	B_ALL_WORKSPACES = 0xffffffff
 };
+static_assert(B_CURRENT_WORKSPACE == 0 && B_ALL_WORKSPACES == 0xffffffffu,
+	"the platform's workspace masks");
 
 #endif  // _INTERFACE_DEFS_H

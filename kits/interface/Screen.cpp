@@ -168,6 +168,11 @@ status_t BScreen::GetBitmap(BBitmap** bitmap, bool drawCursor, BRect* bounds)
 		delete capture;
 		return status;
 	}
+	// Under a native presentation a capture keeps the alpha of a desktop
+	// that lets what lies under it show.
+	bool premultiplied = false;
+	if (reply.FindBool(DS_PREMULTIPLIED, &premultiplied) == B_OK)
+		BitmapPrivate::SetPremultiplied(capture, premultiplied);
 	*bitmap = capture;
 	return B_OK;
 }

@@ -19,7 +19,9 @@
 #include <stdio.h>
 #include <string.h>
 
+using BPrivate::ShelfContents;
 using BPrivate::ShelfEntry;
+using BPrivate::ShelfReplicant;
 
 BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType)
 	:
@@ -294,6 +296,25 @@ status_t BShelf::Private::RestoreReplicant(BMessage* archive, BPoint position, i
 	int32* _id)
 {
 	return fShelf->_AddReplicant(archive, &position, id, _id);
+}
+
+status_t BShelf::Private::Restore(ShelfContents* contents,
+	const std::function<void(int32 id, status_t status)>& failed)
+{
+	fShelf->fAllowsZombies = contents->allowsZombies;
+	status_t result = B_OK;
+	for (ShelfReplicant& replicant : contents->replicants) {
+		status_t status = RestoreReplicant(&replicant.archive, replicant.position,
+			replicant.uniqueID);
+		if (status == B_OK)
+			continue;
+		if (result == B_OK)
+			result = status;
+		if (failed)
+			failed(replicant.uniqueID, status);
+	}
+	SetNextID(contents->nextID);
+	return result;
 }
 
 void BShelf::Private::SetNextID(int32 next)

@@ -8,11 +8,9 @@
 #include <Message.h>
 #include <View.h>
 
+#include "ShelfArchive.h"
 #include "ShelfEntry.h"
 #include "ShelfPrivate.h"
-#include "ShelfSaveFields.h"
-
-#include <stdio.h>
 
 using namespace BPrivate;
 
@@ -71,35 +69,25 @@ status_t BShelf::_ArchiveReplicant(int32 index, BMessage* into) const
 
 status_t BShelf::_ArchiveContents(BMessage* into) const
 {
-	if (into == NULL)
-		return B_BAD_VALUE;
-	into->MakeEmpty();
-	into->what = 0;
-	status_t status = into->AddString(kShelfClassField, kShelfClassName);
-	if (status == B_OK && Name() != NULL && Name()[0] != '\0')
-		status = into->AddString(kShelfNameField, Name());
-	if (status == B_OK)
-		status = into->AddBool(kShelfDisplaysZombiesField, fDisplaysZombies);
-	if (status == B_OK)
-		status = into->AddBool(kShelfAllowsZombiesField, fAllowsZombies);
-	if (status == B_OK)
-		status = into->AddInt32(kShelfCounterField, fNextID);
+	ShelfContents shelf;
+	shelf.name = Name() != NULL ? Name() : "";
+	shelf.displaysZombies = fDisplaysZombies;
+	shelf.allowsZombies = fAllowsZombies;
+	shelf.nextID = fNextID;
+	status_t status = ShelfArchive::EncodeShelf(shelf, into);
+	// One replicant's archive at a time: the save message is the only
+	// other copy of them.
 	for (size_t i = 0; status == B_OK && i < fEntries.size(); i++) {
 		const ShelfEntry* entry = fEntries[i];
-		BMessage item(B_ARCHIVED_OBJECT);
-		BMessage archive;
-		status = item.AddInt32(kShelfIDField, entry->id);
+		ShelfReplicant replicant;
+		replicant.uniqueID = entry->id;
+		replicant.position = entry->placed != NULL ? entry->placed->Frame().LeftTop()
+			: entry->position;
+		status = _ArchiveReplicant((int32)i, &replicant.archive);
 		if (status == B_OK)
-			status = _ArchiveReplicant((int32)i, &archive);
-		if (status == B_OK)
-			status = item.AddMessage(kShelfArchiveField, &archive);
-		if (status == B_OK)
-			status = item.AddPoint(kShelfPositionField, entry->placed != NULL
-				? entry->placed->Frame().LeftTop() : entry->position);
-		if (status == B_OK)
-			status = into->AddMessage(kShelfReplicantField, &item);
+			status = ShelfArchive::AddReplicant(replicant, into);
 	}
-	if (status != B_OK)
+	if (status != B_OK && into != NULL)
 		into->MakeEmpty();
 	return status;
 }
@@ -129,35 +117,19 @@ status_t BShelf::Save()
 	return status;
 }
 
-// Reads the save location: the flags, then each replicant in order with its
-// saved ID (a fresh one, still as a restore, when it has none) and
-// position, then the counter.
+// Reads the save location as the host reads its save file (ShelfArchive.h:
+// IDs that are missing or taken and non-finite positions are mended), then
+// restores what it holds.
 status_t BShelf::_Load()
 {
-	BMessage contents;
-	status_t status = contents.Unflatten(fStream);
+	BMessage message;
+	status_t status = message.Unflatten(fStream);
 	if (status != B_OK)
 		return status;
-	bool flag;
-	if (contents.FindBool(kShelfAllowsZombiesField, &flag) == B_OK)
-		fAllowsZombies = flag;
-	if (contents.FindBool(kShelfDisplaysZombiesField, &flag) == B_OK)
-		SetDisplaysZombies(flag);
-	BMessage item;
-	for (int32 i = 0; contents.FindMessage(kShelfReplicantField, i, &item) == B_OK; i++) {
-		BMessage archive;
-		if (item.FindMessage(kShelfArchiveField, &archive) != B_OK)
-			continue;
-		BPoint position;
-		item.FindPoint(kShelfPositionField, &position);
-		int32 id = 0;
-		if (item.FindInt32(kShelfIDField, &id) != B_OK || id < 1)
-			id = fNextID;
-		_AddReplicant(&archive, &position, id, NULL);
-	}
-	int32 counter;
-	if (contents.FindInt32(kShelfCounterField, &counter) == B_OK)
-		Private(this).SetNextID(counter);
+	ShelfContents contents;
+	ShelfArchive::Decode(message, &contents, NULL);
+	SetDisplaysZombies(contents.displaysZombies);
+	status = Private(this).Restore(&contents);
 	fDirty = false;
-	return B_OK;
+	return status;
 }

@@ -6,6 +6,7 @@
 #include <AppDefs.h>
 #include <Dragger.h>
 #include <Message.h>
+#include <PropertyInfo.h>
 #include <View.h>
 
 #include "ScriptingIndex.h"
@@ -28,6 +29,27 @@ void ReplyNotFound(BMessage* message)
 	reply.AddString("message", "Cannot find replicant at/with specified index/name.");
 	message->SendReply(&reply);
 }
+
+enum {
+	kReplicants,
+	kOneReplicant,
+	kToReplicant
+};
+
+property_info sShelfProperties[] = {
+	{"Replicant", {B_COUNT_PROPERTIES, B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"COUNT: the number of replicants. CREATE: adds the archive in \"data\" (at the "
+		"point \"location\" when given); the reply has its \"id\".", kReplicants,
+		{B_INT32_TYPE}, {}, {}},
+	{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
+		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
+		"GET: the replicant's archive. DELETE: removes the replicant.", kOneReplicant,
+		{B_MESSAGE_TYPE}, {}, {}},
+	{"Replicant", {},
+		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
+		"Directs the message to the replicant's own suite.", kToReplicant, {}, {}, {}},
+	{}
+};
 
 bool IsReplicantProperty(const char* property)
 {
@@ -69,14 +91,13 @@ int32 BShelf::_FindReplicant(int32 form, BMessage* specifier) const
 BHandler* BShelf::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
 	int32 what, const char* property)
 {
-	if (!IsReplicantProperty(property))
+	BPropertyInfo properties(sShelfProperties);
+	uint32 kind;
+	if (properties.FindMatch(message, index, specifier, what, property, &kind) < 0)
 		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	if (kind != kOneReplicant && kind != kToReplicant)
+		return this;
 
-	if (what == B_DIRECT_SPECIFIER) {
-		if (message->what == B_COUNT_PROPERTIES || message->what == B_CREATE_PROPERTY)
-			return this;
-		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
-	}
 	int32 found = _FindReplicant(what, specifier);
 	if (found == kBadSpecifier)
 		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
@@ -85,11 +106,8 @@ BHandler* BShelf::ResolveSpecifier(BMessage* message, int32 index, BMessage* spe
 		return NULL;
 	}
 	// The replicant itself is the subject: the shelf gives or deletes it.
-	if (index == 0) {
-		if (message->what == B_GET_PROPERTY || message->what == B_DELETE_PROPERTY)
-			return this;
-		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
-	}
+	if (kind == kOneReplicant)
+		return this;
 	message->PopSpecifier();
 	return fEntries[(size_t)found]->handler;
 }
@@ -99,6 +117,9 @@ status_t BShelf::GetSupportedSuites(BMessage* data)
 	if (data == NULL)
 		return B_BAD_VALUE;
 	status_t status = data->AddString("suites", "suite/vnd.Be-shelf");
+	BPropertyInfo properties(sShelfProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &properties);
 	if (status != B_OK)
 		return status;
 	return BHandler::GetSupportedSuites(data);

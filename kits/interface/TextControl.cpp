@@ -6,10 +6,10 @@
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
+#include <MessageRunner.h>
 #include <Window.h>
 
 #include "LineEditor.h"
-#include "MessageTimer.h"
 
 #include <math.h>
 
@@ -17,7 +17,6 @@
 #include <vector>
 
 using BPrivate::LineEditor;
-using BPrivate::MessageTimer;
 
 namespace {
 
@@ -46,7 +45,8 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 	:
 	BControl(frame, name, label, message, resizingMode, flags),
 	fEditor(new LineEditor()),
-	fBlinkTimer(new MessageTimer()),
+	fBlinkRunner(NULL),
+	fBlinkSerial(0),
 	fFirstVisible(0),
 	fCaretShown(true),
 	fEdited(false),
@@ -65,7 +65,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 
 BTextControl::~BTextControl()
 {
-	delete fBlinkTimer;
+	_StopBlinking();
 	delete fEditor;
 }
 
@@ -366,13 +366,29 @@ void BTextControl::Draw(BRect updateRect)
 void BTextControl::_UpdateBlinking()
 {
 	bool blink = IsEnabled() && IsFocus() && Window() != NULL && Window()->IsActive();
-	if (blink && !fBlinkTimer->IsRunning()) {
+	if (blink && fBlinkRunner == NULL) {
 		fCaretShown = true;
-		fBlinkTimer->Start(BMessenger(this), kBlinkCaret, kBlinkInterval);
-	} else if (!blink && fBlinkTimer->IsRunning()) {
-		fBlinkTimer->Stop();
+		_ScheduleBlink();
+	} else if (!blink && fBlinkRunner != NULL) {
+		_StopBlinking();
 		fCaretShown = true;
 	}
+}
+
+void BTextControl::_ScheduleBlink()
+{
+	delete fBlinkRunner;
+	BMessage blink(kBlinkCaret);
+	blink.AddInt32("serial", ++fBlinkSerial);
+	fBlinkRunner = new BMessageRunner(BMessenger(this), &blink, kBlinkInterval, 1);
+}
+
+// A blink already queued is ignored: its serial is no longer the last one.
+void BTextControl::_StopBlinking()
+{
+	delete fBlinkRunner;
+	fBlinkRunner = NULL;
+	fBlinkSerial++;
 }
 
 void BTextControl::_ShowCaret()
@@ -409,7 +425,7 @@ void BTextControl::AttachedToWindow()
 
 void BTextControl::DetachedFromWindow()
 {
-	fBlinkTimer->Stop();
+	_StopBlinking();
 	BControl::DetachedFromWindow();
 }
 
@@ -423,10 +439,10 @@ void BTextControl::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case kBlinkCaret:
-			fBlinkTimer->Acknowledge();
-			if (fBlinkTimer->IsRunning()) {
+			if (fBlinkRunner != NULL && message->FindInt32("serial") == fBlinkSerial) {
 				fCaretShown = !fCaretShown;
 				Invalidate(_TextRect());
+				_ScheduleBlink();
 			}
 			return;
 		case B_CUT:

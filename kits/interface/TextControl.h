@@ -36,9 +36,10 @@
 
 #include <Control.h>
 
+class BMessageRunner;
+
 namespace BPrivate {
 class LineEditor;
-class MessageTimer;
 }
 
 class _EXPORT BTextControl : public BControl {
@@ -100,13 +101,18 @@ private:
 	void _ScrollToCaret();
 	void _Changed();
 	void _UpdateBlinking();
+	void _ScheduleBlink();
+	void _StopBlinking();
 	void _ShowCaret();
 	void _ClipboardCommand(uint32 command);
 	bool _Copy();
 	void _Paste();
 
 	BPrivate::LineEditor* fEditor;
-	BPrivate::MessageTimer* fBlinkTimer;
+	// The caret's next blink, while it blinks; one at a time, each made
+	// as the last one is handled, so a busy window gets no pile of them.
+	BMessageRunner* fBlinkRunner;
+	int32 fBlinkSerial;
 	float fDivider;
 	// The first character drawn: the text scrolls by whole characters.
 	int32 fFirstVisible;

@@ -358,7 +358,8 @@ public:
 	// Scripting ("suite/vnd.Be-view"): "Frame" (BRect) and "Hidden" (bool)
 	// GET and SET; "View" COUNT, and "View" by index, reverse index (1 =
 	// the last) or name (anywhere in the subtree), which goes on to that
-	// view. "Shelf" reaches the shelf of a container view.
+	// view. "Shelf" reaches the shelf of a container view, whose suites
+	// start with "suite/vnd.Be-container-view".
 	virtual BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
 		int32 what, const char* property);
 	virtual status_t GetSupportedSuites(BMessage* data);

@@ -6,22 +6,45 @@
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <PropertyInfo.h>
 #include <View.h>
 
 #include <string.h>
 
 namespace {
 
-const char* const kWindowProperties[] = {"Frame", "Title", "Hidden", "Workspaces", "Flags",
-	"Look", "Feel"};
+enum {
+	kWindowProperty,
+	kView
+};
 
-bool IsWindowProperty(const char* property)
+property_info sWindowProperties[] = {
+	{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The window's frame in screen coordinates.", kWindowProperty, {B_RECT_TYPE}, {}, {}},
+	{"Title", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The window's title.", kWindowProperty, {B_STRING_TYPE}, {}, {}},
+	{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"Whether the window is hidden.", kWindowProperty, {B_BOOL_TYPE}, {}, {}},
+	{"Workspaces", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The workspaces the window is on, a bit per workspace.", kWindowProperty,
+		{B_INT32_TYPE}, {}, {}},
+	{"Flags", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The window's flags.", kWindowProperty, {B_INT32_TYPE}, {}, {}},
+	{"Look", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The window's look.", kWindowProperty, {B_INT32_TYPE}, {}, {}},
+	{"Feel", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The window's feel.", kWindowProperty, {B_INT32_TYPE}, {}, {}},
+	{"View", {}, {}, "Directs the message to the top view, which resolves the specifier.",
+		kView, {}, {}, {}},
+	{}
+};
+
+bool IsWindowProperty(BMessage* message, int32 index, int32 form, const char* property)
 {
-	for (const char* known : kWindowProperties) {
-		if (strcmp(property, known) == 0)
-			return true;
-	}
-	return false;
+	BPropertyInfo properties(sWindowProperties);
+	uint32 kind;
+	return properties.FindMatch(message, index, NULL, form, property, &kind) >= 0
+		&& kind == kWindowProperty;
 }
 
 }  // namespace
@@ -29,12 +52,11 @@ bool IsWindowProperty(const char* property)
 BHandler* BWindow::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
 	int32 what, const char* property)
 {
-	if (property != NULL) {
+	BPropertyInfo properties(sWindowProperties);
+	uint32 kind;
+	if (properties.FindMatch(message, index, specifier, what, property, &kind) >= 0) {
 		// The top view resolves the same specifier among its children.
-		if (strcmp(property, "View") == 0)
-			return fTopView;
-		if (what == B_DIRECT_SPECIFIER && IsWindowProperty(property))
-			return this;
+		return kind == kView ? static_cast<BHandler*>(fTopView) : this;
 	}
 	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
 }
@@ -44,6 +66,9 @@ status_t BWindow::GetSupportedSuites(BMessage* data)
 	if (data == NULL)
 		return B_BAD_VALUE;
 	status_t status = data->AddString("suites", "suite/vnd.Be-window");
+	BPropertyInfo properties(sWindowProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &properties);
 	if (status != B_OK)
 		return status;
 	return BLooper::GetSupportedSuites(data);
@@ -79,7 +104,7 @@ bool BWindow::_HandleScriptingMessage(BMessage* message)
 	BMessage specifier;
 	const char* property = NULL;
 	if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) != B_OK
-		|| form != B_DIRECT_SPECIFIER || property == NULL || !IsWindowProperty(property))
+		|| !IsWindowProperty(message, index, form, property))
 		return false;
 
 	bool get = message->what == B_GET_PROPERTY;

@@ -11,6 +11,7 @@
 #include "ServerLink.h"
 #include "ServerProtocol.h"
 #include "WindowBuffers.h"
+#include "../render/Painter.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -95,6 +96,15 @@ void BWindow::_ServerCreate()
 	int32 workspaces;
 	if (reply.FindInt32(DS_WORKSPACES, &workspaces) == B_OK)
 		fWorkspaces = (uint32)workspaces;
+	// The outer desktop lays this window over what lies under it: its
+	// pixels carry alpha (the buffers are still clear, so transparent).
+	bool premultiplied = false;
+	if (reply.FindBool(DS_PREMULTIPLIED, &premultiplied) == B_OK && premultiplied
+		&& !fBuffers->IsPremultiplied()) {
+		fBuffers->SetPremultiplied(true);
+		if (fBuffers->IsValid())
+			fPainter->SetTarget(fBuffers->Drawing());
+	}
 
 	fLink = link;
 	fServerToken = id;

@@ -22,6 +22,10 @@ enum {
 	B_URGENT_PRIORITY = 110,
 	B_REAL_TIME_PRIORITY = 120
 };
+static_assert(B_IDLE_PRIORITY == 0 && B_LOWEST_ACTIVE_PRIORITY == 1 && B_LOW_PRIORITY == 5
+	&& B_NORMAL_PRIORITY == 10 && B_DISPLAY_PRIORITY == 15
+	&& B_URGENT_DISPLAY_PRIORITY == 20 && B_REAL_TIME_DISPLAY_PRIORITY == 100
+	&& B_URGENT_PRIORITY == 110 && B_REAL_TIME_PRIORITY == 120, "the platform's priorities");
 
 typedef int32 (*thread_func)(void* data);
 

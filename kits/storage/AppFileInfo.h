@@ -30,28 +30,11 @@
 #define _APP_FILE_INFO_H
 
 #include <Resources.h>
+#include <Roster.h>
 #include <StorageDefs.h>
 #include <SupportDefs.h>
 
 class BMessage;
-
-// Launch flags ('APPF' resource). At most one instance per executable file,
-// several at once, or one per signature:
-#define B_SINGLE_LAUNCH     (0x0)
-#define B_MULTIPLE_LAUNCH   (0x1)
-#define B_EXCLUSIVE_LAUNCH  (0x2)
-#define B_LAUNCH_MASK       (0x3)
-// A background application, left out where running applications are listed
-// for the user.
-#define B_BACKGROUND_APP    (0x8)
-// The application takes its input only from the command line, never in
-// messages.
-#define B_ARGV_ONLY         (0x10)
-
-// A MIME type or signature, with its NUL, fits in this many bytes.
-#ifndef B_MIME_TYPE_LENGTH
-#define B_MIME_TYPE_LENGTH (B_ATTR_NAME_LENGTH - 15)
-#endif
 
 enum version_kind {
 	B_APP_VERSION_KIND = 0,

@@ -31,8 +31,10 @@
 #ifndef _NODE_H
 #define _NODE_H
 
+#include <Statable.h>
 #include <StorageDefs.h>
 #include <SupportDefs.h>
+#include <TypeConstants.h>
 #include <fs_attr.h>
 
 #include <sys/types.h>

@@ -9,22 +9,33 @@
 // A path holds at most B_PATH_NAME_LENGTH - 1 bytes, and each component at
 // most B_FILE_NAME_LENGTH - 1; longer ones give B_NAME_TOO_LONG.
 //
+// A path flattens as the platform's do: the entry_ref of the entry it names
+// (B_REF_TYPE, see BMessage::AddRef), so the entry's directory must exist.
+//
 // Threading: a path is not locked; one thread uses it at a time.
 #ifndef _PATH_H
 #define _PATH_H
 
+#include <Flattenable.h>
 #include <StorageDefs.h>
 #include <String.h>
 #include <SupportDefs.h>
 
-class _EXPORT BPath {
+class BEntry;
+struct entry_ref;
+
+class _EXPORT BPath : public BFlattenable {
 public:
 	// An uninitialised path: InitCheck() is B_NO_INIT and Path() NULL.
 	BPath();
 	// As SetTo(); see InitCheck() for the result.
 	BPath(const char* dir, const char* leaf = NULL, bool normalize = false);
+	// The path of the entry; B_ENTRY_NOT_FOUND when the ref does not
+	// resolve (see Entry.h).
+	BPath(const entry_ref* ref);
+	BPath(const BEntry* entry);
 	BPath(const BPath& other);
-	~BPath();
+	virtual ~BPath();
 
 	// B_OK once a path is set, or why the last SetTo() failed.
 	status_t InitCheck() const;
@@ -35,6 +46,8 @@ public:
 	// directory part (B_ENTRY_NOT_FOUND when it does not exist). On failure
 	// the path is unset and InitCheck() reports the error.
 	status_t SetTo(const char* dir, const char* leaf = NULL, bool normalize = false);
+	status_t SetTo(const entry_ref* ref);
+	status_t SetTo(const BEntry* entry);
 	// Forgets the path: InitCheck() becomes B_NO_INIT.
 	void Unset();
 
@@ -62,6 +75,14 @@ public:
 	BPath& operator=(const BPath& other);
 	// As SetTo(path).
 	BPath& operator=(const char* path);
+
+	virtual bool IsFixedSize() const;
+	virtual type_code TypeCode() const;
+	// B_NO_INIT when no path is set, or the error of making its ref.
+	virtual ssize_t FlattenedSize() const;
+	virtual status_t Flatten(void* buffer, ssize_t size) const;
+	virtual bool AllowsTypeCode(type_code code) const;
+	virtual status_t Unflatten(type_code code, const void* buffer, ssize_t size);
 
 private:
 	BString fName;

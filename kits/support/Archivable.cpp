@@ -3,11 +3,12 @@
 #include <Archivable.h>
 
 #include <Message.h>
+#include <image.h>
 
 #include "AppDatabase.h"
+#include "ImagePrivate.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -51,11 +52,6 @@ std::string InstantiateSymbol(const char* className)
 		start = end + 2;
 	}
 	return result + "11InstantiateEP8BMessage";
-}
-
-image_id ImageIdOf(void* handle)
-{
-	return (image_id)(((uintptr_t)handle >> 4) & 0x7fffffff);
 }
 
 }  // namespace
@@ -106,18 +102,16 @@ instantiate_func find_instantiation_func(const char* className, const char* sign
 	std::string symbol = InstantiateSymbol(className);
 	if (symbol.empty())
 		return NULL;
-	void* function = dlsym(RTLD_DEFAULT, symbol.c_str());
+	void* function = BPrivate::FindLoadedSymbol(symbol.c_str());
 	if (function == NULL)
 		return NULL;
 	if (signature != NULL && signature[0] != '\0') {
 		// Code found in an image of another application does not count; the
 		// kits' own libraries declare no application.
-		Dl_info info;
-		if (dladdr(function, &info) != 0 && info.dli_fname != NULL) {
-			std::string declared = BPrivate::AddOnSignatureOf(info.dli_fname);
-			if (!declared.empty() && strcasecmp(declared.c_str(), signature) != 0)
-				return NULL;
-		}
+		std::string file = BPrivate::ImageFileOf(function);
+		std::string declared = file.empty() ? "" : BPrivate::AddOnSignatureOf(file.c_str());
+		if (!declared.empty() && strcasecmp(declared.c_str(), signature) != 0)
+			return NULL;
 	}
 	return reinterpret_cast<instantiate_func>(function);
 }
@@ -154,9 +148,9 @@ BArchivable* instantiate_object(BMessage* archive, image_id* id)
 		// Load the add-on image that the database records for the
 		// signature: never a path from the archive itself. It is checked
 		// before any of its code runs.
-		void* handle = NULL;
+		image_id image = B_BAD_IMAGE_ID;
 		std::string reason;
-		status_t status = BPrivate::LoadAddOn(signature, &handle, &reason);
+		status_t status = BPrivate::LoadAddOn(signature, &image, &reason);
 		if (status != B_OK) {
 			if (status == B_MISSING_LIBRARY)
 				fprintf(stderr, "%s: instantiate_object: %s\n",
@@ -166,10 +160,12 @@ BArchivable* instantiate_object(BMessage* archive, image_id* id)
 			return NULL;
 		}
 		std::string symbol = InstantiateSymbol(className);
-		if (!symbol.empty())
-			function = reinterpret_cast<instantiate_func>(dlsym(handle, symbol.c_str()));
+		void* found = NULL;
+		if (!symbol.empty()
+			&& get_image_symbol(image, symbol.c_str(), B_SYMBOL_TYPE_TEXT, &found) == B_OK)
+			function = reinterpret_cast<instantiate_func>(found);
 		if (function != NULL && id != NULL)
-			*id = ImageIdOf(handle);
+			*id = image;
 	}
 	if (function == NULL) {
 		errno = B_NAME_NOT_FOUND;

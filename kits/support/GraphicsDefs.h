@@ -35,6 +35,8 @@ _EXPORT extern const rgb_color B_TRANSPARENT_COLOR;
 #define B_TRANSPARENT_MAGIC_RGBA32 0x00777477
 #define B_TRANSPARENT_8_BIT 0xff
 #define B_TRANSPARENT_MAGIC_CMAP8 0xff
+static_assert(B_TRANSPARENT_MAGIC_RGBA32 == 0x00777477 && B_TRANSPARENT_8_BIT == 0xff
+	&& B_TRANSPARENT_MAGIC_CMAP8 == 0xff, "the platform's transparent magic values");
 
 struct pattern {
 	uint8 data[8];

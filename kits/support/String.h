@@ -4,6 +4,8 @@
 
 #include <SupportDefs.h>
 
+#include <string.h>
+
 #include <string>
 
 class _EXPORT BString {

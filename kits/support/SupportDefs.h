@@ -1,8 +1,10 @@
 // Basic types of the kits: fixed-width integers under the platform's names,
-// status codes, time values and a few small helpers.
+// status codes, time values and the platform's small helpers (min_c, max_c,
+// the atomic operations).
 #ifndef _SUPPORT_DEFS_H
 #define _SUPPORT_DEFS_H
 
+#include <inttypes.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
@@ -19,6 +21,18 @@ typedef uint32_t uint32;
 typedef int64_t int64;
 typedef uint64_t uint64;
 
+typedef volatile int8 vint8;
+typedef volatile uint8 vuint8;
+typedef volatile int16 vint16;
+typedef volatile uint16 vuint16;
+typedef volatile int32 vint32;
+typedef volatile uint32 vuint32;
+typedef volatile int64 vint64;
+typedef volatile uint64 vuint64;
+
+typedef unsigned char uchar;
+typedef uint16 unichar;
+
 typedef int32 status_t;
 typedef int64 bigtime_t;   // microseconds
 typedef uint32 type_code;  // a four-character code, first character most significant
@@ -28,12 +42,50 @@ typedef int32 team_id;     // a team is a process: team ids are process ids
 typedef int32 port_id;
 typedef int32 sem_id;
 typedef int32 image_id;
+typedef uintptr_t addr_t;  // an address as an integer
 
 #ifndef B_INFINITE_TIMEOUT
 #define B_INFINITE_TIMEOUT ((bigtime_t)INT64_MAX)
 #endif
+static_assert(B_INFINITE_TIMEOUT == INT64_C(9223372036854775807), "the platform's forever");
 
 #define B_EMPTY_STRING ""
+
+#define min_c(a, b) ((a) > (b) ? (b) : (a))
+#define max_c(a, b) ((a) > (b) ? (a) : (b))
+
+#ifndef __cplusplus
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Atomic operations on 32-bit and 64-bit values, full barriers. Each
+// returns the value before the operation.
+_EXPORT int32 atomic_add(vint32* value, int32 addValue);
+_EXPORT int32 atomic_and(vint32* value, int32 andValue);
+_EXPORT int32 atomic_or(vint32* value, int32 orValue);
+_EXPORT int32 atomic_set(vint32* value, int32 newValue);
+// Stores newValue only when *value equals testAgainst.
+_EXPORT int32 atomic_test_and_set(vint32* value, int32 newValue, int32 testAgainst);
+_EXPORT int32 atomic_get(vint32* value);
+_EXPORT int64 atomic_add64(vint64* value, int64 addValue);
+_EXPORT int64 atomic_and64(vint64* value, int64 andValue);
+_EXPORT int64 atomic_or64(vint64* value, int64 orValue);
+_EXPORT int64 atomic_set64(vint64* value, int64 newValue);
+_EXPORT int64 atomic_test_and_set64(vint64* value, int64 newValue, int64 testAgainst);
+_EXPORT int64 atomic_get64(vint64* value);
+
+#ifdef __cplusplus
+}
+#endif
 
 #ifndef _PACKED
 #define _PACKED __attribute__((packed))

@@ -2,6 +2,7 @@
 
 #include "BackgroundWatcher.h"
 
+#include <Errors.h>
 #include <Message.h>
 
 #include <errno.h>
@@ -28,7 +29,7 @@ BackgroundWatcher::~BackgroundWatcher()
 
 status_t BackgroundWatcher::Start(const char* directory, const BMessenger& target, uint32 what)
 {
-	if (fThread.joinable())
+	if (fThread >= 0)
 		return B_BUSY;
 	fDirectory = directory;
 	size_t slash = fDirectory.find_last_of('/');
@@ -39,25 +40,33 @@ status_t BackgroundWatcher::Start(const char* directory, const BMessenger& targe
 
 	fInotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
 	if (fInotify < 0)
-		return errno;
+		return status_from_errno(errno);
 	if (!_WatchDirectory() || pipe2(fStopPipe, O_CLOEXEC) != 0) {
-		status_t status = errno != 0 ? errno : B_ERROR;
+		status_t status = errno != 0 ? status_from_errno(errno) : B_ERROR;
 		Stop();
 		return status;
 	}
 	fTarget = target;
 	fWhat = what;
-	fThread = std::thread(&BackgroundWatcher::_Watch, this);
+	fThread = spawn_thread(&BackgroundWatcher::_WatchEntry, "background", B_LOW_PRIORITY,
+		this);
+	if (fThread < 0) {
+		Stop();
+		return B_NO_MORE_THREADS;
+	}
+	resume_thread(fThread);
 	return B_OK;
 }
 
 void BackgroundWatcher::Stop()
 {
-	if (fThread.joinable()) {
+	if (fThread >= 0) {
 		char stop = 0;
 		while (write(fStopPipe[1], &stop, 1) < 0 && errno == EINTR)
 			;
-		fThread.join();
+		status_t ignored;
+		wait_for_thread(fThread, &ignored);
+		fThread = -1;
 	}
 	for (int* fd : {&fInotify, &fStopPipe[0], &fStopPipe[1]}) {
 		if (*fd >= 0)
@@ -83,6 +92,12 @@ bool BackgroundWatcher::_WatchDirectory()
 			IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
 	}
 	return fParentWatch >= 0;
+}
+
+int32 BackgroundWatcher::_WatchEntry(void* watcher)
+{
+	static_cast<BackgroundWatcher*>(watcher)->_Watch();
+	return 0;
 }
 
 void BackgroundWatcher::_Watch()

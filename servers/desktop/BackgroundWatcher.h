@@ -16,9 +16,9 @@
 #define BACKGROUND_WATCHER_H
 
 #include <Messenger.h>
+#include <OS.h>
 
 #include <string>
-#include <thread>
 
 class BackgroundWatcher {
 public:
@@ -38,9 +38,10 @@ public:
 private:
 	// Watches the directory, or else its parent; false when neither can be.
 	bool _WatchDirectory();
+	static int32 _WatchEntry(void* watcher);
 	void _Watch();
 
-	std::thread fThread;
+	thread_id fThread = -1;  // "background", while watching
 	std::string fDirectory;
 	std::string fParent;
 	std::string fName;

@@ -26,11 +26,12 @@ const BRect kFallbackFrame(0, 0, 1023, 767);
 
 }  // namespace
 
-DesktopApp::DesktopApp(const char* shelfPath)
+DesktopApp::DesktopApp(const char* shelfPath, std::chrono::milliseconds saveDelay)
 	:
 	BApplication(kSignature),
 	fShelfPath(shelfPath != NULL ? shelfPath : ""),
 	fHasShelfPath(shelfPath != NULL),
+	fSaveDelay(saveDelay),
 	fWindow(NULL)
 {
 	BPath desktop;
@@ -50,7 +51,7 @@ void DesktopApp::ReadyToRun()
 		fprintf(stderr, "desktop_host: no display server answers; the Desktop is not shown\n");
 		frame = kFallbackFrame;
 	}
-	fWindow = new DesktopWindow(frame, fHasShelfPath ? fShelfPath.String() : NULL);
+	fWindow = new DesktopWindow(frame, fHasShelfPath ? fShelfPath.String() : NULL, fSaveDelay);
 	fWindow->PostMessage(DesktopWindow::kRestoreMessage);
 	fWindow->Show();
 	// Every query from now on is queued after the restore: the shelf

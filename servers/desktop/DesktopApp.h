@@ -18,14 +18,17 @@
 #include <Application.h>
 #include <String.h>
 
+#include <chrono>
+
 class DesktopWindow;
 
 class DesktopApp : public BApplication {
 public:
 	static const char* const kSignature;
 
-	// shelfPath: the save file (NULL: the default).
-	explicit DesktopApp(const char* shelfPath);
+	// shelfPath: the save file (NULL: the default). saveDelay: how long a
+	// change may wait before it is written (ShelfSaver.h).
+	DesktopApp(const char* shelfPath, std::chrono::milliseconds saveDelay);
 	virtual ~DesktopApp();
 
 	virtual void ReadyToRun();
@@ -37,6 +40,7 @@ public:
 private:
 	BString fShelfPath;
 	bool fHasShelfPath;
+	std::chrono::milliseconds fSaveDelay;
 	BString fDesktopPath;
 	DesktopWindow* fWindow;
 };

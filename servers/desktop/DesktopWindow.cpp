@@ -12,7 +12,8 @@
 #include <MessageFilter.h>
 #include <Shelf.h>
 
-DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath)
+DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath,
+	std::chrono::milliseconds saveDelay)
 	:
 	BWindow(frame, "Desktop", B_NO_BORDER_WINDOW_LOOK, B_DESKTOP_WINDOW_FEEL,
 		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE
@@ -23,9 +24,8 @@ DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath)
 	AddChild(fPoseView);
 	fShelf = new BShelf(fPoseView, true, "Desktop");
 	fShelf->SetDisplaysZombies(true);
-	fSaver = new ShelfSaver(fShelf, shelfPath, BMessenger(this));
-	fNotes = new NoteRegions(this, fShelf);
-	fNotesPending = false;
+	fSaver = new ShelfSaver(fShelf, shelfPath, BMessenger(this), saveDelay);
+	fNoteRegions = new NoteRegions(fPoseView, fShelf);
 	AddCommonFilter(new BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, _MessageArriving));
 }
 
@@ -33,7 +33,7 @@ DesktopWindow::~DesktopWindow()
 {
 	fSaver->Flush();
 	delete fSaver;
-	delete fNotes;
+	delete fNoteRegions;
 	delete fShelf;
 }
 
@@ -41,14 +41,6 @@ filter_result DesktopWindow::_MessageArriving(BMessage* message, BHandler** targ
 	BMessageFilter* filter)
 {
 	DesktopWindow* window = static_cast<DesktopWindow*>(filter->Looper());
-	if (message->what == kNotesMessage) {
-		window->fNotesPending = false;
-		window->fNotes->Update();
-		return B_SKIP_MESSAGE;
-	}
-	// Once this message is handled, the replicants may lie elsewhere.
-	if (!window->fNotesPending && window->PostMessage(kNotesMessage) == B_OK)
-		window->fNotesPending = true;
 	switch (message->what) {
 		case ShelfSaver::kSnapshotMessage:
 			return B_DISPATCH_MESSAGE;
@@ -63,6 +55,7 @@ filter_result DesktopWindow::_MessageArriving(BMessage* message, BHandler** targ
 		}
 	}
 	window->fSaver->NoteChange();
+	window->fNoteRegions->Update();
 	return B_DISPATCH_MESSAGE;
 }
 

@@ -5,11 +5,11 @@
 // shelf displays zombies and is saved by a ShelfSaver.
 //
 // Every message the window handles passes a common filter first: it tells
-// the saver that the replicants may change, and on B_WORKSPACE_ACTIVATED
+// the saver that the replicants may change, tells the display server where
+// the replicants lie when that changed (NoteRegions), and on
+// B_WORKSPACE_ACTIVATED
 // has the PoseView paint the new workspace before the replicants' own
-// filters see the switch (they capture the desktop under them). It also
-// posts a message of its own (one at a time) after which NoteRegions tells
-// the display server where the replicants lie now.
+// filters see the switch (they capture the desktop under them).
 //
 // Life: made by the application, restores the shelf with kRestoreMessage
 // (posted before Show(), so that queries wait for the whole shelf). The
@@ -23,6 +23,8 @@
 #include <MessageFilter.h>
 #include <Window.h>
 
+#include <chrono>
+
 class BShelf;
 class NoteRegions;
 class PoseView;
@@ -33,7 +35,8 @@ public:
 	static const uint32 kRestoreMessage = 'Drst';
 
 	// frame: the screen's. shelfPath: the save file (NULL: the default).
-	DesktopWindow(BRect frame, const char* shelfPath);
+	// saveDelay: how long a change may wait before it is written.
+	DesktopWindow(BRect frame, const char* shelfPath, std::chrono::milliseconds saveDelay);
 	virtual ~DesktopWindow();
 
 	virtual void MessageReceived(BMessage* message);
@@ -50,13 +53,10 @@ private:
 	static filter_result _MessageArriving(BMessage* message, BHandler** target,
 		BMessageFilter* filter);
 
-	static const uint32 kNotesMessage = 'Dnts';
-
 	PoseView* fPoseView;
 	BShelf* fShelf;
 	ShelfSaver* fSaver;
-	NoteRegions* fNotes;
-	bool fNotesPending;
+	NoteRegions* fNoteRegions;
 };
 
 #endif  // DESKTOP_WINDOW_H

@@ -1,62 +1,59 @@
-// NoteRegions: the Desktop's replicants as the display server's notes.
+// NoteRegions: the replicants' places, for the display server.
 
 #include "NoteRegions.h"
 
+#include <Dragger.h>
 #include <Message.h>
 #include <Shelf.h>
 #include <View.h>
 #include <Window.h>
 
-#include "ServerLink.h"
 #include "ServerProtocol.h"
 #include "WindowPrivate.h"
 
 #include <math.h>
 
-NoteRegions::NoteRegions(BWindow* window, BShelf* shelf)
+NoteRegions::NoteRegions(BView* container, BShelf* shelf)
 	:
-	fWindow(window),
-	fShelf(shelf),
-	fSentOnce(false)
+	fContainer(container),
+	fShelf(shelf)
 {
+}
+
+void NoteRegions::_Collect(List* list) const
+{
+	BPoint origin = fContainer->Frame().LeftTop();
+	for (int32 i = 0; i < fContainer->CountChildren(); i++) {
+		BView* child = fContainer->ChildAt(i);
+		int32 index = fShelf->IndexOf(child);
+		BDragger* dragger = dynamic_cast<BDragger*>(child);
+		if (index < 0 && dragger != NULL && dragger->Target() != NULL)
+			index = fShelf->IndexOf(dragger->Target());
+		uint32 id;
+		if (index < 0 || fShelf->ReplicantAt(index, NULL, &id) == NULL)
+			continue;
+		// The pixels the view draws: its edges rounded as the painter does.
+		BRect frame = child->Frame().OffsetByCopy(origin);
+		frame.Set(floorf(frame.left + 0.5f), floorf(frame.top + 0.5f),
+			floorf(frame.right + 0.5f), floorf(frame.bottom + 0.5f));
+		list->push_back(std::make_pair(id, frame));
+	}
 }
 
 void NoteRegions::Update()
 {
-	std::vector<Note> notes;
-	for (int32 i = 0; i < fShelf->CountReplicants(); i++) {
-		BView* view = NULL;
-		uint32 id = 0;
-		fShelf->ReplicantAt(i, &view, &id);
-		if (view == NULL || view->IsHidden())
-			continue;
-		// The view's frame in the window's coordinates.
-		BRect frame = view->Frame();
-		for (BView* parent = view->Parent(); parent != NULL; parent = parent->Parent())
-			frame = parent->ConvertToParent(frame);
-		if (!frame.IsValid())
-			continue;
-		// Every pixel the view may draw in, also the one its fractional
-		// right or bottom edge rounds to.
-		frame = BRect(floorf(frame.left), floorf(frame.top), ceilf(frame.right),
-			ceilf(frame.bottom));
-		notes.push_back(Note{(int32)id, frame});
-	}
-	if (fSentOnce && notes == fSent)
+	BWindow* window = fContainer->Window();
+	if (window == NULL)
 		return;
-
-	BWindow::Private window(fWindow);
-	BPrivate::ServerLink* link = window.Link();
-	if (link == NULL)
+	List now;
+	_Collect(&now);
+	if (now == fLast)
 		return;
 	BMessage request(DS_SET_NOTES);
-	request.AddInt32(DS_WINDOW, window.ServerToken());
-	for (const Note& note : notes) {
-		request.AddInt32(DS_NOTE, note.id);
-		request.AddRect(DS_FRAME, note.frame);
+	for (const auto& note : now) {
+		request.AddInt32(DS_NOTE, (int32)note.first);
+		request.AddRect(DS_FRAME, note.second);
 	}
-	if (link->Send(request) == B_OK) {
-		fSent = notes;
-		fSentOnce = true;
-	}
+	BWindow::Private(window).SendToServer(request);
+	fLast.swap(now);
 }

@@ -1,45 +1,40 @@
-// Tells the display server where the Desktop's replicants lie (its private
-// DS_SET_NOTES: each one's shelf ID and frame), so that a backend that shows
-// each note as a window or surface of the outer desktop of its own (notes
-// mode) knows them. Sends only what changed; the display server keeps the
-// last word.
+// NoteRegions: tells the display server where the Desktop's replicants lie
+// (DS_SET_NOTES), so that a native presentation can show each one as a
+// surface of its own. Update() runs before every message the Desktop window
+// handles (its common filter): it lists, for each child of the container
+// view, the shelf ID of the replicant it belongs to and its frame (a
+// replicant's view, or the dragger beside it), and sends the list only when
+// it differs from the last one sent.
 //
-// Ownership: owned by the Desktop window; knows its shelf.
-// Threading: the Desktop window's thread, with the window locked.
+// Ownership: neither the container nor the shelf is owned; both outlive it.
+// Threading: the window's, with the window locked.
 #ifndef NOTE_REGIONS_H
 #define NOTE_REGIONS_H
 
 #include <Rect.h>
-#include <SupportDefs.h>
 
+#include <utility>
 #include <vector>
 
 class BShelf;
-class BWindow;
+class BView;
 
 class NoteRegions {
 public:
-	NoteRegions(BWindow* window, BShelf* shelf);
+	NoteRegions(BView* container, BShelf* shelf);
 
-	// Looks at the replicants again, and tells the server when they moved,
-	// resized, came or went.
 	void Update();
 
+	// The list as last sent: (shelf ID, frame in window coordinates).
+	typedef std::vector<std::pair<uint32, BRect>> List;
+	const List& LastSent() const { return fLast; }
+
 private:
-	struct Note {
-		int32 id;
-		BRect frame;
+	void _Collect(List* list) const;
 
-		bool operator==(const Note& other) const
-		{
-			return id == other.id && frame == other.frame;
-		}
-	};
-
-	BWindow* fWindow;
+	BView* fContainer;
 	BShelf* fShelf;
-	std::vector<Note> fSent;
-	bool fSentOnce;
+	List fLast;
 };
 
 #endif  // NOTE_REGIONS_H

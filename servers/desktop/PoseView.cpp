@@ -158,6 +158,17 @@ void PoseView::FrameResized(float width, float height)
 
 void PoseView::_Paint()
 {
+	rgb_color color = BScreen().DesktopColor((uint32)fWorkspace);
+	if (color.alpha == 0) {
+		// The outer desktop shows its own background here: the Desktop
+		// paints nothing (a transparent fill), so what lies under the notes
+		// shows through them.
+		delete fBackground;
+		fBackground = NULL;
+		SetHighColor(color);
+		Invalidate();
+		return;
+	}
 	BRect bounds = Bounds();
 	if (fBackground == NULL || fBackground->Bounds().Width() != bounds.Width()
 		|| fBackground->Bounds().Height() != bounds.Height()) {
@@ -168,7 +179,6 @@ void PoseView::_Paint()
 			fBackground = NULL;
 		}
 	}
-	rgb_color color = BScreen().DesktopColor((uint32)fWorkspace);
 	if (fBackground != NULL) {
 		BPrivate::Surface surface(fBackground->Bits(), fBackground->Bounds().IntegerWidth() + 1,
 			fBackground->Bounds().IntegerHeight() + 1, fBackground->BytesPerRow(), B_RGB32);

@@ -5,23 +5,58 @@
 
 #include <Errors.h>
 
+#include <errno.h>
+#include <stdio.h>
+
 #include <algorithm>
 
 constexpr std::chrono::milliseconds SaveScheduler::kDefaultInterval;
 constexpr std::chrono::milliseconds SaveScheduler::kMaxRetryInterval;
 
-SaveScheduler::SaveScheduler(SaveFunction save, std::chrono::milliseconds interval)
+namespace {
+
+class SteadyClockImpl : public SaveScheduler::Clock {
+public:
+	SaveScheduler::TimePoint Now() override { return std::chrono::steady_clock::now(); }
+
+	void Sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& condition,
+		SaveScheduler::TimePoint deadline) override
+	{
+		if (deadline == SaveScheduler::TimePoint::max())
+			condition.wait(lock);
+		else
+			condition.wait_until(lock, deadline);
+	}
+};
+
+}  // namespace
+
+SaveScheduler::Clock* SaveScheduler::SteadyClock()
+{
+	static SteadyClockImpl* clock = new SteadyClockImpl;
+	return clock;
+}
+
+SaveScheduler::SaveScheduler(SaveFunction save, std::chrono::milliseconds interval,
+	Clock* clock, const char* threadName)
 	:
 	fSave(std::move(save)),
 	fInterval(interval),
+	fClock(clock != NULL ? clock : SteadyClock()),
 	fPending(false),
 	fSaving(false),
 	fQuitting(false),
-	fLastSaveStart(Clock::now() - interval),
+	fLastSaveStart(fClock->Now() - interval),
 	fRetryInterval(interval),
 	fLastStatus(B_OK)
 {
-	fThread = std::thread(&SaveScheduler::Run, this);
+	// Without its thread, every save waits for Flush() or the destructor.
+	fThread = spawn_thread(&SaveScheduler::_RunEntry, threadName, B_LOW_PRIORITY, this);
+	if (fThread >= 0)
+		resume_thread(fThread);
+	else
+		fprintf(stderr, "%s: the save scheduler has no thread: saves wait for the end\n",
+			program_invocation_short_name);
 }
 
 SaveScheduler::~SaveScheduler()
@@ -36,7 +71,10 @@ SaveScheduler::~SaveScheduler()
 		fQuitting = true;
 	}
 	fCondition.notify_all();
-	fThread.join();
+	if (fThread >= 0) {
+		status_t ignored;
+		wait_for_thread(fThread, &ignored);
+	}
 }
 
 void SaveScheduler::Changed()
@@ -47,7 +85,7 @@ void SaveScheduler::Changed()
 		return;
 	// A change after a failed save is due on the normal schedule again.
 	fPending = true;
-	fDue = std::max(Clock::now(), fLastSaveStart + fInterval);
+	fDue = std::max(fClock->Now(), fLastSaveStart + fInterval);
 	fCondition.notify_all();
 }
 
@@ -72,16 +110,22 @@ bool SaveScheduler::IsPending() const
 	return fPending;
 }
 
+int32 SaveScheduler::_RunEntry(void* scheduler)
+{
+	static_cast<SaveScheduler*>(scheduler)->Run();
+	return 0;
+}
+
 void SaveScheduler::Run()
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	while (!fQuitting) {
 		if (!fPending || fSaving) {
-			fCondition.wait(lock);
+			fClock->Sleep(lock, fCondition, TimePoint::max());
 			continue;
 		}
-		if (Clock::now() < fDue) {
-			fCondition.wait_until(lock, fDue);
+		if (fClock->Now() < fDue) {
+			fClock->Sleep(lock, fCondition, fDue);
 			continue;
 		}
 		SaveLocked(lock);
@@ -92,7 +136,7 @@ status_t SaveScheduler::SaveLocked(std::unique_lock<std::mutex>& lock)
 {
 	fPending = false;
 	fSaving = true;
-	fLastSaveStart = Clock::now();
+	fLastSaveStart = fClock->Now();
 	lock.unlock();
 	status_t status = fSave ? fSave() : B_NO_INIT;
 	lock.lock();
@@ -101,7 +145,7 @@ status_t SaveScheduler::SaveLocked(std::unique_lock<std::mutex>& lock)
 	if (status != B_OK && !fPending) {
 		// Nothing newer to save: try this state again later, backing off.
 		fPending = true;
-		fDue = Clock::now() + fRetryInterval;
+		fDue = fClock->Now() + fRetryInterval;
 		fRetryInterval = std::min(fRetryInterval * 2, kMaxRetryInterval);
 	}
 	fCondition.notify_all();

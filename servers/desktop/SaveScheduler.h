@@ -12,36 +12,58 @@
 //
 // The thread sleeps on a condition variable: without an unsaved change it
 // waits with no deadline, and it wakes only at a save's due time or when a
-// call needs it, so an idle scheduler costs nothing.
+// call needs it, so an idle scheduler costs nothing. Time is read, and
+// slept on, through a Clock: the steady clock, or one that a test moves by
+// hand.
 //
 // Threading: Changed(), Flush() and LastStatus() may be called from any
 // thread. The save function runs on the scheduler's thread, or on the
 // caller's during Flush(), never twice at once; it must take whatever it
 // saves from data that it owns or that is handed to it under its own lock
-// (for the shelf: a ShelfContents copy made on the window's thread). It must
-// not call Flush() or destroy the scheduler.
+// (for the shelf: the bytes of a snapshot taken on the window's thread). It
+// must not call Flush() or destroy the scheduler.
 #ifndef SAVE_SCHEDULER_H
 #define SAVE_SCHEDULER_H
 
+#include <SupportDefs.h>
+
+#include <OS.h>
 #include <SupportDefs.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 class SaveScheduler {
 public:
 	typedef std::function<status_t()> SaveFunction;
-	typedef std::chrono::steady_clock Clock;
+	typedef std::chrono::steady_clock::time_point TimePoint;
+
+	// Where the scheduler reads the time and sleeps. Threading: called by
+	// the scheduler with its lock held.
+	class Clock {
+	public:
+		virtual ~Clock() = default;
+		virtual TimePoint Now() = 0;
+		// Sleeps on condition, lock held, until it is notified or, unless
+		// deadline is TimePoint::max(), until this clock reaches deadline
+		// (and may wake early: the scheduler looks again).
+		virtual void Sleep(std::unique_lock<std::mutex>& lock,
+			std::condition_variable& condition, TimePoint deadline) = 0;
+	};
+	// The steady clock; one for every scheduler.
+	static Clock* SteadyClock();
 
 	static constexpr std::chrono::milliseconds kDefaultInterval{1000};
 	static constexpr std::chrono::milliseconds kMaxRetryInterval{60000};
 
-	// Starts the thread, which waits for the first change.
+	// Starts the thread (named threadName), which waits for the first
+	// change. clock: not owned, outlives the scheduler; NULL for the
+	// steady clock.
 	explicit SaveScheduler(SaveFunction save,
-		std::chrono::milliseconds interval = kDefaultInterval);
+		std::chrono::milliseconds interval = kDefaultInterval, Clock* clock = NULL,
+		const char* threadName = "save scheduler");
 	// Flush()es, then stops the thread.
 	~SaveScheduler();
 
@@ -60,24 +82,26 @@ public:
 	bool IsPending() const;
 
 private:
+	static int32 _RunEntry(void* scheduler);
 	void Run();
 	// Runs the save with the lock released; lock is held on entry and exit.
 	status_t SaveLocked(std::unique_lock<std::mutex>& lock);
 
 	SaveFunction fSave;
 	std::chrono::milliseconds fInterval;
+	Clock* fClock;
 
 	mutable std::mutex fLock;
 	std::condition_variable fCondition;  // wakes the thread and Flush()
 	bool fPending;
 	bool fSaving;
 	bool fQuitting;
-	Clock::time_point fDue;              // when the pending save may run
-	Clock::time_point fLastSaveStart;
+	TimePoint fDue;                      // when the pending save may run
+	TimePoint fLastSaveStart;
 	std::chrono::milliseconds fRetryInterval;
 	status_t fLastStatus;
 
-	std::thread fThread;
+	thread_id fThread;
 };
 
 #endif  // SAVE_SCHEDULER_H

@@ -3,6 +3,7 @@
 #include "ShelfSaver.h"
 
 #include <Message.h>
+#include <OS.h>
 #include <Shelf.h>
 #include <Window.h>
 
@@ -13,21 +14,28 @@
 #include <sys/stat.h>
 #include <string.h>
 
+#include <algorithm>
+
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+
 constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
 
-ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window)
+ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window,
+	std::chrono::milliseconds saveDelay)
 	:
 	fShelf(shelf),
 	fStore(path != NULL ? ShelfStore(path) : ShelfStore()),
 	fWindow(window),
 	fRestored(false),
-	fSnapshotRequested(false)
+	fSnapshotRequested(false),
+	fSnapshotInterval(std::min<bigtime_t>(
+		std::chrono::duration_cast<std::chrono::microseconds>(kSnapshotInterval).count(),
+		std::chrono::duration_cast<std::chrono::microseconds>(saveDelay).count() / 10)),
+	fLastSnapshotTime(0)
 {
-	fWriter.reset(new SaveScheduler([this] { return _Write(); }));
-	fPacer.reset(new SaveScheduler([this] {
-		fWindow.SendMessage(kSnapshotMessage);
-		return B_OK;
-	}, kSnapshotInterval));
+	fWriter.reset(new SaveScheduler([this] { return _Write(); }, saveDelay, NULL,
+		"shelf writer"));
 }
 
 ShelfSaver::~ShelfSaver()
@@ -83,17 +91,10 @@ status_t ShelfSaver::Restore()
 		}
 	}
 
-	BShelf::Private shelf(fShelf);
-	fShelf->SetAllowsZombies(contents.allowsZombies);
-	for (ShelfReplicant& replicant : contents.replicants) {
-		status_t added = shelf.RestoreReplicant(&replicant.archive, replicant.position,
-			replicant.uniqueID);
-		if (added != B_OK) {
-			fprintf(stderr, "desktop_host: replicant %d of %s cannot be restored: %s\n",
-				(int)replicant.uniqueID, fStore.Path(), strerror(added));
-		}
-	}
-	shelf.SetNextID(contents.nextID);
+	BShelf::Private(fShelf).Restore(&contents, [this](int32 id, status_t failure) {
+		fprintf(stderr, "desktop_host: replicant %d of %s cannot be restored: %s\n", (int)id,
+			fStore.Path(), strerror(failure));
+	});
 
 	// From here the shelf holds everything the file did and may be saved;
 	// the file is rewritten only when the shelf, once drawn, differs.
@@ -108,7 +109,16 @@ void ShelfSaver::NoteChange()
 	if (!fRestored || fSnapshotRequested)
 		return;
 	fSnapshotRequested = true;
-	fPacer->Changed();
+	// At once after a quiet spell; else one interval after the last one.
+	BMessage snapshot(kSnapshotMessage);
+	bigtime_t wait = fLastSnapshotTime + fSnapshotInterval - system_time();
+	if (wait <= 0) {
+		fWindow.SendMessage(&snapshot);
+		return;
+	}
+	fPacer.reset(new BMessageRunner(fWindow, &snapshot, wait, 1));
+	if (fPacer->InitCheck() != B_OK)
+		fWindow.SendMessage(&snapshot);
 }
 
 std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
@@ -138,6 +148,8 @@ std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
 void ShelfSaver::Snapshot()
 {
 	fSnapshotRequested = false;
+	fLastSnapshotTime = system_time();
+	fPacer.reset();
 	if (!fRestored)
 		return;
 	std::shared_ptr<const std::vector<char>> snapshot = _Archive();

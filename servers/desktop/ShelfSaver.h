@@ -3,16 +3,18 @@
 // What the replicants archive may change with any message the Desktop
 // window handles (an addition, a move, a removal, or a replicant's own
 // state, such as its text). The window tells the saver before it handles
-// each message (NoteChange); a pacer then asks the window for a snapshot
+// each message (NoteChange); the saver then asks the window for a snapshot
 // (kSnapshotMessage) at once after a quiet spell and at most every
-// kSnapshotInterval while messages keep coming, so that a burst of queries
-// does not archive the shelf once per query. The snapshot archives every
+// kSnapshotInterval while messages keep coming (a BMessageRunner posts the
+// one that must wait), so that a burst of queries does not archive the
+// shelf once per query. The snapshot archives every
 // replicant on the window's thread and flattens the save message; when the
 // bytes differ from the last snapshot's, they go to the writer, a
 // SaveScheduler that writes them atomically (ShelfStore) on its own thread
-// within about a second. So a change reaches the disk within about
-// kSnapshotInterval + SaveScheduler::kDefaultInterval, and a kill at any
-// moment leaves the file of some earlier snapshot.
+// ("shelf writer") within the save delay (a second by default; the host's
+// --save-delay). So a change reaches the disk within about
+// kSnapshotInterval + the save delay, and a kill at any moment leaves the
+// file of some earlier snapshot.
 //
 // Restore() reads the file at start-up and adds every saved replicant in
 // order with its ID; archives that cannot be brought back stay as zombies
@@ -28,13 +30,15 @@
 //
 // Threading: Restore, NoteChange, Snapshot and Flush on the window's thread
 // with the window locked; the writer's thread only takes bytes handed to it
-// under the saver's lock. Idle, nothing runs: both schedulers block.
+// under the saver's lock. Idle, nothing runs: the writer and the team's
+// message runner block.
 #ifndef SHELF_SAVER_H
 #define SHELF_SAVER_H
 
 #include "SaveScheduler.h"
 #include "ShelfStore.h"
 
+#include <MessageRunner.h>
 #include <Messenger.h>
 
 #include <chrono>
@@ -50,8 +54,11 @@ public:
 	static constexpr std::chrono::milliseconds kSnapshotInterval{100};
 
 	// shelf: not owned, outlives the saver. path: the save file (NULL: the
-	// default one). window: where the snapshot message goes.
-	ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window);
+	// default one). window: where the snapshot message goes. saveDelay: the
+	// writer's interval (SaveScheduler); snapshots come at most a tenth of
+	// it, and at most kSnapshotInterval, apart.
+	ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window,
+		std::chrono::milliseconds saveDelay = SaveScheduler::kDefaultInterval);
 	// Writes what is unsaved; the window must not handle messages any more.
 	~ShelfSaver();
 
@@ -87,6 +94,10 @@ private:
 	BMessenger fWindow;
 	bool fRestored;
 	bool fSnapshotRequested;
+	bigtime_t fSnapshotInterval;  // microseconds
+	bigtime_t fLastSnapshotTime;  // system_time() of the last snapshot
+	// Posts the snapshot message that has to wait; NULL when none does.
+	std::unique_ptr<BMessageRunner> fPacer;
 	// The bytes of the last snapshot (at first, what the file held), to
 	// skip a write that changes nothing.
 	std::shared_ptr<const std::vector<char>> fLastSnapshot;
@@ -95,7 +106,6 @@ private:
 	std::shared_ptr<const std::vector<char>> fUnwritten;  // under fLock
 
 	std::unique_ptr<SaveScheduler> fWriter;
-	std::unique_ptr<SaveScheduler> fPacer;
 };
 
 #endif  // SHELF_SAVER_H

@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <Path.h>
 #include <UserFile.h>
+#include <AtomicFile.h>
 
 #include <dirent.h>
 #include <errno.h>
@@ -19,10 +20,19 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
+
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+
+using BPrivate::CreateDirectories;
+using BPrivate::DirectoryOf;
+using BPrivate::SyncDirectory;
+using BPrivate::TemporaryPathFor;
+using BPrivate::WriteFully;
 
 namespace {
 
@@ -30,55 +40,10 @@ const char kTemporaryInfix[] = ".tmp-";
 const char kDamagedInfix[] = ".damaged-";
 const char kBackupSuffix[] = ".backup";
 
-std::atomic<uint32> sTemporaryCount(0);
-
-std::string DirectoryOf(const std::string& path)
-{
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	if (slash == 0)
-		return "/";
-	return path.substr(0, slash);
-}
-
 std::string LeafOf(const std::string& path)
 {
 	size_t slash = path.rfind('/');
 	return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-status_t MakeDirectories(const std::string& directory)
-{
-	struct stat info;
-	if (stat(directory.c_str(), &info) == 0)
-		return S_ISDIR(info.st_mode) ? B_OK : (status_t)B_NOT_A_DIRECTORY;
-	if (errno != ENOENT)
-		return status_from_errno(errno);
-	std::string parent = DirectoryOf(directory);
-	if (parent != directory) {
-		status_t status = MakeDirectories(parent);
-		if (status != B_OK)
-			return status;
-	}
-	if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-		return status_from_errno(errno);
-	return B_OK;
-}
-
-status_t WriteWhole(int fd, const char* data, size_t size)
-{
-	while (size > 0) {
-		ssize_t written = write(fd, data, size);
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
-			return status_from_errno(errno);
-		}
-		data += written;
-		size -= (size_t)written;
-	}
-	return B_OK;
 }
 
 // Reads to the end, at most limit bytes; B_BAD_DATA past the limit.
@@ -146,16 +111,6 @@ status_t ReadRegularFile(int fd, std::vector<char>* data)
 	return ReadWhole(fd, (size_t)ShelfStore::kMaxFileSize, data);
 }
 
-status_t SyncDirectory(const std::string& directory)
-{
-	int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0)
-		return status_from_errno(errno);
-	status_t status = fsync(fd) == 0 ? B_OK : status_from_errno(errno);
-	close(fd);
-	return status;
-}
-
 }  // namespace
 
 ShelfStore::ShelfStore()
@@ -206,7 +161,7 @@ status_t ShelfStore::MakeDirectory() const
 {
 	if (fInitStatus != B_OK)
 		return B_NO_INIT;
-	return MakeDirectories(DirectoryOf(fPath.String()));
+	return CreateDirectories(DirectoryOf(fPath.String()));
 }
 
 status_t ShelfStore::GetDefaultPath(BPath* path)
@@ -342,45 +297,25 @@ status_t ShelfStore::SaveFlattened(const char* data, size_t size) const
 	if (data == NULL && size > 0)
 		return B_BAD_VALUE;
 
-	std::string path = fPath.String();
-	std::string directory = DirectoryOf(path);
-	status_t status = MakeDirectories(directory);
+	status_t status = CreateDirectories(DirectoryOf(fPath.String()));
 	if (status != B_OK)
 		return status;
 
-	std::string temporary = TemporaryPath();
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-		0600);
-	if (fd < 0)
-		return status_from_errno(errno);
-	status = WriteWhole(fd, data, size);
-	if (status == B_OK && fsync(fd) != 0)
-		status = status_from_errno(errno);
+	// The file replaced becomes the backup just before the rename.
+	BPrivate::AtomicFile file;
+	status = file.Open(fPath.String());
+	if (status == B_OK)
+		status = file.Write(data, size);
 	struct stat written;
-	if (status == B_OK && fstat(fd, &written) != 0)
+	if (status == B_OK && fstat(file.FD(), &written) != 0)
 		status = status_from_errno(errno);
-	if (close(fd) != 0 && status == B_OK)
-		status = status_from_errno(errno);
-	if (status == B_OK) {
-		KeepBackup();
-		if (rename(temporary.c_str(), path.c_str()) != 0)
-			status = status_from_errno(errno);
-	}
-	if (status != B_OK) {
-		unlink(temporary.c_str());
+	if (status != B_OK)
 		return status;
-	}
-	Know(written, true);
-	// The renames are only durable once the directory is on disk too.
-	return SyncDirectory(directory);
-}
-
-std::string ShelfStore::TemporaryPath() const
-{
-	char suffix[48];
-	snprintf(suffix, sizeof(suffix), "%s%d-%u", kTemporaryInfix, (int)getpid(),
-		(unsigned)sTemporaryCount.fetch_add(1));
-	return std::string(fPath.String()) + suffix;
+	KeepBackup();
+	status = file.Commit();
+	if (file.Replaced())
+		Know(written, true);
+	return status;
 }
 
 void ShelfStore::Know(const struct stat& file, bool good) const
@@ -423,30 +358,22 @@ void ShelfStore::KeepBackup() const
 	if (!good)
 		return;
 
-	std::string temporary = TemporaryPath();
-	if (link(fPath.String(), temporary.c_str()) != 0) {
-		if (!LinkUnsupported(errno))
-			return;
-		int from = OpenToRead(fPath.String());
-		if (from < 0)
-			return;
-		std::vector<char> data;
-		status_t status = ReadRegularFile(from, &data);
-		close(from);
-		int to = status == B_OK ? open(temporary.c_str(),
-			O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
-		if (to < 0)
-			return;
-		status = WriteWhole(to, data.data(), data.size());
-		if (status == B_OK && fsync(to) != 0)
-			status = status_from_errno(errno);
-		if (close(to) != 0 || status != B_OK) {
+	std::string temporary = TemporaryPathFor(fPath.String());
+	if (link(fPath.String(), temporary.c_str()) == 0) {
+		if (rename(temporary.c_str(), fBackupPath.String()) != 0)
 			unlink(temporary.c_str());
-			return;
-		}
+		return;
 	}
-	if (rename(temporary.c_str(), fBackupPath.String()) != 0)
-		unlink(temporary.c_str());
+	if (!LinkUnsupported(errno))
+		return;
+	int from = OpenToRead(fPath.String());
+	if (from < 0)
+		return;
+	std::vector<char> data;
+	status_t status = ReadRegularFile(from, &data);
+	close(from);
+	if (status == B_OK)
+		BPrivate::ReplaceFile(fBackupPath.String(), data.data(), data.size());
 }
 
 void ShelfStore::RemoveStaleTemporaries() const
@@ -492,7 +419,7 @@ status_t ShelfStore::SetAside(const char* data, size_t size, bool move, BString*
 			status = MoveWithoutReplacing(fPath.String(), aside.c_str());
 		} else {
 			int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-			status = fd >= 0 ? WriteWhole(fd, data, size) : status_from_errno(errno);
+			status = fd >= 0 ? WriteFully(fd, data, size) : status_from_errno(errno);
 			if (fd >= 0 && (close(fd) != 0 || status != B_OK)) {
 				unlink(aside.c_str());
 				if (status == B_OK)
@@ -502,7 +429,7 @@ status_t ShelfStore::SetAside(const char* data, size_t size, bool move, BString*
 		if (status == B_FILE_EXISTS)
 			continue;
 		if (status == B_OK) {
-			SyncDirectory(DirectoryOf(fPath.String()));
+			SyncDirectory(DirectoryOf(fPath.String()).c_str());
 			*where = aside.c_str();
 		}
 		return status;

@@ -91,14 +91,14 @@ public:
 	// holds once Load returns: the bytes read, or none when there is no
 	// file, it cannot be read, it is over kMaxFileSize or it was moved aside.
 	// Load never writes the save file or the backup.
-	status_t Load(ShelfContents* contents, ShelfLoadReport* report = NULL,
+	status_t Load(BPrivate::ShelfContents* contents, BPrivate::ShelfLoadReport* report = NULL,
 		std::vector<char>* bytes = NULL) const;
 	// Writes the contents atomically, the file replaced becoming the
 	// backup when it is good. B_NO_INIT; B_DEVICE_FULL,
 	// B_PERMISSION_DENIED, B_READ_ONLY_DEVICE ... from the file system; on
 	// error the previous file is untouched. A backup that cannot be made
 	// does not stop the save.
-	status_t Save(const ShelfContents& contents) const;
+	status_t Save(const BPrivate::ShelfContents& contents) const;
 	// The same for a save message already flattened (size bytes), written
 	// as it is.
 	status_t SaveFlattened(const char* data, size_t size) const;
@@ -113,9 +113,8 @@ public:
 private:
 	void RemoveStaleTemporaries() const;
 	status_t SetAside(const char* data, size_t size, bool move, BString* where) const;
-	void CompleteFromBackup(const BMessage& damaged, ShelfContents* contents,
-		ShelfLoadReport* report) const;
-	std::string TemporaryPath() const;
+	void CompleteFromBackup(const BMessage& damaged, BPrivate::ShelfContents* contents,
+		BPrivate::ShelfLoadReport* report) const;
 	void KeepBackup() const;
 	bool IsGoodFile() const;
 	void Know(const struct stat& file, bool good) const;

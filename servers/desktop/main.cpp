@@ -1,33 +1,39 @@
 // desktop_host: the Desktop of a desknote session.
 
 #include "DesktopApp.h"
+#include "SaveScheduler.h"
 #include "ShelfLock.h"
 #include "ShelfStore.h"
 
 #include <Application.h>
 #include <Roster.h>
 
+#include <errno.h>
 #include <getopt.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
-#include <thread>
+#include <chrono>
+
 
 namespace {
 
 const char* const kUsage =
-	"Usage: desktop_host [--shelf FILE]\n"
+	"Usage: desktop_host [--shelf FILE] [--save-delay MS]\n"
 	"\n"
 	"The Desktop of a desknote session (\"application/x-vnd.Be-TRAK\"): a window\n"
 	"behind all others on every workspace that paints each workspace's\n"
 	"background and carries the Desktop shelf of replicants.\n"
 	"\n"
-	"  --shelf FILE   the shelf's save file (default $XDG_CONFIG_HOME/desknote/\n"
-	"                 Desktop_shelf)\n"
-	"  --help         this text\n"
-	"  --version      the release of this program\n"
+	"  --shelf FILE     the shelf's save file (default $XDG_CONFIG_HOME/desknote/\n"
+	"                   Desktop_shelf)\n"
+	"  --save-delay MS  how long a change may wait before it is written to the\n"
+	"                   save file, 10 to 3600000 milliseconds (default 1000)\n"
+	"  --help           this text\n"
+	"  --version        the release of this program\n"
 	"\n"
 	"Needs a running display_server. Standard output carries the replicants'\n"
 	"trace lines, standard error what the host could not do. SIGTERM, SIGINT or\n"
@@ -36,6 +42,18 @@ const char* const kUsage =
 	"One Desktop runs per user: a host started while another runs (or while\n"
 	"another uses the same save file) says so and exits with status 1, leaving\n"
 	"the save file alone.\n";
+
+// The quit signals' thread: the first one asks the application to quit,
+// which saves the shelf.
+int32 WaitForQuitSignal(void* data)
+{
+	const sigset_t* signals = static_cast<const sigset_t*>(data);
+	int signal;
+	while (sigwait(signals, &signal) != 0) {
+	}
+	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	return 0;
+}
 
 // Says which team has the Desktop when it is known.
 void SayRunning(const char* what, team_id team)
@@ -55,17 +73,33 @@ int main(int argc, char** argv)
 
 	static const struct option kOptions[] = {
 		{"shelf", required_argument, NULL, 's'},
+		{"save-delay", required_argument, NULL, 'd'},
 		{"help", no_argument, NULL, 'h'},
 		{"version", no_argument, NULL, 'V'},
 		{NULL, 0, NULL, 0}
 	};
 	const char* shelfPath = NULL;
+	std::chrono::milliseconds saveDelay = SaveScheduler::kDefaultInterval;
 	int option;
 	while ((option = getopt_long(argc, argv, "h", kOptions, NULL)) != -1) {
 		switch (option) {
 			case 's':
 				shelfPath = optarg;
 				break;
+			case 'd':
+			{
+				char* end;
+				errno = 0;
+				long delay = strtol(optarg, &end, 10);
+				if (errno != 0 || end == optarg || *end != '\0' || delay < 10
+					|| delay > 3600000) {
+					fprintf(stderr, "desktop_host: --save-delay takes 10 to 3600000 "
+						"milliseconds, not \"%s\"\n", optarg);
+					return 2;
+				}
+				saveDelay = std::chrono::milliseconds(delay);
+				break;
+			}
 			case 'h':
 				fputs(kUsage, stdout);
 				return 0;
@@ -84,7 +118,7 @@ int main(int argc, char** argv)
 
 	// The quit signals are taken by one thread that waits for them, and
 	// ask the application to quit, which saves the shelf.
-	sigset_t signals;
+	static sigset_t signals;
 	sigemptyset(&signals);
 	sigaddset(&signals, SIGTERM);
 	sigaddset(&signals, SIGINT);
@@ -116,7 +150,7 @@ int main(int argc, char** argv)
 			store.Path(), strerror(status));
 	}
 
-	DesktopApp* app = new DesktopApp(shelfPath);
+	DesktopApp* app = new DesktopApp(shelfPath, saveDelay);
 	status = app->InitCheck();
 	if (status == B_ALREADY_RUNNING) {
 		SayRunning("the Desktop runs already", be_roster->TeamFor(DesktopApp::kSignature));
@@ -128,11 +162,12 @@ int main(int argc, char** argv)
 		delete app;
 		return 1;
 	}
-	std::thread([signals] {
-		int signal;
-		if (sigwait(&signals, &signal) == 0)
-			be_app_messenger.SendMessage(B_QUIT_REQUESTED);
-	}).detach();
+	thread_id waiter = spawn_thread(WaitForQuitSignal, "quit signals", B_NORMAL_PRIORITY,
+		&signals);
+	if (waiter >= 0)
+		resume_thread(waiter);
+	else
+		pthread_sigmask(SIG_UNBLOCK, &signals, NULL);
 
 	app->Run();
 	delete app;

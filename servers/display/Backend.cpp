@@ -48,6 +48,18 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 
 	const char* display = getenv("DISPLAY");
 	const char* wayland = getenv("WAYLAND_DISPLAY");
+	if (wayland != NULL && wayland[0] != '\0' && WaylandBackend::CompositorHasLayerShell()) {
+		status_t status = InitBackend(new WaylandBackend, options, _backend);
+		const char* mode = options.mode == PRESENT_NOTES ? "notes" : "desktop";
+		if (status == B_OK) {
+			fprintf(stderr, "display_server: the Wayland compositor offers the layer shell: "
+				"wayland backend in %s mode (--backend sdl for the one-window session)\n",
+				mode);
+			return B_OK;
+		}
+		fprintf(stderr, "display_server: the wayland backend did not start (%s)\n",
+			WaylandBackend::LastError().c_str());
+	}
 	bool haveDisplay = (display != NULL && display[0] != '\0')
 		|| (wayland != NULL && wayland[0] != '\0');
 	if (haveDisplay) {

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+class DragImage;
 class PixelBuffer;
 class Region;
-class WorkspaceKeeper;
+class SharedData;
 
 struct BackendOptions {
 	int32 width = 1024;  // pixels; a full-screen backend may choose its own
@@ -25,7 +26,7 @@ struct BackendOptions {
 	bool fullScreen = false;
 	std::string title = "desknote";
 	// For backends that show windows as surfaces of the outer desktop.
-	presentation_mode mode = PRESENT_DESKTOP;
+	presentation_mode mode = PRESENT_NOTES;
 };
 
 class Backend {
@@ -50,9 +51,6 @@ public:
 	virtual void Present(const PixelBuffer& screen, const Region& damage) = 0;
 	// Frames presented so far.
 	virtual int64 FramesPresented() const = 0;
-	// Pixels handed to the outer desktop so far, for a backend that shows
-	// surfaces (what it put of each surface's frames); 0 for the others.
-	virtual int64 PixelsPresented() const { return 0; }
 
 	// The outer desktop's clipboard, which the "system" clipboard mirrors.
 	// Only a backend shown on a desktop (sdl) has one; for the others there
@@ -87,23 +85,66 @@ public:
 	}
 	// Shows the frame begun; damage is what changed since the last one.
 	virtual void EndSurfaceFrame(int32 id, const Region& damage) {}
+	// Surfaces whose content the outer desktop lost since the last call (a
+	// note shown again when its output came back): the server draws them
+	// whole at their next frame.
+	virtual void TakeLostSurfaces(std::vector<int32>* ids) {}
 	// The window became the active one: the outer desktop gives its surface
-	// the keyboard, if it is not there already.
+	// the keyboard, if it is not there already (x11).
 	virtual void ActivateSurface(int32 id) {}
-	// Whether the image of a drag is shown as a surface of its own (role
-	// SURFACE_DRAG_IMAGE) that follows the pointer; the others show it
-	// through the outer desktop's own drag and drop, or not at all.
+	// Whether a drag the server's own pointer carries shows its image as a
+	// surface of its own (role SURFACE_DRAG_IMAGE) that follows the pointer
+	// (x11); the others show it through the outer desktop's drag and drop
+	// (StartDrag), or not at all.
 	virtual bool ShowsDragImage() const { return false; }
 
-	// The outer desktop's workspaces, when it keeps them and the server's
-	// follow them (x11 under an EWMH window manager); NULL otherwise.
-	// Owned by the backend.
-	virtual WorkspaceKeeper* Workspaces() { return NULL; }
+	// Shows the pixels area (inside the buffer) of a client's buffer as the
+	// surface's next content, without copying them: the outer desktop reads
+	// the client's memory itself, until it says it is done (then
+	// ReadsClientBuffer turns false). damage (surface pixels) is what
+	// changed since the content shown before. B_OK; B_WOULD_BLOCK when the
+	// surface cannot take it yet (the backend's EventFD() wakes the server
+	// when it can); B_UNSUPPORTED when it never can (draw the frame with
+	// BeginSurfaceFrame instead).
+	virtual status_t ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+		const Region& damage)
+	{
+		return B_UNSUPPORTED;
+	}
+	// Whether the outer desktop may still read the client's buffer: the
+	// answer to a hand-over that leaves that buffer to the client waits
+	// until it no longer does.
+	virtual bool ReadsClientBuffer(uint64 key) const { return false; }
+	// The client's buffer goes: whatever the backend made of it goes too.
+	virtual void ForgetClientBuffer(uint64 key) {}
 
-	// "headless", "sdl" or "auto". auto takes sdl when DISPLAY or
-	// WAYLAND_DISPLAY is set and SDL comes up on a display, headless
-	// otherwise (saying why on standard error). B_OK and an initialised
-	// backend; B_BAD_VALUE for an unknown name, or the backend's error.
+	// Hands a drag that a window of the server's started, with the pointer
+	// held on its surface, to the outer desktop's own drag and drop, so that
+	// it may go across the outer desktop and onto its desktop: the image
+	// follows the pointer, other programs are offered the message's bytes
+	// (a private type) and text (text/plain, when not empty). A drop on
+	// the bare desktop lands on dropWindow (-1: nowhere), at that point. B_OK
+	// when the outer desktop carries it: its end then comes as
+	// INPUT_DRAG_DROP or INPUT_DRAG_CANCEL; anything else leaves it to the
+	// server's pointer.
+	virtual status_t StartDrag(const DragImage& image, const SharedData& message,
+		const std::string& text, int32 dropWindow)
+	{
+		return B_UNSUPPORTED;
+	}
+
+	// Asks the outer desktop to show its workspace that is the server's
+	// workspace (0 to 31). True when it will: the switch then comes back as
+	// INPUT_WORKSPACE; false when the outer desktop has none to show (the
+	// server switches on its own).
+	virtual bool ShowWorkspace(int32 workspace) { return false; }
+
+	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
+	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),
+	// else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes up on a
+	// display, headless otherwise (saying why on standard error). B_OK and
+	// an initialised backend; B_BAD_VALUE for an unknown name, or the
+	// backend's error.
 	static status_t Create(const std::string& name, const BackendOptions& options,
 		Backend** backend);
 };

@@ -16,6 +16,7 @@ Compositor::Compositor()
 	:
 	fWidth(0),
 	fHeight(0),
+	fDesktopOnly(false),
 	fFrames(0),
 	fPixels(0)
 {
@@ -23,15 +24,16 @@ Compositor::Compositor()
 
 
 status_t
-Compositor::Init(int32 width, int32 height)
+Compositor::Init(int32 width, int32 height, bool desktopOnly)
 {
 	PixelBuffer* screen = NULL;
-	status_t status = PixelBuffer::CreateInMemory(width, height, &screen);
+	status_t status = PixelBuffer::CreateInMemory(width, height, &screen, desktopOnly);
 	if (status != B_OK)
 		return status;
 	fScreen.reset(screen);
 	fWidth = width;
 	fHeight = height;
+	fDesktopOnly = desktopOnly;
 	fDamage.MakeEmpty();
 	InvalidateAll();
 	return B_OK;
@@ -69,9 +71,19 @@ Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
 		content.top + std::min(buffer->Height(), content.Height())};
 	Region copied(covered);
 	copied.IntersectWith(clip);
-	// Opaque pixels of the same format: each row of each box is a plain copy.
 	int count = 0;
 	const pixman_box32_t* boxes = pixman_region32_rectangles(copied.PixmanRegion(), &count);
+	if (fScreen->HasAlpha() && !buffer->HasAlpha()) {
+		// Opaque content on a screen with alpha: pixman sets the alpha.
+		for (int i = 0; i < count; i++) {
+			const pixman_box32_t& box = boxes[i];
+			pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, screen,
+				box.x1 - content.left, box.y1 - content.top, 0, 0, box.x1, box.y1,
+				box.x2 - box.x1, box.y2 - box.y1);
+		}
+		count = 0;
+	}
+	// Pixels of the same format: each row of each box is a plain copy.
 	const uint8* source = (const uint8*)buffer->Bits();
 	uint8* destination = (uint8*)fScreen->Bits();
 	for (int i = 0; i < count; i++) {
@@ -106,7 +118,8 @@ Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 
 	Region shape;
 	for (int32 i = stack.CountWindows(); i-- > 0 && !remaining.IsEmpty();) {
 		ServerWindow* window = stack.WindowAt(i);
-		if (!WindowStack::IsVisibleOn(window, workspace))
+		if (!WindowStack::IsVisibleOn(window, workspace)
+			|| (fDesktopOnly && !window->IsDesktop()))
 			continue;
 		DecoratorLayout layout = window->Layout(decorator);
 		Decorator::Shape(layout, &shape);
@@ -118,7 +131,15 @@ Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 
 		_ComposeContent(window, layout.content, shape);
 		remaining.Exclude(shape);
 	}
-	FillRegion(fScreen->Image(), remaining, remaining, desktopColor);
+	if (fDesktopOnly) {
+		pixman_color_t none = {0, 0, 0, 0};
+		int count = 0;
+		const pixman_box32_t* boxes = pixman_region32_rectangles(remaining.PixmanRegion(),
+			&count);
+		if (count > 0)
+			pixman_image_fill_boxes(PIXMAN_OP_SRC, fScreen->Image(), &none, count, boxes);
+	} else
+		FillRegion(fScreen->Image(), remaining, remaining, desktopColor);
 	if (dragImage != NULL)
 		dragImage->Draw(fScreen->Image(), fDamage);
 

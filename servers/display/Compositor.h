@@ -25,7 +25,12 @@ public:
 	Compositor();
 
 	// B_OK, B_BAD_VALUE for a size outside 1 .. 8192, B_NO_MEMORY.
-	status_t Init(int32 width, int32 height);
+	// desktopOnly: the screen is composed for captures under a native
+	// presentation (the outer desktop shows every other window where it
+	// likes): only desktop windows are drawn, in premultiplied ARGB, and
+	// what none of them covers is transparent.
+	status_t Init(int32 width, int32 height, bool desktopOnly = false);
+	bool DesktopOnly() const { return fDesktopOnly; }
 
 	PixelBuffer* Screen() const { return fScreen.get(); }
 	IntRect Bounds() const { return IntRect{0, 0, fWidth, fHeight}; }
@@ -62,6 +67,7 @@ private:
 	std::unique_ptr<PixelBuffer> fScreen;
 	int32 fWidth;
 	int32 fHeight;
+	bool fDesktopOnly;
 	Region fDamage;
 	int64 fFrames;
 	int64 fPixels;

@@ -64,7 +64,6 @@ Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& 
 	:
 	fSink(sink),
 	fDamageListener(NULL),
-	fWorkspaceKeeper(NULL),
 	fSettings(settings),
 	fSettingsPath(settingsPath),
 	fRouter(*this),
@@ -72,7 +71,9 @@ Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& 
 	fActiveWindow(-1),
 	fCurrentWorkspace(0),
 	fSessionColors(),
-	fHasSessionColor()
+	fHasSessionColor(),
+	fNative(false),
+	fMode(PRESENT_DESKTOP)
 {
 }
 
@@ -81,6 +82,58 @@ status_t
 Desktop::Init(int32 width, int32 height)
 {
 	return fCompositor.Init(width, height);
+}
+
+
+bool
+Desktop::ContentHasAlpha(const ServerWindow* window) const
+{
+	return fNative && fMode == PRESENT_NOTES && window->IsDesktop();
+}
+
+
+rgb_color
+Desktop::ShownDesktopColor(int32 workspace) const
+{
+	rgb_color color = DesktopColor(workspace);
+	if (fNative && fMode == PRESENT_NOTES)
+		color.alpha = 0;
+	return color;
+}
+
+
+// How the window's new buffers are read: with alpha or not; and whether the
+// outer desktop may read them directly, so that their descriptors are kept
+// (a desktop window's pair under a native presentation: a hand-over then
+// waits until the outer desktop let go of the buffer it leaves).
+status_t
+Desktop::_PrepareBuffers(ServerWindow* window, PixelBuffer* buffer, PixelBuffer* second) const
+{
+	bool alpha = ContentHasAlpha(window);
+	bool direct = fNative && window->IsDesktop() && second != NULL;
+	for (PixelBuffer* one : {buffer, second}) {
+		if (one == NULL)
+			continue;
+		if (one->SetAlpha(alpha) != B_OK)
+			return B_NO_MEMORY;
+		if (!direct)
+			one->ForgetClientFD();
+	}
+	return B_OK;
+}
+
+
+status_t
+Desktop::PresentNatively(presentation_mode mode)
+{
+	IntRect bounds = fCompositor.Bounds();
+	status_t status = fCompositor.Init(bounds.Width(), bounds.Height(), true);
+	if (status != B_OK)
+		return status;
+	fNative = true;
+	fMode = mode;
+	fUnpresented.MakeEmpty();
+	return B_OK;
 }
 
 
@@ -136,7 +189,12 @@ Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
 
 	WindowSpec resolved = spec;
 	resolved.workspaces = _ResolveWorkspaces(spec.workspaces, spec.feel);
-	ServerWindow* window = new ServerWindow(fNextWindowID++, client, team, resolved);
+	std::unique_ptr<ServerWindow> made(new ServerWindow(fNextWindowID, client, team,
+		resolved));
+	if (_PrepareBuffers(made.get(), buffer, second) != B_OK)
+		return B_NO_MEMORY;
+	fNextWindowID++;
+	ServerWindow* window = made.release();
 	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
 	fStack.Add(window);
 	_Damage(window);
@@ -156,6 +214,8 @@ Desktop::_RemoveWindow(ServerWindow* window)
 {
 	int32 id = window->ID();
 	_Damage(window);
+	if (fDamageListener != NULL)
+		fDamageListener->WindowBuffersGoing(window);
 	fRouter.WindowRemoved(id);
 	bool wasActive = fActiveWindow == id;
 	if (wasActive)
@@ -205,6 +265,10 @@ Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
 	if (!resize
 		&& (buffer->Width() != content.Width() || buffer->Height() != content.Height()))
 		return B_MISMATCHED_VALUES;
+	if (_PrepareBuffers(window, buffer, second) != B_OK)
+		return B_NO_MEMORY;
+	if (fDamageListener != NULL)
+		fDamageListener->WindowBuffersGoing(window);
 	window->SetBuffers(ownedBuffer.release(), ownedSecond.release());
 	if (resize)
 		ResizeWindowTo(window, window->Buffer()->Width(), window->Buffer()->Height(), Now());

@@ -18,7 +18,6 @@
 #include "Surface.h"
 #include "WindowEvent.h"
 #include "WindowStack.h"
-#include "WorkspaceKeeper.h"
 
 #include <GraphicsDefs.h>
 #include <Rect.h>
@@ -29,6 +28,7 @@
 
 class DisplaySettings;
 class DragImage;
+class DragSession;
 class SharedData;
 
 // Changes for UpdateWindow; only the members whose flag is set apply.
@@ -45,6 +45,15 @@ struct WindowUpdate {
 	uint32 workspaces = 0;
 };
 
+// A replicant on a desktop window, as the desktop host tells it: its shelf
+// ID and where it lies, in the window's content coordinates (a shape of one
+// or more rectangles, and their bounds).
+struct DesktopNote {
+	int32 id = 0;
+	IntRect frame = {0, 0, 0, 0};
+	Region shape;
+};
+
 // Told of every change to the pixels of a window shown on the current
 // workspace, in screen pixels and not clipped to the screen: a backend that
 // shows windows as surfaces of their own draws each one apart.
@@ -52,6 +61,17 @@ class WindowDamageListener {
 public:
 	virtual ~WindowDamageListener() {}
 	virtual void WindowDamaged(const ServerWindow* window, const Region& damage) = 0;
+	// The window's buffers are about to go (new ones come, or the window
+	// goes).
+	virtual void WindowBuffersGoing(const ServerWindow* window) {}
+	// A drag began: true when the outer desktop's own drag and drop carries
+	// it (its drop or end then comes as INPUT_DRAG_DROP or
+	// INPUT_DRAG_CANCEL), false when the server's pointer does.
+	virtual bool CarryDrag(const DragSession& drag) { return false; }
+	// A switch of workspace was asked for: true when the outer desktop
+	// switches its own (its switch then comes as INPUT_WORKSPACE), false
+	// when the server switches.
+	virtual bool ShowWorkspace(int32 workspace) { return false; }
 };
 
 class Desktop {
@@ -62,6 +82,21 @@ public:
 
 	// B_OK, or the compositor's error for a bad size.
 	status_t Init(int32 width, int32 height);
+	// The outer desktop shows the windows, each as a surface of its own, in
+	// that mode (after Init). The composed screen then serves captures only,
+	// and holds the desktop windows alone: the outer desktop places the
+	// other windows where the server does not know, and shows them only
+	// above the desktop. What no desktop window covers is transparent.
+	// B_NO_MEMORY.
+	status_t PresentNatively(presentation_mode mode);
+	bool IsNative() const { return fNative; }
+	// In notes mode the outer desktop shows its own background under the
+	// notes: the desktop windows' content carries premultiplied alpha (the
+	// client hears so when it opens the window), and the desktop colour
+	// that clients are told is transparent, so that the Desktop draws
+	// nothing where it has nothing of its own.
+	bool ContentHasAlpha(const ServerWindow* window) const;
+	rgb_color ShownDesktopColor(int32 workspace) const;
 
 	// Windows. The buffers (may be NULL; second only with buffer: the one
 	// the client draws into first while the screen shows buffer) are owned
@@ -86,6 +121,13 @@ public:
 	status_t InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count,
 		int32 shown = -1);
 
+	// The notes of a desktop window of the client (DS_SET_NOTES), replacing
+	// those told before. B_BAD_VALUE for another client's window or one that
+	// is not a desktop window.
+	status_t SetNotes(int32 client, int32 id, std::vector<DesktopNote>&& notes);
+	// The notes of the window, in the order told; empty for none.
+	const std::vector<DesktopNote>& NotesOf(int32 id) const;
+
 	ServerWindow* FindWindow(int32 id) const { return fStack.Find(id); }
 	const WindowStack& Windows() const { return fStack; }
 	// The active window's id, -1 for none.
@@ -93,28 +135,17 @@ public:
 
 	// Workspaces.
 	int32 CurrentWorkspace() const { return fCurrentWorkspace; }
-	// B_BAD_INDEX outside 0 .. 31. With a keeper, the switch is the outer
-	// desktop's (its status).
+	// B_BAD_INDEX outside 0 .. 31. Under a native presentation whose outer
+	// desktop has workspaces of its own, it asks that one to switch, and the
+	// switch happens when it says it did (FollowWorkspace).
 	status_t ActivateWorkspace(int32 workspace, bigtime_t when);
-	// The outer desktop keeps the workspaces (not owned; NULL: the server
-	// keeps its own).
-	void SetWorkspaceKeeper(WorkspaceKeeper* keeper) { fWorkspaceKeeper = keeper; }
-	// The outer desktop switched to the workspace: the server follows.
-	// B_BAD_INDEX outside 0 .. 31.
+	// The outer desktop switched: the server's workspace follows.
 	status_t FollowWorkspace(int32 workspace, bigtime_t when);
 	rgb_color DesktopColor(int32 workspace) const;
 	// makeDefault saves the colour in the settings; otherwise it holds for
 	// this session only, and later saves keep the workspace's saved colour.
 	// B_OK even if saving failed (which is logged), B_BAD_INDEX.
 	status_t SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault);
-
-	// Notes (DesktopNotes.cpp): where the notes lie on a desktop window of
-	// the client's (content coordinates); replaces what was said before.
-	// B_BAD_VALUE for a window that is not the client's or not a desktop
-	// window, too many notes, or a frame outside DS_MAX_DIMENSION.
-	status_t SetNotes(int32 client, int32 id, const std::vector<NoteRegion>& notes);
-	// The notes of a window; NULL when none were said.
-	const std::vector<NoteRegion>* NotesOf(int32 id) const;
 
 	// The screen.
 	IntRect ScreenBounds() const { return fCompositor.Bounds(); }
@@ -145,6 +176,13 @@ public:
 	Decorator& GetDecorator() { return fDecorator; }
 	const DisplaySettings& Settings() const { return *fSettings; }
 
+	// For the input router: whether the outer desktop carries a drag
+	// (WindowDamageListener::CarryDrag).
+	bool CarryDrag(const DragSession& drag)
+	{
+		return fDamageListener != NULL && fDamageListener->CarryDrag(drag);
+	}
+
 	// For the input router: what a user's click, drag or key asks for.
 	void Raise(ServerWindow* window);
 	void SetActive(ServerWindow* window, bigtime_t when);
@@ -158,14 +196,14 @@ public:
 private:
 	ServerWindow* _ClientWindow(int32 client, int32 id) const;
 	void _Damage(const ServerWindow* window);
+	status_t _PrepareBuffers(ServerWindow* window, PixelBuffer* buffer,
+		PixelBuffer* second) const;
 	void _ActivateFront(bigtime_t when, const ServerWindow* except);
 	void _RemoveWindow(ServerWindow* window);
 	uint32 _ResolveWorkspaces(uint32 workspaces, int32 feel) const;
 
 	EventSink* fSink;
 	WindowDamageListener* fDamageListener;
-	WorkspaceKeeper* fWorkspaceKeeper;
-	std::map<int32, std::vector<NoteRegion>> fNotes;
 	DisplaySettings* fSettings;
 	std::string fSettingsPath;
 	Compositor fCompositor;
@@ -180,6 +218,9 @@ private:
 	bool fHasSessionColor[32];
 	// Composed for a capture, not presented yet.
 	Region fUnpresented;
+	bool fNative;
+	presentation_mode fMode;
+	std::map<int32, std::vector<DesktopNote>> fNotes;  // by window
 };
 
 #endif  // DESKTOP_H

@@ -1,30 +1,25 @@
-// The Desktop's notes: where they lie on the desktop windows.
+// The Desktop's notes: where the replicants on its desktop windows lie.
 #include "Desktop.h"
-
-#include <ServerProtocol.h>
 
 
 status_t
-Desktop::SetNotes(int32 client, int32 id, const std::vector<NoteRegion>& notes)
+Desktop::SetNotes(int32 client, int32 id, std::vector<DesktopNote>&& notes)
 {
 	ServerWindow* window = _ClientWindow(client, id);
-	if (window == NULL || !window->IsDesktop() || notes.size() > DS_MAX_NOTES)
+	if (window == NULL || !window->IsDesktop())
 		return B_BAD_VALUE;
-	for (const NoteRegion& note : notes) {
-		if (note.frame.IsEmpty() || note.frame.Width() > DS_MAX_DIMENSION
-			|| note.frame.Height() > DS_MAX_DIMENSION || note.frame.left < -DS_MAX_DIMENSION
-			|| note.frame.top < -DS_MAX_DIMENSION || note.frame.right > 2 * DS_MAX_DIMENSION
-			|| note.frame.bottom > 2 * DS_MAX_DIMENSION)
-			return B_BAD_VALUE;
-	}
-	fNotes[id] = notes;
+	if (notes.empty())
+		fNotes.erase(id);
+	else
+		fNotes[id] = std::move(notes);
 	return B_OK;
 }
 
 
-const std::vector<NoteRegion>*
+const std::vector<DesktopNote>&
 Desktop::NotesOf(int32 id) const
 {
+	static const std::vector<DesktopNote> kNone;
 	auto found = fNotes.find(id);
-	return found != fNotes.end() ? &found->second : NULL;
+	return found != fNotes.end() ? found->second : kNone;
 }

@@ -16,11 +16,8 @@ Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
-	if (fWorkspaceKeeper == NULL || workspace == fCurrentWorkspace)
-		return FollowWorkspace(workspace, when);
-	status_t status = fWorkspaceKeeper->RequestWorkspace(workspace);
-	if (status != B_OK)
-		return status;
+	if (fDamageListener != NULL && fDamageListener->ShowWorkspace(workspace))
+		return B_OK;
 	return FollowWorkspace(workspace, when);
 }
 
@@ -140,17 +137,20 @@ Desktop::Capture(const BRect& rect, PixelBuffer** _capture, bool withPointer)
 	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace,
 		DesktopColor(fCurrentWorkspace), fActiveWindow, &composed,
 		withPointer ? dragImage : NULL);
-	fUnpresented.Include(composed);
+	// A native presentation never shows the composed screen.
+	if (!fNative)
+		fUnpresented.Include(composed);
 	if (!imageShape.IsEmpty()) {
 		imageShape.IntersectWith(composed);
 		fCompositor.Invalidate(imageShape);
 	}
 
 	PixelBuffer* capture = NULL;
-	status_t status = PixelBuffer::CreateShared(area.Width(), area.Height(), &capture);
+	PixelBuffer* source = fCompositor.Screen();
+	status_t status = PixelBuffer::CreateShared(area.Width(), area.Height(), &capture,
+		source->HasAlpha());
 	if (status != B_OK)
 		return status;
-	PixelBuffer* source = fCompositor.Screen();
 	for (int32 y = 0; y < area.Height(); y++) {
 		memcpy((uint8*)capture->Bits() + (size_t)y * capture->Stride(),
 			(const uint8*)source->Bits() + (size_t)(area.top + y) * source->Stride()

@@ -82,7 +82,6 @@ DisplayServer::Init()
 	fDesktop.GetDecorator().SetTitleRenderer(fTitleRenderer.get());
 	if (fBackend->PresentsSurfaces())
 		fSurfaces.reset(new SurfacePresenter(fDesktop, *fBackend, fBackend->Mode()));
-	fDesktop.SetWorkspaceKeeper(fBackend->Workspaces());
 
 	// Never take the socket from a server that still answers on it.
 	BPrivate::Connection* existing = NULL;
@@ -148,6 +147,7 @@ DisplayServer::Run()
 		}
 		_CloseDeadClients();
 		_ComposeAndPresent();
+		fRequests.AnswerHandOvers();
 		for (auto& entry : fClients)
 			_WatchWrites(entry.second.get());
 	}
@@ -307,17 +307,26 @@ DisplayServer::_ComposeAndPresent()
 
 
 void
+DisplayServer::AddPresentationInfo(BMessage* reply) const
+{
+	if (fSurfaces == NULL)
+		return;
+	reply->AddInt64(DS_SURFACE_FRAMES, fSurfaces->FramesDrawn());
+	reply->AddInt64(DS_SURFACE_PIXELS, fSurfaces->PixelsDrawn());
+	reply->AddInt64(DS_DIRECT_FRAMES, fSurfaces->FramesShownDirectly());
+}
+
+
+void
 DisplayServer::_TakeBackendInput()
 {
 	std::vector<InputEvent> events;
 	fBackend->TakeEvents(&events);
-	for (InputEvent& event : events) {
+	for (const InputEvent& event : events) {
 		if (event.type == INPUT_QUIT) {
 			fQuit = true;
 			continue;
 		}
-		if (fSurfaces != NULL)
-			fSurfaces->TranslateInput(&event);
 		fDesktop.HandleInput(event);
 	}
 }

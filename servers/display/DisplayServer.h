@@ -61,6 +61,12 @@ private:
 
 	// RequestHandler::Context
 	int32 CountClients() const override { return (int32)fClients.size(); }
+	void AddPresentationInfo(BMessage* reply) const override;
+	ClientConnection* FindClient(int32 id) override
+	{
+		auto found = fClients.find(id);
+		return found != fClients.end() ? found->second.get() : NULL;
+	}
 	void ComposeNow() override { _ComposeAndPresent(); }
 
 	std::unique_ptr<Backend> fBackend;

@@ -1,6 +1,7 @@
 #include "DisplaySettings.h"
 
 #include <ServerProtocol.h>
+#include <AtomicFile.h>
 #include <UserFile.h>
 
 #include <errno.h>
@@ -145,25 +146,6 @@ DisplaySettings::Format() const
 }
 
 
-static status_t
-StatusForErrno(int error)
-{
-	switch (error) {
-		case ENOENT:
-			return B_ENTRY_NOT_FOUND;
-		case EACCES:
-		case EPERM:
-			return B_PERMISSION_DENIED;
-		case ENOSPC:
-			return B_DEVICE_FULL;
-		case ENOMEM:
-			return B_NO_MEMORY;
-		default:
-			return B_IO_ERROR;
-	}
-}
-
-
 status_t
 DisplaySettings::Load(const std::string& path)
 {
@@ -182,7 +164,7 @@ DisplaySettings::Load(const std::string& path)
 		if (bytes < 0 && errno == EINTR)
 			continue;
 		if (bytes < 0) {
-			status = StatusForErrno(errno);
+			status = status_from_errno(errno);
 			break;
 		}
 		if (bytes == 0)
@@ -200,70 +182,14 @@ DisplaySettings::Load(const std::string& path)
 }
 
 
-static status_t
-MakeDirectories(const std::string& directory)
-{
-	if (directory.empty())
-		return B_OK;
-	struct stat info;
-	if (stat(directory.c_str(), &info) == 0)
-		return S_ISDIR(info.st_mode) ? B_OK : (status_t)B_NOT_A_DIRECTORY;
-	size_t slash = directory.find_last_of('/');
-	if (slash != std::string::npos && slash > 0) {
-		status_t status = MakeDirectories(directory.substr(0, slash));
-		if (status != B_OK)
-			return status;
-	}
-	if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
-		return StatusForErrno(errno);
-	return B_OK;
-}
-
-
 status_t
 DisplaySettings::Save(const std::string& path) const
 {
-	size_t slash = path.find_last_of('/');
-	std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
-	status_t status = MakeDirectories(directory);
+	status_t status = BPrivate::CreateDirectories(BPrivate::DirectoryOf(path));
 	if (status != B_OK)
 		return status;
-
-	std::string temporary = path + ".XXXXXX";
-	std::vector<char> name(temporary.begin(), temporary.end());
-	name.push_back('\0');
-	int fd = mkstemp(name.data());
-	if (fd < 0)
-		return StatusForErrno(errno);
 	std::string text = Format();
-	const char* data = text.data();
-	size_t left = text.size();
-	while (left > 0) {
-		ssize_t written = write(fd, data, left);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0) {
-			status = StatusForErrno(errno);
-			break;
-		}
-		data += written;
-		left -= written;
-	}
-	if (status == B_OK && fsync(fd) != 0)
-		status = StatusForErrno(errno);
-	close(fd);
-	if (status == B_OK && rename(name.data(), path.c_str()) != 0)
-		status = StatusForErrno(errno);
-	if (status != B_OK) {
-		unlink(name.data());
-		return status;
-	}
-	int directoryFD = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (directoryFD >= 0) {
-		fsync(directoryFD);
-		close(directoryFD);
-	}
-	return B_OK;
+	return BPrivate::ReplaceFile(path.c_str(), text.data(), text.size());
 }
 
 

@@ -37,7 +37,7 @@ public:
 	// user's, writable by others, or in such a folder) is not read:
 	// B_NOT_ALLOWED, the defaults stay, and why is told on standard error.
 	status_t Load(const std::string& path);
-	// Writes the file atomically (a temporary file, fsync, rename), making
+	// Writes the file atomically (AtomicFile.h), making
 	// its directory (0700) when missing.
 	status_t Save(const std::string& path) const;
 

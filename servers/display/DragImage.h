@@ -36,8 +36,14 @@ public:
 	void GetShape(Region* shape) const;
 	// Draws what of it lies in clip onto the screen.
 	void Draw(pixman_image_t* screen, const Region& clip) const;
-	// The screen pixels of its bounds, and the image alone drawn into
-	// target at (0, 0) (a surface of its own that follows the pointer).
+	// Its size, and its pixels (premultiplied a8r8g8b8, rows of Width()
+	// pixels); NULL for an outline.
+	int32 Width() const { return fWidth; }
+	int32 Height() const { return fHeight; }
+	const uint32* Pixels() const { return fPixels; }
+	// The screen pixels of its bounds, and the image alone (or its outline)
+	// drawn into target at (0, 0): a surface of its own that follows the
+	// pointer.
 	IntRect Bounds() const { return _Bounds(); }
 	void DrawAlone(pixman_image_t* target) const;
 

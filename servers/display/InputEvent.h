@@ -26,12 +26,18 @@ enum input_event_type {
 	// The outer desktop asks the window (InputEvent::window) to close, as a
 	// click on its close box does.
 	INPUT_CLOSE_WINDOW,
-	// The outer desktop moved the window (InputEvent::window): its surface's
-	// top-left is now at x, y.
-	INPUT_MOVE_WINDOW,
-	// The outer desktop, which keeps the workspaces, switched to
-	// InputEvent::workspace.
+	// A drag the outer desktop carried (Backend::StartDrag) was dropped on a
+	// surface of the server's, at (x, y) of InputEvent::window; or it ended
+	// anywhere else, dropped on nothing of ours.
+	INPUT_DRAG_DROP,
+	INPUT_DRAG_CANCEL,
+	// The outer desktop shows another workspace: the server's is
+	// InputEvent::workspace from now on.
 	INPUT_WORKSPACE,
+	// The outer desktop moved the window (InputEvent::window): its surface's
+	// top-left is now at x, y (a backend whose outer desktop places its
+	// windows and says where: x11).
+	INPUT_MOVE_WINDOW,
 	// The outer desktop gave the window (InputEvent::window) the keyboard
 	// (Alt+Tab, a task bar): the server makes it the active one.
 	INPUT_ACTIVATE_WINDOW
@@ -55,7 +61,8 @@ struct InputEvent {
 	// whose surface the pointer is on (x, y are still screen pixels), or
 	// kOutsideWindows; kAnyWindow: the topmost window under the point.
 	int32 window = kAnyWindow;
-	int32 workspace = 0;      // INPUT_WORKSPACE
+	// INPUT_WORKSPACE: the workspace (0 to 31).
+	int32 workspace = 0;
 
 	static constexpr int32 kAnyWindow = -1;
 	static constexpr int32 kOutsideWindows = -2;

@@ -8,6 +8,7 @@
 
 #include <AppDefs.h>
 #include <ServerProtocol.h>
+#include <Utf8.h>
 
 #include <math.h>
 #include <string.h>
@@ -45,6 +46,7 @@ InputRouter::InputRouter(Desktop& desktop)
 	fLastClickY(0),
 	fClickCount(0),
 	fNextDragSession(1),
+	fDragCarried(false),
 	fReleasedWindow(-1),
 	fReleaseX(0),
 	fReleaseY(0)
@@ -68,7 +70,8 @@ InputRouter::CaptureWindow() const
 void
 InputRouter::Handle(const InputEvent& event)
 {
-	if (event.type <= INPUT_WHEEL && isfinite(event.x) && isfinite(event.y)) {
+	if ((event.type <= INPUT_WHEEL || event.type == INPUT_DRAG_DROP) && isfinite(event.x)
+		&& isfinite(event.y)) {
 		fSurfaceWindow = event.window;
 		if (event.window == InputEvent::kAnyWindow) {
 			IntRect screen = fDesktop.ScreenBounds();
@@ -111,6 +114,13 @@ InputRouter::Handle(const InputEvent& event)
 			break;
 		case INPUT_QUIT:
 			break;
+		case INPUT_DRAG_DROP:
+		case INPUT_DRAG_CANCEL:
+			_CarriedDragEnded(event);
+			break;
+		case INPUT_WORKSPACE:
+			fDesktop.FollowWorkspace(event.workspace, event.when);
+			break;
 		case INPUT_CLOSE_WINDOW: {
 			if (fDesktop.FindWindow(event.window) == NULL)
 				break;
@@ -123,9 +133,6 @@ InputRouter::Handle(const InputEvent& event)
 		}
 		case INPUT_MOVE_WINDOW:
 			_SurfaceMoved(event);
-			break;
-		case INPUT_WORKSPACE:
-			fDesktop.FollowWorkspace(event.workspace, event.when);
 			break;
 		case INPUT_ACTIVATE_WINDOW: {
 			ServerWindow* window = fDesktop.FindWindow(event.window);
@@ -590,40 +597,6 @@ InputRouter::_Key(const InputEvent& event, bool down)
 }
 
 
-// Length of the UTF-8 character at text, 0 when it is not a valid one.
-static size_t
-CharacterLength(const unsigned char* text, size_t left)
-{
-	unsigned char first = text[0];
-	size_t length;
-	uint32 minimum;
-	if (first < 0x80)
-		return first != 0 ? 1 : 0;
-	else if ((first & 0xe0) == 0xc0) {
-		length = 2;
-		minimum = 0x80;
-	} else if ((first & 0xf0) == 0xe0) {
-		length = 3;
-		minimum = 0x800;
-	} else if ((first & 0xf8) == 0xf0) {
-		length = 4;
-		minimum = 0x10000;
-	} else
-		return 0;
-	if (length > left)
-		return 0;
-	uint32 code = first & (0x7f >> length);
-	for (size_t i = 1; i < length; i++) {
-		if ((text[i] & 0xc0) != 0x80)
-			return 0;
-		code = (code << 6) | (text[i] & 0x3f);
-	}
-	if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-		return 0;
-	return length;
-}
-
-
 void
 InputRouter::_Text(const InputEvent& event)
 {
@@ -631,7 +604,9 @@ InputRouter::_Text(const InputEvent& event)
 	size_t left = event.bytes.size();
 	int32 savedModifiers = fModifiers;
 	while (left > 0) {
-		size_t length = CharacterLength(text, left);
+		// A NUL is no character anyone typed.
+		size_t length = text[0] != 0
+			? BPrivate::Utf8SequenceLength((const char*)text, left) : 0;
 		if (length == 0) {
 			text++;
 			left--;

@@ -119,6 +119,7 @@ private:
 	void _DamageDragImage();
 	void _AddDragSession(WindowEvent* event, const ServerWindow* window);
 	void _ReleaseSource(bigtime_t when);
+	void _CarriedDragEnded(const InputEvent& event);
 
 	Desktop& fDesktop;
 	float fX;
@@ -148,6 +149,8 @@ private:
 
 	std::unique_ptr<DragSession> fDrag;
 	int32 fNextDragSession;
+	// The outer desktop carries the drag: its end comes as its own event.
+	bool fDragCarried;
 	// The window whose press on its content ended last, while no other
 	// press came since (-1 for none), and where the buttons went up.
 	int32 fReleasedWindow;

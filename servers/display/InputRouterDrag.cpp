@@ -35,6 +35,9 @@ InputRouter::StartDrag(ServerWindow* window, SharedData* message, DragImage* ima
 		return B_OK;
 	}
 	fMode = POINTER_DRAG;
+	// The outer desktop's own drag and drop may carry it (across its
+	// windows and its desktop); it then draws the image and ends it.
+	fDragCarried = fDesktop.CarryDrag(*fDrag);
 	fDrag->Image().MoveTo(fX, fY);
 	_DamageDragImage();
 	// The view under the pointer hears of the drag at once, not only at the
@@ -138,8 +141,27 @@ InputRouter::_DropAt(float x, float y, bigtime_t when)
 void
 InputRouter::_EndDrag()
 {
+	fDragCarried = false;
 	if (fDrag == NULL)
 		return;
 	_DamageDragImage();
 	fDrag.reset();
+}
+
+
+// The outer desktop ended a drag it carried: dropped on a window of ours (at
+// the point of the event, on the window its surface shows), or elsewhere.
+// The buttons are up either way.
+void
+InputRouter::_CarriedDragEnded(const InputEvent& event)
+{
+	if (fDrag == NULL || !fDragCarried || fMode != POINTER_DRAG)
+		return;
+	_ReleaseSource(event.when);
+	fButtons = 0;
+	if (event.type == INPUT_DRAG_DROP)
+		_DropAt(fX, fY, event.when);
+	_EndDrag();
+	fMode = POINTER_FREE;
+	_UpdatePointerWindow(event.when);
 }

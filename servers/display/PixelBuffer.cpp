@@ -1,5 +1,7 @@
 #include "PixelBuffer.h"
 
+#include <SharedMemory.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,6 +19,9 @@ ValidSize(int32 width, int32 height)
 }
 
 
+static uint64 sNextKey = 1;
+
+
 PixelBuffer::PixelBuffer()
 	:
 	fWidth(0),
@@ -25,8 +30,12 @@ PixelBuffer::PixelBuffer()
 	fBits(NULL),
 	fMappedSize(0),
 	fSharedFD(-1),
+	fClientFD(-1),
+	fKey(0),
+	fAlpha(false),
 	fImage(NULL)
 {
+	fKey = sNextKey++;
 }
 
 
@@ -40,19 +49,47 @@ PixelBuffer::~PixelBuffer()
 		free(fBits);
 	if (fSharedFD >= 0)
 		close(fSharedFD);
+	ForgetClientFD();
+}
+
+
+void
+PixelBuffer::ForgetClientFD()
+{
+	if (fClientFD >= 0)
+		close(fClientFD);
+	fClientFD = -1;
 }
 
 
 status_t
 PixelBuffer::_MakeImage()
 {
-	fImage = pixman_image_create_bits(PIXMAN_x8r8g8b8, fWidth, fHeight, fBits, fStride);
+	fImage = pixman_image_create_bits(fAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, fWidth,
+		fHeight, fBits, fStride);
 	return fImage != NULL ? B_OK : B_NO_MEMORY;
 }
 
 
 status_t
-PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer)
+PixelBuffer::SetAlpha(bool alpha)
+{
+	if (alpha == fAlpha)
+		return B_OK;
+	pixman_image_t* old = fImage;
+	fAlpha = alpha;
+	if (_MakeImage() != B_OK) {
+		fAlpha = !alpha;
+		fImage = old;
+		return B_NO_MEMORY;
+	}
+	pixman_image_unref(old);
+	return B_OK;
+}
+
+
+status_t
+PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
 {
 	*_buffer = NULL;
 	if (!ValidSize(width, height))
@@ -61,6 +98,7 @@ PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer)
 	buffer->fWidth = width;
 	buffer->fHeight = height;
 	buffer->fStride = width * 4;
+	buffer->fAlpha = alpha;
 	buffer->fBits = (uint32*)calloc((size_t)height, (size_t)buffer->fStride);
 	if (buffer->fBits == NULL || buffer->_MakeImage() != B_OK) {
 		delete buffer;
@@ -101,9 +139,10 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 	}
 
 	void* bits = mmap(NULL, size, PROT_READ, MAP_SHARED, fd, 0);
-	close(fd);
-	if (bits == MAP_FAILED)
+	if (bits == MAP_FAILED) {
+		close(fd);
 		return B_NO_MEMORY;
+	}
 
 	PixelBuffer* buffer = new PixelBuffer;
 	buffer->fWidth = width;
@@ -111,6 +150,7 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 	buffer->fStride = stride;
 	buffer->fBits = (uint32*)bits;
 	buffer->fMappedSize = size;
+	buffer->fClientFD = fd;
 	if (buffer->_MakeImage() != B_OK) {
 		delete buffer;
 		return B_NO_MEMORY;
@@ -121,21 +161,17 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 
 
 status_t
-PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer)
+PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
 {
 	*_buffer = NULL;
 	if (!ValidSize(width, height))
 		return B_BAD_VALUE;
 	int32 stride = width * 4;
 	size_t size = (size_t)stride * height;
-	int fd = memfd_create("desknote-capture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (fd < 0)
+	int fd = -1;
+	if (BPrivate::CreateSharedMemory("desknote-capture", size, F_SEAL_SHRINK | F_SEAL_GROW,
+			&fd) != B_OK)
 		return B_NO_MEMORY;
-	if (ftruncate(fd, (off_t)size) != 0
-		|| fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
-		close(fd);
-		return B_NO_MEMORY;
-	}
 	void* bits = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (bits == MAP_FAILED) {
 		close(fd);
@@ -148,6 +184,7 @@ PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer)
 	buffer->fBits = (uint32*)bits;
 	buffer->fMappedSize = size;
 	buffer->fSharedFD = fd;
+	buffer->fAlpha = alpha;
 	if (buffer->_MakeImage() != B_OK) {
 		delete buffer;
 		return B_NO_MEMORY;

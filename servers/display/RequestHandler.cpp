@@ -24,7 +24,8 @@ RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& cont
 	fDesktop(desktop),
 	fBackend(backend),
 	fContext(context),
-	fClipboards(backend)
+	fClipboards(backend),
+	fReplyWaits(false)
 {
 }
 
@@ -175,7 +176,7 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 			else if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 				status = B_BAD_INDEX;
 			else
-				reply.AddColor(DS_COLOR, fDesktop.DesktopColor(workspace));
+				reply.AddColor(DS_COLOR, fDesktop.ShownDesktopColor(workspace));
 			break;
 		}
 		case DS_SET_DESKTOP_COLOR: {
@@ -192,9 +193,6 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 		}
 		case DS_CAPTURE:
 			status = _Capture(request, &reply, &replyFD);
-			break;
-		case DS_SET_NOTES:
-			status = _SetNotes(client, window, request);
 			break;
 		case DS_LIST_WINDOWS:
 			_ListWindows(&reply);
@@ -217,11 +215,18 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 		case DS_SET_CLIPBOARD:
 			status = _SetClipboard(request, fds, &reply);
 			break;
+		case DS_SET_NOTES:
+			status = _SetNotes(client, request);
+			break;
 		default:
 			status = B_BAD_VALUE;
 			break;
 	}
 
+	if (fReplyWaits) {
+		fReplyWaits = false;
+		return;
+	}
 	int32 serial;
 	if (request.FindInt32(DS_SERIAL, &serial) != B_OK) {
 		if (status != B_OK) {
@@ -302,6 +307,8 @@ RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	client->WindowAdded();
 	reply->AddInt32(DS_WINDOW, id);
 	reply->AddInt32(DS_WORKSPACES, (int32)resolved);
+	if (fDesktop.ContentHasAlpha(fDesktop.FindWindow(id)))
+		reply->AddBool(DS_PREMULTIPLIED, true);
 	return B_OK;
 }
 
@@ -386,8 +393,40 @@ RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 		// Only the buffer changes hands: nothing to recompose.
 		rects.push_back(IntRect{0, 0, 0, 0});
 	}
-	return fDesktop.InvalidateContent(client->ID(), window, rects.data(),
+	// The buffer the hand-over leaves to the client: its answer waits while
+	// the outer desktop still reads it.
+	ServerWindow* target = fDesktop.FindWindow(window);
+	PixelBuffer* left = target != NULL && shown >= 0 && shown != target->ShownBuffer()
+		&& target->Client() == client->ID() ? target->Buffer() : NULL;
+	status_t status = fDesktop.InvalidateContent(client->ID(), window, rects.data(),
 		(int32)rects.size(), shown);
+	int32 serial;
+	if (status == B_OK && left != NULL && fBackend.ReadsClientBuffer(left->Key())
+		&& request.FindInt32(DS_SERIAL, &serial) == B_OK) {
+		fHandOvers.push_back(HandOver{client->ID(), serial, left->Key()});
+		fReplyWaits = true;
+	}
+	return status;
+}
+
+
+void
+RequestHandler::AnswerHandOvers()
+{
+	for (auto it = fHandOvers.begin(); it != fHandOvers.end();) {
+		ClientConnection* client = fContext.FindClient(it->client);
+		if (client != NULL && fBackend.ReadsClientBuffer(it->buffer)) {
+			++it;
+			continue;
+		}
+		if (client != NULL && !client->IsDead()) {
+			BMessage reply(DS_REPLY);
+			reply.AddInt32(DS_SERIAL, it->serial);
+			reply.AddInt32(DS_STATUS, B_OK);
+			client->Queue(reply);
+		}
+		it = fHandOvers.erase(it);
+	}
 }
 
 
@@ -408,6 +447,8 @@ RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
 	reply->AddInt32(DS_BUFFER_WIDTH, capture->Width());
 	reply->AddInt32(DS_BUFFER_HEIGHT, capture->Height());
 	reply->AddInt32(DS_STRIDE, capture->Stride());
+	if (capture->HasAlpha())
+		reply->AddBool(DS_PREMULTIPLIED, true);
 	*fd = dup(capture->SharedFD());
 	delete capture;
 	return *fd >= 0 ? B_OK : (status_t)B_NO_MORE_FDS;
@@ -530,5 +571,5 @@ RequestHandler::_GetInfo(BMessage* reply)
 	reply->AddInt32(DS_WINDOWS, fDesktop.Windows().CountWindows());
 	reply->AddString(DS_BACKEND, fBackend.Name());
 	reply->AddInt32(DS_DRAG_SESSION, fDesktop.Router().DragSessionID());
-	reply->AddInt64(DS_PRESENTED_PIXELS, fBackend.PixelsPresented());
+	fContext.AddPresentationInfo(reply);
 }

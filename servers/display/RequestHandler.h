@@ -27,6 +27,10 @@ public:
 		virtual int32 CountClients() const = 0;
 		// Composes and presents what changed, now.
 		virtual void ComposeNow() = 0;
+		// The client of that id, NULL when it is gone.
+		virtual ClientConnection* FindClient(int32 id) = 0;
+		// Adds what a native presentation drew to an info reply.
+		virtual void AddPresentationInfo(BMessage* reply) const {}
 	};
 
 	// None is owned; all outlive the handler.
@@ -36,6 +40,12 @@ public:
 	// Takes the descriptors it uses out of fds (setting them to -1); the
 	// caller closes the rest.
 	void Handle(ClientConnection* client, BMessage& request, std::vector<int>& fds);
+
+	// Answers the hand-overs (DS_INVALIDATE naming a buffer) whose answer
+	// waited for the outer desktop to stop reading the buffer they leave to
+	// the client (Backend::ReadsClientBuffer), once it has. The server calls
+	// it after every round.
+	void AnswerHandOvers();
 
 	static constexpr int32 kMaxWindowsPerClient = 512;
 
@@ -47,8 +57,6 @@ private:
 	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
 	status_t _Invalidate(ClientConnection* client, const BMessage& request);
 	status_t _Capture(const BMessage& request, BMessage* reply, int* fd);
-	// DS_SET_NOTES (RequestHandlerNotes.cpp).
-	status_t _SetNotes(ClientConnection* client, int32 window, const BMessage& request);
 	void _ListWindows(BMessage* reply);
 	status_t _InjectInput(const BMessage& request);
 	void _GetInfo(BMessage* reply);
@@ -59,10 +67,21 @@ private:
 	status_t _GetClipboard(const BMessage& request, BMessage* reply, int* fd);
 	status_t _SetClipboard(const BMessage& request, std::vector<int>& fds, BMessage* reply);
 
+	// The desktop host's notes (RequestHandlerNotes.cpp).
+	status_t _SetNotes(ClientConnection* client, const BMessage& request);
+
+	struct HandOver {
+		int32 client;
+		int32 serial;
+		uint64 buffer;  // PixelBuffer::Key() of the buffer left to the client
+	};
+
 	Desktop& fDesktop;
 	Backend& fBackend;
 	Context& fContext;
 	ClipboardStore fClipboards;
+	std::vector<HandOver> fHandOvers;
+	bool fReplyWaits;  // the request handled now is answered later
 };
 
 #endif  // REQUEST_HANDLER_H

@@ -69,6 +69,11 @@ public:
 	// The buffer the screen shows, the only one composing and capturing
 	// read; NULL until the client attaches one.
 	PixelBuffer* Buffer() const { return fBuffers[fShown].get(); }
+	// Buffer 0 or 1; NULL when there is none.
+	PixelBuffer* BufferAt(int32 index) const
+	{
+		return index >= 0 && index < 2 ? fBuffers[index].get() : NULL;
+	}
 	// Takes ownership of both; the screen shows the first. second may be
 	// NULL (a client with one buffer); both NULL: none.
 	void SetBuffers(PixelBuffer* first, PixelBuffer* second = NULL);

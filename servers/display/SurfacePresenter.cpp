@@ -2,6 +2,9 @@
 
 #include "Compositor.h"
 #include "DragImage.h"
+#include "DragSession.h"
+
+#include <Message.h>
 
 #include <ServerProtocol.h>
 
@@ -25,14 +28,13 @@ SameRegion(const Region& one, const Region& other)
 bool
 SurfaceSpec::operator==(const SurfaceSpec& other) const
 {
-	if (!SameRegion(shape, other.shape))
-		return false;
 	if (role != other.role || !(frame == other.frame) || opaque != other.opaque
-		|| title != other.title || parent != other.parent || window != other.window
-		|| desktopColor != other.desktopColor
-		|| !(resizeArea == other.resizeArea))
+		|| title != other.title || parent != other.parent
+		|| !(resizeArea == other.resizeArea) || window != other.window
+		|| desktopColor != other.desktopColor)
 		return false;
-	return SameRegion(moveArea, other.moveArea);
+	return SameRegion(moveArea, other.moveArea) && SameRegion(input, other.input)
+		&& SameRegion(shape, other.shape);
 }
 
 
@@ -62,9 +64,15 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fNextNoteSurface(kFirstNoteSurface),
 	fDragSession(0),
 	fFramesDrawn(0),
-	fPixelsDrawn(0)
+	fPixelsDrawn(0),
+	fDirectFrames(0)
 {
 	fDesktop.SetDamageListener(this);
+	status_t status = fDesktop.PresentNatively(mode);
+	if (status != B_OK) {
+		fprintf(stderr, "display_server: no screen for captures: %s\n",
+			strerror(status));
+	}
 }
 
 
@@ -89,6 +97,7 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 	*spec = SurfaceSpec();
 	spec->frame = frame;
 	spec->title = window->Title();
+	spec->window = window->ID();
 	if (window->IsDesktop()) {
 		if (fMode == PRESENT_NOTES)
 			return false;
@@ -130,132 +139,279 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 }
 
 
+int32
+SurfacePresenter::NoteSurface(int32 window, int32 note) const
+{
+	auto found = fNoteSurfaces.find(std::make_pair(window, note));
+	return found != fNoteSurfaces.end() ? found->second : -1;
+}
+
+
 void
 SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage)
 {
-	auto add = [&](Shown& shown) {
+	// The window's own surface, or the notes cut from it.
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		if (shown.spec.window != window->ID())
+			continue;
 		Region local(damage);
 		const IntRect& frame = shown.spec.frame;
 		local.OffsetBy(-frame.left, -frame.top);
 		local.IntersectWith(IntRect{0, 0, frame.Width(), frame.Height()});
 		shown.pending.Include(local);
-	};
-	auto found = fSurfaces.find(window->ID());
-	if (found != fSurfaces.end())
-		add(found->second);
-	if (fMode != PRESENT_NOTES || !window->IsDesktop())
-		return;
-	for (auto& entry : fSurfaces) {
-		if (entry.second.spec.window == window->ID())
-			add(entry.second);
 	}
-}
-
-
-void
-SurfacePresenter::TranslateInput(InputEvent* event) const
-{
-	auto found = fSurfaces.find(event->window);
-	if (found != fSurfaces.end() && found->second.spec.window >= 0)
-		event->window = found->second.spec.window;
 }
 
 
 void
 SurfacePresenter::Present()
 {
-	// The server's own screen stays composed for captures.
-	if (fDesktop.NeedsCompose())
-		fDesktop.Compose(NULL);
+	// The server's own screen is composed only when a capture asks for it.
 	_Follow();
-	for (auto& entry : fSurfaces) {
-		if (entry.second.pending.IsEmpty())
+	std::vector<int32> lost;
+	fBackend.TakeLostSurfaces(&lost);
+	for (int32 id : lost) {
+		auto found = fSurfaces.find(id);
+		if (found == fSurfaces.end())
 			continue;
-		int32 owner = entry.second.spec.window >= 0 ? entry.second.spec.window : entry.first;
-		ServerWindow* window = fDesktop.FindWindow(owner);
-		if (window != NULL || entry.second.spec.role == SURFACE_DRAG_IMAGE)
-			_Draw(entry.first, window, entry.second);
+		Shown& shown = found->second;
+		shown.attached = 0;
+		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
+			shown.spec.frame.Height()});
+	}
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		if (shown.spec.role == SURFACE_DRAG_IMAGE) {
+			if (!shown.pending.IsEmpty())
+				_Draw(NULL, entry.first, shown);
+			continue;
+		}
+		ServerWindow* window = fDesktop.FindWindow(shown.spec.window);
+		if (window == NULL)
+			continue;
+		// A surface that shows a client's buffer shows the one handed over
+		// last, even when no pixel changed: the answer to the hand-over
+		// waits for the outer desktop to let go of the other.
+		bool handedOver = shown.attached != 0 && window->Buffer() != NULL
+			&& window->Buffer()->Key() != shown.attached;
+		if (!shown.pending.IsEmpty() || handedOver)
+			_Draw(window, entry.first, shown);
 	}
 }
 
 
 void
-SurfacePresenter::_Show(int32 id, const SurfaceSpec& spec, bool active)
+SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
+{
+	for (int32 i = 0; i < 2; i++) {
+		PixelBuffer* buffer = window->BufferAt(i);
+		if (buffer != NULL && buffer->ClientFD() >= 0)
+			fBackend.ForgetClientBuffer(buffer->Key());
+	}
+	for (auto& entry : fSurfaces) {
+		Shown& shown = entry.second;
+		if (shown.spec.window != window->ID())
+			continue;
+		// The new buffers hold what the old ones did; the surface shows the
+		// new one at its next frame.
+		shown.attached = 0;
+		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
+			shown.spec.frame.Height()});
+	}
+}
+
+
+// What other programs get as text of a dragged message: its text/plain
+// data, else the text a replicant's archive keeps (a note's).
+static std::string
+TextOf(const SharedData& message)
+{
+	BMessage unflattened;
+	if (unflattened.Unflatten((const char*)message.Bytes(), message.Size()) != B_OK)
+		return "";
+	const void* data = NULL;
+	ssize_t size = 0;
+	if (unflattened.FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK && size > 0)
+		return std::string((const char*)data, (size_t)size);
+	const char* text = NULL;
+	if (unflattened.FindString("text", &text) == B_OK)
+		return text;
+	return "";
+}
+
+
+bool
+SurfacePresenter::CarryDrag(const DragSession& drag)
+{
+	// Dropped on the bare desktop, it lands on the Desktop window (notes
+	// mode); in desktop mode the background surface takes it itself.
+	int32 dropWindow = -1;
+	const WindowStack& windows = fDesktop.Windows();
+	for (int32 i = 0; i < windows.CountWindows() && fMode == PRESENT_NOTES; i++) {
+		ServerWindow* window = windows.WindowAt(i);
+		if (window->IsDesktop()
+			&& WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace())) {
+			dropWindow = window->ID();
+			break;
+		}
+	}
+	return fBackend.StartDrag(drag.Image(), drag.Message(), TextOf(drag.Message()),
+		dropWindow) == B_OK;
+}
+
+
+// Whether the surface can show the window's buffer itself: a desktop
+// window's pair of buffers, whose descriptors the Desktop kept, as the
+// background (the surface is the content) or as a note lying inside it.
+bool
+SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& shown,
+	IntRect* area) const
+{
+	PixelBuffer* buffer = window->Buffer();
+	if (!shown.direct || buffer == NULL || buffer->ClientFD() < 0)
+		return false;
+	int32 width = shown.spec.frame.Width();
+	int32 height = shown.spec.frame.Height();
+	if (shown.note)
+		*area = IntRect{shown.sourceX, shown.sourceY, shown.sourceX + width,
+			shown.sourceY + height};
+	else if (shown.spec.role == SURFACE_BACKGROUND
+		&& window->Content() == shown.spec.frame)
+		*area = IntRect{0, 0, width, height};
+	else
+		return false;
+	return area->left >= 0 && area->top >= 0 && area->right <= buffer->Width()
+		&& area->bottom <= buffer->Height();
+}
+
+
+// True when the surface shows (or will show, once the backend can take it)
+// the client's buffer directly; false to draw its frame instead.
+bool
+SurfacePresenter::_ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown)
+{
+	IntRect area;
+	if (!_CanShowDirectly(window, shown, &area)) {
+		shown.attached = 0;
+		return false;
+	}
+	PixelBuffer* buffer = window->Buffer();
+	ClientBuffer client;
+	client.fd = buffer->ClientFD();
+	client.width = buffer->Width();
+	client.height = buffer->Height();
+	client.stride = buffer->Stride();
+	client.alpha = buffer->HasAlpha();
+	client.key = buffer->Key();
+	// The first buffer shown this way replaces whatever was drawn.
+	Region damage(shown.pending);
+	if (shown.attached == 0)
+		damage = Region(IntRect{0, 0, area.Width(), area.Height()});
+	status_t status = fBackend.ShowClientPixels(surface, client, area, damage);
+	if (status == B_UNSUPPORTED) {
+		shown.direct = false;
+		shown.attached = 0;
+		return false;
+	}
+	if (status == B_OK) {
+		shown.attached = buffer->Key();
+		shown.pending.MakeEmpty();
+		fDirectFrames++;
+	}
+	return true;
+}
+
+
+void
+SurfacePresenter::_Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
+	int32 sourceX, int32 sourceY, std::set<int32>& shown)
 {
 	IntRect whole{0, 0, spec.frame.Width(), spec.frame.Height()};
-	auto found = fSurfaces.find(id);
+	auto found = fSurfaces.find(surface);
 	if (found == fSurfaces.end()) {
-		status_t status = fBackend.MapSurface(id, spec);
+		status_t status = fBackend.MapSurface(surface, spec);
 		if (status != B_OK) {
-			fprintf(stderr, "display_server: cannot show window %d (\"%s\"): %s\n",
-				(int)(spec.window >= 0 ? spec.window : id), spec.title.c_str(),
+			fprintf(stderr, "display_server: cannot show %s %d (\"%s\"): %s\n",
+				note ? "the note of window" : "window", (int)spec.window, spec.title.c_str(),
 				strerror(status));
 			return;
 		}
-		Shown& added = fSurfaces[id];
+		Shown& added = fSurfaces[surface];
 		added.spec = spec;
 		added.pending = Region(whole);
 		added.active = active;
+		added.note = note;
+		added.sourceX = sourceX;
+		added.sourceY = sourceY;
+		shown.insert(surface);
 		return;
 	}
-	Shown& surface = found->second;
-	if (surface.spec != spec) {
-		bool resized = spec.frame.Width() != surface.spec.frame.Width()
-			|| spec.frame.Height() != surface.spec.frame.Height();
-		bool moved = spec.frame.left != surface.spec.frame.left
-			|| spec.frame.top != surface.spec.frame.top;
-		fBackend.ConfigureSurface(id, spec);
-		// A note shows another part of its window when it moves.
-		if (resized || spec.title != surface.spec.title || spec.role != surface.spec.role
-			|| (moved && spec.window >= 0))
-			surface.pending = Region(whole);
-		surface.spec = spec;
+	shown.insert(surface);
+	Shown& existing = found->second;
+	if (existing.spec != spec) {
+		bool resized = spec.frame.Width() != existing.spec.frame.Width()
+			|| spec.frame.Height() != existing.spec.frame.Height();
+		fBackend.ConfigureSurface(surface, spec);
+		if (resized || spec.title != existing.spec.title || spec.role != existing.spec.role)
+			existing.pending = Region(whole);
+		existing.spec = spec;
 	}
-	if (surface.active != active) {
+	if (existing.sourceX != sourceX || existing.sourceY != sourceY) {
+		// A note that moved shows other pixels of the Desktop.
+		existing.sourceX = sourceX;
+		existing.sourceY = sourceY;
+		existing.pending = Region(whole);
+	}
+	if (existing.active != active) {
 		// The tab shows whether the window is active, and the keyboard goes
 		// where it is.
-		surface.active = active;
-		surface.pending = Region(whole);
+		existing.active = active;
+		existing.pending = Region(whole);
 		if (active)
-			fBackend.ActivateSurface(id);
+			fBackend.ActivateSurface(surface);
 	}
 }
 
 
 void
-SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>* shown)
+SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& shown)
 {
-	if (!WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
-		return;
-	const std::vector<NoteRegion>* notes = fDesktop.NotesOf(window->ID());
-	if (notes == NULL)
-		return;
 	const IntRect& content = window->Content();
-	for (const NoteRegion& note : *notes) {
-		std::pair<int32, int32> key(window->ID(), note.id);
-		auto found = fNoteSurfaces.find(key);
-		int32 id;
-		if (found != fNoteSurfaces.end())
-			id = found->second;
-		else {
-			id = fNextNoteSurface--;
-			fNoteSurfaces[key] = id;
-		}
+	for (const DesktopNote& note : fDesktop.NotesOf(window->ID())) {
+		if (note.frame.IsEmpty())
+			continue;
 		SurfaceSpec spec;
 		spec.role = SURFACE_NOTE;
 		spec.frame = note.frame.OffsetBy(content.left, content.top);
-		spec.title = "Desktop note";
+		spec.opaque = false;
+		spec.title = window->Title();
 		spec.window = window->ID();
 		rgb_color color = fDesktop.DesktopColor(fDesktop.CurrentWorkspace());
-		spec.desktopColor = ((uint32)color.red << 16) | ((uint32)color.green << 8) | color.blue;
-		shown->insert(id);
-		_Show(id, spec, false);
+		spec.desktopColor = ((uint32)color.red << 16) | ((uint32)color.green << 8)
+			| color.blue;
+		Region local(note.shape);
+		local.OffsetBy(-note.frame.left, -note.frame.top);
+		if (local.Area() != (int64)note.frame.Width() * note.frame.Height())
+			spec.input = local;
+		auto key = std::make_pair(window->ID(), note.id);
+		auto found = fNoteSurfaces.find(key);
+		int32 surface;
+		if (found != fNoteSurfaces.end())
+			surface = found->second;
+		else {
+			surface = fNextNoteSurface++;
+			if (fNextNoteSurface < kFirstNoteSurface)
+				fNextNoteSurface = kFirstNoteSurface;
+			fNoteSurfaces[key] = surface;
+		}
+		_Show(surface, spec, false, true, note.frame.left, note.frame.top, shown);
 	}
 }
 
 
 void
-SurfacePresenter::_FollowDragImage(std::set<int32>* shown)
+SurfacePresenter::_FollowDragImage(std::set<int32>& shown)
 {
 	const DragImage* image = fDesktop.Router().ShownDragImage();
 	if (image == NULL || !fBackend.ShowsDragImage())
@@ -266,16 +422,14 @@ SurfacePresenter::_FollowDragImage(std::set<int32>* shown)
 	spec.opaque = false;
 	spec.title = "drag";
 	bool mapped = fSurfaces.count(kDragImageSurface) != 0;
-	_Show(kDragImageSurface, spec, false);
-	shown->insert(kDragImageSurface);
+	_Show(kDragImageSurface, spec, false, false, 0, 0, shown);
 	// A new session may bring another image of the same size.
 	int32 session = fDesktop.Router().DragSessionID();
-	if (!mapped || fDragSession != session) {
+	auto found = fSurfaces.find(kDragImageSurface);
+	if (found != fSurfaces.end() && (!mapped || fDragSession != session)) {
 		fDragSession = session;
-		auto found = fSurfaces.find(kDragImageSurface);
-		if (found != fSurfaces.end())
-			found->second.pending = Region(IntRect{0, 0, spec.frame.Width(),
-				spec.frame.Height()});
+		found->second.pending = Region(IntRect{0, 0, spec.frame.Width(),
+			spec.frame.Height()});
 	}
 }
 
@@ -288,16 +442,17 @@ SurfacePresenter::_Follow()
 	for (int32 i = 0; i < windows.CountWindows(); i++) {
 		ServerWindow* window = windows.WindowAt(i);
 		if (fMode == PRESENT_NOTES && window->IsDesktop()) {
-			_FollowNotes(window, &shown);
+			if (WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
+				_FollowNotes(window, shown);
 			continue;
 		}
 		SurfaceSpec spec;
 		if (!SpecFor(window, &spec))
 			continue;
-		shown.insert(window->ID());
-		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow());
+		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow(), false, 0, 0,
+			shown);
 	}
-	_FollowDragImage(&shown);
+	_FollowDragImage(shown);
 	for (auto it = fSurfaces.begin(); it != fSurfaces.end();) {
 		if (shown.count(it->first) != 0) {
 			++it;
@@ -316,17 +471,29 @@ SurfacePresenter::_Follow()
 
 
 void
-SurfacePresenter::_Draw(int32 id, const ServerWindow* window, Shown& shown)
+SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 {
+	if (window != NULL && _ShowDirectly(window, surface, shown))
+		return;
 	SurfaceTarget target;
 	Region stale;
-	if (!fBackend.BeginSurfaceFrame(id, &target, &stale))
+	if (!fBackend.BeginSurfaceFrame(surface, &target, &stale))
 		return;
 	Region area(shown.pending);
 	area.Include(stale);
 	area.IntersectWith(IntRect{0, 0, target.width, target.height});
-	_DrawInto(window, shown, target, area);
-	fBackend.EndSurfaceFrame(id, shown.pending);
+	if (shown.spec.role == SURFACE_DRAG_IMAGE) {
+		pixman_color_t none = {0, 0, 0, 0};
+		pixman_box32_t box = {0, 0, target.width, target.height};
+		pixman_image_fill_boxes(PIXMAN_OP_SRC, target.image, &none, 1, &box);
+		const DragImage* image = fDesktop.Router().ShownDragImage();
+		if (image != NULL)
+			image->DrawAlone(target.image);
+	} else if (shown.note)
+		_DrawNoteInto(window, shown, target, area);
+	else
+		_DrawInto(window, shown, target, area);
+	fBackend.EndSurfaceFrame(surface, shown.pending);
 	fFramesDrawn++;
 	fPixelsDrawn += area.Area();
 	shown.pending.MakeEmpty();
@@ -334,51 +501,9 @@ SurfacePresenter::_Draw(int32 id, const ServerWindow* window, Shown& shown)
 
 
 void
-SurfacePresenter::_DrawNote(const ServerWindow* window, const Shown& shown,
-	const SurfaceTarget& target, const Region& area) const
-{
-	// The window's content at the note's place.
-	const IntRect& frame = shown.spec.frame;
-	const IntRect& content = window->Content();
-	int32 dx = frame.left - content.left;
-	int32 dy = frame.top - content.top;
-	PixelBuffer* buffer = window->Buffer();
-	IntRect covered{0, 0, 0, 0};
-	if (buffer != NULL) {
-		covered = IntRect{-dx, -dy, -dx + std::min(buffer->Width(), content.Width()),
-			-dy + std::min(buffer->Height(), content.Height())};
-	}
-	Region copied(covered);
-	copied.IntersectWith(area);
-	for (int32 i = 0; i < copied.CountRects(); i++) {
-		IntRect rect = copied.RectAt(i);
-		pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, target.image,
-			rect.left + dx, rect.top + dy, 0, 0, rect.left, rect.top, rect.Width(),
-			rect.Height());
-	}
-	Region uncovered(area);
-	uncovered.Exclude(covered);
-	if (!uncovered.IsEmpty())
-		FillRegion(target.image, uncovered, uncovered, Compositor::kUncoveredContentColor);
-}
-
-
-void
 SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 	const SurfaceTarget& target, const Region& area) const
 {
-	if (shown.spec.role == SURFACE_NOTE) {
-		_DrawNote(window, shown, target, area);
-		return;
-	}
-	if (shown.spec.role == SURFACE_DRAG_IMAGE) {
-		pixman_color_t none = {0, 0, 0, 0};
-		pixman_box32_t box = {0, 0, target.width, target.height};
-		pixman_image_fill_boxes(PIXMAN_OP_SRC, target.image, &none, 1, &box);
-		if (fDesktop.Router().ShownDragImage() != NULL)
-			fDesktop.Router().ShownDragImage()->DrawAlone(target.image);
-		return;
-	}
 	const IntRect& frame = shown.spec.frame;
 	DecoratorLayout layout = OffsetLayout(window->Layout(fDesktop.GetDecorator()),
 		-frame.left, -frame.top);
@@ -444,4 +569,49 @@ SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 	uncovered.Exclude(covered);
 	if (!uncovered.IsEmpty())
 		FillRegion(target.image, uncovered, uncovered, Compositor::kUncoveredContentColor);
+}
+
+
+void
+SurfacePresenter::_DrawNoteInto(const ServerWindow* window, const Shown& shown,
+	const SurfaceTarget& target, const Region& area) const
+{
+	// The note's pixels of the Desktop's content; clear past its buffer.
+	PixelBuffer* buffer = window->Buffer();
+	Region copied(area);
+	if (buffer != NULL) {
+		copied.IntersectWith(IntRect{-shown.sourceX, -shown.sourceY,
+			buffer->Width() - shown.sourceX, buffer->Height() - shown.sourceY});
+	} else
+		copied.MakeEmpty();
+	for (int32 i = 0; i < copied.CountRects(); i++) {
+		IntRect rect = copied.RectAt(i);
+		int32 sourceX = shown.sourceX + rect.left;
+		int32 sourceY = shown.sourceY + rect.top;
+		if (buffer->HasAlpha()) {
+			// Premultiplied both: rows are plain copies.
+			size_t bytes = (size_t)rect.Width() * 4;
+			for (int32 y = rect.top; y < rect.bottom; y++) {
+				memcpy((uint8*)target.bits + (size_t)y * target.stride + (size_t)rect.left * 4,
+					(const uint8*)buffer->Bits() + (size_t)(sourceY + y - rect.top)
+						* buffer->Stride() + (size_t)sourceX * 4,
+					bytes);
+			}
+		} else {
+			pixman_image_composite32(PIXMAN_OP_SRC, buffer->Image(), NULL, target.image,
+				sourceX, sourceY, 0, 0, rect.left, rect.top, rect.Width(), rect.Height());
+		}
+	}
+	Region clear(area);
+	clear.Exclude(copied);
+	if (clear.IsEmpty())
+		return;
+	pixman_color_t none = {0, 0, 0, 0};
+	pixman_image_t* fill = pixman_image_create_solid_fill(&none);
+	for (int32 i = 0; i < clear.CountRects(); i++) {
+		IntRect rect = clear.RectAt(i);
+		pixman_image_composite32(PIXMAN_OP_SRC, fill, NULL, target.image, 0, 0, 0, 0,
+			rect.left, rect.top, rect.Width(), rect.Height());
+	}
+	pixman_image_unref(fill);
 }

@@ -8,12 +8,14 @@
 // client's buffer, each damaged pixel once.
 //
 // desktop mode: the Desktop window is the outputs' background surface and
-// every other window a toplevel (menus pop-ups). The server still composes
-// its own screen as before, for captures.
-//
-// notes mode: the Desktop window is not shown; each note its desktop host
-// said lies on it (DS_SET_NOTES) is a surface of its own at the note's
-// place, its pixels cut from the window's content, its input the window's.
+// every other window a toplevel (menus pop-ups).
+// notes mode: the Desktop window is not shown; each note the desktop host
+// told of (Desktop::NotesOf) is a surface of its own, cut from the Desktop
+// window's pixels; the other windows as in desktop mode.
+// A backend that shows a drag's image itself (ShowsDragImage) has it as a
+// surface of its own while the server's pointer carries a drag.
+// The server composes its own screen only for captures, of the desktop
+// windows alone (Desktop::PresentNatively).
 //
 // Ownership: neither the Desktop nor the backend is owned; both outlive it.
 // Threading: main thread only.
@@ -38,52 +40,71 @@ public:
 	void Present();
 
 	void WindowDamaged(const ServerWindow* window, const Region& damage) override;
+	void WindowBuffersGoing(const ServerWindow* window) override;
+	bool CarryDrag(const DragSession& drag) override;
+	bool ShowWorkspace(int32 workspace) override { return fBackend.ShowWorkspace(workspace); }
 
-	// What a window is shown as; false when it is not shown at all (also a
-	// desktop window in notes mode, whose notes are shown instead).
+	// What a window is shown as; false when it is not shown as a surface
+	// of its own (hidden, elsewhere, or the Desktop in notes mode).
 	bool SpecFor(const ServerWindow* window, SurfaceSpec* spec) const;
-
-	// Input a backend said fell on a note's surface falls on the window the
-	// note lies on.
-	void TranslateInput(InputEvent* event) const;
 
 	// Surfaces shown, and surface frames drawn so far (tests, benchmarks).
 	int32 CountSurfaces() const { return (int32)fSurfaces.size(); }
+	// The surface that shows a note of a desktop window, -1 for none.
+	int32 NoteSurface(int32 window, int32 note) const;
+
+	// Surface ids of notes start here, above any window id.
+	static constexpr int32 kFirstNoteSurface = 0x40000000;
 	int64 FramesDrawn() const { return fFramesDrawn; }
 	int64 PixelsDrawn() const { return fPixelsDrawn; }
+	// Frames that showed a client's buffer directly, without a copy.
+	int64 FramesShownDirectly() const { return fDirectFrames; }
 
 private:
 	struct Shown {
 		SurfaceSpec spec;
 		Region pending;  // surface pixels to draw at the next frame
 		bool active = false;
+		bool note = false;
+		// A note: its surface's top-left in the window's content.
+		int32 sourceX = 0;
+		int32 sourceY = 0;
+		// The client's buffer the backend shows without a copy (its key),
+		// 0 while frames are drawn; direct false once the backend refused.
+		uint64 attached = 0;
+		bool direct = true;
 	};
 
 	void _Follow();
-	void _Show(int32 id, const SurfaceSpec& spec, bool active);
-	void _FollowNotes(const ServerWindow* window, std::set<int32>* shown);
-	void _FollowDragImage(std::set<int32>* shown);
-	// Draws the surface id, which shows window.
-	void _Draw(int32 id, const ServerWindow* window, Shown& shown);
-	void _DrawNote(const ServerWindow* window, const Shown& shown,
-		const SurfaceTarget& target, const Region& area) const;
+	void _Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
+		int32 sourceX, int32 sourceY, std::set<int32>& shown);
+	void _FollowNotes(const ServerWindow* window, std::set<int32>& shown);
+	// The image of a drag the server's pointer carries, for a backend that
+	// shows it as a surface of its own.
+	void _FollowDragImage(std::set<int32>& shown);
+	void _Draw(const ServerWindow* window, int32 surface, Shown& shown);
+	bool _CanShowDirectly(const ServerWindow* window, const Shown& shown,
+		IntRect* area) const;
+	bool _ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown);
 	void _DrawInto(const ServerWindow* window, const Shown& shown,
+		const SurfaceTarget& target, const Region& area) const;
+	void _DrawNoteInto(const ServerWindow* window, const Shown& shown,
 		const SurfaceTarget& target, const Region& area) const;
 
 	Desktop& fDesktop;
 	Backend& fBackend;
 	presentation_mode fMode;
 	std::map<int32, Shown> fSurfaces;
-	// The surface of each note, by its window and shelf ID: ids below
-	// kFirstNoteSurface, which no window has.
+	// The surfaces of notes, by desktop window and note ID.
 	std::map<std::pair<int32, int32>, int32> fNoteSurfaces;
 	int32 fNextNoteSurface;
-	int32 fDragSession;  // the session whose image the drag surface shows
-	static constexpr int32 kFirstNoteSurface = -1000;
-	// The surface of a drag's image, which no window has.
+	// The surface of a drag's image, which no window has, and the session
+	// whose image it shows.
 	static constexpr int32 kDragImageSurface = -3;
+	int32 fDragSession;
 	int64 fFramesDrawn;
 	int64 fPixelsDrawn;
+	int64 fDirectFrames;
 };
 
 #endif  // SURFACE_PRESENTER_H

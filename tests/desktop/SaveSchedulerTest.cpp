@@ -1,7 +1,10 @@
 // SaveScheduler: many changes become few saves, the last change is always
-// saved within about an interval, an idle scheduler does not save, Flush()
-// and the destructor save what is pending, and a failed save is retried.
+// saved within an interval, an idle scheduler does not save, Flush() and
+// the destructor save what is pending, and a failed save is retried with
+// a growing interval. Time is a ManualClock's: the tests read no real time
+// and know when the scheduler sleeps.
 
+#include "ManualClock.h"
 #include "TestSession.h"
 
 #include <SaveScheduler.h>
@@ -18,12 +21,16 @@
 
 using namespace std::chrono;
 using testing_support::WaitUntil;
+typedef SaveScheduler::TimePoint TimePoint;
 
 namespace {
 
-// A save function that records what it saw of a version counter and when.
+// A save function that records what it saw of a version counter and when
+// (by the clock).
 class Recorder {
 public:
+	explicit Recorder(ManualClock* clock) : fClock(clock) {}
+
 	std::atomic<int> version{0};
 
 	SaveScheduler::SaveFunction Function()
@@ -31,7 +38,7 @@ public:
 		return [this] {
 			std::lock_guard<std::mutex> lock(fLock);
 			fSaved.push_back(version.load());
-			fTimes.push_back(steady_clock::now());
+			fTimes.push_back(fClock->Now());
 			fThreads.push_back(std::this_thread::get_id());
 			return fResults.empty() ? B_OK : TakeResult();
 		};
@@ -54,12 +61,7 @@ public:
 		std::lock_guard<std::mutex> lock(fLock);
 		return fSaved.empty() ? -1 : fSaved.back();
 	}
-	steady_clock::time_point LastTime() const
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		return fTimes.back();
-	}
-	std::vector<steady_clock::time_point> Times() const
+	std::vector<TimePoint> Times() const
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		return fTimes;
@@ -78,66 +80,79 @@ private:
 		return result;
 	}
 
+	ManualClock* fClock;
 	mutable std::mutex fLock;
 	std::vector<int> fSaved;
-	std::vector<steady_clock::time_point> fTimes;
+	std::vector<TimePoint> fTimes;
 	std::vector<std::thread::id> fThreads;
 	std::vector<status_t> fResults;
 };
 
-TEST(SaveSchedulerTest, ManyChangesBecomeFewSavesAndTheLastIsSaved)
-{
-	Recorder recorder;
-	SaveScheduler scheduler(recorder.Function());
+class SaveSchedulerTest : public testing::Test {
+protected:
+	ManualClock clock;
+	Recorder recorder{&clock};
+};
 
-	// About 1.5 s of changes, one every millisecond or so.
-	auto start = steady_clock::now();
-	int changes = 0;
-	while (steady_clock::now() - start < milliseconds(1500)) {
+}  // namespace
+
+TEST_F(SaveSchedulerTest, ManyChangesBecomeFewSavesAndTheLastIsSaved)
+{
+	SaveScheduler scheduler(recorder.Function(), milliseconds(1000), &clock);
+	ASSERT_TRUE(clock.WaitForIdle());
+
+	// 1.5 s of changes, one a millisecond; the first is saved at once.
+	for (int step = 0; step < 1500; step++) {
 		recorder.version++;
 		scheduler.Changed();
-		changes++;
-		std::this_thread::sleep_for(microseconds(500));
+		if (step == 0)
+			ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }));
+		clock.Advance(milliseconds(1));
 	}
-	auto lastChange = steady_clock::now();
+	TimePoint lastChange = clock.Now() - milliseconds(1);
 	int last = recorder.version.load();
-
-	ASSERT_TRUE(WaitUntil([&] { return recorder.LastSaved() == last; }, seconds(10)))
+	// The last change is due at most an interval after the previous save.
+	clock.Advance(milliseconds(1000));
+	ASSERT_TRUE(WaitUntil([&] { return recorder.LastSaved() == last; }))
 		<< "the last change was never saved";
-	// Due at most one interval after the previous save: generous bound.
-	EXPECT_LT(recorder.LastTime() - lastChange, milliseconds(3000));
+	ASSERT_TRUE(clock.WaitForIdle());
+	std::vector<TimePoint> times = recorder.Times();
+	EXPECT_LE(times.back() - lastChange, milliseconds(1001));
 
 	// At most one save per interval: saves start at least an interval apart.
-	std::vector<steady_clock::time_point> times = recorder.Times();
 	for (size_t i = 1; i < times.size(); i++)
-		EXPECT_GE(times[i] - times[i - 1], milliseconds(900)) << "saves " << i - 1 << ", " << i;
-	EXPECT_LE((int)times.size(), 4) << changes << " changes";
+		EXPECT_GE(times[i] - times[i - 1], milliseconds(1000)) << "saves " << i - 1 << ", " << i;
+	EXPECT_LE((int)times.size(), 3);
 	EXPECT_GE((int)times.size(), 2);
+	EXPECT_EQ(times.front(), TimePoint());
 	EXPECT_FALSE(scheduler.IsPending());
 	EXPECT_EQ(scheduler.LastStatus(), B_OK);
 }
 
-TEST(SaveSchedulerTest, ALoneChangeIsSavedAtOnceAndIdleCostsNoSaves)
+TEST_F(SaveSchedulerTest, ALoneChangeIsSavedAtOnceAndIdleCostsNoSaves)
 {
-	Recorder recorder;
-	SaveScheduler scheduler(recorder.Function(), milliseconds(50));
-	std::this_thread::sleep_for(milliseconds(200));
+	SaveScheduler scheduler(recorder.Function(), milliseconds(50), &clock);
+	ASSERT_TRUE(clock.WaitForIdle());
+	clock.Advance(hours(1));
+	ASSERT_TRUE(clock.WaitForIdle());
 	EXPECT_EQ(recorder.Saves(), 0) << "nothing changed";
 
 	recorder.version = 1;
 	scheduler.Changed();
-	ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }, seconds(10)));
-	std::this_thread::sleep_for(milliseconds(300));
+	ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }));
+	EXPECT_EQ(recorder.Times().back(), clock.Now()) << "a lone change waits for nothing";
+	ASSERT_TRUE(clock.WaitForIdle());
+	clock.Advance(hours(1));
+	ASSERT_TRUE(clock.WaitForIdle());
 	EXPECT_EQ(recorder.Saves(), 1) << "saved again without a change";
 }
 
-TEST(SaveSchedulerTest, FlushSavesThePendingChangeOnTheCaller)
+TEST_F(SaveSchedulerTest, FlushSavesThePendingChangeOnTheCaller)
 {
-	Recorder recorder;
-	SaveScheduler scheduler(recorder.Function(), hours(1));
+	SaveScheduler scheduler(recorder.Function(), hours(1), &clock);
 	recorder.version = 1;
 	scheduler.Changed();
-	ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }, seconds(10)));
+	ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }));
 
 	// The next save is an hour away; Flush does not wait for it.
 	recorder.version = 2;
@@ -157,14 +172,13 @@ TEST(SaveSchedulerTest, FlushSavesThePendingChangeOnTheCaller)
 	EXPECT_EQ(recorder.Saves(), 3);
 }
 
-TEST(SaveSchedulerTest, DestructionSavesWhatIsPending)
+TEST_F(SaveSchedulerTest, DestructionSavesWhatIsPending)
 {
-	Recorder recorder;
 	{
-		SaveScheduler scheduler(recorder.Function(), hours(1));
+		SaveScheduler scheduler(recorder.Function(), hours(1), &clock);
 		recorder.version = 1;
 		scheduler.Changed();
-		ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }, seconds(10)));
+		ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }));
 		recorder.version = 2;
 		scheduler.Changed();
 	}
@@ -172,19 +186,42 @@ TEST(SaveSchedulerTest, DestructionSavesWhatIsPending)
 	EXPECT_EQ(recorder.LastSaved(), 2);
 }
 
-TEST(SaveSchedulerTest, FailedSavesAreRetried)
+// A failed save is tried again after the interval, then after twice as
+// long, until one succeeds; then nothing more.
+TEST_F(SaveSchedulerTest, FailedSavesAreRetried)
 {
-	Recorder recorder;
 	recorder.FailNext({B_IO_ERROR, B_IO_ERROR});
-	SaveScheduler scheduler(recorder.Function(), milliseconds(20));
+	SaveScheduler scheduler(recorder.Function(), milliseconds(20), &clock);
+	ASSERT_TRUE(clock.WaitForIdle());
 	recorder.version = 1;
 	scheduler.Changed();
-	ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 3; }, seconds(10)))
-		<< "saves: " << recorder.Saves();
-	ASSERT_TRUE(WaitUntil([&] { return !scheduler.IsPending(); }, seconds(10)));
+	TimePoint deadline;
+	ASSERT_TRUE(clock.WaitForSleep(&deadline));
+	EXPECT_EQ(1, recorder.Saves());
+	EXPECT_EQ(TimePoint() + milliseconds(20), deadline);
+	clock.Advance(milliseconds(20));
+	ASSERT_TRUE(clock.WaitForSleep(&deadline));
+	EXPECT_EQ(2, recorder.Saves());
+	EXPECT_EQ(TimePoint() + milliseconds(60), deadline);
+	clock.Advance(milliseconds(40));
+	ASSERT_TRUE(clock.WaitForIdle());
+	EXPECT_EQ(3, recorder.Saves());
+	EXPECT_EQ((std::vector<TimePoint>{TimePoint(), TimePoint() + milliseconds(20),
+		TimePoint() + milliseconds(60)}), recorder.Times());
 	EXPECT_EQ(scheduler.LastStatus(), B_OK);
-	std::this_thread::sleep_for(milliseconds(200));
+	EXPECT_FALSE(scheduler.IsPending());
+	clock.Advance(hours(1));
+	ASSERT_TRUE(clock.WaitForIdle());
 	EXPECT_EQ(recorder.Saves(), 3) << "no saves after the one that succeeded";
 }
 
-}  // namespace
+// The scheduler's own thread is named, as every thread of the kits.
+TEST_F(SaveSchedulerTest, SavesRunOnANamedThread)
+{
+	SaveScheduler scheduler(recorder.Function(), milliseconds(20), &clock, "shelf writer");
+	recorder.version = 1;
+	scheduler.Changed();
+	ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }));
+	EXPECT_NE(recorder.LastThread(), std::this_thread::get_id());
+	EXPECT_NE(B_NAME_NOT_FOUND, find_thread("shelf writer"));
+}

@@ -20,6 +20,10 @@
 #include <string>
 #include <thread>
 
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+
 using namespace shelf_test;
 
 namespace {

@@ -28,6 +28,12 @@
 #include <string>
 #include <vector>
 
+using BPrivate::ReplicantIdCounter;
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+using BPrivate::ShelfReplicant;
+
 using namespace shelf_test;
 using testing_support::ReadFile;
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 namespace shelf_test {
 
 inline std::vector<char> Flat(const BMessage& message)

@@ -1,6 +1,9 @@
-// Image files for the desktop tests, through the reference encoders.
+// Image files for the desktop tests: PNG through the system's one encoder
+// (PngImage.h, on libpng), JPEG through libjpeg.
 
 #include "TestImages.h"
+
+#include <PngImage.h>
 
 #include <png.h>
 #include <setjmp.h>
@@ -21,11 +24,10 @@ uint8_t Red(uint32_t pixel) { return (uint8_t)(pixel >> 16); }
 uint8_t Green(uint32_t pixel) { return (uint8_t)(pixel >> 8); }
 uint8_t Blue(uint32_t pixel) { return (uint8_t)pixel; }
 
-// Rows in the layout of the PNG kind; the palette and its alpha are filled
-// for kPalette.
-std::vector<uint8_t> PngRows(int width, int height, const std::vector<uint32_t>& pixels,
-	PngKind kind, std::vector<png_color>* palette, std::vector<png_byte>* paletteAlpha,
-	int* colorType, int* bitDepth, size_t* rowBytes)
+// Rows in the layout of the PNG kind; the palette (RGB triples) and its
+// alpha are filled for kPalette.
+std::vector<uint8_t> PngRows(const std::vector<uint32_t>& pixels, PngKind kind,
+	std::vector<uint8>* palette, std::vector<uint8>* paletteAlpha)
 {
 	std::vector<uint8_t> data;
 	std::vector<uint32_t> colours;
@@ -60,69 +62,10 @@ std::vector<uint8_t> PngRows(int width, int height, const std::vector<uint32_t>&
 		}
 	}
 	for (uint32_t colour : colours) {
-		palette->push_back(png_color{Red(colour), Green(colour), Blue(colour)});
+		palette->insert(palette->end(), {Red(colour), Green(colour), Blue(colour)});
 		paletteAlpha->push_back(Alpha(colour));
 	}
-	const struct {
-		PngKind kind;
-		int colorType;
-		int bitDepth;
-		int bytes;
-	} kLayouts[] = {
-		{PngKind::kRgba8, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4},
-		{PngKind::kRgb8, PNG_COLOR_TYPE_RGB, 8, 3},
-		{PngKind::kGray8, PNG_COLOR_TYPE_GRAY, 8, 1},
-		{PngKind::kGrayAlpha8, PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2},
-		{PngKind::kRgba16, PNG_COLOR_TYPE_RGB_ALPHA, 16, 8},
-		{PngKind::kPalette, PNG_COLOR_TYPE_PALETTE, 8, 1},
-	};
-	for (const auto& layout : kLayouts) {
-		if (layout.kind == kind) {
-			*colorType = layout.colorType;
-			*bitDepth = layout.bitDepth;
-			*rowBytes = (size_t)width * layout.bytes;
-		}
-	}
 	return data;
-}
-
-struct PngWriting {
-	FILE* file;
-	int width;
-	int height;
-	int colorType;
-	int bitDepth;
-	bool interlaced;
-	png_bytep* rows;
-	const png_color* palette;
-	const png_byte* paletteAlpha;
-	int paletteSize;
-};
-
-// Only plain data lives across the setjmp.
-bool EncodePng(const PngWriting* writing)
-{
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-	if (png == NULL)
-		return false;
-	png_infop info = png_create_info_struct(png);
-	if (info == NULL || setjmp(png_jmpbuf(png)) != 0) {
-		png_destroy_write_struct(&png, &info);
-		return false;
-	}
-	png_init_io(png, writing->file);
-	png_set_IHDR(png, info, writing->width, writing->height, writing->bitDepth,
-		writing->colorType, writing->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	if (writing->paletteSize > 0) {
-		png_set_PLTE(png, info, writing->palette, writing->paletteSize);
-		png_set_tRNS(png, info, writing->paletteAlpha, writing->paletteSize, NULL);
-	}
-	png_write_info(png, info);
-	png_write_image(png, writing->rows);
-	png_write_end(png, NULL);
-	png_destroy_write_struct(&png, &info);
-	return true;
 }
 
 struct JpegWriting {
@@ -206,24 +149,41 @@ void Put32(std::vector<uint8_t>& bytes, uint32_t value)
 bool WritePng(const std::string& path, int width, int height,
 	const std::vector<uint32_t>& pixels, PngKind kind, bool interlaced)
 {
-	std::vector<png_color> palette;
-	std::vector<png_byte> paletteAlpha;
-	int colorType = 0;
-	int bitDepth = 0;
+	static const struct {
+		PngKind kind;
+		PngLayout layout;
+		int bytes;
+	} kLayouts[] = {
+		{PngKind::kRgba8, PngLayout::kRgba, 4},
+		{PngKind::kRgb8, PngLayout::kRgb, 3},
+		{PngKind::kGray8, PngLayout::kGray, 1},
+		{PngKind::kGrayAlpha8, PngLayout::kGrayAlpha, 2},
+		{PngKind::kRgba16, PngLayout::kRgba16, 8},
+		{PngKind::kPalette, PngLayout::kPalette, 1},
+	};
+	PngEncoding encoding;
 	size_t rowBytes = 0;
-	std::vector<uint8_t> data = PngRows(width, height, pixels, kind, &palette,
-		&paletteAlpha, &colorType, &bitDepth, &rowBytes);
-	std::vector<png_bytep> rows;
+	for (const auto& layout : kLayouts) {
+		if (layout.kind == kind) {
+			encoding.layout = layout.layout;
+			rowBytes = (size_t)width * layout.bytes;
+		}
+	}
+	std::vector<uint8> palette;
+	std::vector<uint8> paletteAlpha;
+	std::vector<uint8_t> data = PngRows(pixels, kind, &palette, &paletteAlpha);
+	std::vector<const uint8*> rows;
 	for (int y = 0; y < height; y++)
 		rows.push_back(data.data() + (size_t)y * rowBytes);
-
-	FILE* file = fopen(path.c_str(), "wb");
-	if (file == NULL)
-		return false;
-	PngWriting writing = {file, width, height, colorType, bitDepth, interlaced, rows.data(),
-		palette.data(), paletteAlpha.data(), (int)palette.size()};
-	bool written = EncodePng(&writing);
-	return fclose(file) == 0 && written;
+	encoding.width = width;
+	encoding.height = height;
+	encoding.interlaced = interlaced;
+	encoding.rows = rows.data();
+	encoding.palette = palette.data();
+	encoding.paletteAlpha = paletteAlpha.data();
+	encoding.paletteSize = (int32)paletteAlpha.size();
+	std::vector<uint8> encoded;
+	return EncodePng(encoding, &encoded) == B_OK && WriteBytes(path, encoded);
 }
 
 bool WriteJpeg(const std::string& path, int width, int height,

@@ -1,5 +1,6 @@
-// Image files for the desktop tests, written with libpng and libjpeg
-// themselves, so the decoders are checked against the reference encoders.
+// Image files for the desktop tests, written with libpng (through the
+// system's PNG encoder, PngImage.h) and libjpeg, so the decoders are
+// checked against the reference encoders.
 //
 // Pixels are given as 0xAARRGGBB values, row after row.
 #ifndef TEST_IMAGES_H

@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 namespace desktop_host_test {
 
 using namespace testing_support;
@@ -97,12 +100,13 @@ protected:
 	// Starts the host and waits until it answers the messenger query. The
 	// bound is generous: a sanitizer's host reading a save file of tens of
 	// megabytes takes seconds.
-	void StartHost()
+	// arguments: the host's own (--save-delay ...).
+	void StartHost(const std::vector<std::string>& arguments = {})
 	{
 		fStarts++;
 		fHostOut = fSession.Root() + "/host" + std::to_string(fStarts) + ".out";
 		fHostErr = fSession.Root() + "/host" + std::to_string(fStarts) + ".err";
-		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, fHostOut, fHostErr));
+		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), arguments, fHostOut, fHostErr));
 		ASSERT_TRUE(WaitUntil([this] { return QueryShelf(); }, std::chrono::seconds(60)))
 			<< HostErr();
 	}

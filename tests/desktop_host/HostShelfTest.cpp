@@ -11,6 +11,9 @@
 
 #include <fstream>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 using namespace desktop_host_test;
 
 namespace {

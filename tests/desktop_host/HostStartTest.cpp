@@ -16,6 +16,11 @@
 #include <fstream>
 #include <memory>
 
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfLoadReport;
+using BPrivate::ShelfReplicant;
+
 using namespace desktop_host_test;
 
 namespace {
@@ -455,4 +460,21 @@ TEST_F(HostStartTest, AFileThatCannotBeReadIsNeverReplaced)
 	ASSERT_EQ(0, lstat(ShelfPath().c_str(), &info));
 	EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the file was replaced";
 	EXPECT_FALSE(std::filesystem::exists(ShelfPath() + ".backup"));
+}
+
+// The save delay is a number of milliseconds within its range; anything
+// else is refused before the host touches anything.
+TEST_F(HostStartTest, ASaveDelayOutsideItsRangeIsRefused)
+{
+	for (const char* delay : {"9", "3600001", "ten", "100ms", ""}) {
+		SCOPED_TRACE(delay);
+		std::string name = std::string("delay-") + delay;
+		std::unique_ptr<ChildProcess> host = Launch(name, "", {"--save-delay", delay});
+		int status = host->Wait(std::chrono::milliseconds(10000));
+		ASSERT_NE(-1, status) << "the host did not end";
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+		EXPECT_NE(std::string::npos, ErrOf(name).find("--save-delay takes 10 to 3600000 "
+			"milliseconds")) << ErrOf(name);
+		EXPECT_FALSE(std::filesystem::exists(ShelfPath()));
+	}
 }

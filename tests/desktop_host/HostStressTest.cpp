@@ -2,7 +2,9 @@
 // of a stream of creations, deletions and sets, it comes back each time
 // with a state that existed and holds every change older than the saving
 // delay; fifty shell clients listing and setting at once all get right
-// answers.
+// answers. The host saves with a short delay (--save-delay), so the kill
+// test runs through as many rounds, each as many saving delays long, in
+// less time.
 
 #include "HostFixture.h"
 
@@ -15,10 +17,17 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
+// The host's save delay: a change is written within it, a snapshot within
+// a tenth of it before.
+const int kSaveDelayMs = 250;
 // A change acknowledged this long before a kill must have reached the
-// disk: a snapshot within ShelfSaver::kSnapshotInterval (100 ms), a write
-// within the scheduler's second, plus the write itself on a busy machine.
-const std::chrono::milliseconds kSavingDelay(2000);
+// disk: the snapshot and the write within 1.1 save delays, plus the write
+// itself on a busy machine.
+const std::chrono::milliseconds kSavingDelay(kSaveDelayMs * 11 / 10 + 900);
+// How long the stream runs between kills, in saving delays: a round longer
+// than one must find its older changes saved.
+const double kShortestRound = 0.15;
+const double kLongestRound = 1.5;
 
 std::string Describe(const std::vector<Seen>& state)
 {
@@ -37,7 +46,7 @@ size_t Hash(const std::vector<Seen>& state)
 
 }  // namespace
 
-TEST_F(HostFixture, KilledAgainAndAgainItLosesNothingOlderThanASecond)
+TEST_F(HostFixture, KilledAgainAndAgainItLosesNothingOlderThanItsSavingDelay)
 {
 	const unsigned seed = 20261222;
 	std::mt19937 random(seed);
@@ -51,7 +60,7 @@ TEST_F(HostFixture, KilledAgainAndAgainItLosesNothingOlderThanASecond)
 
 	for (int round = 0; round < 20; round++) {
 		SCOPED_TRACE("round " + std::to_string(round));
-		StartHost();
+		StartHost({"--save-delay", std::to_string(kSaveDelayMs)});
 		ASSERT_FALSE(HasFatalFailure());
 		EXPECT_EQ(std::string::npos, HostErr().find("damaged")) << HostErr();
 
@@ -78,8 +87,9 @@ TEST_F(HostFixture, KilledAgainAndAgainItLosesNothingOlderThanASecond)
 		acknowledged.resize((size_t)found + 1);
 		state = restored;
 
-		auto until = Clock::now()
-			+ std::chrono::milliseconds(std::uniform_int_distribution<int>(300, 3000)(random));
+		auto until = Clock::now() + std::chrono::milliseconds(std::uniform_int_distribution<int>(
+			(int)(kSavingDelay.count() * kShortestRound),
+			(int)(kSavingDelay.count() * kLongestRound))(random));
 		while (Clock::now() < until && !HasFailure()) {
 			int choice = std::uniform_int_distribution<int>(0, 9)(random);
 			int32 count = (int32)state.size();

@@ -455,6 +455,48 @@ TEST_F(ShelfTest, SavedReplicantsComeBackWithTheirIDs)
 	}));
 }
 
+// A save location is read as the desktop host reads its save file: an ID
+// that is missing or taken gets a fresh one above every saved ID and the
+// counter, and a position that is no number becomes (0, 0).
+TEST_F(ShelfTest, ASavedStreamIsMendedAsTheHostMendsItsSaveFile)
+{
+	struct Entry {
+		int32 id;
+		BMessage archive;
+		BPoint position;
+	} entries[] = {
+		{3, NoteArchive("a"), BPoint(10, 10)},
+		{3, NoteArchive("b"), BPoint(20, 20)},
+		{0, ClockArchive(), BPoint(30, 30)},
+		{7, NoteArchive("c"), BPoint(NAN, 5)},
+	};
+	BMessage contents;
+	contents.AddString("class", "BShelf");
+	contents.AddInt32("_sg_cnt", 2);
+	for (const Entry& entry : entries) {
+		BMessage item(B_ARCHIVED_OBJECT);
+		item.AddInt32("uniqueid", entry.id);
+		item.AddMessage("message", &entry.archive);
+		item.AddPoint("position", entry.position);
+		contents.AddMessage("replicant", &item);
+	}
+	BMallocIO saved;
+	ASSERT_EQ(B_OK, contents.Flatten(&saved));
+	saved.Seek(0, SEEK_SET);
+	ASSERT_TRUE(window->Call([&] {
+		delete shelf;
+		shelf = new TestShelf(container, &saved);
+		shelf->SetSaveLocation(NULL);
+	}));
+	EXPECT_EQ((std::vector<std::string>{"3 desknote", "8 desknote", "9 clock", "7 desknote"}),
+		Replicants());
+	EXPECT_EQ(BPoint(20, 20), FrameOf(1).LeftTop());
+	EXPECT_EQ(BPoint(0, 0), FrameOf(3).LeftTop());
+	int32 id;
+	ASSERT_EQ(B_OK, Add(ClockArchive(), BPoint(0, 0), &id));
+	EXPECT_EQ(10, id);
+}
+
 TEST_F(ShelfTest, RestoredIDsAreKeptAndTheCounterStaysAboveThem)
 {
 	ASSERT_TRUE(window->Call([&] {

@@ -85,6 +85,10 @@ TEST_F(ServerFixture, TypedTextAndKeysArriveInTheActiveWindow)
 {
 	OpenClient("50,50,249,249", 0x802020);
 	TestClient& typist = OpenClient("300,50,499,249", 0x208020);
+	// Ill-formed text is refused before anything is typed: a surrogate, an
+	// overlong form, a code point past U+10FFFF.
+	for (const char* bad : {"a\xed\xa0\x80", "\xe0\x80\xaf", "\xf4\x90\x80\x80", "\xff"})
+		EXPECT_EQ(B_BAD_VALUE, control.TypeText(bad)) << bad;
 	ASSERT_EQ(B_OK, control.TypeText("h\xc3\xa9\xe2\x82\xac"));
 	ASSERT_EQ(B_OK, control.PressKey("Enter"));
 	ASSERT_EQ(B_OK, control.PressKey("shift+Left"));

@@ -16,6 +16,9 @@
 #include <future>
 #include <thread>
 
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
+
 using namespace desktop_host_test;
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "TestSurface.h"
 
-#include "PngWriter.h"
+#include <PngImage.h>
 
 #include <sys/stat.h>
 
@@ -72,7 +72,8 @@ void TestSurface::Save(const std::string& name) const
 	std::string directory = std::string(DESKNOTE_BINARY_DIR) + "/test-output";
 	mkdir(directory.c_str(), 0755);
 	std::string path = directory + "/" + name + ".png";
-	if (WritePng(path.c_str(), fSurface) == B_OK)
+	if (WritePng(path, fSurface.width, fSurface.height, fSurface.Row(0), fSurface.bytesPerRow,
+			fSurface.HasAlpha()) == B_OK)
 		printf("drawing saved as %s\n", path.c_str());
 }
 

@@ -1,4 +1,4 @@
-// Text: the default fonts, BFont, UTF-8 decoding, and DrawString's
+// Text: the default fonts, BFont, ill-formed UTF-8, and DrawString's
 // placement, width, kerning, fallback, modes, clipping and threads.
 
 #include <Font.h>
@@ -7,7 +7,6 @@
 
 #include "render/FontEngine.h"
 #include "render/PixelOps.h"
-#include "render/Utf8.h"
 
 #include <malloc.h>
 #include <math.h>
@@ -161,31 +160,9 @@ TEST(FontTest, SizesScaleAndAreClamped)
 	EXPECT_EQ(be_plain_font->StringWidth("abc", -1), 0);
 }
 
-TEST(Utf8Test, IllFormedSequencesBecomeReplacementCharacters)
+// Decoding itself is the support kit's (Utf8Test).
+TEST(Utf8Test, IllFormedTextIsMeasuredAsReplacementCharacters)
 {
-	const uint32 r = 0xfffd;
-	struct Case {
-		const char* bytes;
-		std::vector<uint32> codePoints;
-	} cases[] = {
-		{"a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", {'a', 0xe9, 0x20ac, 0x1f600}},
-		{"\xff", {r}},
-		{"a\xe2\x82", {'a', r}},
-		{"\xe2\x82" "a", {r, 'a'}},
-		{"\xc0\xaf", {r, r}},
-		{"\xed\xa0\x80", {r, r, r}},
-		{"\xf4\x90\x80\x80", {r, r, r, r}},
-		{"\xf0\x9f\x98", {r}},
-		{"\x80\xbf" "b", {r, r, 'b'}},
-		{"\xe0\x9f\x80", {r, r, r}},
-		{"\xc3\xc3\xa9", {r, 0xe9}},
-	};
-	for (const Case& test : cases) {
-		SCOPED_TRACE(test.bytes);
-		std::vector<uint32> decoded;
-		BPrivate::DecodeUtf8(test.bytes, strlen(test.bytes), decoded);
-		EXPECT_EQ(decoded, test.codePoints);
-	}
 	EXPECT_EQ(be_plain_font->StringWidth("a\xe2\x82"),
 		be_plain_font->StringWidth("a\xef\xbf\xbd"));
 }

@@ -394,3 +394,36 @@ TEST(RuntimeDirectoryTest, RefusesADirectoryOthersCanWrite)
 	chmod(path.c_str(), 0700);
 	EXPECT_EQ(BPrivate::RuntimeDirectory(&path), B_OK);
 }
+
+// Sending does not change the message sent: one message sent by several
+// threads at once reaches the peer with each sender's own return address,
+// and every sender gets its own answer.
+TEST_F(RemoteMessagingTest, OneMessageSentFromManyThreadsAtOnceIsAnsweredToEach)
+{
+	BMessenger peer = Peer();
+	ASSERT_TRUE(peer.IsValid());
+	BMessage echo('ECHO');
+	echo.AddString("text", "shared");
+	std::atomic<int> answered{0};
+	std::atomic<int> failed{0};
+	std::vector<std::thread> senders;
+	for (int t = 0; t < 4; t++) {
+		senders.emplace_back([&] {
+			for (int i = 0; i < 200 && failed == 0; i++) {
+				BMessage reply;
+				if (peer.SendMessage(&echo, &reply, 5000000, 5000000) == B_OK
+					&& reply.what == B_REPLY && reply.FindString("text") != NULL)
+					answered++;
+				else
+					failed++;
+			}
+		});
+	}
+	for (std::thread& sender : senders)
+		sender.join();
+	EXPECT_EQ(0, failed.load());
+	EXPECT_EQ(800, answered.load());
+	EXPECT_FALSE(echo.IsSourceWaiting());
+	EXPECT_FALSE(echo.WasDelivered());
+	EXPECT_EQ(nullptr, echo.ReturnAddress().Target(NULL));
+}

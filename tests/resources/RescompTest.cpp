@@ -114,7 +114,8 @@ TEST_F(RescompTest, EveryKindOfValueIsStoredAsTheKitsReadIt)
 		"resource 'MIMS' 1 \"BEOS:APP_SIG\" string \"app/x-a \\\"quoted\\\"\\t\\x41\\\\\"\n"
 		"resource 'LONG' -2 \"\" int32 -5   # a comment after a value\n"
 		"resource 'ULNG' 0x10 \"hex\" uint32 0xFFFFFFFF\n"
-		"resource 'APPF' 1 \"BEOS:APP_FLAGS\" app_flags B_EXCLUSIVE_LAUNCH | B_ARGV_ONLY|0x100\n"
+		"resource 'APPF' 1 \"BEOS:APP_FLAGS\" app_flags B_EXCLUSIVE_LAUNCH | B_ARGV_ONLY|0x100"
+		" | B_BACKGROUND_APP\n"
 		"resource 'APPV' 1 \"BEOS:APP_VERSION\" version 4 3 2 golden_master 1 \"S\" \"L\\nM\"\n"
 		"resource 'MSGG' 1 \"BEOS:FILE_TYPES\" message\n"
 		"resource 'MSGG' 2 \"other\" message 'abcd'\n"
@@ -134,8 +135,8 @@ TEST_F(RescompTest, EveryKindOfValueIsStoredAsTheKitsReadIt)
 	ASSERT_EQ(number->size, 4u);
 	EXPECT_EQ(*static_cast<const int32*>(number->data), -5);
 	EXPECT_EQ(*static_cast<const uint32*>(Entry(table, 'ULNG', 16)->data), 0xffffffffu);
-	EXPECT_EQ(*static_cast<const uint32*>(Entry(table, 'APPF', 1)->data),
-		(uint32)(B_EXCLUSIVE_LAUNCH | B_ARGV_ONLY | 0x100));
+	// The platform's values: exclusive 0x2, background 0x4, argv only 0x8.
+	EXPECT_EQ(*static_cast<const uint32*>(Entry(table, 'APPF', 1)->data), 0x10eu);
 
 	const ResourceEntry* version = Entry(table, 'APPV', 1);
 	ASSERT_EQ(version->size, sizeof(version_info));

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+using BPrivate::ShelfContents;
+
 using namespace desktop_host_test;
 using namespace planted_files;
 

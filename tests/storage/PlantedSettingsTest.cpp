@@ -32,9 +32,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+using BPrivate::ShelfArchive;
+using BPrivate::ShelfContents;
+using BPrivate::ShelfReplicant;
 
 using namespace planted_files;
 using testing_support::PrivateSession;
@@ -232,8 +237,9 @@ TEST_P(PlantedSettingsTest, OnlyWhatTheUserLaidOutIsRead)
 	ASSERT_EQ(lstat(kept.c_str(), &info), 0);
 	EXPECT_EQ(S_ISLNK(info.st_mode), plant.link);
 	EXPECT_EQ(ReadFile(kept), content);
-	if (plant.link)
+	if (plant.link) {
 		EXPECT_EQ(ReadFile(target), content) << "what the link names is untouched";
+	}
 	if (!plant.taken) {
 		EXPECT_NE(told.find(path + " is not read: "), std::string::npos) << told;
 	}
@@ -307,3 +313,29 @@ TEST_F(PlantedDesktopTest, ADesktopOfAnotherUserIsNotRead)
 }
 
 }  // namespace
+
+// Writing the draggers setting goes through a temporary file of a new name
+// each time, created as new: a link planted where a fixed name would be
+// is neither followed nor moved into the setting's place.
+TEST(PlantedTemporaryTest, TheDraggersSettingIsWrittenBesideNothingPlanted)
+{
+	PrivateSession session;
+	std::string folder = session.Home() + "/.config/desknote";
+	MakeFolder(session.Home() + "/.config", 0700);
+	MakeFolder(folder, 0700);
+	std::string victim = session.Root() + "/victim";
+	{
+		std::ofstream(victim) << "theirs\n";
+	}
+	ASSERT_EQ(0, symlink(victim.c_str(), (folder + "/draggers.new").c_str()));
+
+	ASSERT_EQ(B_OK, BDragger::HideAllDraggers());
+	EXPECT_EQ("theirs\n", ReadFile(victim));
+	struct stat info;
+	ASSERT_EQ(0, lstat((folder + "/draggers").c_str(), &info));
+	EXPECT_TRUE(S_ISREG(info.st_mode));
+	EXPECT_EQ("hidden\n", ReadFile(folder + "/draggers"));
+	ASSERT_EQ(B_OK, BDragger::ShowAllDraggers());
+	EXPECT_EQ("shown\n", ReadFile(folder + "/draggers"));
+	EXPECT_EQ("theirs\n", ReadFile(victim));
+}

@@ -5,8 +5,13 @@
 #include "HeadlessBackend.h"
 #include "SurfacePresenter.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -21,6 +26,8 @@ public:
 		bool ready = true;
 		int32 frames = 0;
 		Region lastDamage;
+		uint64 client = 0;  // the client buffer shown without a copy
+		IntRect area = {0, 0, 0, 0};
 	};
 
 	~RecordingSurfaces() override
@@ -79,6 +86,30 @@ public:
 	}
 
 	uint32 PixelAt(int32 id, int32 x, int32 y) { return shown[id].pixels->PixelAt(x, y); }
+
+	// Client buffers shown without a copy, when direct is true.
+	status_t ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+		const Region& damage) override
+	{
+		if (!direct)
+			return B_UNSUPPORTED;
+		shown[id].frames++;
+		shown[id].lastDamage = damage;
+		shown[id].client = buffer.key;
+		shown[id].area = area;
+		read.insert(buffer.key);
+		return B_OK;
+	}
+	bool ReadsClientBuffer(uint64 key) const override { return read.count(key) != 0; }
+	void ForgetClientBuffer(uint64 key) override
+	{
+		read.erase(key);
+		forgotten.insert(key);
+	}
+
+	bool direct = false;
+	std::set<uint64> read;
+	std::set<uint64> forgotten;
 
 	std::map<int32, Shown> shown;
 	int32 maps = 0;
@@ -237,91 +268,254 @@ TEST_F(SurfacePresenterTest, InputOnASurfaceReachesOnlyItsWindow)
 }
 
 
-// notes mode: the Desktop window is not a surface; each note it names is,
-// at the note's place, its pixels cut from the window, its damage only
-// what changed within it, its input the window's.
-TEST_F(SurfacePresenterTest, InNotesModeEachNoteIsASurfaceCutFromTheDesktop)
+TEST_F(SurfacePresenterTest, CapturesShowOnlyTheDesktopWindowsTransparentElsewhere)
 {
-	// The desktop mode's presenter goes first: it stops listening as it goes.
-	presenter.reset();
-	presenter.reset(new SurfacePresenter(desktop, backend, PRESENT_NOTES));
-	int32 desk = Open(IntRect{0, 0, 400, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,
+	// The Desktop covers the left part of the screen only; a window lies
+	// over it in the server's model, where the outer desktop does not show
+	// it.
+	int32 desk = Open(IntRect{0, 0, 300, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,
 		DS_NO_BORDER_WINDOW_LOOK);
+	Open(IntRect{50, 60, 150, 110}, Pixel(200, 0, 0));
+	presenter->Present();
+	ASSERT_EQ(2u, backend.shown.size());
+
+	PixelBuffer* capture = NULL;
+	ASSERT_EQ(B_OK, desktop.Capture(BRect(40, 50, 349, 119), &capture));
+	std::unique_ptr<PixelBuffer> owned(capture);
+	EXPECT_TRUE(capture->HasAlpha());
+	// Under the window, and beside it: the Desktop's pixels, opaque.
+	EXPECT_EQ(Pixel(0, 80, 0), capture->PixelAt(0, 0));
+	EXPECT_EQ(Pixel(0, 80, 0), capture->PixelAt(60, 30));
+	EXPECT_EQ(Pixel(0, 80, 0), capture->PixelAt(259, 69));
+	// Where no desktop window lies: nothing, not the desktop colour.
+	EXPECT_EQ(0u, capture->PixelAt(260, 0));
+	EXPECT_EQ(0u, capture->PixelAt(309, 69));
+
+	// Without the Desktop a capture holds nothing at all.
+	ASSERT_EQ(B_OK, desktop.DeleteWindow(1, desk));
+	presenter->Present();
+	ASSERT_EQ(B_OK, desktop.Capture(BRect(60, 70, 60, 70), &capture));
+	owned.reset(capture);
+	EXPECT_EQ(0u, capture->PixelAt(0, 0));
+}
+
+
+// A Desktop presented in notes mode, and the recording backend.
+class NotesModeTest : public DesktopFixture {
+protected:
+	void SetUp() override
+	{
+		DesktopFixture::SetUp();
+		BackendOptions options;
+		ASSERT_EQ(B_OK, backend.Init(options));
+		presenter.reset(new SurfacePresenter(desktop, backend, PRESENT_NOTES));
+	}
+
+	RecordingSurfaces backend;
+	std::unique_ptr<SurfacePresenter> presenter;
+};
+
+
+TEST_F(NotesModeTest, TheDesktopsContentHasAlphaAndItsColourIsNotShown)
+{
+
+	// A half-transparent pixel of the Desktop, a transparent one, and an
+	// opaque window's pixel.
+	int32 desk = Open(IntRect{0, 0, 400, 300}, 0x80402010, DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	int32 window = Open(IntRect{50, 60, 150, 110}, 0x00c80000);
+	EXPECT_TRUE(desktop.ContentHasAlpha(desktop.FindWindow(desk)));
+	EXPECT_TRUE(desktop.FindWindow(desk)->Buffer()->HasAlpha());
+	EXPECT_FALSE(desktop.ContentHasAlpha(desktop.FindWindow(window)));
+	EXPECT_EQ(0, desktop.ShownDesktopColor(0).alpha);
+	EXPECT_EQ(desktop.DesktopColor(0).blue, desktop.ShownDesktopColor(0).blue);
+
+	// A capture keeps the Desktop's alpha as it is.
+	PixelBuffer* capture = NULL;
+	ASSERT_EQ(B_OK, desktop.Capture(BRect(60, 70, 61, 70), &capture));
+	std::unique_ptr<PixelBuffer> owned(capture);
+	EXPECT_EQ(0x80402010u, capture->PixelAt(0, 0));
+
+	// New buffers of the Desktop keep the alpha.
+	PixelBuffer* buffer = Solid(400, 300, 0);
+	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, buffer, false));
+	EXPECT_TRUE(desktop.FindWindow(desk)->Buffer()->HasAlpha());
+}
+
+
+TEST_F(NotesModeTest, EachNoteIsASurfaceCutFromTheDesktop)
+{
+	// The Desktop's content lies at (10, 20) of the screen; its pixel (x, y)
+	// is 0x80 alpha with x and y in its colours.
+	int32 desk = Open(IntRect{10, 20, 400, 300}, 0, DS_DESKTOP_WINDOW_FEEL, 0, 0,
+		DS_NO_BORDER_WINDOW_LOOK);
+	PixelBuffer* content = desktop.FindWindow(desk)->Buffer();
+	for (int32 y = 0; y < content->Height(); y++) {
+		for (int32 x = 0; x < content->Width(); x++)
+			content->Bits()[y * (content->Stride() / 4) + x] = 0x80000000 | (x << 8) | y;
+	}
 	int32 window = Open(IntRect{50, 60, 150, 110}, Pixel(200, 0, 0));
-	std::vector<NoteRegion> notes(2);
-	notes[0].id = 3;
-	notes[0].frame = IntRect{100, 200, 160, 220};
-	notes[1].id = 7;
-	notes[1].frame = IntRect{300, 20, 330, 40};
-	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, notes));
-	// Only a desktop window of the client's has notes.
-	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(1, window, notes));
-	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(2, desk, notes));
 	presenter->Present();
+	// No notes yet: the Desktop shows nothing, the window is a toplevel.
+	ASSERT_EQ(1u, backend.shown.size());
+	EXPECT_EQ(SURFACE_TOPLEVEL, backend.shown.begin()->second.spec.role);
 
-	EXPECT_EQ(0u, backend.shown.count(desk));
-	ASSERT_EQ(1u, backend.shown.count(window));
-	std::vector<int32> noteSurfaces;
-	for (auto& entry : backend.shown) {
-		if (entry.second.spec.role == SURFACE_NOTE)
-			noteSurfaces.push_back(entry.first);
-	}
-	ASSERT_EQ(2u, noteSurfaces.size());
-	int32 first = -1;
-	for (int32 id : noteSurfaces) {
-		EXPECT_NE(window, id);
-		EXPECT_EQ(desk, backend.shown[id].spec.window);
-		if (backend.shown[id].spec.frame == (IntRect{100, 200, 160, 220}))
-			first = id;
-	}
-	ASSERT_NE(-1, first);
-	EXPECT_EQ(Pixel(0, 80, 0), backend.PixelAt(first, 10, 10));
-
-	// What changes within a note is drawn there, what changes elsewhere on
-	// the Desktop nowhere.
-	int32 frames = backend.shown[first].frames;
-	IntRect inside{110, 205, 120, 215};
-	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &inside, 1));
-	IntRect outside{0, 0, 50, 50};
-	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &outside, 1));
+	// Two notes; the second with a dragger beside it.
+	std::vector<DesktopNote> notes(2);
+	notes[0].id = 7;
+	notes[0].shape.Include(IntRect{30, 40, 90, 60});
+	notes[1].id = 9;
+	notes[1].shape.Include(IntRect{100, 100, 150, 120});
+	notes[1].shape.Include(IntRect{150, 112, 158, 120});
+	for (DesktopNote& note : notes)
+		note.frame = note.shape.Bounds();
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>(notes)));
+	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(1, window, std::vector<DesktopNote>(notes)));
+	EXPECT_EQ(B_BAD_VALUE, desktop.SetNotes(2, desk, std::vector<DesktopNote>(notes)));
 	presenter->Present();
-	EXPECT_EQ(frames + 1, backend.shown[first].frames);
-	EXPECT_EQ(100, backend.shown[first].lastDamage.Area());
+	ASSERT_EQ(3u, backend.shown.size());
+	int32 first = presenter->NoteSurface(desk, 7);
+	int32 second = presenter->NoteSurface(desk, 9);
+	ASSERT_GE(first, SurfacePresenter::kFirstNoteSurface);
+	ASSERT_GE(second, SurfacePresenter::kFirstNoteSurface);
+	const SurfaceSpec& spec = backend.shown[first].spec;
+	EXPECT_EQ(SURFACE_NOTE, spec.role);
+	EXPECT_EQ(desk, spec.window);
+	EXPECT_FALSE(spec.opaque);
+	EXPECT_TRUE(spec.frame == (IntRect{40, 60, 100, 80}));
+	// A rectangle takes input everywhere; two only on themselves.
+	EXPECT_TRUE(spec.input.IsEmpty());
+	const SurfaceSpec& other = backend.shown[second].spec;
+	EXPECT_TRUE(other.frame == (IntRect{110, 120, 168, 140}));
+	EXPECT_TRUE(other.input.Contains(0, 0));
+	EXPECT_TRUE(other.input.Contains(55, 19));
+	EXPECT_FALSE(other.input.Contains(55, 5));
+	// The pixels are the Desktop's under the note, alpha and all.
+	EXPECT_EQ(0x80000000u | (30 << 8) | 40, backend.PixelAt(first, 0, 0));
+	EXPECT_EQ(0x80000000u | (89 << 8) | 59, backend.PixelAt(first, 59, 19));
 
-	// A press on the note's surface is the Desktop window's, where it fell.
+	// A change of the Desktop under a note redraws that note only.
+	int32 frames = backend.shown[second].frames;
+	IntRect changed{35, 45, 40, 50};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &changed, 1));
+	presenter->Present();
+	EXPECT_EQ(25, backend.shown[first].lastDamage.Area());
+	EXPECT_EQ(frames, backend.shown[second].frames);
+
+	// A move keeps the surface and shows the pixels of its new place; a
+	// note that goes is unmapped, a new one mapped.
+	int32 maps = backend.maps;
+	notes[0].shape = Region(IntRect{0, 0, 60, 20});
+	notes[0].frame = notes[0].shape.Bounds();
+	notes[1].id = 11;
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>(notes)));
+	presenter->Present();
+	EXPECT_EQ(first, presenter->NoteSurface(desk, 7));
+	EXPECT_TRUE(backend.shown[first].spec.frame == (IntRect{10, 20, 70, 40}));
+	EXPECT_EQ(0x80000000u, backend.PixelAt(first, 0, 0));
+	EXPECT_EQ(-1, presenter->NoteSurface(desk, 9));
+	EXPECT_EQ(0u, backend.shown.count(second));
+	EXPECT_EQ(maps + 1, backend.maps);
+	ASSERT_EQ(3u, backend.shown.size());
+
+	// Input on a note reaches the Desktop where the note lies.
 	sink.Clear();
 	InputEvent press;
 	press.type = INPUT_MOUSE_DOWN;
-	press.x = 105;
-	press.y = 210;
+	press.x = 15;
+	press.y = 25;
 	press.buttons = DS_PRIMARY_MOUSE_BUTTON;
 	press.when = 1000000;
-	press.window = first;
-	presenter->TranslateInput(&press);
-	EXPECT_EQ(desk, press.window);
+	press.window = backend.shown[first].spec.window;
 	desktop.HandleInput(press);
-	std::vector<WindowEvent> downs = sink.Of(B_MOUSE_DOWN);
-	ASSERT_EQ(1u, downs.size());
-	EXPECT_EQ(desk, downs[0].window);
-	EXPECT_EQ(BPoint(105, 210), downs[0].where);
-	InputEvent release = press;
-	release.type = INPUT_MOUSE_UP;
-	release.buttons = 0;
-	desktop.HandleInput(release);
+	ASSERT_EQ(1u, sink.Of(B_MOUSE_DOWN).size());
+	EXPECT_EQ(desk, sink.Of(B_MOUSE_DOWN)[0].window);
+	EXPECT_EQ(BPoint(5, 5), sink.Of(B_MOUSE_DOWN)[0].where);
 
-	// A note that moved keeps its surface; one that went loses it.
-	notes.resize(1);
-	notes[0].frame = IntRect{120, 210, 180, 230};
-	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, notes));
+	// No notes: nothing but the window.
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>()));
 	presenter->Present();
-	ASSERT_EQ(1u, backend.shown.count(first));
-	EXPECT_TRUE(backend.shown[first].spec.frame == (IntRect{120, 210, 180, 230}));
-	int32 count = 0;
-	for (auto& entry : backend.shown)
-		count += entry.second.spec.role == SURFACE_NOTE ? 1 : 0;
-	EXPECT_EQ(1, count);
-	// The Desktop goes: its notes go with it.
-	ASSERT_EQ(B_OK, desktop.DeleteWindow(1, desk));
+	EXPECT_EQ(1u, backend.shown.size());
+}
+
+
+// A client's buffer as the server gets it: a sealed memfd, mapped.
+static PixelBuffer*
+ClientPixels(int32 width, int32 height)
+{
+	int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	EXPECT_EQ(0, ftruncate(fd, (off_t)width * height * 4));
+	EXPECT_EQ(0, fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK));
+	PixelBuffer* buffer = NULL;
+	EXPECT_EQ(B_OK, PixelBuffer::MapClientBuffer(fd, width, height, width * 4, &buffer));
+	return buffer;
+}
+
+
+TEST_F(NotesModeTest, TheDesktopsBuffersAreShownWithoutACopy)
+{
+	backend.direct = true;
+	WindowSpec spec;
+	spec.content = IntRect{0, 0, 400, 300};
+	spec.feel = DS_DESKTOP_WINDOW_FEEL;
+	spec.look = DS_NO_BORDER_WINDOW_LOOK;
+	int32 desk = -1;
+	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, ClientPixels(400, 300), &desk, NULL,
+		ClientPixels(400, 300)));
+	ServerWindow* window = desktop.FindWindow(desk);
+	uint64 first = window->BufferAt(0)->Key();
+	uint64 second = window->BufferAt(1)->Key();
+	EXPECT_GE(window->BufferAt(0)->ClientFD(), 0);
+	// A window's own pixels are copied: its buffer's descriptor is not kept.
+	int32 other = -1;
+	spec.feel = DS_NORMAL_WINDOW_FEEL;
+	spec.content = IntRect{50, 60, 150, 110};
+	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, ClientPixels(100, 50), &other, NULL,
+		ClientPixels(100, 50)));
+	EXPECT_EQ(-1, desktop.FindWindow(other)->Buffer()->ClientFD());
+
+	std::vector<DesktopNote> notes(1);
+	notes[0].id = 3;
+	notes[0].shape = Region(IntRect{30, 40, 90, 60});
+	notes[0].frame = notes[0].shape.Bounds();
+	ASSERT_EQ(B_OK, desktop.SetNotes(1, desk, std::vector<DesktopNote>(notes)));
 	presenter->Present();
-	EXPECT_EQ(0u, backend.shown.count(first));
+	int32 note = presenter->NoteSurface(desk, 3);
+	ASSERT_GE(note, 0);
+	EXPECT_EQ(first, backend.shown[note].client);
+	EXPECT_TRUE(backend.shown[note].area == (IntRect{30, 40, 90, 60}));
+	EXPECT_EQ(1, presenter->FramesShownDirectly());
+	int64 pixels = presenter->PixelsDrawn();
+
+	// A hand-over of the other buffer shows that one, also without a
+	// changed pixel; the first is still read until the backend says not.
+	IntRect nothing{0, 0, 0, 0};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &nothing, 1, 1));
+	presenter->Present();
+	EXPECT_EQ(second, backend.shown[note].client);
+	EXPECT_TRUE(backend.ReadsClientBuffer(first));
+	// A change under the note: only its damage.
+	IntRect changed{35, 45, 40, 50};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &changed, 1, 0));
+	presenter->Present();
+	EXPECT_EQ(first, backend.shown[note].client);
+	EXPECT_EQ(25, backend.shown[note].lastDamage.Area());
+	// The window itself was drawn, the note never.
+	EXPECT_EQ(pixels, presenter->PixelsDrawn());
+	EXPECT_EQ(3, presenter->FramesShownDirectly());
+
+	// New buffers: the backend forgets the old ones.
+	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, ClientPixels(400, 300), false,
+		ClientPixels(400, 300)));
+	EXPECT_EQ(1u, backend.forgotten.count(first));
+	EXPECT_EQ(1u, backend.forgotten.count(second));
+	presenter->Present();
+	EXPECT_EQ(desktop.FindWindow(desk)->Buffer()->Key(), backend.shown[note].client);
+
+	// A backend that cannot show it directly gets frames drawn.
+	backend.direct = false;
+	IntRect again{30, 40, 35, 45};
+	ASSERT_EQ(B_OK, desktop.InvalidateContent(1, desk, &again, 1, 1));
+	presenter->Present();
+	EXPECT_GT(presenter->PixelsDrawn(), pixels);
 }

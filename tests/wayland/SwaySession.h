@@ -127,6 +127,10 @@ public:
 				setenv("WAYLAND_DISPLAY", fOldDisplay.c_str(), 1);
 			else
 				unsetenv("WAYLAND_DISPLAY");
+			if (fHadSwaySocket)
+				setenv("SWAYSOCK", fOldSwaySocket.c_str(), 1);
+			else
+				unsetenv("SWAYSOCK");
 		}
 	}
 
@@ -143,11 +147,14 @@ public:
 		return "";
 	}
 
-	// Starts sway with one output of width x height and waits until it
-	// answers and shows it; the output is filled with the background colour
-	// (0xRRGGBB, by swaybg) unless it is kNoBackground. False, with the
-	// reason in Error(), when it does not come up.
-	bool Start(int width, int height, int64 background = kNoBackground)
+	// Starts sway with outputs of width x height in a row (HEADLESS-1 at
+	// the left, gap pixels between two) and waits until it answers and
+	// shows them; each is filled with the background colour (0xRRGGBB, by
+	// swaybg) unless it is kNoBackground. False, with the reason in Error(),
+	// when it does not come up. Clients find it through WAYLAND_DISPLAY, its
+	// IPC through SWAYSOCK.
+	bool Start(int width, int height, int64 background = kNoBackground, int outputs = 1,
+		int gap = 0)
 	{
 		mkdir(fDirectory.c_str(), 0711);
 		chmod(fDirectory.c_str(), 0711);
@@ -169,11 +176,13 @@ public:
 			fError = "cannot write the compositor's configuration";
 			return false;
 		}
+		for (int output = 0; output < outputs; output++) {
+			fprintf(file, "output HEADLESS-%d mode %dx%d position %d 0%s\n", output + 1, width,
+				height, output * (width + gap), colour);
+		}
 		fprintf(file,
-			"output HEADLESS-1 mode %dx%d position 0 0%s\n"
 			"default_border none\n"
-			"focus_follows_mouse no\n",
-			width, height, colour);
+			"focus_follows_mouse no\n");
 		fclose(file);
 		chmod(config.c_str(), 0644);
 
@@ -183,7 +192,8 @@ public:
 			"XDG_RUNTIME_DIR=" + runtime,
 			"WLR_BACKENDS=headless",
 			"WLR_RENDERER=pixman",
-			"WLR_LIBINPUT_NO_DEVICES=1"};
+			"WLR_LIBINPUT_NO_DEVICES=1",
+			"WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
 		if (root) {
 			arguments.insert(arguments.end(), {FindProgram("setpriv"),
 				"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
@@ -208,8 +218,12 @@ public:
 		const char* old = getenv("WAYLAND_DISPLAY");
 		fHadDisplay = old != NULL;
 		fOldDisplay = old != NULL ? old : "";
+		const char* oldSocket = getenv("SWAYSOCK");
+		fHadSwaySocket = oldSocket != NULL;
+		fOldSwaySocket = oldSocket != NULL ? oldSocket : "";
 		fSetDisplay = true;
 		setenv("WAYLAND_DISPLAY", fSocket.c_str(), 1);
+		setenv("SWAYSOCK", fIpcSocket.c_str(), 1);
 		PngImage shot;
 		if (!WaitUntil([&] { return Screenshot(&shot); }, std::chrono::milliseconds(20000))) {
 			fError = "grim could not take a screenshot: " + ReadFile(Log());
@@ -320,6 +334,8 @@ private:
 	bool fSetDisplay = false;
 	bool fHadDisplay = false;
 	std::string fOldDisplay;
+	bool fHadSwaySocket = false;
+	std::string fOldSwaySocket;
 	int fRuns = 0;
 };
 

@@ -296,3 +296,21 @@ TEST_F(WaylandBackendTest, AnIdleSessionDoesNotWake)
 	EXPECT_GE(before, 0);
 	EXPECT_EQ(before, after);
 }
+
+
+TEST_F(WaylandBackendTest, CapturesShowTheDesktopNotTheWindowsOverIt)
+{
+	OpenDesktop();
+	OpenWindow();
+	PngImage shot;
+	ASSERT_FALSE(WindowContent(&shot).IsEmpty()) << ReadFile(ServerLog());
+	// The window lies at (50, 60) in the server's model, wherever the
+	// compositor shows it: a capture there holds the Desktop, as a note
+	// there would see it.
+	Capture capture;
+	BRect rect(50, 60, 249, 209);
+	ASSERT_EQ(B_OK, fControl.CaptureScreen(&rect, &capture));
+	EXPECT_EQ(kDesktopColor, capture.PixelAt(0, 0));
+	EXPECT_EQ(kDesktopColor, capture.PixelAt(100, 75));
+	EXPECT_EQ(kDesktopColor, capture.PixelAt(199, 149));
+}

@@ -2,7 +2,8 @@
 // in the window manager (a pager's, a key's) reaches the windows as
 // B_WORKSPACE_ACTIVATED and the server's current workspace follows; a
 // switch the server is asked for (deskctl workspace N) is asked of the
-// window manager; the server starts on the desktop shown.
+// window manager, the server's own past its desktops; the server starts on
+// the desktop shown.
 #include "X11Fixture.h"
 
 #include <ServerProtocol.h>
@@ -67,19 +68,23 @@ TEST_F(X11WorkspaceTest, ASwitchTheServerIsAskedForIsTheWindowManagers)
 	X11_START_DESKTOP();
 	TestClient& desktop = OpenDesktop(kDesktopColor);
 
-	// Once the call returns, the window manager shows the desktop and the
-	// server is on it.
+	// The window manager shows the desktop, and the server follows it there.
 	ASSERT_EQ(B_OK, fControl.ActivateWorkspace(3));
-	EXPECT_EQ(std::vector<uint32_t>{3}, ShownDesktop());
-	EXPECT_EQ(3, ServerWorkspace());
+	EXPECT_TRUE(WaitUntil([&] { return ShownDesktop() == std::vector<uint32_t>{3}; }));
+	EXPECT_TRUE(WaitUntil([&] { return ServerWorkspace() == 3; }));
 	EXPECT_TRUE(desktop.WaitFor("workspace=3 active=1")) << desktop.Output();
 
-	// The window manager has four desktops: there is no fifth.
-	EXPECT_EQ(B_BAD_INDEX, fControl.ActivateWorkspace(4));
+	// The window manager has four desktops: past them the server switches
+	// on its own, the window manager's desktop unchanged.
+	ASSERT_EQ(B_OK, fControl.ActivateWorkspace(4));
+	EXPECT_TRUE(desktop.WaitFor("workspace=4 active=1")) << desktop.Output();
+	EXPECT_EQ(4, ServerWorkspace());
 	EXPECT_EQ(std::vector<uint32_t>{3}, ShownDesktop());
-	EXPECT_EQ(3, ServerWorkspace());
 
-	// The server's own workspace keys ask it too.
+	// The server's own workspace keys ask it too; back to the desktop the
+	// window manager already shows, the server follows on its own.
+	ASSERT_EQ(B_OK, fControl.PressKey("Ctrl+Alt+Left"));
+	EXPECT_TRUE(WaitUntil([&] { return ServerWorkspace() == 3; }));
 	ASSERT_EQ(B_OK, fControl.PressKey("Ctrl+Alt+Left"));
 	EXPECT_TRUE(WaitUntil([&] { return ShownDesktop() == std::vector<uint32_t>{2}; }));
 	EXPECT_TRUE(WaitUntil([&] { return ServerWorkspace() == 2; }));

@@ -5,6 +5,7 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <ServerProtocol.h>
+#include <Utf8.h>
 
 #include <ctype.h>
 #include <string.h>
@@ -266,29 +267,10 @@ DeskControl::Drag(BPoint from, BPoint to, int32 steps, int32 buttons)
 }
 
 
-static bool
-IsUTF8(const char* text)
-{
-	const unsigned char* c = (const unsigned char*)text;
-	while (*c != 0) {
-		int length = *c < 0x80 ? 1 : (*c & 0xe0) == 0xc0 ? 2 : (*c & 0xf0) == 0xe0 ? 3
-			: (*c & 0xf8) == 0xf0 ? 4 : 0;
-		if (length == 0 || (length == 2 && *c < 0xc2))
-			return false;
-		for (int i = 1; i < length; i++) {
-			if ((c[i] & 0xc0) != 0x80)
-				return false;
-		}
-		c += length;
-	}
-	return true;
-}
-
-
 status_t
 DeskControl::TypeText(const char* text)
 {
-	if (text == NULL || !IsUTF8(text))
+	if (text == NULL || !BPrivate::IsWellFormedUtf8(text, strlen(text)))
 		return B_BAD_VALUE;
 	// The server takes at most 4096 bytes at once; cut between characters.
 	size_t length = strlen(text);

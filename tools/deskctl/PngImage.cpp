@@ -1,5 +1,8 @@
 #include "PngImage.h"
 
+#include <AtomicFile.h>
+#include <Errors.h>
+
 #include <png.h>
 
 #include <errno.h>
@@ -12,87 +15,125 @@
 static const int32 kMaxDimension = 8192;
 
 
-static status_t
-StatusForErrno(int error)
+namespace {
+
+void
+AppendToVector(png_structp png, png_bytep data, png_size_t length)
 {
-	switch (error) {
-		case ENOENT:
-			return B_ENTRY_NOT_FOUND;
-		case EACCES:
-		case EPERM:
-			return B_PERMISSION_DENIED;
-		case ENOSPC:
-			return B_DEVICE_FULL;
-		default:
-			return B_IO_ERROR;
-	}
+	std::vector<uint8>* out = (std::vector<uint8>*)png_get_io_ptr(png);
+	out->insert(out->end(), data, data + length);
 }
 
-
-// Encodes the pixels into the open file; libpng's errors come back by
-// longjmp, so nothing here needs destroying on the way out.
-static status_t
-EncodeRows(FILE* file, int32 width, int32 height, const uint32* pixels, int32 stride,
-	png_byte* row)
+void
+FlushNothing(png_structp)
 {
+}
+
+// libpng's errors come back by longjmp: only plain data lives across it.
+status_t
+Encode(const PngEncoding* encoding, const png_color* palette, std::vector<uint8>* out)
+{
+	static const struct {
+		PngLayout layout;
+		int colorType;
+		int bitDepth;
+	} kLayouts[] = {
+		{PngLayout::kGray, PNG_COLOR_TYPE_GRAY, 8},
+		{PngLayout::kGrayAlpha, PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+		{PngLayout::kRgb, PNG_COLOR_TYPE_RGB, 8},
+		{PngLayout::kRgba, PNG_COLOR_TYPE_RGB_ALPHA, 8},
+		{PngLayout::kRgba16, PNG_COLOR_TYPE_RGB_ALPHA, 16},
+		{PngLayout::kPalette, PNG_COLOR_TYPE_PALETTE, 8},
+	};
+	int colorType = PNG_COLOR_TYPE_RGB;
+	int bitDepth = 8;
+	for (const auto& layout : kLayouts) {
+		if (layout.layout == encoding->layout) {
+			colorType = layout.colorType;
+			bitDepth = layout.bitDepth;
+		}
+	}
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
 	png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
 	status_t status = B_OK;
 	if (png == NULL || info == NULL)
 		status = B_NO_MEMORY;
 	else if (setjmp(png_jmpbuf(png)))
-		status = B_IO_ERROR;
+		status = B_NO_MEMORY;
 	else {
-		png_init_io(png, file);
-		png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+		png_set_write_fn(png, out, AppendToVector, FlushNothing);
+		png_set_IHDR(png, info, encoding->width, encoding->height, bitDepth, colorType,
+			encoding->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
 			PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-		png_write_info(png, info);
-		for (int32 y = 0; y < height; y++) {
-			const uint32* source = (const uint32*)((const uint8*)pixels + (size_t)y * stride);
-			for (int32 x = 0; x < width; x++) {
-				row[x * 3] = (source[x] >> 16) & 0xff;
-				row[x * 3 + 1] = (source[x] >> 8) & 0xff;
-				row[x * 3 + 2] = source[x] & 0xff;
-			}
-			png_write_row(png, row);
+		if (encoding->layout == PngLayout::kPalette) {
+			png_set_PLTE(png, info, palette, encoding->paletteSize);
+			png_set_tRNS(png, info, encoding->paletteAlpha, encoding->paletteSize, NULL);
 		}
+		png_write_info(png, info);
+		png_write_image(png, const_cast<png_bytepp>(encoding->rows));
 		png_write_end(png, NULL);
 	}
 	png_destroy_write_struct(&png, &info);
 	return status;
 }
 
+}  // namespace
+
+
+status_t
+EncodePng(const PngEncoding& encoding, std::vector<uint8>* out)
+{
+	if (out == NULL || encoding.width < 1 || encoding.height < 1
+		|| encoding.width > kMaxDimension || encoding.height > kMaxDimension
+		|| encoding.rows == NULL)
+		return B_BAD_VALUE;
+	std::vector<png_color> palette;
+	if (encoding.layout == PngLayout::kPalette) {
+		if (encoding.palette == NULL || encoding.paletteAlpha == NULL
+			|| encoding.paletteSize < 1 || encoding.paletteSize > 256)
+			return B_BAD_VALUE;
+		for (int32 i = 0; i < encoding.paletteSize; i++) {
+			palette.push_back(png_color{encoding.palette[i * 3], encoding.palette[i * 3 + 1],
+				encoding.palette[i * 3 + 2]});
+		}
+	}
+	return Encode(&encoding, palette.data(), out);
+}
+
 
 status_t
 WritePng(const std::string& path, int32 width, int32 height, const uint32* pixels,
-	int32 stride)
+	int32 stride, bool withAlpha)
 {
 	if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension
 		|| pixels == NULL || stride < width * 4)
 		return B_BAD_VALUE;
-	std::string temporary = path + ".XXXXXX";
-	std::vector<char> name(temporary.begin(), temporary.end());
-	name.push_back('\0');
-	int fd = mkstemp(name.data());
-	if (fd < 0)
-		return StatusForErrno(errno);
-	FILE* file = fdopen(fd, "wb");
-	if (file == NULL) {
-		close(fd);
-		unlink(name.data());
-		return B_NO_MEMORY;
+	size_t channels = withAlpha ? 4 : 3;
+	std::vector<uint8> data((size_t)width * height * channels);
+	std::vector<const uint8*> rows((size_t)height);
+	for (int32 y = 0; y < height; y++) {
+		const uint32* source = (const uint32*)((const uint8*)pixels + (size_t)y * stride);
+		uint8* row = data.data() + (size_t)y * width * channels;
+		rows[(size_t)y] = row;
+		for (int32 x = 0; x < width; x++) {
+			uint8* pixel = row + (size_t)x * channels;
+			pixel[0] = (source[x] >> 16) & 0xff;
+			pixel[1] = (source[x] >> 8) & 0xff;
+			pixel[2] = source[x] & 0xff;
+			if (withAlpha)
+				pixel[3] = source[x] >> 24;
+		}
 	}
-	std::vector<png_byte> row((size_t)width * 3);
-	status_t status = EncodeRows(file, width, height, pixels, stride, row.data());
-	if (status == B_OK && (fflush(file) != 0 || fsync(fd) != 0))
-		status = StatusForErrno(errno);
-	if (fclose(file) != 0 && status == B_OK)
-		status = StatusForErrno(errno);
-	if (status == B_OK && rename(name.data(), path.c_str()) != 0)
-		status = StatusForErrno(errno);
+	PngEncoding encoding;
+	encoding.width = width;
+	encoding.height = height;
+	encoding.layout = withAlpha ? PngLayout::kRgba : PngLayout::kRgb;
+	encoding.rows = rows.data();
+	std::vector<uint8> encoded;
+	status_t status = EncodePng(encoding, &encoded);
 	if (status != B_OK)
-		unlink(name.data());
-	return status;
+		return status;
+	return BPrivate::ReplaceFile(path.c_str(), encoded.data(), encoded.size());
 }
 
 
@@ -193,7 +234,7 @@ ReadPng(const std::string& path, PngImage* image)
 	*image = PngImage();
 	FILE* file = fopen(path.c_str(), "rb");
 	if (file == NULL)
-		return StatusForErrno(errno);
+		return status_from_errno(errno);
 	std::vector<uint8> data;
 	uint8 chunk[65536];
 	size_t count;

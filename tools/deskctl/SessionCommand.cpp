@@ -8,6 +8,7 @@
 #include "SessionProcesses.h"
 #include "SessionSupervisor.h"
 
+#include <AtomicFile.h>
 #include <Roster.h>
 
 #include <errno.h>
@@ -95,22 +96,11 @@ bool ReadFile(const std::string& path, std::string* content)
 	return true;
 }
 
-// Writes content through a temporary file beside path, so that a reader
-// never sees half of it.
+// Writes content whole (AtomicFile.h), so that a reader never sees half
+// of it.
 bool WriteFile(const std::string& path, const std::string& content)
 {
-	std::string temporary = path + ".tmp";
-	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return false;
-	bool written = write(fd, content.data(), content.size()) == (ssize_t)content.size();
-	written = fsync(fd) == 0 && written;
-	written = close(fd) == 0 && written;
-	if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-		unlink(temporary.c_str());
-		return false;
-	}
-	return true;
+	return BPrivate::ReplaceFile(path.c_str(), content.data(), content.size(), 0644) == B_OK;
 }
 
 // The user manager listens on $XDG_RUNTIME_DIR/systemd/private.

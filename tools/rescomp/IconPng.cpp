@@ -5,45 +5,15 @@
 #include "ColorMap.h"
 #include "IconGrid.h"
 
+#include <AtomicFile.h>
+#include <PngImage.h>
+
 #include <errno.h>
-#include <png.h>
-#include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-namespace {
-
-bool WritePng(FILE* file, const std::vector<uint8>& rgba, int32 side)
-{
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-	if (png == NULL)
-		return false;
-	png_infop info = png_create_info_struct(png);
-	if (info == NULL) {
-		png_destroy_write_struct(&png, NULL);
-		return false;
-	}
-	// Only plain data lives across the jump.
-	if (setjmp(png_jmpbuf(png))) {
-		png_destroy_write_struct(&png, &info);
-		return false;
-	}
-	png_init_io(png, file);
-	png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_write_info(png, info);
-	for (int32 row = 0; row < side; row++)
-		png_write_row(png, rgba.data() + (size_t)row * side * 4);
-	png_write_end(png, NULL);
-	png_destroy_write_struct(&png, &info);
-	return true;
-}
-
-}  // namespace
 
 status_t WriteIconPng(const std::string& gridPath, int32 size, int32 scale,
 	const std::string& pngPath, std::string* why)
@@ -80,18 +50,21 @@ status_t WriteIconPng(const std::string& gridPath, int32 size, int32 scale,
 		}
 	}
 
-	std::string temporary = pngPath + ".tmp";
-	FILE* file = fopen(temporary.c_str(), "wb");
-	if (file == NULL) {
-		*why = "cannot write " + temporary + ": " + strerror(errno);
-		return B_ERROR;
-	}
-	bool written = WritePng(file, rgba, side);
-	written = fclose(file) == 0 && written;
-	if (!written || rename(temporary.c_str(), pngPath.c_str()) != 0) {
-		unlink(temporary.c_str());
-		*why = "cannot write " + pngPath;
-		return B_ERROR;
+	std::vector<const uint8*> rows;
+	for (int32 y = 0; y < side; y++)
+		rows.push_back(rgba.data() + (size_t)y * side * 4);
+	PngEncoding encoding;
+	encoding.width = side;
+	encoding.height = side;
+	encoding.layout = PngLayout::kRgba;
+	encoding.rows = rows.data();
+	std::vector<uint8> encoded;
+	status_t status = EncodePng(encoding, &encoded);
+	if (status == B_OK)
+		status = BPrivate::ReplaceFile(pngPath.c_str(), encoded.data(), encoded.size(), 0644);
+	if (status != B_OK) {
+		*why = "cannot write " + pngPath + ": " + strerror(status);
+		return status;
 	}
 	return B_OK;
 }

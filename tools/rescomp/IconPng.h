@@ -10,7 +10,7 @@
 #include <string>
 
 // Reads the grid of size x size pixels in gridPath and writes it, scale times
-// larger, to pngPath (through a temporary file beside it). B_OK, or an error
+// larger, to pngPath (replaced whole, AtomicFile.h). B_OK, or an error
 // with *why saying what went wrong.
 status_t WriteIconPng(const std::string& gridPath, int32 size, int32 scale,
 	const std::string& pngPath, std::string* why);

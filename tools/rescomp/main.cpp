@@ -18,11 +18,11 @@
 #include "IconPng.h"
 #include "ResourceTable.h"
 
-#include <errno.h>
+#include <AtomicFile.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -36,19 +36,9 @@ void Usage()
 }
 
 // Writes the bytes to path through a temporary file beside it.
-bool WriteFile(const std::string& path, const void* data, size_t size)
+status_t WriteFile(const std::string& path, const void* data, size_t size)
 {
-	std::string temporary = path + ".tmp";
-	FILE* file = fopen(temporary.c_str(), "wb");
-	if (file == NULL)
-		return false;
-	bool written = fwrite(data, 1, size, file) == size;
-	written = fclose(file) == 0 && written;
-	if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-		unlink(temporary.c_str());
-		return false;
-	}
-	return true;
+	return BPrivate::ReplaceFile(path.c_str(), data, size, 0644);
 }
 
 std::string EscapeForMake(const std::string& path)
@@ -110,8 +100,9 @@ int main(int argc, char** argv)
 		fprintf(stderr, "rescomp: cannot encode the resources: %s\n", strerror(status));
 		return 2;
 	}
-	if (!WriteFile(output, blob.data(), blob.size())) {
-		fprintf(stderr, "rescomp: cannot write %s: %s\n", output.c_str(), strerror(errno));
+	status = WriteFile(output, blob.data(), blob.size());
+	if (status != B_OK) {
+		fprintf(stderr, "rescomp: cannot write %s: %s\n", output.c_str(), strerror(status));
 		return 2;
 	}
 	if (!depfile.empty()) {
@@ -119,9 +110,10 @@ int main(int argc, char** argv)
 		for (const std::string& dependency : parser.Dependencies())
 			rule += " " + EscapeForMake(dependency);
 		rule += "\n";
-		if (!WriteFile(depfile, rule.data(), rule.size())) {
+		status = WriteFile(depfile, rule.data(), rule.size());
+		if (status != B_OK) {
 			fprintf(stderr, "rescomp: cannot write %s: %s\n", depfile.c_str(),
-				strerror(errno));
+				strerror(status));
 			return 2;
 		}
 	}

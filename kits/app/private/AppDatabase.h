@@ -20,7 +20,7 @@ struct AppRecord {
 	std::string addOn;
 };
 
-// Writes the record atomically (temporary file, fsync, rename).
+// Writes the record atomically (AtomicFile.h).
 _SYSTEM_EXPORT status_t RecordApplication(const AppRecord& record);
 // B_LAUNCH_FAILED_APP_NOT_FOUND when nothing is recorded for the signature;
 // B_NOT_ALLOWED, with why in *reason (which may be NULL), when the record's
@@ -47,8 +47,9 @@ _SYSTEM_EXPORT status_t CheckLoadable(const char* path);
 // declares is read from the file (its dynamic symbol table) without running
 // any of it, and the loader is given that very descriptor, so nothing that
 // was not checked is loaded and a refused image runs no code (not even its
-// constructors). An image loaded before is not loaded again; images stay
-// loaded for the team's life. Returns B_OK and *handle (dlopen's);
+// constructors). It is loaded as load_add_on() loads (image.h: an image
+// loaded before is not loaded again) and stays loaded for the team's life.
+// Returns B_OK and *image (get_image_symbol() finds its symbols);
 // B_NAME_NOT_FOUND when the database records no add-on for it;
 // B_NOT_ALLOWED when the record or the image is refused (an unsafe file or
 // path, another signature or none); B_MISSING_LIBRARY when the file is no
@@ -57,7 +58,7 @@ _SYSTEM_EXPORT status_t CheckLoadable(const char* path);
 // such as "the add-on image /x.so is refused: /x.so is a symbolic link".
 //
 // Threading: safe from any thread; loads are serialised.
-_SYSTEM_EXPORT status_t LoadAddOn(const char* signature, void** handle, std::string* reason);
+_SYSTEM_EXPORT status_t LoadAddOn(const char* signature, image_id* image, std::string* reason);
 
 // The same checks without loading: what LoadAddOn would return, and why.
 _SYSTEM_EXPORT status_t CheckRecordedAddOn(const char* signature, std::string* reason);

@@ -18,14 +18,14 @@
 
 #include <SupportDefs.h>
 
+#include "MessagePrivate.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class BMessage;
 
 namespace BPrivate {
 
@@ -92,6 +92,11 @@ public:
 	// stays queued and leaves with the next send, B_OK).
 	status_t SendFrame(const BMessage& message, int32 port, bigtime_t timeout,
 		const int* fds = NULL, int fdCount = 0);
+	// The same with address in the flattened message's header in place of
+	// the message's own (the messaging layer's delivery); the message does
+	// not change.
+	status_t SendFrame(const BMessage& message, const BMessage::Private::Address& address,
+		int32 port, bigtime_t timeout);
 	// Writes queued bytes. B_OK (even if some remain), or B_BUSTED_PIPE.
 	status_t Flush();
 	bool WantsWrite() const;
@@ -112,6 +117,8 @@ public:
 	static status_t Connect(const char* path, Connection** connection);
 
 private:
+	status_t _SendFrame(const BMessage& message, const BMessage::Private::Address& address,
+		int32 port, bigtime_t timeout, const int* fds, int fdCount);
 	struct OutFrame {
 		std::vector<char> bytes;
 		size_t written = 0;

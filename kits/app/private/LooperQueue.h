@@ -41,13 +41,15 @@ public:
 	// Takes ownership of the message and its charge. False (and the
 	// message not taken, its charge released) once closed.
 	bool Push(BMessage* message, InboundCharge charge = InboundCharge());
-	// Blocks until a message comes or the queue closes (NULL then). The
-	// message's charge is held until FinishCurrent (or the next Pop).
-	// Messages from a connection that was cut off are dropped unanswered
-	// here. Looper thread only.
-	BMessage* Pop();
-	// The looper has dispatched the message Pop returned: releases its
-	// charge. Looper thread only.
+	// Blocks until a message comes or the queue closes (NULL then); while
+	// nothing is queued, the calling thread reads the looper's favoured
+	// connection itself (MessageRouter::ReadWhileIdle), routing what comes
+	// over it, this queue's messages included. The message's charge is held
+	// until FinishCurrent (or the next call). Messages from a connection
+	// that was cut off are dropped unanswered here. Looper thread only.
+	BMessage* PopOrReadWhileIdle();
+	// The looper has dispatched the message PopOrReadWhileIdle returned:
+	// releases its charge. Looper thread only.
 	void FinishCurrent();
 	// The charge of the message being dispatched, if that is the message
 	// (for a looper that forwards it to another queue). Looper thread only.
@@ -56,10 +58,12 @@ public:
 	// Wakes the reader and refuses new messages; returns what was queued,
 	// for the caller to delete (their charges are released).
 	std::deque<BMessage*> Close();
-	// Wakes a reader blocked in Pop without a message (it returns NULL).
+	// Wakes a reader blocked in PopOrReadWhileIdle without a message (it
+	// returns NULL).
 	void Interrupt();
-	// Wakes a reader blocked in Pop without a message so that it looks
-	// again whether it should read a connection (Pop does not return).
+	// Wakes a reader blocked in PopOrReadWhileIdle without a message so
+	// that it looks again whether it should read a connection (it does
+	// not return).
 	void Kick();
 
 	// The queue whose looper runs on the calling thread, or NULL: set by
@@ -80,9 +84,9 @@ public:
 
 	// For the thread reading a connection on the queue's behalf: true, with
 	// the queue marked as polled, when nothing is queued and nothing asks
-	// Pop to return or look again; false otherwise. EndPolling clears the
-	// mark; wakeReadable says whether the eventfd was found readable, which
-	// then is drained.
+	// PopOrReadWhileIdle to return or look again; false otherwise.
+	// EndPolling clears the mark; wakeReadable says whether the eventfd was
+	// found readable, which then is drained.
 	bool BeginPolling();
 	void EndPolling(bool wakeReadable);
 	// Whether the queue has its eventfd and epoll set (made on the first

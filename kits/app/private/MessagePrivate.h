@@ -7,10 +7,40 @@
 
 #include <utility>
 
+// Where a message goes and where its reply goes: the part of the flattened
+// header the messaging layer sets for each delivery.
+struct BMessage::Address {
+	int32 target = -1;
+	bool preferred = false;
+	team_id replyTeam = -1;
+	int32 replyPort = -1;
+	int32 replyTarget = -1;
+	bool replyPreferred = false;
+	bool replyRequired = false;
+	bool replyDone = false;
+	bool isReply = false;
+};
+
 class BMessage::Private {
 public:
+	typedef BMessage::Address Address;
+
 	explicit Private(BMessage* message) : fMessage(message) {}
 	explicit Private(const BMessage* message) : fMessage(const_cast<BMessage*>(message)) {}
+
+	// The message's own address, as Flatten() writes it.
+	Address OwnAddress() const { return fMessage->_OwnAddress(); }
+	// The message flattened as Flatten() does, but with address in its
+	// header; the message itself does not change.
+	ssize_t FlattenedSize(const Address& address) const
+	{
+		uint8 flags;
+		return fMessage->_FlattenedSize(fMessage->_HeaderSize(address, &flags));
+	}
+	status_t Flatten(const Address& address, char* buffer, ssize_t size) const
+	{
+		return fMessage->_Flatten(address, buffer, size);
+	}
 
 	int32 Target() const { return fMessage->fTarget; }
 	bool UsePreferredTarget() const { return fMessage->fPreferred; }

@@ -159,14 +159,31 @@ public:
 	// reason, says so on standard error; cutOff drops the messages it sent
 	// that still wait.
 	void CloseLink(const std::shared_ptr<TeamLink>& link, const char* reason, bool cutOff);
-	// Sends a frame over the link. On a looper's or the I/O thread's
-	// thread it never waits for room: a peer whose queue is full is cut off.
+	// Sends a frame of the message, with address in its header, over the
+	// link. On a looper's or the I/O thread's thread it never waits for
+	// room: a peer whose queue is full is cut off.
 	status_t SendOver(const std::shared_ptr<TeamLink>& link, const BMessage& message,
-		int32 port, bigtime_t timeout);
+		const BMessage::Private::Address& address, int32 port, bigtime_t timeout);
 	void Route(BMessage* message, int32 port, InboundCharge charge = InboundCharge());
 	// Removes a reply slot before anybody finished it: true when it was
 	// still there, and then the caller alone answers its waiter.
 	bool TakeSlot(port_id port);
+	// The steps of MessageRouter::SendAndWait. A new reply slot for a
+	// request to peer, and its port.
+	port_id OpenSlot(team_id peer, std::shared_ptr<ReplySlot>* slot);
+	// Sends the request with the slot as its return address; *link
+	// receives the link of a remote target.
+	status_t SendRequest(const BMessenger& target, const BMessage& message, port_id slotPort,
+		bool isReply, bigtime_t timeout, std::shared_ptr<TeamLink>* link);
+	// Reads the link on the waiting thread while the team has no I/O
+	// thread: B_OK with *answer when the reply came, or with none when the
+	// slot is to be waited on (finished, the I/O thread runs, or the link
+	// closed); B_TIMED_OUT, or the failure a peer reported.
+	status_t ReadOwnReply(const std::shared_ptr<TeamLink>& link, port_id slotPort,
+		ReplySlot& slot, bigtime_t deadline, BMessage** answer);
+	// Waits until the slot is finished or the deadline passes.
+	status_t WaitInSlot(port_id slotPort, ReplySlot& slot, bigtime_t deadline,
+		BMessage** answer);
 	void FailSlotsOf(team_id team);
 	status_t DeliverLocal(BMessage* message, port_id port,
 		InboundCharge charge = InboundCharge());
@@ -182,6 +199,15 @@ public:
 	void StartIOThread(bool wait);
 	void Watch(const std::shared_ptr<TeamLink>& link);
 	void IOLoop();
+	// The steps of IOLoop. While ticking, calls CheckOwners when the tick
+	// is due; the epoll timeout until the next one (-1 when not ticking).
+	int Tick(bigtime_t* nextTick);
+	// The wake-up descriptor: links to watch, throttled links to read again,
+	// the listening socket to add.
+	void TakeHandedWork();
+	// Accepts every peer waiting on the listening socket.
+	void AcceptPeers();
+	std::shared_ptr<TeamLink> WatchedLink(int fd);
 	void AddToEpoll(const std::shared_ptr<TeamLink>& link);
 	void HandleEvent(const std::shared_ptr<TeamLink>& link, uint32 events);
 	// Routes what the connection holds, as far as its budget admits, reads

@@ -26,14 +26,24 @@ public:
 		return new BBitmap(bounds, colorSpace, bits, bytesPerRow, release, cookie);
 	}
 
+	// Marks a B_RGB32 bitmap's fourth byte as alpha, its colours weighed by
+	// it (a capture that says so): drawn, it keeps its alpha.
+	static void SetPremultiplied(BBitmap* bitmap, bool premultiplied)
+	{
+		bitmap->fPremultiplied = premultiplied;
+	}
+	static bool IsPremultiplied(const BBitmap* bitmap) { return bitmap->fPremultiplied; }
+
 	// The bitmap's pixels for the painter; an invalid surface for an
 	// invalid bitmap. Valid while the bitmap lives.
 	static Surface SurfaceOf(const BBitmap* bitmap)
 	{
 		if (bitmap == NULL || !bitmap->IsValid())
 			return Surface();
-		return Surface(bitmap->fBits, bitmap->fWidth, bitmap->fHeight, bitmap->fBytesPerRow,
-			bitmap->fColorSpace);
+		Surface surface(bitmap->fBits, bitmap->fWidth, bitmap->fHeight,
+			bitmap->fBytesPerRow, bitmap->fColorSpace);
+		surface.premultiplied = bitmap->fPremultiplied;
+		return surface;
 	}
 };
 

@@ -2,6 +2,8 @@
 
 #include "LineEditor.h"
 
+#include <Utf8.h>
+
 #include <string.h>
 
 namespace BPrivate {
@@ -11,47 +13,6 @@ namespace {
 bool IsContinuation(uint8 byte)
 {
 	return (byte & 0xc0) == 0x80;
-}
-
-// The length of the well-formed sequence at text (at most length bytes), or
-// 0 when it is ill-formed; then *bad is the number of bytes that make up its
-// maximal ill-formed part (at least 1).
-size_t SequenceLength(const uint8* text, size_t length, size_t* bad)
-{
-	uint8 lead = text[0];
-	size_t need;
-	uint8 low = 0x80;
-	uint8 high = 0xbf;
-	if (lead < 0x80)
-		return 1;
-	if (lead >= 0xc2 && lead <= 0xdf)
-		need = 2;
-	else if (lead >= 0xe0 && lead <= 0xef) {
-		need = 3;
-		if (lead == 0xe0)
-			low = 0xa0;
-		else if (lead == 0xed)
-			high = 0x9f;
-	} else if (lead >= 0xf0 && lead <= 0xf4) {
-		need = 4;
-		if (lead == 0xf0)
-			low = 0x90;
-		else if (lead == 0xf4)
-			high = 0x8f;
-	} else {
-		*bad = 1;
-		return 0;
-	}
-	for (size_t i = 1; i < need; i++) {
-		// Only the second byte has a narrowed range.
-		uint8 min = i == 1 ? low : 0x80;
-		uint8 max = i == 1 ? high : 0xbf;
-		if (i >= length || text[i] < min || text[i] > max) {
-			*bad = i;
-			return 0;
-		}
-	}
-	return need;
 }
 
 const char kReplacement[] = "\xef\xbf\xbd";
@@ -104,7 +65,7 @@ void LineEditor::AppendValidUtf8(std::string& out, const char* text, size_t leng
 			continue;
 		}
 		size_t bad = 0;
-		size_t sequence = SequenceLength(bytes + i, length - i, &bad);
+		size_t sequence = Utf8SequenceLength(text + i, length - i, &bad);
 		if (sequence > 0) {
 			out.append(text + i, sequence);
 			i += sequence;
@@ -184,16 +145,7 @@ void LineEditor::SelectAll()
 
 uint32 LineEditor::_CodePointAt(int32 offset) const
 {
-	const uint8* bytes = (const uint8*)fText.data() + offset;
-	int32 end = NextCharacter(offset);
-	uint32 c = bytes[0];
-	int32 length = end - offset;
-	if (length == 1)
-		return c;
-	c &= 0xff >> (length + 1);
-	for (int32 i = 1; i < length; i++)
-		c = (c << 6) | (bytes[i] & 0x3f);
-	return c;
+	return Utf8CodePoint(fText.data() + offset, (size_t)(NextCharacter(offset) - offset));
 }
 
 LineEditor::CharacterKind LineEditor::_KindAt(int32 offset) const

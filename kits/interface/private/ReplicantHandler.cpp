@@ -4,6 +4,7 @@
 
 #include <AppDefs.h>
 #include <Message.h>
+#include <PropertyInfo.h>
 #include <View.h>
 
 #include "ShelfEntry.h"
@@ -14,10 +15,30 @@ namespace BPrivate {
 
 namespace {
 
-bool IsOwnProperty(const char* property)
+enum {
+	kOwnProperty,
+	kView
+};
+
+property_info sReplicantProperties[] = {
+	{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"Returns the replicant's unique ID in its shelf.", kOwnProperty, {B_INT32_TYPE}, {},
+		{}},
+	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"Returns the name of the replicant's view.", kOwnProperty, {B_STRING_TYPE}, {}, {}},
+	{"Signature", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"Returns the signature of the add-on that holds the replicant's code.", kOwnProperty,
+		{B_STRING_TYPE}, {}, {}},
+	{"View", {}, {}, "Directs the message to the replicant's view.", kView, {}, {}, {}},
+	{}
+};
+
+bool IsOwnProperty(BMessage* message, int32 index, int32 form, const char* property)
 {
-	return property != NULL && (strcmp(property, "ID") == 0 || strcmp(property, "Name") == 0
-		|| strcmp(property, "Signature") == 0);
+	BPropertyInfo properties(sReplicantProperties);
+	uint32 kind;
+	return properties.FindMatch(message, index, NULL, form, property, &kind) >= 0
+		&& kind == kOwnProperty;
 }
 
 }  // namespace
@@ -32,32 +53,32 @@ ReplicantHandler::ReplicantHandler(const ShelfEntry* entry)
 BHandler* ReplicantHandler::ResolveSpecifier(BMessage* message, int32 index,
 	BMessage* specifier, int32 what, const char* property)
 {
-	if (what == B_DIRECT_SPECIFIER && IsOwnProperty(property))
+	BPropertyInfo properties(sReplicantProperties);
+	uint32 kind;
+	if (properties.FindMatch(message, index, specifier, what, property, &kind) < 0)
+		return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	if (kind == kOwnProperty)
 		return this;
-	if (property != NULL && strcmp(property, "View") == 0) {
-		if (fEntry->view == NULL) {
-			BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-			reply.AddInt32("error", B_NAME_NOT_FOUND);
-			reply.AddString("message", "This replicant has no view.");
-			message->SendReply(&reply);
-			return NULL;
-		}
-		// "View" by itself is the replicant's view; by index or name the
-		// view finds it among its children.
-		if (what == B_DIRECT_SPECIFIER)
-			message->PopSpecifier();
-		return fEntry->view;
+	if (fEntry->view == NULL) {
+		BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
+		reply.AddInt32("error", B_NAME_NOT_FOUND);
+		reply.AddString("message", "This replicant has no view.");
+		message->SendReply(&reply);
+		return NULL;
 	}
-	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+	// "View" by itself is the replicant's view; by index or name the view
+	// finds it among its children.
+	if (what == B_DIRECT_SPECIFIER)
+		message->PopSpecifier();
+	return fEntry->view;
 }
 
 void ReplicantHandler::MessageReceived(BMessage* message)
 {
 	int32 index, what;
 	const char* property = NULL;
-	if (message->what != B_GET_PROPERTY
-		|| message->GetCurrentSpecifier(&index, NULL, &what, &property) != B_OK
-		|| what != B_DIRECT_SPECIFIER || !IsOwnProperty(property)) {
+	if (message->GetCurrentSpecifier(&index, NULL, &what, &property) != B_OK
+		|| !IsOwnProperty(message, index, what, property)) {
 		BHandler::MessageReceived(message);
 		return;
 	}
@@ -86,6 +107,9 @@ status_t ReplicantHandler::GetSupportedSuites(BMessage* data)
 	if (data == NULL)
 		return B_BAD_VALUE;
 	status_t status = data->AddString("suites", "suite/vnd.Be-replicant");
+	BPropertyInfo properties(sReplicantProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &properties);
 	if (status != B_OK)
 		return status;
 	return BHandler::GetSupportedSuites(data);

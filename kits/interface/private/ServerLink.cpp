@@ -6,6 +6,7 @@
 
 #include <AppDefs.h>
 #include <OS.h>
+#include <SharedMemory.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -92,7 +93,13 @@ ServerLink::Connect(const char* path)
 	// Sessions are numbered per server.
 	fDragSession = 0;
 	fDragData.clear();
-	fReader = std::thread(&ServerLink::_Read, this);
+	fReader = spawn_thread(&ServerLink::_ReadEntry, "server link", B_DISPLAY_PRIORITY, this);
+	if (fReader < 0) {
+		fConnection.reset();
+		fStatus = B_NO_INIT;
+		return B_NO_MORE_THREADS;
+	}
+	resume_thread(fReader);
 	return B_OK;
 }
 
@@ -115,8 +122,11 @@ ServerLink::Disconnect()
 		// Wakes the reader, which then fails every waiter.
 		shutdown(fConnection->FD(), SHUT_RDWR);
 	}
-	if (fReader.joinable())
-		fReader.join();
+	if (fReader >= 0) {
+		status_t ignored;
+		wait_for_thread(fReader, &ignored);
+		fReader = -1;
+	}
 	std::lock_guard<std::mutex> lock(fLock);
 	fConnection.reset();
 	fStatus = B_NO_INIT;
@@ -137,6 +147,14 @@ ServerLink::_Fail(status_t status)
 		}
 	}
 	fChanged.notify_all();
+}
+
+
+int32
+ServerLink::_ReadEntry(void* link)
+{
+	static_cast<ServerLink*>(link)->_Read();
+	return 0;
 }
 
 
@@ -427,13 +445,9 @@ ServerLink::CreateBuffer(int32 width, int32 height, Buffer* buffer)
 		return B_BAD_VALUE;
 	int32 stride = width * 4;
 	size_t size = (size_t)stride * height;
-	int fd = memfd_create("desknote-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (fd < 0)
+	int fd = -1;
+	if (BPrivate::CreateSharedMemory("desknote-window", size, F_SEAL_SHRINK, &fd) != B_OK)
 		return B_NO_MEMORY;
-	if (ftruncate(fd, (off_t)size) != 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0) {
-		close(fd);
-		return B_NO_MEMORY;
-	}
 	void* bits = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (bits == MAP_FAILED) {
 		close(fd);
@@ -491,24 +505,9 @@ ServerLink::CreateSealedData(const void* bytes, size_t size, int* _fd)
 	*_fd = -1;
 	if (bytes == NULL || size == 0)
 		return B_BAD_VALUE;
-	int fd = memfd_create("desknote-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (fd < 0)
+	int fd = -1;
+	if (BPrivate::CreateSealedCopy("desknote-data", bytes, size, &fd) != B_OK)
 		return B_NO_MEMORY;
-	size_t written = 0;
-	while (written < size) {
-		ssize_t result = write(fd, (const char*)bytes + written, size - written);
-		if (result < 0 && errno == EINTR)
-			continue;
-		if (result <= 0) {
-			close(fd);
-			return B_NO_MEMORY;
-		}
-		written += (size_t)result;
-	}
-	if (fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK) != 0) {
-		close(fd);
-		return B_NO_MEMORY;
-	}
 	*_fd = fd;
 	return B_OK;
 }

@@ -19,6 +19,7 @@
 #define _SERVER_LINK_H
 
 #include <Message.h>
+#include <OS.h>
 #include <SupportDefs.h>
 
 #include <atomic>
@@ -29,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace BPrivate {
@@ -149,6 +149,7 @@ private:
 		std::shared_ptr<Waiter>* waiter, int32* serial);
 	status_t _Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter,
 		bigtime_t start, bigtime_t timeout);
+	static int32 _ReadEntry(void* link);
 	void _Read();
 	void _Fail(status_t status);
 	void _AttachDragData(BMessage& event, std::vector<int>& fds);
@@ -161,7 +162,7 @@ private:
 	std::shared_ptr<Connection> fConnection;
 	status_t fStatus;
 	std::atomic<bool> fServerQuitting;
-	std::thread fReader;
+	thread_id fReader = -1;  // "server link", while connected
 	int32 fNextSerial;
 	// Requests whose replies are awaited, by serial.
 	std::map<int32, std::shared_ptr<Waiter>> fWaiters;

@@ -72,6 +72,10 @@
 // server no longer reads the other buffer, which the client may then bring
 // up to date and draw into. So no frame and no capture ever holds a half-
 // drawn update. A client with one buffer draws into what the server reads.
+// Under a native presentation the outer desktop may read a desktop window's
+// buffers itself (no copy): the answer then waits until it has let go of
+// the buffer left to the client, so it may come after the answers to later
+// requests.
 #ifndef _SERVER_PROTOCOL_H
 #define _SERVER_PROTOCOL_H
 
@@ -95,7 +99,10 @@ enum ds_message_code {
 	//   above; the first is shown), with DS_STRIDE int32; each must hold the
 	//   frame's size. Without one the content shows white.
 	// Reply: DS_WINDOW int32 (the new window's id), DS_WORKSPACES int32 (the
-	//   resolved mask). Refused with B_BAD_VALUE for an invalid frame or one
+	//   resolved mask), DS_PREMULTIPLIED bool (optional, false): the window's
+	//   buffers are read as premultiplied ARGB (the fourth byte alpha, the
+	//   colours weighed by it), since the outer desktop lays the window over
+	//   what lies under it (a desktop window in notes mode). Refused with B_BAD_VALUE for an invalid frame or one
 	//   over DS_MAX_DIMENSION, B_MISMATCHED_VALUES for a buffer of another
 	//   size, B_NOT_ALLOWED for a buffer that is not sealed.
 	DS_CREATE_WINDOW = 'dsCW',
@@ -150,7 +157,8 @@ enum ds_message_code {
 	DS_ACTIVATE_WORKSPACE = 'dsAK',
 
 	// DS_WORKSPACE int32 (optional: the current one). Reply: DS_COLOR
-	// rgb_color.
+	// rgb_color; its alpha is 0 when the outer desktop shows its own
+	// background instead (notes mode): the Desktop then paints nothing.
 	DS_GET_DESKTOP_COLOR = 'dsGC',
 
 	// DS_WORKSPACE int32 (optional: the current one), DS_COLOR rgb_color,
@@ -165,7 +173,11 @@ enum ds_message_code {
 	// and never in a capture).
 	// Reply: DS_RECT BRect, DS_BUFFER_WIDTH int32, DS_BUFFER_HEIGHT int32,
 	// DS_STRIDE int32, and one descriptor: a new memfd holding the pixels
-	// (B_RGB32), which the client then owns.
+	// (B_RGB32), which the client then owns. Under a native presentation
+	// (the outer desktop shows each window apart: wayland, x11) the capture
+	// holds only what the desktop windows draw, and DS_PREMULTIPLIED bool is
+	// true: the fourth byte is alpha, the colours are weighed by it, and
+	// what no desktop window covers is transparent (0).
 	DS_CAPTURE = 'dsCP',
 
 	// Reply, one entry per window in stacking order from the bottom up:
@@ -194,9 +206,10 @@ enum ds_message_code {
 	// Reply: DS_FRAMES int64 (frames composed since start), DS_PIXELS int64
 	// (pixels written by composing), DS_CLIENTS int32, DS_WINDOWS int32,
 	// DS_BACKEND string, DS_DRAG_SESSION int32 (the drag and drop session
-	// going on, 0 for none), DS_PRESENTED_PIXELS int64 (pixels a backend
-	// that shows surfaces handed to the outer desktop so far, 0 for the
-	// others).
+	// going on, 0 for none). Under a native presentation also
+	// DS_SURFACE_FRAMES and DS_SURFACE_PIXELS int64 (frames and pixels the
+	// server drew into the outer desktop's surfaces) and DS_DIRECT_FRAMES
+	// int64 (frames that showed a client's buffer itself, without a copy).
 	DS_GET_INFO = 'dsGI',
 
 	// Starts a drag and drop session: a message travels with the pointer,
@@ -237,16 +250,17 @@ enum ds_message_code {
 	// DS_MAX_CLIPBOARDS clipboards or DS_MAX_CLIPBOARD_TOTAL bytes in all.
 	DS_SET_CLIPBOARD = 'dsCS',
 
-	// Where the notes lie on a desktop window (the desktop host, after each
-	// change of its replicants): DS_WINDOW int32 (a desktop window of the
-	// client's), DS_NOTE int32 (each note's shelf ID) and DS_FRAME BRect (its
-	// frame, content coordinates, edges included) as arrays of the same
-	// length (none: no note), at most DS_MAX_NOTES. Replaces what was said
-	// before. A backend that shows the outer desktop's own desktop under the
-	// notes (notes mode) shows each one as a surface of its own, its pixels
-	// and its input the window's at that frame. B_BAD_VALUE for a window
-	// that is not a desktop window of the client's, arrays that do not
-	// match, more notes, or a frame that is not valid or over
+	// Where the replicants on a desktop window lie, from the desktop host
+	// (its window's common filter compares them before every message and
+	// sends them when they changed), so that a native presentation can show
+	// each as a surface of its own (notes mode). DS_WINDOW int32: a desktop
+	// window of the client. DS_NOTE int32 and DS_FRAME BRect, arrays of the
+	// same length, at most DS_MAX_NOTES items: a replicant's shelf ID and
+	// one rectangle of it (window coordinates, inclusive edges); a
+	// replicant with a dragger beside it has a rectangle for each, under
+	// the same ID. Replaces what was told before (no items: no notes).
+	// B_BAD_VALUE for another window, arrays of other lengths, a frame
+	// that is not valid or lies too far, a note larger than
 	// DS_MAX_DIMENSION.
 	DS_SET_NOTES = 'dsNT',
 
@@ -309,8 +323,11 @@ enum ds_event_code {
 #define DS_SOURCE "source"
 #define DS_COUNT_ONLY "count_only"
 #define DS_CLICK_INTERVAL "click_interval"
+#define DS_PREMULTIPLIED "premultiplied"
 #define DS_NOTE "note"
-#define DS_PRESENTED_PIXELS "presented_pixels"
+#define DS_SURFACE_FRAMES "surface_frames"
+#define DS_SURFACE_PIXELS "surface_pixels"
+#define DS_DIRECT_FRAMES "direct_frames"
 
 // Limits.
 enum {
@@ -325,7 +342,7 @@ enum {
 	DS_MAX_CLIPBOARD_DATA = 64 * 1024 * 1024,
 	DS_MAX_CLIPBOARD_TOTAL = 256 * 1024 * 1024,
 	DS_MAX_CLIPBOARDS = 64,
-	// Notes one desktop window may name.
+	// Rectangles of notes a desktop window may tell (DS_SET_NOTES).
 	DS_MAX_NOTES = 4096
 };
 

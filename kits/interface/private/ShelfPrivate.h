@@ -1,12 +1,16 @@
 // What the desktop host needs of a BShelf beyond its public API: restoring
-// replicants with their saved IDs, the ID counter, the save message, and
-// why an entry is a zombie.
+// replicants with their saved IDs, the ID counter, the save message
+// (ShelfArchive.h encodes and decodes it), and why an entry is a zombie.
 //
 // Threading: as the shelf's own functions (its window locked).
 #ifndef _SHELF_PRIVATE_H
 #define _SHELF_PRIVATE_H
 
 #include <Shelf.h>
+
+#include "ShelfContents.h"
+
+#include <functional>
 
 class BShelf::Private {
 public:
@@ -20,6 +24,13 @@ public:
 	// ID is left. *_id (may be NULL) receives the ID given.
 	status_t RestoreReplicant(BMessage* archive, BPoint position, int32 id,
 		int32* _id = NULL);
+
+	// Restores decoded contents (ShelfArchive::Decode) in their order:
+	// the zombie policy, each replicant as RestoreReplicant does (its
+	// archive is read, not kept), then the counter. The first failure's
+	// status, or B_OK; failed (may be empty) hears of each one.
+	status_t Restore(BPrivate::ShelfContents* contents,
+		const std::function<void(int32 id, status_t status)>& failed = nullptr);
 
 	// The ID the next replicant gets. SetNextID never moves the counter
 	// back below an ID in use or one given already.

@@ -1,8 +1,6 @@
-// The field names of a shelf's save message (Shelf.h and the desktop
-// host's ShelfArchive.h describe the message), shared by the shelf that
-// writes and reads it and by the desktop host, which reads it on its own.
-// Plain constants with no includes, so that a decoder can use them without
-// the interface kit.
+// The field names of a shelf's save message (ShelfArchive.h describes the
+// message and is its one encoder and decoder; ShelfSalvage.cpp reads them
+// in damaged bytes). Plain constants with no includes.
 #ifndef _SHELF_SAVE_FIELDS_H
 #define _SHELF_SAVE_FIELDS_H
 

@@ -12,7 +12,8 @@ WindowBuffers::WindowBuffers()
 	:
 	fDescriptors{-1, -1},
 	fDrawing(1),
-	fPendingSerial(0)
+	fPendingSerial(0),
+	fPremultiplied(false)
 {
 }
 
@@ -69,7 +70,9 @@ Surface WindowBuffers::Drawing() const
 	const ServerLink::Buffer& buffer = fBuffers[fDrawing];
 	if (buffer.bits == NULL)
 		return Surface();
-	return Surface(buffer.bits, buffer.width, buffer.height, buffer.stride, B_RGB32);
+	Surface surface(buffer.bits, buffer.width, buffer.height, buffer.stride, B_RGB32);
+	surface.premultiplied = fPremultiplied;
+	return surface;
 }
 
 void WindowBuffers::HandedOver(const Region& damage, int32 serial)

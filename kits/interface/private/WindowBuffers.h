@@ -49,6 +49,11 @@ public:
 	// The buffer the window draws into: the newest pixels. Invalid without
 	// buffers.
 	Surface Drawing() const;
+	// Whether the pixels are premultiplied ARGB (Surface.h): the server
+	// says so for a window that the outer desktop lays over what lies
+	// under it. Kept across Resize; buffers start transparent.
+	void SetPremultiplied(bool premultiplied) { fPremultiplied = premultiplied; }
+	bool IsPremultiplied() const { return fPremultiplied; }
 	int32 DrawingIndex() const { return fDrawing; }
 
 	// The drawing buffer was handed over, with damage (window pixels) as
@@ -68,6 +73,7 @@ private:
 	// What the drawing buffer got in the last hand-over and the other lacks.
 	Region fLacking;
 	int32 fPendingSerial;
+	bool fPremultiplied;
 };
 
 }  // namespace BPrivate

@@ -1,5 +1,6 @@
-// What the interface kit and its tests need of a window beyond its public
-// API: its content buffer and its id on the display server.
+// What the interface kit, the desktop host and the tests need of a window
+// beyond its public API: its content buffer, its id on the display server,
+// and private requests about it.
 //
 // Threading: with the window locked.
 #ifndef _WINDOW_PRIVATE_H
@@ -22,6 +23,9 @@ public:
 	bool HasServer() const { return fWindow->fServerToken >= 0 && !fWindow->fServerLost; }
 	// The link the window lives on; NULL without a server.
 	BPrivate::ServerLink* Link() const { return HasServer() ? fWindow->fLink : NULL; }
+	// Sends a request about this window to the display server, naming it
+	// (DS_WINDOW), with no reply; nothing happens without a server.
+	void SendToServer(BMessage& request) const { fWindow->_ServerSend(request, NULL, 0); }
 
 private:
 	BWindow* fWindow;

@@ -38,6 +38,26 @@ pixman_color_t PremultipliedColor(uint32 pixel, uint32 alpha)
 		alpha);
 }
 
+// A straight-alpha pixel with its colours weighed by its alpha.
+uint32 Premultiply(uint32 pixel)
+{
+	uint32 alpha = pixel >> 24;
+	if (alpha == 255)
+		return pixel;
+	return MakePixel(DivideBy255(PixelChannel(pixel, 16) * alpha),
+		DivideBy255(PixelChannel(pixel, 8) * alpha), DivideBy255(PixelChannel(pixel, 0) * alpha),
+		alpha);
+}
+
+// The colour laid over a premultiplied pixel at weight a (of 255): the
+// colour's share a, the pixel's 255 - a, alpha included.
+struct OverPremultipliedOp {
+	uint32 operator()(uint32 s, uint32 a, uint32 d) const
+	{
+		return LerpPixel(d, s | 0xff000000, a);
+	}
+};
+
 bool IsTransparent(uint32 pixel, bool hasAlpha)
 {
 	if (hasAlpha)
@@ -124,8 +144,15 @@ status_t Compositor::FillRegion(const Region& area, const pattern& fill)
 	if (area.IsEmpty())
 		return B_OK;
 
+	// A premultiplied target takes the colours weighed by their alpha,
+	// except where the alpha is the weight of a blend.
+	bool premultiplied = fTarget.IsPremultiplied();
 	uint32 highColor = PixelOf(fState.HighColor());
 	uint32 lowColor = PixelOf(fState.LowColor());
+	if (premultiplied && mode != B_OP_ALPHA) {
+		highColor = Premultiply(highColor);
+		lowColor = Premultiply(lowColor);
+	}
 	Side high = {true, highColor, 255};
 	Side low = {true, lowColor, 255};
 	switch (mode) {
@@ -180,7 +207,10 @@ status_t Compositor::FillRegion(const Region& area, const pattern& fill)
 			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, MaxOp());
 			break;
 		case B_OP_ALPHA:
-			if (fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE) {
+			if (premultiplied) {
+				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
+					OverPremultipliedOp());
+			} else if (fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE) {
 				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
 					AlphaCompositeOp());
 			} else {
@@ -205,16 +235,20 @@ status_t Compositor::FillWithPixman(const Region& area, bool high)
 	int32 count;
 	const pixman_box32_t* boxes = area.Boxes(&count);
 	pixman_op_t op = PIXMAN_OP_SRC;
-	pixman_color_t pixmanColor = PixmanColor(color.red, color.green, color.blue, color.alpha);
+	// pixman takes the colour premultiplied; an opaque target has no alpha
+	// to weigh it by.
+	pixman_color_t pixmanColor = fTarget.IsPremultiplied()
+		? PremultipliedColor(pixel, color.alpha)
+		: PixmanColor(color.red, color.green, color.blue, color.alpha);
 	if (fState.DrawingMode() == B_OP_ALPHA) {
 		uint32 alpha = high || fState.SourceAlpha() == B_CONSTANT_ALPHA
 			? fState.HighColor().alpha : fState.LowColor().alpha;
 		if (alpha == 0)
 			return B_OK;
-		if (alpha < 255) {
+		// The alpha is the blend's weight: at 255 the colour is opaque.
+		pixmanColor = PremultipliedColor(pixel, alpha);
+		if (alpha < 255)
 			op = PIXMAN_OP_OVER;
-			pixmanColor = PremultipliedColor(pixel, alpha);
-		}
 	}
 	if (!pixman_image_fill_boxes(op, fImage, &pixmanColor, count, boxes))
 		return B_NO_MEMORY;
@@ -258,7 +292,32 @@ status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& sou
 	pixman_image_t* mask = NULL;
 
 	if (fState.DrawingMode() == B_OP_COPY) {
-		sourceImage = CreateImage(source, source.HasAlpha() ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8);
+		if (source.HasAlpha() && fTarget.IsPremultiplied()) {
+			// Straight alpha onto a premultiplied target: the colours,
+			// weighed by the source's alpha as a mask.
+			sourceImage = CreateImage(source, PIXMAN_x8r8g8b8);
+			mask = CreateImage(source, PIXMAN_a8r8g8b8);
+		} else {
+			sourceImage = CreateImage(source,
+				source.HasAlpha() || source.IsPremultiplied() ? PIXMAN_a8r8g8b8
+					: PIXMAN_x8r8g8b8);
+		}
+	} else if (source.IsPremultiplied()) {
+		// Already weighed: laid over as it is, or weighed once more by the
+		// high colour's alpha.
+		sourceImage = CreateImage(source, PIXMAN_a8r8g8b8);
+		op = PIXMAN_OP_OVER;
+		if (fState.SourceAlpha() == B_CONSTANT_ALPHA) {
+			uint8 alpha = fState.HighColor().alpha;
+			if (alpha == 0) {
+				pixman_image_unref(sourceImage);
+				return B_OK;
+			}
+			if (alpha < 255) {
+				pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
+				mask = pixman_image_create_solid_fill(&weight);
+			}
+		}
 	} else {
 		// The source's colours as opaque pixels, weighed by a mask: the
 		// source's own alpha channel (a mask uses only its alpha), or the
@@ -285,7 +344,9 @@ status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& sou
 			pixman_image_unref(mask);
 		return B_NO_MEMORY;
 	}
-	bool maskIsBitmap = mask != NULL && fState.SourceAlpha() != B_CONSTANT_ALPHA;
+	bool maskIsBitmap = mask != NULL
+		&& (fState.DrawingMode() == B_OP_COPY
+			|| (fState.SourceAlpha() != B_CONSTANT_ALPHA && !source.IsPremultiplied()));
 	if (scaled) {
 		SetScaling(sourceImage, sourceRect, destRect);
 		if (maskIsBitmap)
@@ -322,7 +383,9 @@ status_t Compositor::DrawBitmapWithLoop(const Region& area, const Surface& sourc
 	}
 
 	drawing_mode mode = fState.DrawingMode();
-	bool sourceAlpha = source.HasAlpha();
+	bool sourceAlpha = source.HasAlpha() || source.IsPremultiplied();
+	// Straight source pixels onto a premultiplied target are weighed first.
+	bool weigh = source.HasAlpha() && fTarget.IsPremultiplied();
 	bool composite = fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE;
 	bool constantAlpha = fState.SourceAlpha() == B_CONSTANT_ALPHA;
 	uint32 highAlpha = fState.HighColor().alpha;
@@ -337,6 +400,8 @@ status_t Compositor::DrawBitmapWithLoop(const Region& area, const Surface& sourc
 		}
 		if (IsTransparent(s, sourceAlpha))
 			return;
+		if (weigh)
+			s = Premultiply(s);
 		switch (mode) {
 			case B_OP_ERASE: d = lowColor; break;
 			case B_OP_INVERT: d ^= 0x00ffffff; break;

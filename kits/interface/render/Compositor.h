@@ -24,6 +24,10 @@
 // B_ALPHA_COMPOSITE lays the source over the destination as two translucent
 // layers (result alpha a + da * (255 - a) / 255); the other modes keep it.
 //
+// Premultiplied targets (Surface.h) follow the opaque rules with their alpha
+// kept: the colour-writing modes write the colour's alpha, B_OP_ALPHA lays
+// the colour over (whatever the alpha function), as do text and bitmaps.
+//
 // Bitmaps: B_OP_COPY copies the pixels (a B_RGB32 source gives alpha 255);
 // B_OP_OVER skips transparent source pixels (B_RGB32: colour
 // B_TRANSPARENT_MAGIC_RGBA32; B_RGBA32: alpha 0) and copies the rest;

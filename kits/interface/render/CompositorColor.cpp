@@ -30,6 +30,20 @@ uint32 OverOpaque(uint32 source, uint32 destination)
 	return result;
 }
 
+// A premultiplied source over a premultiplied destination: every channel,
+// alpha too, is the source's plus what of the destination shows through.
+uint32 OverPremultiplied(uint32 source, uint32 destination)
+{
+	uint32 inverse = 255 - (source >> 24);
+	uint32 result = 0;
+	for (int shift = 0; shift < 32; shift += 8) {
+		uint32 value = ((source >> shift) & 0xff)
+			+ (((destination >> shift) & 0xff) * inverse + 127) / 255;
+		result |= (value > 255 ? 255 : value) << shift;
+	}
+	return result;
+}
+
 // A premultiplied source over a destination of straight alpha, giving
 // straight alpha.
 uint32 OverStraight(uint32 source, uint32 destination)
@@ -65,6 +79,7 @@ status_t Compositor::DrawColorPixels(const Region& clip, const uint32* pixels, i
 		return B_OK;
 
 	bool straight = fTarget.HasAlpha();
+	bool premultiplied = fTarget.IsPremultiplied();
 	int32 count;
 	const pixman_box32_t* boxes = clip.Boxes(&count);
 	for (int32 i = 0; i < count; i++) {
@@ -78,7 +93,12 @@ status_t Compositor::DrawColorPixels(const Region& clip, const uint32* pixels, i
 				if (pixel == 0)
 					continue;
 				pixel = Weigh(pixel, weight);
-				row[x] = straight ? OverStraight(pixel, row[x]) : OverOpaque(pixel, row[x]);
+				if (straight)
+					row[x] = OverStraight(pixel, row[x]);
+				else if (premultiplied)
+					row[x] = OverPremultiplied(pixel, row[x]);
+				else
+					row[x] = OverOpaque(pixel, row[x]);
 			}
 		}
 	}

@@ -38,7 +38,8 @@ status_t Painter::SetTarget(const Surface& target)
 	ClearTarget();
 	if (!target.IsValid())
 		return B_BAD_VALUE;
-	fImage = pixman_image_create_bits(target.HasAlpha() ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
+	bool alpha = target.HasAlpha() || target.IsPremultiplied();
+	fImage = pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
 		target.width, target.height, (uint32_t*)target.bits, target.bytesPerRow);
 	if (fImage == NULL)
 		return B_NO_MEMORY;

@@ -6,6 +6,17 @@
 // B_RGBA32 alpha is straight (colours are not premultiplied). The fourth byte
 // of a B_RGB32 surface is unused: the painter ignores it when it reads and
 // leaves it undefined when it writes.
+//
+// A premultiplied B_RGB32 surface keeps alpha in its fourth byte, with the
+// colours already weighed by it (pixman's a8r8g8b8): the content of a
+// window that the outer desktop lays over whatever lies under it, and a
+// capture of such content. Drawing onto it works as on an opaque window
+// over what lies beneath, the alpha saying how much of that still shows:
+// the colour-writing modes write the colour's alpha, the blends lay the
+// colour over the pixel (alpha a + da * (255 - a) / 255, whatever the
+// alpha function), text and bitmaps likewise; the other modes work on the
+// weighed colours and keep the alpha. Read as a bitmap, its pixels keep
+// their alpha.
 #ifndef _RENDER_SURFACE_H
 #define _RENDER_SURFACE_H
 
@@ -23,6 +34,8 @@ struct Surface {
 	// Distance between the starts of two rows, in bytes; a multiple of 4.
 	int32 bytesPerRow;
 	color_space colorSpace;
+	// B_RGB32 only: the fourth byte is alpha, the colours premultiplied.
+	bool premultiplied = false;
 
 	constexpr Surface()
 		: bits(NULL), width(0), height(0), bytesPerRow(0), colorSpace(B_NO_COLOR_SPACE) {}
@@ -39,7 +52,9 @@ struct Surface {
 			&& bytesPerRow >= width * 4 && bytesPerRow % 4 == 0
 			&& (colorSpace == B_RGB32 || colorSpace == B_RGBA32);
 	}
+	// Straight alpha (B_RGBA32); a premultiplied surface is not counted.
 	bool HasAlpha() const { return colorSpace == B_RGBA32; }
+	bool IsPremultiplied() const { return premultiplied && colorSpace == B_RGB32; }
 
 	uint32* Row(int32 y) const
 	{

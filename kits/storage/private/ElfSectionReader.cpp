@@ -181,7 +181,7 @@ status_t ReadSymbolString(int fd, uint64 fileSize, const uint8* head, size_t hea
 		return B_BAD_DATA;
 
 	// The dynamic symbol table (a file has at most one) and its names.
-	Shdr symbols;
+	Shdr symbols = {};
 	bool found = false;
 	const uint64 perChunk = std::max<uint64>(1, kTableChunkBytes / entrySize);
 	std::vector<uint8> chunk;

@@ -2,6 +2,8 @@
 
 #include "PixelBuffer.h"
 
+#include <SharedMemory.h>
+
 #include <wayland-client.h>
 
 #include <errno.h>
@@ -50,19 +52,14 @@ ShmBuffer::Create(wl_shm* shm, int32 width, int32 height, bool opaque, ShmBuffer
 	buffer->fOpaque = opaque;
 	buffer->fSize = (size_t)buffer->fStride * height;
 
-	int fd = memfd_create("desknote-surface", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (fd < 0) {
-		delete buffer;
-		return errno;
-	}
-	if (ftruncate(fd, (off_t)buffer->fSize) != 0) {
-		status_t status = errno;
-		close(fd);
+	// The compositor maps it too: it may never shrink under either of us.
+	int fd = -1;
+	status_t status = BPrivate::CreateSharedMemory("desknote-surface", buffer->fSize,
+		F_SEAL_SHRINK | F_SEAL_GROW, &fd);
+	if (status != B_OK) {
 		delete buffer;
 		return status;
 	}
-	// The compositor maps it too: it may never shrink under either of us.
-	fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
 	buffer->fBits = mmap(NULL, buffer->fSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (buffer->fBits == MAP_FAILED) {
 		buffer->fBits = NULL;

@@ -1,8 +1,13 @@
 #include "WaylandBackend.h"
 
+#include "ClientPools.h"
+#include "SwayIpc.h"
+#include "WaylandDrag.h"
+#include "Desktop.h"
 #include "WaylandInput.h"
 #include "WaylandSurface.h"
 
+#include "viewporter-client.h"
 #include "wlr-layer-shell-client.h"
 #include "xdg-output-client.h"
 #include "xdg-shell-client.h"
@@ -11,6 +16,8 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -31,6 +38,12 @@ WaylandBackend::WaylandBackend()
 	fLayerShell(NULL),
 	fOutputManager(NULL),
 	fSeat(NULL),
+	fDataDeviceManager(NULL),
+	fDataDeviceVersion(0),
+	fViewporter(NULL),
+	fLastPressSurface(NULL),
+	fEpoll(-1),
+	fOutputsChanged(false),
 	fMode(PRESENT_DESKTOP),
 	fWidth(0),
 	fHeight(0),
@@ -45,7 +58,12 @@ WaylandBackend::WaylandBackend()
 
 WaylandBackend::~WaylandBackend()
 {
+	fDrag.reset();
+	fWorkspaces.reset();
+	if (fEpoll >= 0)
+		close(fEpoll);
 	fSurfaces.clear();
+	fClientPools.reset();
 	fInput.reset();
 	for (std::unique_ptr<Output>& output : fOutputs) {
 		if (output->xdgOutput != NULL)
@@ -54,6 +72,10 @@ WaylandBackend::~WaylandBackend()
 			wl_output_destroy(output->output);
 	}
 	fOutputs.clear();
+	if (fDataDeviceManager != NULL)
+		wl_data_device_manager_destroy(fDataDeviceManager);
+	if (fViewporter != NULL)
+		wp_viewporter_destroy(fViewporter);
 	if (fSeat != NULL)
 		wl_seat_destroy(fSeat);
 	if (fOutputManager != NULL)
@@ -108,59 +130,16 @@ WaylandBackend::_Global(void* data, wl_registry* registry, uint32 name,
 		// without the later ones it has no use for.
 		backend->fSeat = (wl_seat*)wl_registry_bind(registry, name, &wl_seat_interface,
 			std::min(version, 4u));
-	} else if (strcmp(interface, wl_output_interface.name) == 0) {
-		std::unique_ptr<Output> output(new Output);
-		output->name = name;
-		output->output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface,
-			1);
-		backend->fOutputs.push_back(std::move(output));
-	}
+	} else if (strcmp(interface, wl_data_device_manager_interface.name) == 0) {
+		backend->fDataDeviceVersion = std::min(version, 3u);
+		backend->fDataDeviceManager = (wl_data_device_manager*)wl_registry_bind(registry, name,
+			&wl_data_device_manager_interface, backend->fDataDeviceVersion);
+	} else if (strcmp(interface, wp_viewporter_interface.name) == 0) {
+		backend->fViewporter = (wp_viewporter*)wl_registry_bind(registry, name,
+			&wp_viewporter_interface, 1);
+	} else if (strcmp(interface, wl_output_interface.name) == 0)
+		backend->_AddOutput(registry, name);
 }
-
-
-void
-WaylandBackend::_GlobalRemove(void* data, wl_registry* registry, uint32 name)
-{
-	WaylandBackend* backend = (WaylandBackend*)data;
-	for (const std::unique_ptr<Output>& output : backend->fOutputs) {
-		if (output->name == name) {
-			fprintf(stderr, "display_server: output %s went away\n",
-				output->description.c_str());
-		}
-	}
-}
-
-
-void
-WaylandBackend::_OutputPosition(void* data, zxdg_output_v1* xdgOutput, int32 x, int32 y)
-{
-	Output* output = (Output*)data;
-	output->x = x;
-	output->y = y;
-}
-
-
-void
-WaylandBackend::_OutputSize(void* data, zxdg_output_v1* xdgOutput, int32 width,
-	int32 height)
-{
-	Output* output = (Output*)data;
-	output->width = width;
-	output->height = height;
-}
-
-
-static void OutputDone(void*, zxdg_output_v1*) {}
-
-
-void
-WaylandBackend::_OutputName(void* data, zxdg_output_v1* xdgOutput, const char* name)
-{
-	((Output*)data)->description = name;
-}
-
-
-static void OutputDescription(void*, zxdg_output_v1*, const char*) {}
 
 
 void
@@ -200,14 +179,8 @@ WaylandBackend::Init(const BackendOptions& options)
 		return B_UNSUPPORTED;
 	}
 
-	static const zxdg_output_v1_listener kOutputListener = {
-		_OutputPosition, _OutputSize, OutputDone, _OutputName, OutputDescription
-	};
-	for (std::unique_ptr<Output>& output : fOutputs) {
-		output->xdgOutput = zxdg_output_manager_v1_get_xdg_output(fOutputManager,
-			output->output);
-		zxdg_output_v1_add_listener(output->xdgOutput, &kOutputListener, output.get());
-	}
+	for (std::unique_ptr<Output>& output : fOutputs)
+		_WatchOutput(output.get());
 	if (wl_display_roundtrip(fDisplay) < 0) {
 		_Fail("the Wayland compositor closed the connection");
 		return B_ERROR;
@@ -233,6 +206,29 @@ WaylandBackend::Init(const BackendOptions& options)
 	fHeight = std::min(bottom - top, (int32)8192);
 	if (fSeat != NULL)
 		fInput.reset(new WaylandInput(*this, fSeat));
+	fClientPools.reset(new ClientPools(fShm));
+	if (fSeat != NULL && fDataDeviceManager != NULL) {
+		fDrag.reset(new WaylandDrag(*this, fDataDeviceManager, fDataDeviceVersion, fSeat,
+			fViewporter));
+	}
+	fWorkspaces.reset(new SwayIpc);
+	status_t ipc = fWorkspaces->Connect();
+	if (ipc != B_OK) {
+		fprintf(stderr, "display_server: the compositor tells no workspaces (%s); every "
+			"window stays on workspace 0\n", ipc == B_ENTRY_NOT_FOUND
+				? "neither SWAYSOCK nor I3SOCK is set" : strerror(ipc));
+	}
+	fEpoll = epoll_create1(EPOLL_CLOEXEC);
+	if (fEpoll >= 0) {
+		for (int fd : {wl_display_get_fd(fDisplay), fWorkspaces->FD()}) {
+			if (fd < 0)
+				continue;
+			struct epoll_event event = {};
+			event.events = EPOLLIN;
+			event.data.fd = fd;
+			epoll_ctl(fEpoll, EPOLL_CTL_ADD, fd, &event);
+		}
+	}
 	Flush();
 	return B_OK;
 }
@@ -241,7 +237,17 @@ WaylandBackend::Init(const BackendOptions& options)
 int
 WaylandBackend::EventFD() const
 {
+	if (fEpoll >= 0)
+		return fEpoll;
 	return fDisplay != NULL ? wl_display_get_fd(fDisplay) : -1;
+}
+
+
+bool
+WaylandBackend::ShowWorkspace(int32 workspace)
+{
+	return fWorkspaces != NULL && fWorkspaces->IsConnected()
+		&& fWorkspaces->Activate(workspace) == B_OK;
 }
 
 
@@ -265,9 +271,32 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 {
 	if (fDisplay == NULL || fBroken)
 		return;
+	// What the IPC told: workspace switches.
+	if (fWorkspaces != NULL && fWorkspaces->IsConnected()) {
+		std::vector<int32> switches;
+		if (!fWorkspaces->Read(&switches)) {
+			fprintf(stderr, "display_server: the compositor's IPC closed; the workspace "
+				"stays as it is\n");
+		}
+		for (int32 workspace : switches) {
+			InputEvent event;
+			event.type = INPUT_WORKSPACE;
+			event.when = Desktop::Now();
+			event.workspace = workspace;
+			fQueued.push_back(event);
+		}
+	}
+	// The connection is read only when it has something: the epoll set
+	// may have woken for the IPC alone.
 	while (wl_display_prepare_read(fDisplay) != 0)
 		wl_display_dispatch_pending(fDisplay);
-	if (wl_display_read_events(fDisplay) < 0 || wl_display_dispatch_pending(fDisplay) < 0) {
+	struct pollfd readable = {wl_display_get_fd(fDisplay), POLLIN, 0};
+	int read = 0;
+	if (poll(&readable, 1, 0) > 0)
+		read = wl_display_read_events(fDisplay);
+	else
+		wl_display_cancel_read(fDisplay);
+	if (read < 0 || wl_display_dispatch_pending(fDisplay) < 0) {
 		fBroken = true;
 		int error = wl_display_get_error(fDisplay);
 		fprintf(stderr, "display_server: the Wayland compositor closed the connection (%s)\n",
@@ -277,24 +306,13 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 		events->push_back(quit);
 		return;
 	}
+	if (fOutputsChanged)
+		_PlaceNotes();
 	if (fInput != NULL)
 		fInput->TakeEvents(events);
 	events->insert(events->end(), fQueued.begin(), fQueued.end());
 	fQueued.clear();
 	Flush();
-}
-
-
-wl_output*
-WaylandBackend::_OutputAt(int32 x, int32 y) const
-{
-	for (const std::unique_ptr<Output>& output : fOutputs) {
-		int32 left = output->x - fOriginX;
-		int32 top = output->y - fOriginY;
-		if (x >= left && x < left + output->width && y >= top && y < top + output->height)
-			return output->output;
-	}
-	return fOutputs.empty() ? NULL : fOutputs.front()->output;
 }
 
 
@@ -325,7 +343,16 @@ WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
 	UnmapSurface(id);
 	std::unique_ptr<WaylandSurface> surface(new WaylandSurface(*this, id, spec));
 	WaylandSurface* parent = spec.parent >= 0 ? FindSurface(spec.parent) : NULL;
-	status_t status = surface->Init(_OutputAt(spec.frame.left, spec.frame.top), parent);
+	const Output* output = _OutputAt(spec.frame.left, spec.frame.top,
+		spec.role != SURFACE_NOTE);
+	if (output == NULL && spec.role == SURFACE_NOTE) {
+		fprintf(stderr, "display_server: no output shows the note at %d,%d now; hidden "
+			"until one does\n", (int)spec.frame.left, (int)spec.frame.top);
+		fSurfaces[id] = std::move(surface);
+		return B_OK;
+	}
+	status_t status = surface->Init(output != NULL ? output->output : NULL, _AreaOf(output),
+		parent);
 	if (status != B_OK)
 		return status;
 	fSurfaces[id] = std::move(surface);
@@ -340,8 +367,13 @@ WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL)
 		return;
-	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent) {
-		// A new role needs a new surface.
+	const Output* output = _OutputAt(spec.frame.left, spec.frame.top,
+		spec.role != SURFACE_NOTE);
+	bool otherOutput = spec.role == SURFACE_NOTE
+		&& (output != NULL ? output->output : NULL) != surface->Output();
+	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent
+		|| otherOutput) {
+		// A new role, or a note's new output, needs a new surface.
 		MapSurface(id, spec);
 		return;
 	}
@@ -362,7 +394,8 @@ bool
 WaylandBackend::BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
 {
 	WaylandSurface* surface = FindSurface(id);
-	return surface != NULL && !fBroken && surface->BeginFrame(target, stale);
+	return surface != NULL && !fBroken && !surface->IsParked()
+		&& surface->BeginFrame(target, stale);
 }
 
 
@@ -398,4 +431,64 @@ WaylandBackend::CompositorHasLayerShell()
 	wl_registry_destroy(registry);
 	wl_display_disconnect(display);
 	return found;
+}
+
+
+status_t
+WaylandBackend::ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
+	const Region& damage)
+{
+	WaylandSurface* surface = FindSurface(id);
+	if (surface == NULL || fClientPools == NULL || fBroken)
+		return B_UNSUPPORTED;
+	if (surface->IsParked() || !surface->ReadyForClientBuffer())
+		return B_WOULD_BLOCK;
+	wl_buffer* shown = fClientPools->BufferFor(buffer, area);
+	if (shown == NULL)
+		return B_UNSUPPORTED;
+	surface->ShowClientBuffer(shown, damage);
+	fClientPools->SetBusy(shown);
+	fFrames++;
+	Flush();
+	return B_OK;
+}
+
+
+bool
+WaylandBackend::ReadsClientBuffer(uint64 key) const
+{
+	return fClientPools != NULL && !fBroken && fClientPools->IsRead(key);
+}
+
+
+void
+WaylandBackend::ForgetClientBuffer(uint64 key)
+{
+	if (fClientPools != NULL)
+		fClientPools->Forget(key);
+}
+
+
+status_t
+WaylandBackend::StartDrag(const DragImage& image, const SharedData& message,
+	const std::string& text, int32 dropWindow)
+{
+	if (fDrag == NULL || fBroken || fLastPressSurface == NULL || SurfaceFor(fLastPressSurface)
+			== NULL)
+		return B_UNSUPPORTED;
+	std::vector<WaylandDrag::Output> outputs;
+	for (const std::unique_ptr<Output>& output : fOutputs) {
+		if (output->width > 0 && output->height > 0)
+			outputs.push_back(WaylandDrag::Output{output->output, _AreaOf(output.get())});
+	}
+	return fDrag->Start(fLastPressSurface, fLastPressSerial, image, message, text, dropWindow,
+		outputs);
+}
+
+
+void
+WaylandBackend::DragEnded()
+{
+	if (fInput != NULL)
+		fInput->ForgetButtons();
 }

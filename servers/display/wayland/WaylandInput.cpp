@@ -28,6 +28,7 @@ WaylandInput::WaylandInput(WaylandBackend& backend, wl_seat* seat)
 	fXkb(xkb_context_new(XKB_CONTEXT_NO_FLAGS)),
 	fKeymap(NULL),
 	fXkbState(NULL),
+	fSurface(InputEvent::kOutsideWindows),
 	fWindow(InputEvent::kOutsideWindows),
 	fX(0),
 	fY(0),
@@ -117,10 +118,12 @@ WaylandInput::_PointerAt(wl_surface* surface, double x, double y)
 {
 	WaylandSurface* shown = surface != NULL ? fBackend.SurfaceFor(surface) : NULL;
 	if (shown == NULL) {
+		fSurface = InputEvent::kOutsideWindows;
 		fWindow = InputEvent::kOutsideWindows;
 		return;
 	}
-	fWindow = shown->ID();
+	fSurface = shown->ID();
+	fWindow = shown->Spec().window >= 0 ? shown->Spec().window : shown->ID();
 	fX = (float)(shown->Spec().frame.left + x);
 	fY = (float)(shown->Spec().frame.top + y);
 }
@@ -150,8 +153,8 @@ WaylandInput::_Button(uint32 serial, uint32 time, uint32 evdev, uint32 state)
 		return;
 	bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
 	if (down) {
-		fBackend.SetLastPress(serial);
-		WaylandSurface* surface = fBackend.FindSurface(fWindow);
+		WaylandSurface* surface = fBackend.FindSurface(fSurface);
+		fBackend.SetLastPress(serial, surface != NULL ? surface->Surface() : NULL);
 		if (button == DS_PRIMARY_MOUSE_BUTTON && fButtons == 0 && surface != NULL
 			&& surface->Toplevel() != NULL) {
 			const IntRect& frame = surface->Spec().frame;
@@ -330,6 +333,7 @@ WaylandInput::_PointerLeave(void* data, wl_pointer* pointer, uint32 serial,
 	wl_surface* surface)
 {
 	WaylandInput* input = (WaylandInput*)data;
+	input->fSurface = InputEvent::kOutsideWindows;
 	input->fWindow = InputEvent::kOutsideWindows;
 	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
 }
@@ -339,7 +343,7 @@ void
 WaylandInput::_PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32 x, int32 y)
 {
 	WaylandInput* input = (WaylandInput*)data;
-	WaylandSurface* surface = input->fBackend.FindSurface(input->fWindow);
+	WaylandSurface* surface = input->fBackend.FindSurface(input->fSurface);
 	if (surface == NULL)
 		return;
 	input->_PointerAt(surface->Surface(), wl_fixed_to_double(x), wl_fixed_to_double(y));

@@ -34,6 +34,12 @@ public:
 
 	// Moves what the devices produced since the last call to events.
 	void TakeEvents(std::vector<InputEvent>* events);
+	// The compositor took the press over (a drag): its buttons are up.
+	void ForgetButtons()
+	{
+		fButtons = 0;
+		fSwallowed = 0;
+	}
 
 	// The platform's key code for an xkb key symbol, 0 for keys it lacks.
 	static int32 KeyForSymbol(uint32 symbol);
@@ -78,7 +84,8 @@ private:
 	xkb_state* fXkbState;
 	std::vector<InputEvent> fEvents;
 
-	int32 fWindow;      // window of the surface under the pointer, or outside
+	int32 fSurface;     // the surface under the pointer, or outside
+	int32 fWindow;      // the window it shows, or outside
 	float fX;           // screen pixels
 	float fY;
 	int32 fButtons;

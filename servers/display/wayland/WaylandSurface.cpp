@@ -16,6 +16,8 @@ WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceS
 	fBackend(backend),
 	fID(id),
 	fSpec(spec),
+	fOutput(NULL),
+	fOutputArea{0, 0, 0, 0},
 	fSurface(NULL),
 	fLayerSurface(NULL),
 	fXdgSurface(NULL),
@@ -31,6 +33,13 @@ WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceS
 
 WaylandSurface::~WaylandSurface()
 {
+	_Destroy();
+}
+
+
+void
+WaylandSurface::_Destroy()
+{
 	if (fFrameCallback != NULL)
 		wl_callback_destroy(fFrameCallback);
 	if (fPopup != NULL)
@@ -43,19 +52,42 @@ WaylandSurface::~WaylandSurface()
 		zwlr_layer_surface_v1_destroy(fLayerSurface);
 	if (fSurface != NULL)
 		wl_surface_destroy(fSurface);
+	fFrameCallback = NULL;
+	fPopup = NULL;
+	fToplevel = NULL;
+	fXdgSurface = NULL;
+	fLayerSurface = NULL;
+	fSurface = NULL;
 	// The buffers go last: the surface that showed them is gone.
 	fBuffers[0].reset();
 	fBuffers[1].reset();
+	fDrawing = NULL;
+}
+
+
+void
+WaylandSurface::Park()
+{
+	_Destroy();
+	fOutput = NULL;
+	fConfigured = false;
+	fClosed = false;
 }
 
 
 status_t
-WaylandSurface::Init(wl_output* output, WaylandSurface* parent)
+WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent)
 {
+	_Destroy();
+	fOutput = output;
+	fOutputArea = outputArea;
+	fConfigured = false;
+	fClosed = false;
 	fSurface = wl_compositor_create_surface(fBackend.Compositor());
 	if (fSurface == NULL)
 		return B_NO_MEMORY;
 	wl_surface_set_user_data(fSurface, this);
+	_SetInputRegion();
 
 	switch (fSpec.role) {
 		case SURFACE_BACKGROUND:
@@ -135,10 +167,13 @@ WaylandSurface::_SetLayerState()
 		zwlr_layer_surface_v1_set_size(fLayerSurface, 0, 0);
 		zwlr_layer_surface_v1_set_exclusive_zone(fLayerSurface, -1);
 	} else {
+		// At its place on its output: the margins are its offset there.
 		zwlr_layer_surface_v1_set_anchor(fLayerSurface,
 			ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
 		zwlr_layer_surface_v1_set_size(fLayerSurface, fSpec.frame.Width(),
 			fSpec.frame.Height());
+		zwlr_layer_surface_v1_set_margin(fLayerSurface, fSpec.frame.top - fOutputArea.top, 0,
+			0, fSpec.frame.left - fOutputArea.left);
 		zwlr_layer_surface_v1_set_exclusive_zone(fLayerSurface, 0);
 	}
 	zwlr_layer_surface_v1_set_keyboard_interactivity(fLayerSurface,
@@ -160,9 +195,29 @@ WaylandSurface::_SetToplevelState()
 
 
 void
+WaylandSurface::_SetInputRegion()
+{
+	if (fSpec.input.IsEmpty()) {
+		wl_surface_set_input_region(fSurface, NULL);
+		return;
+	}
+	wl_region* region = wl_compositor_create_region(fBackend.Compositor());
+	for (int32 i = 0; i < fSpec.input.CountRects(); i++) {
+		IntRect rect = fSpec.input.RectAt(i);
+		wl_region_add(region, rect.left, rect.top, rect.Width(), rect.Height());
+	}
+	wl_surface_set_input_region(fSurface, region);
+	wl_region_destroy(region);
+}
+
+
+void
 WaylandSurface::Configure(const SurfaceSpec& spec)
 {
 	fSpec = spec;
+	if (fSurface == NULL)
+		return;
+	_SetInputRegion();
 	if (fToplevel != NULL)
 		_SetToplevelState();
 	else if (fLayerSurface != NULL)
@@ -247,6 +302,23 @@ WaylandSurface::EndFrame(const Region& damage)
 
 
 void
+WaylandSurface::ShowClientBuffer(wl_buffer* buffer, const Region& damage)
+{
+	// Our own buffers miss what the client's shows from now on.
+	for (std::unique_ptr<ShmBuffer>& own : fBuffers) {
+		if (own != NULL)
+			own->Stale().Include(damage);
+	}
+	wl_surface_attach(fSurface, buffer, 0, 0);
+	for (int32 i = 0; i < damage.CountRects(); i++) {
+		IntRect rect = damage.RectAt(i);
+		wl_surface_damage_buffer(fSurface, rect.left, rect.top, rect.Width(), rect.Height());
+	}
+	wl_surface_commit(fSurface);
+}
+
+
+void
 WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
 	uint32 serial, uint32 width, uint32 height)
 {
@@ -259,7 +331,9 @@ WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
 void
 WaylandSurface::_LayerClosed(void* data, zwlr_layer_surface_v1* layerSurface)
 {
-	((WaylandSurface*)data)->fClosed = true;
+	WaylandSurface* surface = (WaylandSurface*)data;
+	surface->fClosed = true;
+	surface->fBackend.OutputsChanged();
 }
 
 

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+struct wl_buffer;
 struct wl_callback;
 struct wl_output;
 struct wl_surface;
@@ -31,10 +32,15 @@ public:
 	WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceSpec& spec);
 	~WaylandSurface();
 
-	// Makes the Wayland objects and sends the first, empty commit. B_OK,
+	// Makes the Wayland objects and sends the first, empty commit, on the
+	// output that covers outputArea of the server's screen. B_OK,
 	// B_UNSUPPORTED when the compositor lacks what the role needs.
-	status_t Init(wl_output* output, WaylandSurface* parent);
+	status_t Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent);
+	// A new spec on the same output (a note that moves to another output
+	// needs a new surface).
 	void Configure(const SurfaceSpec& spec);
+	wl_output* Output() const { return fOutput; }
+	const IntRect& OutputArea() const { return fOutputArea; }
 
 	int32 ID() const { return fID; }
 	const SurfaceSpec& Spec() const { return fSpec; }
@@ -47,13 +53,25 @@ public:
 	bool ReadyForFrame() const { return fConfigured && fFrameCallback == NULL && !fClosed; }
 	bool BeginFrame(SurfaceTarget* target, Region* stale);
 	void EndFrame(const Region& damage);
+	// Whether the compositor takes a client's buffer as the content now
+	// (configured, not closed; it needs no frame callback: nothing is drawn).
+	bool ReadyForClientBuffer() const { return fConfigured && !fClosed; }
+	// Shows a client's wl_buffer (not owned) as the content, damage being
+	// what changed since the content before.
+	void ShowClientBuffer(wl_buffer* buffer, const Region& damage);
 
 	// The compositor ended the role (a pop-up dismissed, an output gone).
 	bool IsClosed() const { return fClosed; }
+	// Without Wayland objects (a note whose output is gone) until Init
+	// makes them again.
+	void Park();
+	bool IsParked() const { return fSurface == NULL; }
 
 private:
 	void _SetToplevelState();
 	void _SetLayerState();
+	void _SetInputRegion();
+	void _Destroy();
 	ShmBuffer* _FreeBuffer();
 
 	static void _LayerConfigure(void* data, zwlr_layer_surface_v1* surface, uint32 serial,
@@ -71,6 +89,8 @@ private:
 	WaylandBackend& fBackend;
 	int32 fID;
 	SurfaceSpec fSpec;
+	wl_output* fOutput;
+	IntRect fOutputArea;  // server screen pixels
 	wl_surface* fSurface;
 	zwlr_layer_surface_v1* fLayerSurface;
 	xdg_surface* fXdgSurface;

@@ -57,7 +57,6 @@ X11Backend::X11Backend()
 	fWidth(0),
 	fHeight(0),
 	fFrames(0),
-	fPixelsPut(0),
 	fErrors(0),
 	fUnderlayChanges(0),
 	fBroken(false)
@@ -323,10 +322,10 @@ X11Backend::Init(const BackendOptions& options)
 }
 
 
-WorkspaceKeeper*
-X11Backend::Workspaces()
+bool
+X11Backend::ShowWorkspace(int32 workspace)
 {
-	return fWorkspaces.get();
+	return fWorkspaces != NULL && fWorkspaces->ShowWorkspace(workspace);
 }
 
 

@@ -48,9 +48,6 @@ public:
 	void TakeEvents(std::vector<InputEvent>* events) override;
 	void Present(const PixelBuffer& screen, const Region& damage) override {}
 	int64 FramesPresented() const override { return fFrames; }
-	int64 PixelsPresented() const override { return fPixelsPut; }
-	// The windows count what they put on X.
-	void CountPut(int64 pixels) { fPixelsPut += pixels; }
 
 	bool PresentsSurfaces() const override { return true; }
 	presentation_mode Mode() const override { return fMode; }
@@ -64,7 +61,7 @@ public:
 	// (_NET_ACTIVE_WINDOW), unless it has it.
 	void ActivateSurface(int32 id) override;
 	// The window manager's desktops, when it keeps them.
-	WorkspaceKeeper* Workspaces() override;
+	bool ShowWorkspace(int32 workspace) override;
 	// Notes mode: the copy of the root window's background that notes are
 	// laid over without a compositor; NULL in desktop mode.
 	const X11RootBackground* RootBackground() const;
@@ -115,9 +112,6 @@ public:
 	// Sends what waits, and keeps any event that came meanwhile for the
 	// next TakeEvents().
 	void Flush();
-	// An event read while waiting for something else, for the next
-	// TakeEvents(); takes it over.
-	void Keep(xcb_generic_event_t* event);
 
 private:
 	status_t _CheckVisuals(const xcb_screen_t* screen);
@@ -175,7 +169,6 @@ private:
 	int32 fWidth;
 	int32 fHeight;
 	int64 fFrames;
-	int64 fPixelsPut;
 	int32 fErrors;
 	int32 fUnderlayChanges;
 	bool fBroken;

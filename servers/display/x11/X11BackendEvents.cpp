@@ -120,14 +120,6 @@ X11Backend::_RootChildConfigured(const xcb_configure_notify_event_t* event)
 
 
 void
-X11Backend::Keep(xcb_generic_event_t* event)
-{
-	fPending.push_back(event);
-	_Wake();
-}
-
-
-void
 X11Backend::_Wake()
 {
 	uint64 one = 1;

@@ -52,7 +52,7 @@ X11Input::_PointerAt(xcb_window_t window, int16 x, int16 y)
 		fWindow = InputEvent::kOutsideWindows;
 		return;
 	}
-	fWindow = shown->ID();
+	fWindow = shown->InputWindow();
 	fX = (float)(shown->Spec().frame.left + x);
 	fY = (float)(shown->Spec().frame.top + y);
 }
@@ -181,7 +181,7 @@ X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			if ((event->response_type & ~0x80) == XCB_ENTER_NOTIFY)
 				_PointerAt(crossing->event, crossing->event_x, crossing->event_y);
 			else if (fBackend.SurfaceFor(crossing->event) != NULL
-				&& fWindow == fBackend.SurfaceFor(crossing->event)->ID())
+				&& fWindow == fBackend.SurfaceFor(crossing->event)->InputWindow())
 				fWindow = InputEvent::kOutsideWindows;
 			else
 				return true;

@@ -279,9 +279,11 @@ void
 X11Window::_SetTitle()
 {
 	xcb_connection_t* connection = fBackend.Connection();
-	xcb_ewmh_set_wm_name(fBackend.Ewmh(), fWindow, fSpec.title.size(), fSpec.title.c_str());
-	xcb_icccm_set_wm_name(connection, fWindow, XCB_ATOM_STRING, 8, fSpec.title.size(),
-		fSpec.title.c_str());
+	// A note is named after the window it lies on ("Desktop note").
+	std::string title = fSpec.role == SURFACE_NOTE ? fSpec.title + " note" : fSpec.title;
+	xcb_ewmh_set_wm_name(fBackend.Ewmh(), fWindow, title.size(), title.c_str());
+	xcb_icccm_set_wm_name(connection, fWindow, XCB_ATOM_STRING, 8, title.size(),
+		title.c_str());
 }
 
 
@@ -314,8 +316,8 @@ X11Window::_SetShape()
 	}
 	if (fSpec.role == SURFACE_NOTE) {
 		// A note takes input only on itself.
-		Region input = fSpec.shape.IsEmpty()
-			? Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()}) : fSpec.shape;
+		Region input = fSpec.input.IsEmpty()
+			? Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()}) : fSpec.input;
 		std::vector<xcb_rectangle_t> rects;
 		for (int32 i = 0; i < input.CountRects(); i++) {
 			IntRect rect = input.RectAt(i);
@@ -483,7 +485,6 @@ X11Window::_Put(const Region& area)
 	if (fBlended != NULL)
 		_Blend(put);
 	put.IntersectWith(IntRect{0, 0, shown->Width(), shown->Height()});
-	fBackend.CountPut(put.Area());
 	shown->Put(fWindow, fGC, fBackend.Depth(fAlpha), put);
 }
 

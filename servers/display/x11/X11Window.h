@@ -55,6 +55,9 @@ public:
 
 	int32 ID() const { return fID; }
 	const SurfaceSpec& Spec() const { return fSpec; }
+	// The server's window that input on it falls on (a note's: its desktop
+	// window).
+	int32 InputWindow() const { return fSpec.window >= 0 ? fSpec.window : fID; }
 	xcb_window_t Window() const { return fWindow; }
 	bool HasAlpha() const { return fAlpha; }
 

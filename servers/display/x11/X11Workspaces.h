@@ -2,13 +2,12 @@
 // n is workspace n, _NET_CURRENT_DESKTOP and _NET_NUMBER_OF_DESKTOPS on the
 // root window say which is shown and how many there are, and a switch the
 // server is asked for is asked of the window manager (a
-// _NET_CURRENT_DESKTOP client message), whose answer the server follows.
+// _NET_CURRENT_DESKTOP client message), whose answer (the property
+// changed) the server follows.
 //
 // Ownership: owned by the X11Backend. Threading: its thread.
 #ifndef X11_WORKSPACES_H
 #define X11_WORKSPACES_H
-
-#include "WorkspaceKeeper.h"
 
 #include <SupportDefs.h>
 
@@ -16,7 +15,7 @@
 
 class X11Backend;
 
-class X11Workspaces : public WorkspaceKeeper {
+class X11Workspaces {
 public:
 	explicit X11Workspaces(X11Backend& backend);
 
@@ -30,10 +29,11 @@ public:
 	// shown, when the window manager switched.
 	bool PropertyChanged(xcb_atom_t atom, int32* workspace);
 
-	status_t RequestWorkspace(int32 workspace) override;
-
-	// How long a switch waits for the window manager.
-	static const bigtime_t kAnswerTimeout = 1000000;
+	// Asks the window manager to show its desktop workspace. true when it
+	// was asked (the switch comes as the property's change); false when it
+	// already shows it or has no such desktop (the server switches on its
+	// own).
+	bool ShowWorkspace(int32 workspace);
 
 private:
 	int32 _Read(xcb_atom_t atom, int32 fallback);
