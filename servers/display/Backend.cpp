@@ -60,8 +60,21 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 		fprintf(stderr, "display_server: the wayland backend did not start (%s)\n",
 			WaylandBackend::LastError().c_str());
 	}
-	bool haveDisplay = (display != NULL && display[0] != '\0')
-		|| (wayland != NULL && wayland[0] != '\0');
+	bool haveX11 = display != NULL && display[0] != '\0';
+	bool haveWayland = wayland != NULL && wayland[0] != '\0';
+	if (haveX11 && !haveWayland) {
+		// An X11 session: the notes go on the user's own desktop.
+		status_t status = InitBackend(new X11Backend, options, _backend);
+		const char* mode = options.mode == PRESENT_NOTES ? "notes" : "desktop";
+		if (status == B_OK) {
+			fprintf(stderr, "display_server: an X11 desktop: x11 backend in %s mode "
+				"(--backend sdl for the one-window session)\n", mode);
+			return B_OK;
+		}
+		fprintf(stderr, "display_server: the x11 backend did not start (%s)\n",
+			X11Backend::LastError().c_str());
+	}
+	bool haveDisplay = haveX11 || haveWayland;
 	if (haveDisplay) {
 		status_t status = InitBackend(new SdlBackend, options, _backend);
 		if (status == B_OK)

@@ -139,10 +139,11 @@ public:
 	// server switches on its own).
 	virtual bool ShowWorkspace(int32 workspace) { return false; }
 
-	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
-	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),
-	// else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes up on a
-	// display, headless otherwise (saying why on standard error). B_OK and
+	// "headless", "sdl", "wayland", "x11" or "auto". auto takes wayland when
+	// WAYLAND_DISPLAY names a compositor with the layer shell, x11 when only
+	// DISPLAY is set (an X11 session) and its X server answers (saying
+	// which), else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes
+	// up on a display, headless otherwise (saying why on standard error). B_OK and
 	// an initialised backend; B_BAD_VALUE for an unknown name, or the
 	// backend's error.
 	static status_t Create(const std::string& name, const BackendOptions& options,

@@ -272,3 +272,46 @@ TEST_F(X11BackendTest, TheKeyboardFollowsTheWindowManagersFocusAndTheServersActi
 	ASSERT_TRUE(fX11->Xdotool({"type", "w"}));
 	EXPECT_TRUE(second.WaitFor("bytes=77")) << second.Output();
 }
+
+
+// On an X11 session (DISPLAY alone) auto takes the x11 backend in notes
+// mode, the default, and says so; where WAYLAND_DISPLAY is set as well (a
+// Wayland session whose compositor has no layer shell, here none at all)
+// it keeps to the one-window session.
+TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
+{
+	std::string missing = X11Session::MissingTools();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	fX11.reset(new X11Session(fSession.Root()));
+	ASSERT_TRUE(fX11->Start(kScreenWidth, kScreenHeight)) << fX11->Error();
+	struct Case {
+		const char* wayland;
+		const char* backend;
+		const char* said;
+	};
+	const Case kCases[] = {
+		{NULL, "x11", "display_server: an X11 desktop: x11 backend in notes mode (--backend "
+			"sdl for the one-window session)\n"},
+		{"wayland-none", "sdl", "display_server: sdl backend"},
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(test.backend);
+		if (test.wayland != NULL)
+			setenv("WAYLAND_DISPLAY", test.wayland, 1);
+		else
+			unsetenv("WAYLAND_DISPLAY");
+		DeskControl control;
+		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {}, fSession.Root()
+			+ "/server.out", ServerLog()));
+		ASSERT_TRUE(WaitUntil([&] { return control.Connect() == B_OK; }))
+			<< ReadFile(ServerLog());
+		BMessage info;
+		ASSERT_EQ(B_OK, control.Info(&info));
+		EXPECT_STREQ(test.backend, info.FindString(DS_BACKEND)) << ReadFile(ServerLog());
+		EXPECT_NE(std::string::npos, ReadFile(ServerLog()).find(test.said))
+			<< ReadFile(ServerLog());
+		fServer.Kill();
+	}
+	unsetenv("WAYLAND_DISPLAY");
+}
