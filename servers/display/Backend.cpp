@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <memory>
 
@@ -45,6 +46,19 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 	}
 	if (name != "auto")
 		return B_BAD_VALUE;
+
+	// The session's own choice (the login units and deskctl session start
+	// the server with auto): DESKNOTE_BACKEND=sdl is the one-window session.
+	const char* chosen = getenv("DESKNOTE_BACKEND");
+	if (chosen != NULL && chosen[0] != '\0' && strcmp(chosen, "auto") != 0) {
+		status_t status = Create(chosen, options, _backend);
+		if (status == B_BAD_VALUE && *_backend == NULL) {
+			fprintf(stderr, "display_server: DESKNOTE_BACKEND names no backend (\"%s\")\n",
+				chosen);
+		} else if (status == B_OK)
+			fprintf(stderr, "display_server: %s backend, as DESKNOTE_BACKEND asks\n", chosen);
+		return status;
+	}
 
 	const char* display = getenv("DISPLAY");
 	const char* wayland = getenv("WAYLAND_DISPLAY");

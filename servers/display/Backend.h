@@ -139,7 +139,9 @@ public:
 	// server switches on its own).
 	virtual bool ShowWorkspace(int32 workspace) { return false; }
 
-	// "headless", "sdl", "wayland", "x11" or "auto". auto takes wayland when
+	// "headless", "sdl", "wayland", "x11" or "auto". auto takes the backend
+	// DESKNOTE_BACKEND names when it is set (the session's choice), else
+	// wayland when
 	// WAYLAND_DISPLAY names a compositor with the layer shell, x11 when only
 	// DISPLAY is set (an X11 session) and its X server answers (saying
 	// which), else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes

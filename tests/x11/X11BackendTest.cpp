@@ -277,7 +277,8 @@ TEST_F(X11BackendTest, TheKeyboardFollowsTheWindowManagersFocusAndTheServersActi
 // On an X11 session (DISPLAY alone) auto takes the x11 backend in notes
 // mode, the default, and says so; where WAYLAND_DISPLAY is set as well (a
 // Wayland session whose compositor has no layer shell, here none at all)
-// it keeps to the one-window session.
+// it keeps to the one-window session; DESKNOTE_BACKEND, the session's
+// own choice, comes first.
 TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
 {
 	std::string missing = X11Session::MissingTools();
@@ -287,13 +288,16 @@ TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
 	ASSERT_TRUE(fX11->Start(kScreenWidth, kScreenHeight)) << fX11->Error();
 	struct Case {
 		const char* wayland;
+		const char* chosen;
 		const char* backend;
 		const char* said;
 	};
 	const Case kCases[] = {
-		{NULL, "x11", "display_server: an X11 desktop: x11 backend in notes mode (--backend "
-			"sdl for the one-window session)\n"},
-		{"wayland-none", "sdl", "display_server: sdl backend"},
+		{NULL, NULL, "x11", "display_server: an X11 desktop: x11 backend in notes mode "
+			"(--backend sdl for the one-window session)\n"},
+		{"wayland-none", NULL, "sdl", "display_server: sdl backend"},
+		{NULL, "headless", "headless", "display_server: headless backend, as "
+			"DESKNOTE_BACKEND asks\n"},
 	};
 	for (const Case& test : kCases) {
 		SCOPED_TRACE(test.backend);
@@ -301,6 +305,10 @@ TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
 			setenv("WAYLAND_DISPLAY", test.wayland, 1);
 		else
 			unsetenv("WAYLAND_DISPLAY");
+		if (test.chosen != NULL)
+			setenv("DESKNOTE_BACKEND", test.chosen, 1);
+		else
+			unsetenv("DESKNOTE_BACKEND");
 		DeskControl control;
 		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {}, fSession.Root()
 			+ "/server.out", ServerLog()));
@@ -314,4 +322,5 @@ TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
 		fServer.Kill();
 	}
 	unsetenv("WAYLAND_DISPLAY");
+	unsetenv("DESKNOTE_BACKEND");
 }
