@@ -3,14 +3,21 @@
 // window on every desktop, out of task bars and pagers, taking input only
 // on itself; a foreign desktop window raised over it does not hide it; with
 // a compositor it blends for real, and without one what lies under it is a
-// copy of the root window's background, which follows the wallpaper; a note
-// on no output is hidden and comes back, never moved.
+// copy of the root window's background, which follows the wallpaper, or
+// where none is set the picture the desktop's settings name; a note lies
+// on an output it names, is hidden while none holds it and comes back,
+// never moved.
 #include "X11Fixture.h"
 #include "X11Backend.h"
+#include "X11DesktopSettings.h"
 #include "X11RootBackground.h"
 #include "X11Window.h"
 
+#include <PngImage.h>
+
 #include <xcb/shape.h>
+
+#include <fstream>
 
 using namespace x11_test;
 
@@ -297,6 +304,182 @@ TEST_F(X11NoteWindowTest, WithoutARootPixmapANoteIsLaidOverTheDesktopColour)
 }
 
 
+// A picture of width x height pixels: its left half left, its right half
+// right (0xRRGGBB).
+static void
+WritePicture(const std::string& path, uint32 left, uint32 right, int32 width = 64,
+	int32 height = 48)
+{
+	std::vector<uint32> pixels((size_t)width * height);
+	for (int32 y = 0; y < height; y++) {
+		for (int32 x = 0; x < width; x++)
+			pixels[(size_t)y * width + x] = 0xff000000 | (x < width / 2 ? left : right);
+	}
+	ASSERT_EQ(B_OK, WritePng(path, width, height, pixels.data(), width * 4));
+}
+
+
+// Replaced whole, as the desktops write their settings.
+static void
+WriteSettings(const std::string& path, const std::string& text)
+{
+	std::string folder = path.substr(0, path.rfind('/'));
+	ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+	{
+		std::ofstream file(path + ".new");
+		file << text;
+	}
+	ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+}
+
+
+static std::string
+XfceChannel(const std::string& first, int32 firstStyle, const std::string& second)
+{
+	return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+		"<channel name=\"xfce4-desktop\" version=\"1.0\">\n"
+		"  <property name=\"backdrop\" type=\"empty\">\n"
+		"    <property name=\"screen0\" type=\"empty\">\n"
+		"      <property name=\"monitorscreen\" type=\"empty\">\n"
+		"        <property name=\"workspace0\" type=\"empty\">\n"
+		"          <property name=\"color-style\" type=\"int\" value=\"0\"/>\n"
+		"          <property name=\"image-style\" type=\"int\" value=\""
+		+ std::to_string(firstStyle) + "\"/>\n"
+		"          <property name=\"last-image\" type=\"string\" value=\"" + first + "\"/>\n"
+		"        </property>\n"
+		"        <property name=\"workspace1\" type=\"empty\">\n"
+		"          <property name=\"last-image\" type=\"string\" value=\"" + second + "\"/>\n"
+		"        </property>\n"
+		"      </property>\n"
+		"    </property>\n"
+		"  </property>\n"
+		"</channel>\n";
+}
+
+
+TEST(X11DesktopSettingsTest, TheDesktopsSettingsNameTheirPicture)
+{
+	// Xfce's channel: this monitor's workspace, else another monitor's,
+	// else the old single image; style 0 is no picture.
+	std::string channel = XfceChannel("/p/a&amp;b.png", 3, "/p/second.jpg");
+	struct Case {
+		std::string xml;
+		std::string monitor;
+		int32 workspace;
+		bool named;
+		std::string path;
+		picture_style style;
+	};
+	const Case kXfce[] = {
+		{channel, "screen", 0, true, "/p/a&b.png", PICTURE_STRETCHED},
+		{channel, "screen", 1, true, "/p/second.jpg", PICTURE_ZOOMED},
+		{channel, "HDMI-1", 1, true, "/p/second.jpg", PICTURE_ZOOMED},
+		{channel, "screen", 2, false, "", PICTURE_ZOOMED},
+		{XfceChannel("/p/a.png", 0, "/p/b.png"), "screen", 0, false, "", PICTURE_ZOOMED},
+		{"<channel><property name=\"backdrop\"><property name=\"screen0\"><property "
+			"name=\"monitor0\"><property name=\"image-path\" value=\"/old.png\"/>"
+			"<property name=\"image-style\" value=\"2\"/></property></property></property>"
+			"</channel>", "VGA-0", 4, true, "/old.png", PICTURE_TILED},
+		{"<channel><property name=\"backdrop\"", "screen", 0, false, "", PICTURE_ZOOMED},
+		{"", "screen", 0, false, "", PICTURE_ZOOMED},
+	};
+	for (const Case& test : kXfce) {
+		SCOPED_TRACE(test.xml.substr(0, 80) + " " + test.monitor);
+		DesktopPicture picture;
+		EXPECT_EQ(test.named, X11DesktopSettings::ParseXfceChannel(test.xml, test.monitor,
+			test.workspace, &picture));
+		if (test.named) {
+			EXPECT_EQ(test.path, picture.path);
+			EXPECT_EQ(test.style, picture.style);
+		}
+	}
+	// gsettings' printed values.
+	EXPECT_EQ("/usr/share/a b.jpg",
+		X11DesktopSettings::ParseGsettingsValue("'file:///usr/share/a%20b.jpg'\n"));
+	EXPECT_EQ("/x.png", X11DesktopSettings::ParseGsettingsValue("'/x.png'\n"));
+	EXPECT_EQ("zoom", X11DesktopSettings::ParseGsettingsValue("\"zoom\""));
+	EXPECT_EQ("", X11DesktopSettings::ParseGsettingsValue("No such schema\n"));
+	EXPECT_EQ(PICTURE_TILED, X11DesktopSettings::GsettingsStyle("wallpaper"));
+	EXPECT_EQ(PICTURE_SCALED, X11DesktopSettings::GsettingsStyle("scaled"));
+	EXPECT_EQ(PICTURE_ZOOMED, X11DesktopSettings::GsettingsStyle("spanned"));
+}
+
+
+class X11DesktopPictureTest
+	: public X11NoteWindowTest,
+	  public testing::WithParamInterface<const char*> {
+protected:
+	void TearDown() override
+	{
+		for (const char* name : {"XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP", "GSETTINGS_BACKEND"})
+			unsetenv(name);
+	}
+};
+
+
+// Where no root pixmap is set, a note is laid over the picture the
+// desktop's settings name for its output and the workspace shown, laid out
+// as they say (stretched here: the picture's left half under the note),
+// again when the workspace or the settings change; a picture that cannot
+// be read leaves the note's desktop colour.
+TEST_P(X11DesktopPictureTest, WithoutARootPixmapANoteIsLaidOverTheDesktopsPicture)
+{
+	std::string desktop = GetParam();
+	if (desktop == "GNOME" && testing_support::FindProgram("gsettings").empty())
+		GTEST_SKIP() << "gsettings is not installed";
+	std::string config = fSession.Root() + "/config";
+	std::string first = fSession.Root() + "/first.png";
+	std::string second = fSession.Root() + "/second.png";
+	std::string third = fSession.Root() + "/third.png";
+	WritePicture(first, 0xc03020, 0x101010);
+	WritePicture(second, 0x2040c0, 0x2040c0);
+	WritePicture(third, 0x30a040, 0x101010);
+	std::string settings;
+	auto name = [&](const std::string& picture, const std::string& other) {
+		if (desktop == "XFCE") {
+			settings = config + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml";
+			WriteSettings(settings, XfceChannel(picture, 3, other));
+		} else {
+			settings = config + "/glib-2.0/settings/keyfile";
+			WriteSettings(settings, "[org/gnome/desktop/background]\npicture-uri='file://"
+				+ picture + "'\npicture-options='stretched'\n");
+		}
+	};
+	name(first, second);
+	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+	setenv("XDG_CURRENT_DESKTOP", desktop.c_str(), 1);
+	setenv("GSETTINGS_BACKEND", "keyfile", 1);
+	START(X11Session::NO_COMPOSITOR, X11Session::kNoRootColor);
+	uint32 pixel = 0;
+	EXPECT_TRUE(UnderlayAt(140, 95, &pixel));
+	EXPECT_EQ(0xc03020u, pixel & 0xffffff);
+	ShowNote(7, kNote, 0x80808080, 0x20a060);
+	RootImage image;
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0xc03020), &image, 2)) << std::hex
+		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(0xc03020);
+
+	if (desktop == "XFCE") {
+		// Each workspace has its own.
+		ASSERT_TRUE(fX11->Xdotool({"set_desktop", "1"}));
+		EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x2040c0), &image, 2)) << std::hex
+			<< image.PixelAt(140, 95);
+		ASSERT_TRUE(fX11->Xdotool({"set_desktop", "0"}));
+		EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0xc03020), &image, 2));
+	}
+	// The user picks another picture.
+	name(third, second);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x30a040), &image, 2)) << std::hex
+		<< image.PixelAt(140, 95);
+	// One that cannot be read: the desktop colour, never black.
+	name(fSession.Root() + "/missing.png", second);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x20a060), &image, 2)) << std::hex
+		<< image.PixelAt(140, 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopPictureTest, testing::Values("XFCE", "GNOME"),
+	[](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+
 class X11NoteCompositorTest
 	: public X11NoteWindowTest,
 	  public testing::WithParamInterface<X11Session::compositor_kind> {
@@ -361,6 +544,19 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 		return viewable;
 	};
 	ASSERT_TRUE(mapped());
+	// It names the output it lies on (RandR's name of Xvfb's one monitor).
+	auto output = [&]() {
+		xcb_get_property_reply_t* reply = xcb_get_property_reply(fX11->Connection(),
+			xcb_get_property(fX11->Connection(), 0, Note(7)->Window(),
+				fX11->Atom("_DESKNOTE_OUTPUT"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), NULL);
+		std::string name;
+		if (reply != NULL)
+			name.assign((const char*)xcb_get_property_value(reply),
+				xcb_get_property_value_length(reply));
+		free(reply);
+		return name;
+	};
+	EXPECT_EQ("screen", output());
 
 	// Xvfb's only output goes: the note is not shown on it, nor anywhere.
 	// (xrandr then fails to shrink the screen, which Xvfb cannot: no matter.)
@@ -376,6 +572,7 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 		"--auto"}));
 	EXPECT_TRUE(WaitPumping([&] { return mapped(); }));
 	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
+	EXPECT_EQ("screen", output());
 	EXPECT_TRUE(fX11->Geometry(Note(7)->Window(), &left, &top));
 	EXPECT_EQ(kNote.left, left);
 	EXPECT_EQ(kNote.top, top);

@@ -20,6 +20,7 @@ X11Atoms::Intern(xcb_connection_t* connection)
 		{"ESETROOT_PMAP_ID", &esetrootPixmap},
 		{"UTF8_STRING", &utf8String},
 		{"_DESKNOTE_WAKE", &wake},
+		{"_DESKNOTE_OUTPUT", &noteOutput},
 	};
 	const size_t count = sizeof(entries) / sizeof(entries[0]);
 	xcb_intern_atom_cookie_t cookies[count];

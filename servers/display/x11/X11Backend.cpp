@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/epoll.h>
+#include <sys/inotify.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,6 +54,7 @@ X11Backend::X11Backend()
 	fFocus(XCB_NONE),
 	fEpoll(-1),
 	fWake(-1),
+	fSettingsWatch(-1),
 	fMode(PRESENT_DESKTOP),
 	fWidth(0),
 	fHeight(0),
@@ -87,6 +89,8 @@ X11Backend::~X11Backend()
 	}
 	if (fWake >= 0)
 		close(fWake);
+	if (fSettingsWatch >= 0)
+		close(fSettingsWatch);
 	if (fEpoll >= 0)
 		close(fEpoll);
 }
@@ -277,13 +281,6 @@ X11Backend::Init(const BackendOptions& options)
 	_CheckWindowManager();
 	_CheckCompositor();
 	_WatchCompositor();
-	if (fMode == PRESENT_NOTES) {
-		fStacking.reset(new X11Stacking(*this));
-		fRootBackground.reset(new X11RootBackground(*this));
-		fRootBackground->Read();
-		fOutputs.reset(new X11Outputs(*this));
-		fOutputs->Init(&fRandrEvent);
-	}
 	fWorkspaces.reset(new X11Workspaces(*this));
 	if (fWorkspaces->Init()) {
 		// The server starts on the desktop shown.
@@ -293,6 +290,14 @@ X11Backend::Init(const BackendOptions& options)
 		fQueued.push_back(shown);
 	} else
 		fWorkspaces.reset();
+	if (fMode == PRESENT_NOTES) {
+		fStacking.reset(new X11Stacking(*this));
+		fOutputs.reset(new X11Outputs(*this));
+		fOutputs->Init(&fRandrEvent);
+		// What lies under the notes: of the desktop shown, on these outputs.
+		fRootBackground.reset(new X11RootBackground(*this));
+		fRootBackground->Read();
+	}
 	fInput.reset(new X11Input(*this));
 	if (fInput->Init(&fXkbEvent) != B_OK)
 		fprintf(stderr, "display_server: the X server has no XKB; keys do not arrive\n");
@@ -311,6 +316,8 @@ X11Backend::Init(const BackendOptions& options)
 	watch.data.fd = fWake;
 	if (epoll_ctl(fEpoll, EPOLL_CTL_ADD, fWake, &watch) != 0)
 		return B_ERROR;
+	if (fMode == PRESENT_NOTES)
+		_WatchSettings();
 	fprintf(stderr, "display_server: x11 on %s, %dx%d, %s, %s\n",
 		getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "?", (int)fWidth, (int)fHeight,
 		fShm ? "MIT-SHM" : "no shared memory", fCompositor ? "a compositor runs"
@@ -326,6 +333,35 @@ bool
 X11Backend::ShowWorkspace(int32 workspace)
 {
 	return fWorkspaces != NULL && fWorkspaces->ShowWorkspace(workspace);
+}
+
+
+int32
+X11Backend::CurrentDesktop() const
+{
+	return fWorkspaces != NULL ? std::max(fWorkspaces->Current(), (int32)0) : 0;
+}
+
+
+void
+X11Backend::_WatchSettings()
+{
+	fSettingsWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	if (fSettingsWatch < 0)
+		return;
+	int watched = 0;
+	for (const std::string& folder : fRootBackground->Settings().Folders()) {
+		if (inotify_add_watch(fSettingsWatch, folder.c_str(),
+				IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE) >= 0)
+			watched++;
+	}
+	struct epoll_event watch = {};
+	watch.events = EPOLLIN;
+	watch.data.fd = fSettingsWatch;
+	if (watched == 0 || epoll_ctl(fEpoll, EPOLL_CTL_ADD, fSettingsWatch, &watch) != 0) {
+		close(fSettingsWatch);
+		fSettingsWatch = -1;
+	}
 }
 
 
@@ -363,7 +399,7 @@ X11Backend::MapSurface(int32 id, const SurfaceSpec& spec)
 	fSurfaces.erase(id);
 	std::unique_ptr<X11Window> window(new X11Window(*this, id, spec));
 	if (spec.role == SURFACE_NOTE && fOutputs != NULL)
-		window->SetShown(fOutputs->Shows(spec.frame));
+		_PlaceOnOutput(window.get());
 	status_t status = window->Init();
 	if (status != B_OK)
 		return status;
@@ -388,7 +424,7 @@ X11Backend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	}
 	window->Configure(spec);
 	if (spec.role == SURFACE_NOTE && fOutputs != NULL)
-		window->SetShown(fOutputs->Shows(spec.frame));
+		_PlaceOnOutput(window);
 	Flush();
 }
 

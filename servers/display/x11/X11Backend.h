@@ -65,6 +65,10 @@ public:
 	// Notes mode: the copy of the root window's background that notes are
 	// laid over without a compositor; NULL in desktop mode.
 	const X11RootBackground* RootBackground() const;
+	// Notes mode: the outputs; NULL in desktop mode.
+	const X11Outputs* Outputs() const { return fOutputs.get(); }
+	// The window manager's desktop shown (0 without one).
+	int32 CurrentDesktop() const;
 	// How often the root window's background changed (tests).
 	int32 CountUnderlayChanges() const { return fUnderlayChanges; }
 
@@ -121,6 +125,14 @@ private:
 	void _WatchCompositor();
 	void _CompositorChanged();
 	void _ShowNotesOnOutputs();
+	// What lies under the notes may have changed (workspace, outputs, the
+	// desktop's settings): read again, and the notes laid over it again.
+	void _UnderlayMayHaveChanged();
+	void _ReblendNotes();
+	void _WatchSettings();
+	// A note is shown on the output that holds its top-left corner, and
+	// hidden while none does.
+	void _PlaceOnOutput(X11Window* window);
 	void _RootChildConfigured(const xcb_configure_notify_event_t* event);
 	void _Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events);
 	void _HandleError(const xcb_generic_error_t* error);
@@ -154,6 +166,9 @@ private:
 
 	int fEpoll;
 	int fWake;
+	// Notes mode: watches the folders of the desktop's settings, whose
+	// picture lies under the notes where no root pixmap is set; -1 for none.
+	int fSettingsWatch;
 	std::deque<xcb_generic_event_t*> fPending;  // read while waiting; owned
 	std::unique_ptr<X11Input> fInput;
 	std::unique_ptr<X11Workspaces> fWorkspaces;  // NULL: the server keeps its own

@@ -66,6 +66,25 @@ X11Backend::_CompositorChanged()
 
 
 void
+X11Backend::_ReblendNotes()
+{
+	fUnderlayChanges++;
+	for (const auto& entry : fSurfaces) {
+		if (entry.second->Spec().role == SURFACE_NOTE)
+			entry.second->Reblend();
+	}
+}
+
+
+void
+X11Backend::_UnderlayMayHaveChanged()
+{
+	if (fRootBackground != NULL && fRootBackground->SettingsMayHaveChanged())
+		_ReblendNotes();
+}
+
+
+void
 X11Backend::_ShowNotesOnOutputs()
 {
 	if (fOutputs == NULL)
@@ -73,8 +92,19 @@ X11Backend::_ShowNotesOnOutputs()
 	for (const auto& entry : fSurfaces) {
 		X11Window* window = entry.second.get();
 		if (window->Spec().role == SURFACE_NOTE)
-			window->SetShown(fOutputs->Shows(window->Spec().frame));
+			_PlaceOnOutput(window);
 	}
+}
+
+
+void
+X11Backend::_PlaceOnOutput(X11Window* window)
+{
+	const X11Outputs::Output* output = fOutputs->OutputAt(window->Spec().frame.left,
+		window->Spec().frame.top);
+	if (output != NULL)
+		window->SetOutput(output->name);
+	window->SetShown(output != NULL);
 }
 
 
@@ -154,6 +184,15 @@ X11Backend::TakeEvents(std::vector<InputEvent>* events)
 	uint64 count;
 	while (read(fWake, &count, sizeof(count)) > 0) {
 	}
+	if (fSettingsWatch >= 0) {
+		// The desktop's settings were written: their picture may be another.
+		char buffer[4096];
+		bool changed = false;
+		while (read(fSettingsWatch, buffer, sizeof(buffer)) > 0)
+			changed = true;
+		if (changed && fConnection != NULL && !fBroken)
+			_UnderlayMayHaveChanged();
+	}
 	if (fConnection == NULL || fBroken)
 		return;
 	// Handling an event may wait for a reply, which keeps what came
@@ -225,8 +264,10 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 	}
 	if (fRandrEvent != 0 && (type == fRandrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY
 			|| type == fRandrEvent + XCB_RANDR_NOTIFY)) {
-		if (fOutputs->HandleEvent(event))
+		if (fOutputs->HandleEvent(event)) {
 			_ShowNotesOnOutputs();
+			_UnderlayMayHaveChanged();
+		}
 		return;
 	}
 	switch (type) {
@@ -314,14 +355,12 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 				switched.type = INPUT_WORKSPACE;
 				switched.workspace = workspace;
 				events->push_back(switched);
+				// Each workspace may have a picture of its own.
+				_UnderlayMayHaveChanged();
 			} else if (fRootBackground != NULL
 				&& fRootBackground->PropertyChanged(property->atom)) {
 				// The wallpaper changed: the notes laid over it follow.
-				fUnderlayChanges++;
-				for (const auto& entry : fSurfaces) {
-					if (entry.second->Spec().role == SURFACE_NOTE)
-						entry.second->Reblend();
-				}
+				_ReblendNotes();
 			} else if (fStacking != NULL)
 				fStacking->PropertyChanged(property->atom);
 			break;

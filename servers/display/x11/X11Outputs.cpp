@@ -46,12 +46,13 @@ X11Outputs::_Read()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	fArea.MakeEmpty();
-	fNames.clear();
+	fOutputs.clear();
 	auto add = [&](int32 x, int32 y, int32 width, int32 height, const std::string& name) {
 		if (width <= 0 || height <= 0)
 			return;
-		fArea.Include(IntRect{x, y, x + width, y + height});
-		fNames.push_back(name);
+		IntRect frame{x, y, x + width, y + height};
+		fArea.Include(frame);
+		fOutputs.push_back(Output{name, frame});
 	};
 	if (fMonitors) {
 		xcb_randr_get_monitors_reply_t* monitors = xcb_randr_get_monitors_reply(connection,
@@ -60,8 +61,11 @@ X11Outputs::_Read()
 			for (xcb_randr_monitor_info_iterator_t monitor
 					= xcb_randr_get_monitors_monitors_iterator(monitors);
 					monitor.rem > 0; xcb_randr_monitor_info_next(&monitor)) {
+				std::string name = _AtomName(monitor.data->name);
+				if (name.empty())
+					name = "monitor " + std::to_string(fOutputs.size());
 				add(monitor.data->x, monitor.data->y, monitor.data->width,
-					monitor.data->height, "monitor " + std::to_string(fNames.size()));
+					monitor.data->height, name);
 			}
 			free(monitors);
 			return;
@@ -78,8 +82,22 @@ X11Outputs::_Read()
 				xcb_randr_get_crtc_info_reply_t* crtc = xcb_randr_get_crtc_info_reply(
 					connection, xcb_randr_get_crtc_info(connection, crtcs[i],
 						resources->config_timestamp), NULL);
-				if (crtc != NULL && crtc->mode != XCB_NONE)
-					add(crtc->x, crtc->y, crtc->width, crtc->height, "crtc " + std::to_string(i));
+				if (crtc != NULL && crtc->mode != XCB_NONE) {
+					std::string name = "crtc " + std::to_string(i);
+					if (xcb_randr_get_crtc_info_outputs_length(crtc) > 0) {
+						xcb_randr_get_output_info_reply_t* output
+							= xcb_randr_get_output_info_reply(connection,
+								xcb_randr_get_output_info(connection,
+									xcb_randr_get_crtc_info_outputs(crtc)[0],
+									resources->config_timestamp), NULL);
+						if (output != NULL && xcb_randr_get_output_info_name_length(output) > 0) {
+							name.assign((const char*)xcb_randr_get_output_info_name(output),
+								xcb_randr_get_output_info_name_length(output));
+						}
+						free(output);
+					}
+					add(crtc->x, crtc->y, crtc->width, crtc->height, name);
+				}
 				free(crtc);
 			}
 			free(resources);
@@ -101,16 +119,36 @@ X11Outputs::HandleEvent(xcb_generic_event_t* event)
 	came.Exclude(before);
 	if (gone.IsEmpty() && came.IsEmpty())
 		return false;
-	fprintf(stderr, "display_server: %d output%s now\n", (int)fNames.size(),
-		fNames.size() == 1 ? "" : "s");
+	std::string names;
+	for (const Output& output : fOutputs)
+		names += (names.empty() ? "" : ", ") + output.name;
+	fprintf(stderr, "display_server: %d output%s now%s%s\n", (int)fOutputs.size(),
+		fOutputs.size() == 1 ? "" : "s", names.empty() ? "" : ": ", names.c_str());
 	return true;
 }
 
 
-bool
-X11Outputs::Shows(const IntRect& rect) const
+const X11Outputs::Output*
+X11Outputs::OutputAt(int32 x, int32 y) const
 {
-	Region on(fArea);
-	on.IntersectWith(rect);
-	return !on.IsEmpty();
+	for (const Output& output : fOutputs) {
+		if (x >= output.frame.left && x < output.frame.right && y >= output.frame.top
+			&& y < output.frame.bottom)
+			return &output;
+	}
+	return NULL;
+}
+
+
+std::string
+X11Outputs::_AtomName(xcb_atom_t atom)
+{
+	xcb_connection_t* connection = fBackend.Connection();
+	xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection,
+		xcb_get_atom_name(connection, atom), NULL);
+	std::string name;
+	if (reply != NULL)
+		name.assign(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+	free(reply);
+	return name;
 }

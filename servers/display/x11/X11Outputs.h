@@ -1,8 +1,10 @@
-// The X server's outputs (RandR: its monitors from 1.5 on, else its active
-// CRTCs; without RandR the whole root window), read again whenever RandR
-// says the screen, a CRTC or an output changed. A note on no output is
+// The X server's outputs (RandR: its monitors from 1.5 on, named as RandR
+// names them; else its active CRTCs, named after their first output;
+// without RandR the whole root window, "screen"), read again whenever RandR
+// says the screen, a CRTC or an output changed. A note lies on the output
+// that holds its top-left corner, which it names; while none does it is
 // hidden, never moved: its place stays the one the shelf saved, and it
-// shows again when an output covers it again.
+// shows again when an output holds it again.
 //
 // Ownership: owned by the X11Backend. Threading: its thread.
 #ifndef X11_OUTPUTS_H
@@ -29,20 +31,27 @@ public:
 	// An event of RandR's: true when the outputs changed.
 	bool HandleEvent(xcb_generic_event_t* event);
 
+	struct Output {
+		std::string name;
+		IntRect frame;  // root pixels
+	};
+
 	// Where the outputs are, in root pixels.
 	const Region& Area() const { return fArea; }
-	int32 CountOutputs() const { return (int32)fNames.size(); }
-	// Whether any of rect lies on an output.
-	bool Shows(const IntRect& rect) const;
+	const std::vector<Output>& Outputs() const { return fOutputs; }
+	int32 CountOutputs() const { return (int32)fOutputs.size(); }
+	// The output that holds the point; NULL for none.
+	const Output* OutputAt(int32 x, int32 y) const;
 
 private:
 	void _Read();
+	std::string _AtomName(xcb_atom_t atom);
 
 	X11Backend& fBackend;
 	bool fRandr;
 	bool fMonitors;   // RandR 1.5
 	Region fArea;
-	std::vector<std::string> fNames;
+	std::vector<Output> fOutputs;
 };
 
 #endif  // X11_OUTPUTS_H

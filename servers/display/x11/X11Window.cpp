@@ -154,6 +154,27 @@ X11Window::Rebuild()
 
 
 void
+X11Window::SetOutput(const std::string& name)
+{
+	if (name == fOutput)
+		return;
+	fOutput = name;
+	_SetOutputProperty();
+}
+
+
+void
+X11Window::_SetOutputProperty()
+{
+	if (fWindow == XCB_NONE || fOutput.empty())
+		return;
+	xcb_change_property(fBackend.Connection(), XCB_PROP_MODE_REPLACE, fWindow,
+		fBackend.Atoms().noteOutput, fBackend.Atoms().utf8String, 8, fOutput.size(),
+		fOutput.c_str());
+}
+
+
+void
 X11Window::SetShown(bool shown)
 {
 	if (shown == fShown)
@@ -225,6 +246,7 @@ X11Window::_SetProperties()
 	const X11Atoms& atoms = fBackend.Atoms();
 
 	_SetTitle();
+	_SetOutputProperty();
 	static const char kClass[] = "desknote\0Desknote";
 	xcb_icccm_set_wm_class(connection, fWindow, sizeof(kClass), kClass);
 	xcb_ewmh_set_wm_pid(ewmh, fWindow, (uint32)getpid());

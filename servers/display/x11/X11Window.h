@@ -49,6 +49,10 @@ public:
 	status_t Rebuild();
 	// Maps or unmaps the window (a note on no output is not shown).
 	void SetShown(bool shown);
+	// A note names the output it lies on (_DESKNOTE_OUTPUT); the name stays
+	// while no output holds it.
+	void SetOutput(const std::string& name);
+	const std::string& Output() const { return fOutput; }
 	bool IsShown() const { return fShown; }
 	// The window moved, resized or changed title or shape (not its role).
 	void Configure(const SurfaceSpec& spec);
@@ -94,6 +98,7 @@ private:
 	void _SetProperties();
 	void _SetSizeHints();
 	void _SetTitle();
+	void _SetOutputProperty();
 	void _SetShape();
 	status_t _MakeImage();
 	void _Put(const Region& area);
@@ -119,6 +124,7 @@ private:
 	bool fMoveRequested;
 	bool fReparented;
 	bool fShown;
+	std::string fOutput;
 };
 
 #endif  // X11_WINDOW_H
