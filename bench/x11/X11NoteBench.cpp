@@ -226,7 +226,8 @@ bool TextToScreen(Session& session, int32 round, double* milliseconds, int64* pi
 	return true;
 }
 
-bool Series(const char* label, const char* backend, const char* mode, int32 repetitions)
+bool Series(const char* label, const char* backend, const char* mode, int32 repetitions,
+	double* median)
 {
 	Session session;
 	if (!StartSession(session, backend, mode))
@@ -244,6 +245,7 @@ bool Series(const char* label, const char* backend, const char* mode, int32 repe
 		samples.push_back(sample);
 		put.push_back((double)pixels);
 	}
+	*median = Median(samples);
 	if (strcmp(backend, "x11") == 0) {
 		printf("%-44s median %.1f ms, %.0f pixels put (the note: at most %lld, the "
 			"screen: %lld)\n", label, Median(samples), Median(put), (long long)notePixels,
@@ -258,9 +260,17 @@ bool Run(int32 repetitions)
 {
 	printf("desknote --text, from its exit to the screen (%dx%d, looked at every 1 ms):\n",
 		(int)kWidth, (int)kHeight);
-	return Series("  headless (the server's capture):", "headless", NULL, repetitions)
-		&& Series("  x11 notes mode (Xvfb with Openbox):", "x11", "notes", repetitions)
-		&& Series("  x11 desktop mode (Xvfb with Openbox):", "x11", "desktop", repetitions);
+	double headless, notes, desktop;
+	if (!Series("  headless (the server's capture):", "headless", NULL, repetitions, &headless)
+		|| !Series("  x11 notes mode (Xvfb with Openbox):", "x11", "notes", repetitions, &notes)
+		|| !Series("  x11 desktop mode (Xvfb with Openbox):", "x11", "desktop", repetitions,
+			&desktop))
+		return false;
+	if (headless > 0) {
+		printf("  against headless: x11 notes mode %.1fx, desktop mode %.1fx\n",
+			notes / headless, desktop / headless);
+	}
+	return true;
 }
 
 }  // namespace
