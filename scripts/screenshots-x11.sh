@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Makes the README's picture of a session on a real X11 desktop: Xvfb with
+# Makes the README's pictures of a session on a real X11 desktop: Xvfb with
 # Openbox, the display server on the x11 backend in desktop mode, the
 # desktop host with a background picture and a few notes, the creator with a
-# typed line and the note window it opened. Writes docs/images/x11-desktop.png.
+# typed line and the note window it opened (docs/images/x11-desktop.png);
+# then in notes mode, the notes on the desktop's own wallpaper (a root
+# pixmap that hsetroot sets) as windows of their own
+# (docs/images/x11-notes.png).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/bin"
 out="$root/docs/images"
 mkdir -p "$out"
-for tool in Xvfb openbox xdotool; do
+for tool in Xvfb openbox xdotool hsetroot; do
 	command -v "$tool" >/dev/null || { echo "screenshots-x11: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -64,3 +67,22 @@ xdotool mousemove 700 410
 sleep 0.3
 "$bin/x11_screenshot" "$out/x11-desktop.png"
 echo "screenshots-x11: $out/x11-desktop.png"
+
+# Notes mode: the same notes, on the desktop's own wallpaper.
+for (( i=${#pids[@]}-1; i>=2; i-- )); do kill "${pids[$i]}" 2>/dev/null || true; wait "${pids[$i]}" 2>/dev/null || true; done
+pids=("${pids[0]}" "${pids[1]}")
+hsetroot -fill "$root/docs/images/background-sample.png" >/dev/null
+"$bin/display_server" --backend x11 --mode notes >"$session/server.log" 2>&1 &
+pids+=("$!")
+for _ in $(seq 1 100); do "$bin/deskctl" screen >/dev/null 2>&1 && break; sleep 0.05; done
+"$bin/desktop_host" >"$session/host.out" 2>"$session/host.err" &
+pids+=("$!")
+for _ in $(seq 1 100); do "$bin/deskctl" windows 2>/dev/null | grep -q "Desktop" && break; sleep 0.05; done
+"$bin/desknote" >"$session/desknote.log" 2>&1 &
+pids+=("$!")
+for _ in $(seq 1 100); do "$bin/deskctl" windows 2>/dev/null | grep -q desknote && break; sleep 0.05; done
+sleep 0.5
+xdotool mousemove 700 410
+sleep 0.3
+"$bin/x11_screenshot" "$out/x11-notes.png"
+echo "screenshots-x11: $out/x11-notes.png"
