@@ -55,6 +55,7 @@ X11Backend::X11Backend()
 	fEpoll(-1),
 	fWake(-1),
 	fSettingsWatch(-1),
+	fUnderlayStale(false),
 	fMode(PRESENT_DESKTOP),
 	fWidth(0),
 	fHeight(0),

@@ -169,6 +169,8 @@ private:
 	// Notes mode: watches the folders of the desktop's settings, whose
 	// picture lies under the notes where no root pixmap is set; -1 for none.
 	int fSettingsWatch;
+	// The underlay may have changed while a compositor ran.
+	bool fUnderlayStale;
 	std::deque<xcb_generic_event_t*> fPending;  // read while waiting; owned
 	std::unique_ptr<X11Input> fInput;
 	std::unique_ptr<X11Workspaces> fWorkspaces;  // NULL: the server keeps its own

@@ -55,6 +55,12 @@ X11Backend::_CompositorChanged()
 		return;
 	fprintf(stderr, "display_server: %s\n", fCompositor ? "a compositor runs: notes blend "
 		"for real" : "the compositor went: notes show a copy of the root window's background");
+	// What lies under the notes was not followed while a compositor blended
+	// them.
+	if (!HasRealAlpha() && fUnderlayStale && fRootBackground != NULL) {
+		fUnderlayStale = false;
+		fRootBackground->Read();
+	}
 	// A note's visual follows, and what it is laid over.
 	for (const auto& entry : fSurfaces) {
 		if (entry.second->Spec().role == SURFACE_NOTE)
@@ -79,6 +85,12 @@ X11Backend::_ReblendNotes()
 void
 X11Backend::_UnderlayMayHaveChanged()
 {
+	// A compositor blends the notes over the real thing: reading the
+	// settings' pictures waits until it goes.
+	if (HasRealAlpha()) {
+		fUnderlayStale = true;
+		return;
+	}
 	if (fRootBackground != NULL && fRootBackground->SettingsMayHaveChanged())
 		_ReblendNotes();
 }
