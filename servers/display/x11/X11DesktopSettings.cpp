@@ -1,5 +1,7 @@
 #include "X11DesktopSettings.h"
 
+#include <ctype.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
