@@ -1,4 +1,7 @@
-#include "CommandHelp.h"
+#include "CommandTable.h"
+
+#include "CommandRunners.h"
+#include "SessionCommand.h"
 
 #include <string.h>
 
@@ -6,61 +9,61 @@
 static const char* kButtonNote =
 	"        B is primary, secondary, tertiary or a button mask (1, 2, 4)\n";
 
-static const CommandHelp kCommands[] = {
+static const Command kCommands[] = {
 	{"screenshot", "screenshot FILE.png [--rect L,T,R,B]",
 		"        writes the screen of the current workspace (or the rectangle, edges\n"
 		"        included, which must lie inside the screen) to a PNG file\n",
-		"rect", false},
+		"rect", false, RunWithArguments<RunScreenshot>},
 	{"windows", "windows",
 		"        lists the windows from the bottom up: id, team, frame, workspace\n"
 		"        mask, flags (h hidden, a active) and title\n",
-		"", false},
+		"", false, RunWithoutArguments<RunWindows>},
 	{"screen", "screen",
 		"        prints the screen's frame, the current workspace and their count\n",
-		"", false},
+		"", false, RunWithoutArguments<RunScreen>},
 	{"workspace", "workspace [N]",
 		"        prints the current workspace, or switches to workspace N (0 to 31)\n",
-		"", false},
+		"", false, RunWithArguments<RunWorkspace>},
 	{"desktop-color", "desktop-color [--workspace N] [R G B | #RRGGBB] [--session]",
 		"        prints a workspace's desktop colour (default: the current one), or\n"
 		"        sets it; --session does not keep it in the server's settings\n",
-		"workspace", true},
+		"workspace", true, RunWithArguments<RunDesktopColor>},
 	{"background", "background [--workspace N] [FILE [--mode M] [--offset X,Y] | none]",
 		"        prints a workspace's Desktop background image (default: the current\n"
 		"        workspace), or sets it (a PNG or JPEG file; M is origin, placed at\n"
 		"        --offset, centered (the default), scaled or tiled), or removes it\n"
 		"        (none); the desktop host repaints\n",
-		"workspace mode offset", false},
+		"workspace mode offset", false, RunWithArguments<RunBackground>},
 	{"move", "move X Y",
 		"        moves the pointer\n",
-		"", false},
+		"", false, RunWithArguments<RunPointer>},
 	{"press", "press X Y [--button B]",
 		"        presses a button at X Y\n",
-		"button", false},
+		"button", false, RunWithArguments<RunPointer>},
 	{"release", "release X Y [--button B]",
 		"        releases a button at X Y\n",
-		"button", false},
+		"button", false, RunWithArguments<RunPointer>},
 	{"click", "click X Y [--button B] [--clicks N]",
 		"        N presses and releases (N = 2 is a double click)\n",
-		"button clicks", false},
+		"button clicks", false, RunWithArguments<RunPointer>},
 	{"drag", "drag X1 Y1 X2 Y2 [--button B] [--steps N]",
 		"        presses at the first point, moves in N steps, releases at the second\n",
-		"button steps", false},
+		"button steps", false, RunWithArguments<RunPointer>},
 	{"type", "type TEXT",
 		"        types the UTF-8 text, one key press per character\n",
-		"", false},
+		"", false, RunWithArguments<RunType>},
 	{"key", "key KEY",
 		"        presses and releases a key, with modifiers: Enter, Tab, Backspace,\n"
 		"        Delete, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape,\n"
 		"        Insert, Space, F1 ... F12 or one character, after modifiers joined\n"
 		"        by '+' (shift, ctrl, alt, super, menu): key ctrl+alt+Right\n",
-		"", false},
+		"", false, RunWithArguments<RunKey>},
 	{"info", "info",
 		"        prints the server's counters (frames composed, pixels, clients)\n",
-		"", false},
+		"", false, RunWithoutArguments<RunInfo>},
 	{"sync", "sync",
 		"        waits until the server has handled everything and composed\n",
-		"", false},
+		"", false, RunWithoutArguments<RunSync>},
 	{"session", "session install|uninstall|start|stop|run|creator",
 		"        install: the user units and the autostart entry that start the\n"
 		"        session (the display server, then the desktop host) at login, for\n"
@@ -69,7 +72,7 @@ static const CommandHelp kCommands[] = {
 		"        run: the session in the foreground, each program started again\n"
 		"        when it fails (at most 5 starts a minute), until SIGTERM or Ctrl+C;\n"
 		"        creator: start, then the creator (the menu entry's command)\n",
-		"", false},
+		"", false, RunSessionCommand},
 };
 
 static const char* kIntroduction =
@@ -88,7 +91,7 @@ static const char* kExitStatus =
 
 
 bool
-CommandHelp::TakesOption(const char* option) const
+Command::TakesOption(const char* option) const
 {
 	size_t length = strlen(option);
 	for (const char* at = strstr(options, option); at != NULL; at = strstr(at + 1, option)) {
@@ -99,10 +102,10 @@ CommandHelp::TakesOption(const char* option) const
 }
 
 
-const CommandHelp*
+const Command*
 FindCommand(const std::string& name)
 {
-	for (const CommandHelp& command : kCommands) {
+	for (const Command& command : kCommands) {
 		if (name == command.name)
 			return &command;
 	}
@@ -111,7 +114,7 @@ FindCommand(const std::string& name)
 
 
 static bool
-TakesButton(const CommandHelp& command)
+TakesButton(const Command& command)
 {
 	return command.TakesOption("button");
 }
@@ -121,7 +124,7 @@ void
 PrintHelp(FILE* out)
 {
 	fputs(kIntroduction, out);
-	for (const CommandHelp& command : kCommands)
+	for (const Command& command : kCommands)
 		fprintf(out, "  %s\n%s", command.synopsis, command.description);
 	fprintf(out, "\n  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n\n"
 		"  --help       this text\n"
@@ -130,7 +133,7 @@ PrintHelp(FILE* out)
 
 
 int
-Usage(const CommandHelp* command, const std::string& problem)
+Usage(const Command* command, const std::string& problem)
 {
 	fprintf(stderr, "deskctl: %s\n", problem.c_str());
 	if (command == NULL) {

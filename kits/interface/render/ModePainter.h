@@ -41,14 +41,14 @@
 // weight (the high colour's alpha in B_OP_ALPHA, otherwise full), also in
 // B_OP_COPY.
 //
-// Threading: one Compositor per thread; the target must not be drawn into by
+// Threading: one ModePainter per thread; the target must not be drawn into by
 // another thread at the same time.
-#ifndef _RENDER_COMPOSITOR_H
-#define _RENDER_COMPOSITOR_H
+#ifndef _RENDER_MODE_PAINTER_H
+#define _RENDER_MODE_PAINTER_H
 
 #include "DrawState.h"
-#include "PixelRect.h"
-#include "Region.h"
+#include "geometry/IntRect.h"
+#include "geometry/Region.h"
 #include "Surface.h"
 
 #include <GraphicsDefs.h>
@@ -57,11 +57,11 @@
 
 namespace BPrivate {
 
-class Compositor {
+class ModePainter {
 public:
 	// target must be valid and image a pixman image on its pixels; both
-	// stay the caller's and must outlive the Compositor, as must state.
-	Compositor(const Surface& target, pixman_image_t* image, const DrawState& state);
+	// stay the caller's and must outlive the ModePainter, as must state.
+	ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state);
 
 	// Paints the pixels of area with the pattern in the state's mode.
 	status_t FillRegion(const Region& area, const pattern& fill);
@@ -70,25 +70,40 @@ public:
 	// Draws the source's pixels sourceRect (inside the source) scaled onto
 	// the surface's pixels destRect, changing only the pixels of area.
 	status_t DrawBitmap(const Region& area, const Surface& source,
-		const PixelRect& sourceRect, const PixelRect& destRect);
+		const IntRect& sourceRect, const IntRect& destRect);
 	// Draws a coverage mask (one byte per pixel, 0 none to 255 full; rows
 	// stride bytes apart, stride a multiple of 4) whose pixels lie on the
 	// surface's maskRect, changing only the pixels of clip.
 	status_t DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
-		const PixelRect& maskRect);
+		const IntRect& maskRect);
 	// Draws colour pixels (premultiplied 0xAARRGGBB, rows stride pixels
 	// apart: a line's colour glyphs) lying on the surface's rect over the
 	// destination, in every mode but B_OP_SELECT, weighted by the high
 	// colour's alpha in B_OP_ALPHA; only the pixels of clip change.
 	status_t DrawColorPixels(const Region& clip, const uint32* pixels, int32 stride,
-		const PixelRect& rect);
+		const IntRect& rect);
 
 private:
+	// Calls perRow(y, left, right) for every row of the pixels of clip that
+	// lie in rect: columns left to right, right excluded.
+	template<typename PerRow>
+	static void ForEachRowIn(const Region& clip, const IntRect& rect, PerRow perRow)
+	{
+		int32 count;
+		const pixman_box32_t* boxes = clip.Boxes(&count);
+		for (int32 i = 0; i < count; i++) {
+			IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
+				.Intersect(rect);
+			for (int32 y = box.top; y < box.bottom; y++)
+				perRow(y, box.left, box.right);
+		}
+	}
+
 	status_t FillWithPixman(const Region& area, bool high);
 	status_t DrawBitmapWithPixman(const Region& area, const Surface& source,
-		const PixelRect& sourceRect, const PixelRect& destRect);
+		const IntRect& sourceRect, const IntRect& destRect);
 	status_t DrawBitmapWithLoop(const Region& area, const Surface& source,
-		const PixelRect& sourceRect, const PixelRect& destRect);
+		const IntRect& sourceRect, const IntRect& destRect);
 
 	const Surface& fTarget;
 	pixman_image_t* fImage;
@@ -99,4 +114,4 @@ private:
 
 }  // namespace BPrivate
 
-#endif  // _RENDER_COMPOSITOR_H
+#endif  // _RENDER_MODE_PAINTER_H

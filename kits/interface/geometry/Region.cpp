@@ -1,5 +1,3 @@
-// Region on pixman_region32_t.
-
 #include "Region.h"
 
 namespace BPrivate {
@@ -9,7 +7,7 @@ Region::Region()
 	pixman_region32_init(&fRegion);
 }
 
-Region::Region(const PixelRect& rect)
+Region::Region(const IntRect& rect)
 {
 	pixman_region32_init(&fRegion);
 	Set(rect);
@@ -18,7 +16,7 @@ Region::Region(const PixelRect& rect)
 Region::Region(const Region& other)
 {
 	pixman_region32_init(&fRegion);
-	Check(pixman_region32_copy(&fRegion, &other.fRegion));
+	_Check(pixman_region32_copy(&fRegion, &other.fRegion));
 }
 
 Region::Region(Region&& other) noexcept
@@ -37,7 +35,7 @@ Region::~Region()
 Region& Region::operator=(const Region& other)
 {
 	if (this != &other)
-		Check(pixman_region32_copy(&fRegion, &other.fRegion));
+		_Check(pixman_region32_copy(&fRegion, &other.fRegion));
 	return *this;
 }
 
@@ -56,12 +54,22 @@ bool Region::IsEmpty() const
 	return !pixman_region32_not_empty(&fRegion);
 }
 
-PixelRect Region::Bounds() const
+IntRect Region::Bounds() const
 {
 	if (IsEmpty())
-		return PixelRect();
+		return IntRect{};
 	const pixman_box32_t* box = pixman_region32_extents(&fRegion);
-	return PixelRect(box->x1, box->y1, box->x2 - 1, box->y2 - 1);
+	return IntRect{box->x1, box->y1, box->x2, box->y2};
+}
+
+int64 Region::Area() const
+{
+	int count = 0;
+	const pixman_box32_t* boxes = pixman_region32_rectangles(&fRegion, &count);
+	int64 area = 0;
+	for (int i = 0; i < count; i++)
+		area += (int64)(boxes[i].x2 - boxes[i].x1) * (boxes[i].y2 - boxes[i].y1);
+	return area;
 }
 
 int32 Region::CountRects() const
@@ -69,14 +77,13 @@ int32 Region::CountRects() const
 	return pixman_region32_n_rects(&fRegion);
 }
 
-PixelRect Region::RectAt(int32 index) const
+IntRect Region::RectAt(int32 index) const
 {
 	int count = 0;
 	const pixman_box32_t* boxes = pixman_region32_rectangles(&fRegion, &count);
 	if (index < 0 || index >= count)
-		return PixelRect();
-	return PixelRect(boxes[index].x1, boxes[index].y1, boxes[index].x2 - 1,
-		boxes[index].y2 - 1);
+		return IntRect{};
+	return IntRect{boxes[index].x1, boxes[index].y1, boxes[index].x2, boxes[index].y2};
 }
 
 const pixman_box32_t* Region::Boxes(int32* count) const
@@ -102,10 +109,10 @@ void Region::MakeEmpty()
 	pixman_region32_clear(&fRegion);
 }
 
-status_t Region::Set(const PixelRect& rect)
+status_t Region::Set(const IntRect& rect)
 {
 	pixman_region32_fini(&fRegion);
-	if (!rect.IsValid()) {
+	if (rect.IsEmpty()) {
 		pixman_region32_init(&fRegion);
 		return B_OK;
 	}
@@ -113,37 +120,37 @@ status_t Region::Set(const PixelRect& rect)
 	return B_OK;
 }
 
-status_t Region::Include(const PixelRect& rect)
+status_t Region::Include(const IntRect& rect)
 {
-	if (!rect.IsValid())
+	if (rect.IsEmpty())
 		return B_OK;
-	return Check(pixman_region32_union_rect(&fRegion, &fRegion, rect.left, rect.top,
+	return _Check(pixman_region32_union_rect(&fRegion, &fRegion, rect.left, rect.top,
 		rect.Width(), rect.Height()));
 }
 
 status_t Region::Include(const Region& other)
 {
-	return Check(pixman_region32_union(&fRegion, &fRegion, &other.fRegion));
+	return _Check(pixman_region32_union(&fRegion, &fRegion, &other.fRegion));
 }
 
-status_t Region::IntersectWith(const PixelRect& rect)
+status_t Region::IntersectWith(const IntRect& rect)
 {
-	if (!rect.IsValid()) {
+	if (rect.IsEmpty()) {
 		MakeEmpty();
 		return B_OK;
 	}
-	return Check(pixman_region32_intersect_rect(&fRegion, &fRegion, rect.left, rect.top,
+	return _Check(pixman_region32_intersect_rect(&fRegion, &fRegion, rect.left, rect.top,
 		rect.Width(), rect.Height()));
 }
 
 status_t Region::IntersectWith(const Region& other)
 {
-	return Check(pixman_region32_intersect(&fRegion, &fRegion, &other.fRegion));
+	return _Check(pixman_region32_intersect(&fRegion, &fRegion, &other.fRegion));
 }
 
-status_t Region::Exclude(const PixelRect& rect)
+status_t Region::Exclude(const IntRect& rect)
 {
-	if (!rect.IsValid())
+	if (rect.IsEmpty())
 		return B_OK;
 	Region other(rect);
 	return Exclude(other);
@@ -151,7 +158,7 @@ status_t Region::Exclude(const PixelRect& rect)
 
 status_t Region::Exclude(const Region& other)
 {
-	return Check(pixman_region32_subtract(&fRegion, &fRegion, &other.fRegion));
+	return _Check(pixman_region32_subtract(&fRegion, &fRegion, &other.fRegion));
 }
 
 void Region::OffsetBy(int32 dx, int32 dy)
@@ -166,10 +173,10 @@ status_t Region::SetToBoxes(const pixman_box32_t* boxes, int32 count)
 		pixman_region32_init(&fRegion);
 		return B_OK;
 	}
-	return Check(pixman_region32_init_rects(&fRegion, boxes, count));
+	return _Check(pixman_region32_init_rects(&fRegion, boxes, count));
 }
 
-status_t Region::Check(pixman_bool_t result)
+status_t Region::_Check(pixman_bool_t result)
 {
 	if (result)
 		return B_OK;

@@ -1,7 +1,7 @@
-// Compositor: pixman for fills, copies and alpha blends onto opaque targets;
+// ModePainter: pixman for fills, copies and alpha blends onto opaque targets;
 // tight loops for the rest.
 
-#include "Compositor.h"
+#include "ModePainter.h"
 
 #include "PixelOps.h"
 
@@ -109,7 +109,7 @@ pixman_image_t* CreateImage(const Surface& surface, pixman_format_code_t format)
 		(uint32_t*)surface.bits, surface.bytesPerRow);
 }
 
-void SetScaling(pixman_image_t* image, const PixelRect& sourceRect, const PixelRect& destRect)
+void SetScaling(pixman_image_t* image, const IntRect& sourceRect, const IntRect& destRect)
 {
 	double scaleX = (double)sourceRect.Width() / destRect.Width();
 	double scaleY = (double)sourceRect.Height() / destRect.Height();
@@ -124,9 +124,24 @@ void SetScaling(pixman_image_t* image, const PixelRect& sourceRect, const PixelR
 	pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
 }
 
+// B_CONSTANT_ALPHA's weight, the high colour's alpha, as a pixman mask into
+// *mask (left NULL when the colour is opaque); false when the alpha is 0 and
+// nothing is to be drawn.
+bool ConstantAlphaMask(const DrawState& state, pixman_image_t** mask)
+{
+	uint8 alpha = state.HighColor().alpha;
+	if (alpha == 0)
+		return false;
+	if (alpha < 255) {
+		pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
+		*mask = pixman_image_create_solid_fill(&weight);
+	}
+	return true;
+}
+
 }  // namespace
 
-Compositor::Compositor(const Surface& target, pixman_image_t* image, const DrawState& state)
+ModePainter::ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state)
 	:
 	fTarget(target),
 	fImage(image),
@@ -136,7 +151,7 @@ Compositor::Compositor(const Surface& target, pixman_image_t* image, const DrawS
 {
 }
 
-status_t Compositor::FillRegion(const Region& area, const pattern& fill)
+status_t ModePainter::FillRegion(const Region& area, const pattern& fill)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
@@ -187,45 +202,30 @@ status_t Compositor::FillRegion(const Region& area, const pattern& fill)
 	if (pixmanMode && (allHigh || allLow))
 		return FillWithPixman(area, allHigh);
 
+	auto fillWith = [&](auto op) {
+		FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, op);
+	};
 	switch (mode) {
-		case B_OP_INVERT:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, InvertOp());
-			break;
-		case B_OP_ADD:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, AddOp());
-			break;
-		case B_OP_SUBTRACT:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, SubtractOp());
-			break;
-		case B_OP_BLEND:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, BlendOp());
-			break;
-		case B_OP_MIN:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, MinOp());
-			break;
-		case B_OP_MAX:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, MaxOp());
-			break;
+		case B_OP_INVERT: fillWith(InvertOp()); break;
+		case B_OP_ADD: fillWith(AddOp()); break;
+		case B_OP_SUBTRACT: fillWith(SubtractOp()); break;
+		case B_OP_BLEND: fillWith(BlendOp()); break;
+		case B_OP_MIN: fillWith(MinOp()); break;
+		case B_OP_MAX: fillWith(MaxOp()); break;
 		case B_OP_ALPHA:
-			if (premultiplied) {
-				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
-					OverPremultipliedOp());
-			} else if (fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE) {
-				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
-					AlphaCompositeOp());
-			} else {
-				FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low,
-					AlphaOverlayOp());
-			}
+			if (premultiplied)
+				fillWith(OverPremultipliedOp());
+			else if (fTarget.HasAlpha() && fState.AlphaFunction() == B_ALPHA_COMPOSITE)
+				fillWith(AlphaCompositeOp());
+			else
+				fillWith(AlphaOverlayOp());
 			break;
-		default:
-			FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, CopyOp());
-			break;
+		default: fillWith(CopyOp()); break;
 	}
 	return B_OK;
 }
 
-status_t Compositor::FillWithPixman(const Region& area, bool high)
+status_t ModePainter::FillWithPixman(const Region& area, bool high)
 {
 	rgb_color color = high ? fState.HighColor() : fState.LowColor();
 	if (fState.DrawingMode() == B_OP_ERASE)
@@ -255,7 +255,7 @@ status_t Compositor::FillWithPixman(const Region& area, bool high)
 	return B_OK;
 }
 
-status_t Compositor::InvertRegion(const Region& area)
+status_t ModePainter::InvertRegion(const Region& area)
 {
 	int32 count;
 	const pixman_box32_t* boxes = area.Boxes(&count);
@@ -269,21 +269,21 @@ status_t Compositor::InvertRegion(const Region& area)
 	return B_OK;
 }
 
-status_t Compositor::DrawBitmap(const Region& area, const Surface& source,
-	const PixelRect& sourceRect, const PixelRect& destRect)
+status_t ModePainter::DrawBitmap(const Region& area, const Surface& source,
+	const IntRect& sourceRect, const IntRect& destRect)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
 		return B_UNSUPPORTED;
-	if (area.IsEmpty() || !sourceRect.IsValid() || !destRect.IsValid())
+	if (area.IsEmpty() || sourceRect.IsEmpty() || destRect.IsEmpty())
 		return B_OK;
 	if (mode == B_OP_COPY || (mode == B_OP_ALPHA && !fTarget.HasAlpha()))
 		return DrawBitmapWithPixman(area, source, sourceRect, destRect);
 	return DrawBitmapWithLoop(area, source, sourceRect, destRect);
 }
 
-status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& source,
-	const PixelRect& sourceRect, const PixelRect& destRect)
+status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& source,
+	const IntRect& sourceRect, const IntRect& destRect)
 {
 	bool scaled = sourceRect.Width() != destRect.Width()
 		|| sourceRect.Height() != destRect.Height();
@@ -307,16 +307,9 @@ status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& sou
 		// high colour's alpha.
 		sourceImage = CreateImage(source, PIXMAN_a8r8g8b8);
 		op = PIXMAN_OP_OVER;
-		if (fState.SourceAlpha() == B_CONSTANT_ALPHA) {
-			uint8 alpha = fState.HighColor().alpha;
-			if (alpha == 0) {
-				pixman_image_unref(sourceImage);
-				return B_OK;
-			}
-			if (alpha < 255) {
-				pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
-				mask = pixman_image_create_solid_fill(&weight);
-			}
+		if (fState.SourceAlpha() == B_CONSTANT_ALPHA && !ConstantAlphaMask(fState, &mask)) {
+			pixman_image_unref(sourceImage);
+			return B_OK;
 		}
 	} else {
 		// The source's colours as opaque pixels, weighed by a mask: the
@@ -324,14 +317,9 @@ status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& sou
 		// high colour's alpha. That is straight-alpha blending in pixman.
 		sourceImage = CreateImage(source, PIXMAN_x8r8g8b8);
 		if (fState.SourceAlpha() == B_CONSTANT_ALPHA) {
-			uint8 alpha = fState.HighColor().alpha;
-			if (alpha == 0) {
+			if (!ConstantAlphaMask(fState, &mask)) {
 				pixman_image_unref(sourceImage);
 				return B_OK;
-			}
-			if (alpha < 255) {
-				pixman_color_t weight = PixmanColor(0, 0, 0, alpha);
-				mask = pixman_image_create_solid_fill(&weight);
 			}
 		} else if (source.HasAlpha()) {
 			mask = CreateImage(source, PIXMAN_a8r8g8b8);
@@ -372,12 +360,12 @@ status_t Compositor::DrawBitmapWithPixman(const Region& area, const Surface& sou
 	return B_OK;
 }
 
-status_t Compositor::DrawBitmapWithLoop(const Region& area, const Surface& source,
-	const PixelRect& sourceRect, const PixelRect& destRect)
+status_t ModePainter::DrawBitmapWithLoop(const Region& area, const Surface& source,
+	const IntRect& sourceRect, const IntRect& destRect)
 {
-	PixelRect bounds = area.Bounds();
+	IntRect bounds = area.Bounds();
 	std::vector<int32> columns(bounds.Width());
-	for (int32 x = bounds.left; x <= bounds.right; x++) {
+	for (int32 x = bounds.left; x < bounds.right; x++) {
 		columns[x - bounds.left] = MapNearest(x, destRect.left, destRect.Width(),
 			sourceRect.left, sourceRect.Width());
 	}
@@ -429,13 +417,13 @@ status_t Compositor::DrawBitmapWithLoop(const Region& area, const Surface& sourc
 	return B_OK;
 }
 
-status_t Compositor::DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
-	const PixelRect& maskRect)
+status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 stride,
+	const IntRect& maskRect)
 {
 	drawing_mode mode = fState.DrawingMode();
 	if (mode == B_OP_SELECT)
 		return B_UNSUPPORTED;
-	if (!maskRect.IsValid() || clip.IsEmpty())
+	if (maskRect.IsEmpty() || clip.IsEmpty())
 		return B_OK;
 
 	rgb_color color = mode == B_OP_ERASE ? fState.LowColor() : fState.HighColor();
@@ -483,23 +471,17 @@ status_t Compositor::DrawCoverage(const Region& clip, const uint8* mask, int32 s
 		}
 	};
 
-	int32 count;
-	const pixman_box32_t* boxes = clip.Boxes(&count);
-	for (int32 i = 0; i < count; i++) {
-		PixelRect box = PixelRect(boxes[i].x1, boxes[i].y1, boxes[i].x2 - 1,
-			boxes[i].y2 - 1) & maskRect;
-		for (int32 y = box.top; y <= box.bottom && box.IsValid(); y++) {
-			const uint8* coverage = mask + (size_t)(y - maskRect.top) * stride;
-			uint32* row = fTarget.Row(y);
-			for (int32 x = box.left; x <= box.right; x++) {
-				uint32 amount = coverage[x - maskRect.left];
-				if (amount == 0)
-					continue;
-				uint32 result = fullResult(row[x]);
-				row[x] = amount == 255 ? result : LerpPixel(row[x], result, amount);
-			}
+	ForEachRowIn(clip, maskRect, [&](int32 y, int32 left, int32 right) {
+		const uint8* coverage = mask + (size_t)(y - maskRect.top) * stride;
+		uint32* row = fTarget.Row(y);
+		for (int32 x = left; x < right; x++) {
+			uint32 amount = coverage[x - maskRect.left];
+			if (amount == 0)
+				continue;
+			uint32 result = fullResult(row[x]);
+			row[x] = amount == 255 ? result : LerpPixel(row[x], result, amount);
 		}
-	}
+	});
 	return B_OK;
 }
 
