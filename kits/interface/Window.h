@@ -124,6 +124,8 @@ public:
 	// active (active true) or inactive (false).
 	virtual void WorkspaceActivated(int32 workspace, bool active);
 	virtual void WorkspacesChanged(uint32 oldWorkspaces, uint32 newWorkspaces);
+	// The screen took a new frame (an output came or went) and colour space.
+	virtual void ScreenChanged(BRect screenFrame, color_space mode);
 
 	// Show and Hide nest as BView's do; the first Show() starts the thread.
 	virtual void Show();

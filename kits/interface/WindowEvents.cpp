@@ -146,6 +146,16 @@ bool BWindow::_HandleEvent(BMessage* message)
 			WorkspacesChanged((uint32)oldWorkspaces, (uint32)newWorkspaces);
 			return true;
 		}
+		case B_SCREEN_CHANGED:
+		{
+			BRect frame;
+			int32 mode = B_RGB32;
+			if (message->FindRect("frame", &frame) != B_OK)
+				return false;
+			message->FindInt32("mode", &mode);
+			ScreenChanged(frame, (color_space)mode);
+			return true;
+		}
 		case B_WINDOW_MOVED:
 			_HandleMoved(message);
 			return true;
@@ -362,5 +372,9 @@ void BWindow::WorkspaceActivated(int32 workspace, bool active)
 }
 
 void BWindow::WorkspacesChanged(uint32 oldWorkspaces, uint32 newWorkspaces)
+{
+}
+
+void BWindow::ScreenChanged(BRect screenFrame, color_space mode)
 {
 }

@@ -75,6 +75,12 @@ void DesktopWindow::MessageReceived(BMessage* message)
 	BWindow::MessageReceived(message);
 }
 
+void DesktopWindow::ScreenChanged(BRect screenFrame, color_space mode)
+{
+	MoveTo(screenFrame.LeftTop());
+	ResizeTo(screenFrame.Width(), screenFrame.Height());
+}
+
 bool DesktopWindow::QuitRequested()
 {
 	be_app->PostMessage(B_QUIT_REQUESTED);

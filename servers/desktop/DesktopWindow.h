@@ -40,6 +40,9 @@ public:
 	virtual ~DesktopWindow();
 
 	virtual void MessageReceived(BMessage* message);
+	// The Desktop covers the screen, also when the screen grows or shrinks
+	// (the notes keep their places; those off every output stay hidden).
+	virtual void ScreenChanged(BRect screenFrame, color_space mode);
 	// The Desktop goes only with the application: asks it to quit.
 	virtual bool QuitRequested();
 

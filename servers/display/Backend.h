@@ -39,6 +39,10 @@ public:
 	// The screen's size in pixels, known after Init.
 	virtual int32 Width() const = 0;
 	virtual int32 Height() const = 0;
+	// The screen's size changed since the last call (the outer desktop's
+	// outputs came, went or moved): true and the new size; the server's
+	// screen takes it. Width() and Height() answer the new size too.
+	virtual bool TakeScreenSize(int32* width, int32* height) { return false; }
 
 	// A descriptor that becomes readable when input waits, or -1 when the
 	// backend has no input of its own.

@@ -85,6 +85,32 @@ Desktop::Init(int32 width, int32 height)
 }
 
 
+status_t
+Desktop::ResizeScreen(int32 width, int32 height, bigtime_t when)
+{
+	if (width <= 0 || height <= 0 || width > PixelBuffer::kMaxDimension
+		|| height > PixelBuffer::kMaxDimension)
+		return B_BAD_VALUE;
+	IntRect bounds = fCompositor.Bounds();
+	if (bounds.Width() == width && bounds.Height() == height)
+		return B_OK;
+	status_t status = fCompositor.Init(width, height, fCompositor.DesktopOnly());
+	if (status != B_OK)
+		return status;
+	fUnpresented.MakeEmpty();
+	WindowEvent event;
+	event.what = B_SCREEN_CHANGED;
+	event.when = when;
+	event.frame = fCompositor.Bounds().ToBRect();
+	event.colorSpace = B_RGB32;
+	for (int32 i = 0; i < fStack.CountWindows(); i++) {
+		event.window = fStack.WindowAt(i)->ID();
+		Send(event);
+	}
+	return B_OK;
+}
+
+
 bool
 Desktop::ContentHasAlpha(const ServerWindow* window) const
 {

@@ -149,6 +149,12 @@ public:
 
 	// The screen.
 	IntRect ScreenBounds() const { return fCompositor.Bounds(); }
+	// The screen takes a new size (the outer desktop's outputs changed): the
+	// screen is composed anew and every window is told (B_SCREEN_CHANGED);
+	// windows keep their places, also those the screen no longer holds.
+	// B_OK (also when the size is the same: nothing happens); B_BAD_VALUE
+	// for a size no screen can have; B_NO_MEMORY, the old screen kept.
+	status_t ResizeScreen(int32 width, int32 height, bigtime_t when);
 	// A copy of the composed screen in rect (screen coordinates, inclusive
 	// edges), in a new shared buffer that the caller owns. B_BAD_VALUE when
 	// rect is not valid or does not lie inside the screen. The image of a

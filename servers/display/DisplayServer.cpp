@@ -322,6 +322,13 @@ DisplayServer::_TakeBackendInput()
 {
 	std::vector<InputEvent> events;
 	fBackend->TakeEvents(&events);
+	int32 width = 0;
+	int32 height = 0;
+	if (fBackend->TakeScreenSize(&width, &height)) {
+		status_t status = fDesktop.ResizeScreen(width, height, Desktop::Now());
+		fprintf(stderr, "display_server: the screen is now %dx%d%s\n", (int)width,
+			(int)height, status == B_OK ? "" : " (refused: the old one is kept)");
+	}
 	for (const InputEvent& event : events) {
 		if (event.type == INPUT_QUIT) {
 			fQuit = true;

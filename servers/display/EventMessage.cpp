@@ -86,6 +86,10 @@ BuildEventMessage(const WindowEvent& event, BMessage* message)
 			message->AddInt32("width", (int32)event.width);
 			message->AddInt32("height", (int32)event.height);
 			return B_OK;
+		case B_SCREEN_CHANGED:
+			message->AddRect("frame", event.frame);
+			message->AddInt32("mode", event.colorSpace);
+			return B_OK;
 		case B_QUIT_REQUESTED:
 			return B_OK;
 		default:

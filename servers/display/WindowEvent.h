@@ -5,6 +5,7 @@
 #define WINDOW_EVENT_H
 
 #include <Point.h>
+#include <Rect.h>
 #include <SupportDefs.h>
 
 #include <string>
@@ -43,6 +44,9 @@ struct WindowEvent {
 	// B_WINDOW_RESIZED: width and height as BRect widths (pixels - 1).
 	float width = 0;
 	float height = 0;
+	// B_SCREEN_CHANGED: the screen's new frame and colour space.
+	BRect frame;
+	int32 colorSpace = 0;
 
 	// Drag and drop: the session of a B_MOUSE_MOVED during a drag or of a
 	// DS_MESSAGE_DROPPED (0 for none); the dragged message's descriptor to

@@ -577,3 +577,40 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 	EXPECT_EQ(kNote.left, left);
 	EXPECT_EQ(kNote.top, top);
 }
+
+
+TEST_F(X11NoteWindowTest, TheScreenFollowsTheRootsSize)
+{
+	START();
+	int32 width = 0, height = 0;
+	Pump();
+	EXPECT_FALSE(fBackend.TakeScreenSize(&width, &height));
+	// Xvfb cannot resize its root: the root's ConfigureNotify, as the X
+	// server sends it after RandR resized the screen, comes from here.
+	xcb_connection_t* connection = fX11->Connection();
+	auto rootResized = [&](uint16 newWidth, uint16 newHeight) {
+		xcb_configure_notify_event_t event = {};
+		event.response_type = XCB_CONFIGURE_NOTIFY;
+		event.event = fX11->Root();
+		event.window = fX11->Root();
+		event.width = newWidth;
+		event.height = newHeight;
+		xcb_send_event(connection, 0, fX11->Root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+			(const char*)&event);
+		xcb_flush(connection);
+	};
+	struct Step {
+		uint16 width;
+		uint16 height;
+	};
+	for (Step step : {Step{1280, 480}, Step{320, 240}, Step{640, 480}}) {
+		rootResized(step.width, step.height);
+		EXPECT_TRUE(WaitPumping([&] { return fBackend.TakeScreenSize(&width, &height); }));
+		EXPECT_EQ(step.width, width);
+		EXPECT_EQ(step.height, height);
+		EXPECT_EQ(step.width, fBackend.Width());
+		EXPECT_EQ(step.height, fBackend.Height());
+	}
+	// A change is told once.
+	EXPECT_FALSE(fBackend.TakeScreenSize(&width, &height));
+}

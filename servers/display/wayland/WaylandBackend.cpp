@@ -49,6 +49,7 @@ WaylandBackend::WaylandBackend()
 	fHeight(0),
 	fOriginX(0),
 	fOriginY(0),
+	fScreenChanged(false),
 	fFrames(0),
 	fLastPressSerial(0),
 	fBroken(false)

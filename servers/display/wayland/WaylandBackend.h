@@ -53,6 +53,7 @@ public:
 	status_t Init(const BackendOptions& options) override;
 	int32 Width() const override { return fWidth; }
 	int32 Height() const override { return fHeight; }
+	bool TakeScreenSize(int32* width, int32* height) override;
 	int EventFD() const override;
 	void TakeEvents(std::vector<InputEvent>* events) override;
 	void Present(const PixelBuffer& screen, const Region& damage) override {}
@@ -135,6 +136,9 @@ private:
 	// Notes follow the outputs: those whose output went (or whose surface
 	// the compositor closed) are hidden, those whose output is back shown.
 	void _PlaceNotes();
+	// The screen follows the layout of the outputs: from the origin it had
+	// at the start to the right and bottom edges of the farthest outputs.
+	void _FollowLayout();
 
 	static void _Global(void* data, wl_registry* registry, uint32 name, const char* interface,
 		uint32 version);
@@ -172,6 +176,7 @@ private:
 	int32 fHeight;
 	int32 fOriginX;  // the layout's top-left, which is the screen's (0, 0)
 	int32 fOriginY;
+	bool fScreenChanged;  // since the server last took its size
 	int64 fFrames;
 	uint32 fLastPressSerial;
 	bool fBroken;

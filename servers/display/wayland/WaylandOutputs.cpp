@@ -10,6 +10,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 
 void
 WaylandBackend::_AddOutput(wl_registry* registry, uint32 name)
@@ -151,6 +153,7 @@ WaylandBackend::_PlaceNotes()
 			return;
 	}
 	fOutputsChanged = false;
+	_FollowLayout();
 	// Each note lies on the output that holds its top-left corner, at the
 	// same place; with none there, it is hidden (never moved elsewhere).
 	for (auto& entry : fSurfaces) {
@@ -179,6 +182,43 @@ WaylandBackend::_PlaceNotes()
 		}
 	}
 	Flush();
+}
+
+
+void
+WaylandBackend::_FollowLayout()
+{
+	int32 right = 0;
+	int32 bottom = 0;
+	for (const std::unique_ptr<Output>& output : fOutputs) {
+		if (output->width <= 0 || output->height <= 0)
+			continue;
+		IntRect area = _AreaOf(output.get());
+		right = std::max(right, area.right);
+		bottom = std::max(bottom, area.bottom);
+	}
+	// With no output left the screen keeps its size until one comes.
+	if (right <= 0 || bottom <= 0)
+		return;
+	right = std::min(right, (int32)8192);
+	bottom = std::min(bottom, (int32)8192);
+	if (right == fWidth && bottom == fHeight)
+		return;
+	fWidth = right;
+	fHeight = bottom;
+	fScreenChanged = true;
+}
+
+
+bool
+WaylandBackend::TakeScreenSize(int32* width, int32* height)
+{
+	if (!fScreenChanged)
+		return false;
+	fScreenChanged = false;
+	*width = fWidth;
+	*height = fHeight;
+	return true;
 }
 
 

@@ -59,6 +59,7 @@ X11Backend::X11Backend()
 	fMode(PRESENT_DESKTOP),
 	fWidth(0),
 	fHeight(0),
+	fScreenChanged(false),
 	fFrames(0),
 	fErrors(0),
 	fUnderlayChanges(0),

@@ -44,6 +44,7 @@ public:
 	status_t Init(const BackendOptions& options) override;
 	int32 Width() const override { return fWidth; }
 	int32 Height() const override { return fHeight; }
+	bool TakeScreenSize(int32* width, int32* height) override;
 	int EventFD() const override { return fEpoll; }
 	void TakeEvents(std::vector<InputEvent>* events) override;
 	void Present(const PixelBuffer& screen, const Region& damage) override {}
@@ -185,6 +186,7 @@ private:
 	presentation_mode fMode;
 	int32 fWidth;
 	int32 fHeight;
+	bool fScreenChanged;  // the root's size, since the server last took it
 	int64 fFrames;
 	int32 fErrors;
 	int32 fUnderlayChanges;

@@ -17,6 +17,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 
 // Errors are logged up to this many; a misbehaving window manager could
 // otherwise fill the log.
@@ -143,6 +145,18 @@ int32
 X11Backend::CountRestacks() const
 {
 	return fStacking != NULL ? fStacking->CountRestacks() : 0;
+}
+
+
+bool
+X11Backend::TakeScreenSize(int32* width, int32* height)
+{
+	if (!fScreenChanged)
+		return false;
+	fScreenChanged = false;
+	*width = fWidth;
+	*height = fHeight;
+	return true;
 }
 
 
@@ -299,11 +313,13 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 				break;
 			}
 			if (configure->window == fRoot) {
-				// The server's screen keeps the size it started with.
-				if (configure->width != fWidth || configure->height != fHeight) {
-					fprintf(stderr, "display_server: the X screen is now %dx%d; this session "
-						"keeps %dx%d until it starts again\n", (int)configure->width,
-						(int)configure->height, (int)fWidth, (int)fHeight);
+				// The server's screen follows the root's size (TakeScreenSize).
+				int32 width = std::min<int32>(configure->width, 8192);
+				int32 height = std::min<int32>(configure->height, 8192);
+				if (width > 0 && height > 0 && (width != fWidth || height != fHeight)) {
+					fWidth = width;
+					fHeight = height;
+					fScreenChanged = true;
 				}
 				break;
 			}
