@@ -40,6 +40,8 @@ enum version_kind {
 	B_APP_VERSION_KIND = 0,
 	B_SYSTEM_VERSION_KIND = 1
 };
+static_assert(B_APP_VERSION_KIND == 0 && B_SYSTEM_VERSION_KIND == 1,
+	"the platform's version kinds");
 
 // version_info.variety
 enum {
@@ -50,6 +52,10 @@ enum {
 	B_GOLDEN_MASTER_VERSION,
 	B_FINAL_VERSION
 };
+// Resources carry these: the platform's values.
+static_assert(B_DEVELOPMENT_VERSION == 0 && B_ALPHA_VERSION == 1 && B_BETA_VERSION == 2
+	&& B_GAMMA_VERSION == 3 && B_GOLDEN_MASTER_VERSION == 4 && B_FINAL_VERSION == 5,
+	"the platform's version varieties");
 
 // The platform's layout, 340 bytes, numbers in the writer's byte order.
 struct version_info {
@@ -61,6 +67,7 @@ struct version_info {
 	char short_info[64];  // NUL-terminated
 	char long_info[256];  // NUL-terminated
 };
+static_assert(sizeof(version_info) == 340, "the platform's version_info");
 
 #ifndef _ICON_SIZE_DEFINED
 #define _ICON_SIZE_DEFINED
@@ -69,6 +76,7 @@ enum icon_size {
 	B_LARGE_ICON = 32,
 	B_MINI_ICON = 16
 };
+static_assert(B_LARGE_ICON == 32 && B_MINI_ICON == 16, "the platform's icon sizes");
 #endif
 
 class _EXPORT BAppFileInfo {

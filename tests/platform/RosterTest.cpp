@@ -86,3 +86,32 @@ TEST_F(RosterTest, ListsEachApplicationWithItsFlagsAndExecutable)
 	EXPECT_NE(-1, background.Wait(std::chrono::milliseconds(10000)));
 	EXPECT_EQ("", LineOf(background.Pid()));
 }
+
+TEST_F(RosterTest, QuitAsksEveryTeamOfTheSignatureToQuit)
+{
+	// Two teams of one signature (it launches multiple), found by another
+	// process through the roster and reached as BMessenger(NULL, team).
+	ChildProcess first, second;
+	ASSERT_TRUE(first.Start(BuiltProgram("platform_background_app"), {}));
+	ASSERT_TRUE(second.Start(BuiltProgram("platform_background_app"), {}));
+	ASSERT_TRUE(WaitUntil([&] {
+		return !LineOf(first.Pid()).empty() && !LineOf(second.Pid()).empty();
+	}));
+
+	std::string out = Run("platform_quit", {"application/x-vnd.desknote-background-test"});
+	const char* kSignature = "application/x-vnd.desknote-background-test";
+	for (pid_t team : {first.Pid(), second.Pid()}) {
+		EXPECT_NE(std::string::npos, out.find(std::string(kSignature) + " (team "
+			+ std::to_string(team) + "): asked to quit\n")) << out;
+	}
+	EXPECT_NE(-1, first.Wait(std::chrono::milliseconds(10000)));
+	EXPECT_NE(-1, second.Wait(std::chrono::milliseconds(10000)));
+
+	// Nothing runs under the signature any more.
+	ChildProcess quit;
+	std::string err = fSession.Root() + "/quit.err";
+	ASSERT_TRUE(quit.Start(BuiltProgram("platform_quit"), {kSignature}, "", err));
+	int status = quit.Wait(std::chrono::milliseconds(30000));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	EXPECT_EQ(std::string(kSignature) + ": Operation on invalid team\n", ReadFile(err));
+}
