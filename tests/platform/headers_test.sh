@@ -58,7 +58,12 @@ void f(BDataIO* io) { BMessage m(B_REPLY); m.AddRect("r", BRect()); m.Flatten(io
 	entry_ref* ref = 0; m.FindRef("refs", ref); bigtime_t now = system_time(); (void)now; }'
 check supportdefs '#include <SupportDefs.h>
 int f(int a, int b) { vint32 v = 0; atomic_add(&v, 1); uchar u = 0; addr_t x = 0;
-	return min_c(a, b) + max_c(a, b) + u + (int)x + B_OK; }'
+	return min_c(a, b) + max_c(a, b) + u + (int)x + B_OK; }
+#include <stdio.h>
+void g(int32 i, uint32 u, int64 l, bigtime_t t, off_t o, size_t s, ssize_t z, addr_t a) {
+	static const char* names[] = {"a", "b"}; printf("%" B_PRId32 " %" B_PRIu32 " %" B_PRIx32
+	" %" B_PRId64 " %" B_PRIdBIGTIME " %" B_PRIdOFF " %" B_PRIuSIZE " %" B_PRIdSSIZE
+	" %" B_PRIxADDR " %zu", i, u, u, l, t, o, s, z, a, B_COUNT_OF(names)); }'
 check handler '#include <Handler.h>
 class H : public BHandler { public: status_t Archive(BMessage* m, bool d) const
 	{ return BArchivable::Archive(m, d); } };'
