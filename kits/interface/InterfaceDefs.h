@@ -65,6 +65,16 @@ static_assert(B_LIGHTEN_MAX_TINT == 0.0f && B_LIGHTEN_2_TINT == 0.385f
 	&& B_DARKEN_2_TINT == 1.295f && B_DARKEN_3_TINT == 1.407f && B_DARKEN_4_TINT == 1.555f
 	&& B_DARKEN_MAX_TINT == 2.0f, "the platform's tints");
 
+// Characters that labels use, in UTF-8.
+#define B_UTF8_ELLIPSIS "\xE2\x80\xA6"
+#define B_UTF8_OPEN_QUOTE "\xE2\x80\x9C"
+#define B_UTF8_CLOSE_QUOTE "\xE2\x80\x9D"
+#define B_UTF8_COPYRIGHT "\xC2\xA9"
+#define B_UTF8_REGISTERED "\xC2\xAE"
+#define B_UTF8_TRADEMARK "\xE2\x84\xA2"
+#define B_UTF8_SMILING_FACE "\xE2\x98\xBB"
+#define B_UTF8_HIROSHI "\xE5\xBC\x98"
+
 // Bytes that the special keys give in B_KEY_DOWN's "bytes".
 enum {
 	B_BACKSPACE = 0x08,

@@ -229,6 +229,7 @@ TEST_F(ScriptingClientTest, CountsAndGetsByIndexReverseIndexNameAndID)
 TEST_F(ScriptingClientTest, SpecifiersThatEndOnAHandlerGiveItsMessenger)
 {
 	for (std::vector<std::string> arguments : {
+			std::vector<std::string>{kTracker, "get"},
 			std::vector<std::string>{kTracker, "get", "Window", "Desktop"},
 			std::vector<std::string>{kTracker, "get", "View", "PoseView", "of", "Window",
 				"Desktop"},

@@ -76,6 +76,11 @@ static property_info p[] = { {"duck", {B_GET_PROPERTY, B_SET_PROPERTY, 0},
 	{B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, 0}, "get or set duck", 0, {}, {}, {}},
 	{"feet", {0}, {0}, "can do anything", 0, {}, {}, {}}, {0} };
 void f(BMessage* m) { BPropertyInfo info(p); m->AddFlat("messages", &info); }'
+check labels '#include <InterfaceDefs.h>
+#include <string.h>
+static_assert(sizeof(B_UTF8_ELLIPSIS) == 4 && sizeof(B_UTF8_COPYRIGHT) == 3, "UTF-8");
+size_t f() { return strlen("Save" B_UTF8_ELLIPSIS) + strlen(B_UTF8_OPEN_QUOTE B_UTF8_CLOSE_QUOTE
+	B_UTF8_REGISTERED B_UTF8_TRADEMARK B_UTF8_SMILING_FACE B_UTF8_HIROSHI); }'
 check window '#include <Window.h>
 void f(BWindow* w) { BList l; l.AddItem(w); w->Lock(); w->Unlock(); }'
 check view '#include <View.h>
