@@ -29,6 +29,7 @@
 #ifndef _APP_FILE_INFO_H
 #define _APP_FILE_INFO_H
 
+#include <File.h>
 #include <Resources.h>
 #include <Roster.h>
 #include <StorageDefs.h>
@@ -85,12 +86,17 @@ public:
 	BAppFileInfo();
 	// As SetTo(path).
 	explicit BAppFileInfo(const char* path);
+	// As SetTo(file).
+	explicit BAppFileInfo(BFile* file);
 	~BAppFileInfo();
 
 	// Reads the resources of the executable at path; the statuses of
 	// BResources::SetTo(). An executable without resources is B_OK, and
 	// every getter then gives B_NAME_NOT_FOUND.
 	status_t SetTo(const char* path);
+	// Reads the resources of the open file (BResources::SetTo(file)), as the
+	// platform's programs hand it: BAppFileInfo info(&file).
+	status_t SetTo(BFile* file);
 	status_t InitCheck() const;
 
 	// Copies the signature, with its NUL, into a buffer of
