@@ -103,6 +103,9 @@ check umbrellas '#include <AppKit.h>
 #include <SupportKit.h>
 void f(BLooper* l) { BAutolock lock(l); BLocker locker; swap_data(B_INT32_TYPE, 0, 0,
 	B_SWAP_ALWAYS); bool b = is_kind_of(l, BHandler); (void)b; BString s; s << "x"; }'
+check be '#include <Be.h>
+int main() { BApplication app("application/x-vnd.test"); BWindow* w = new BWindow(BRect(0, 0, 9, 9),
+	"t", B_TITLED_WINDOW, 0); w->Show(); BFile f; BString s; snooze(1); app.Run(); return 0; }'
 check list '#include <List.h>
 void f(BList* l) { void** items = (void**)l->Items(); (void)items; }'
 
