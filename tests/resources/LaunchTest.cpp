@@ -154,9 +154,15 @@ TEST_F(LaunchTest, InstancesStartedAtOnceLetExactlyOneRun)
 	int refused = 0;
 	Instance* runner = NULL;
 	for (auto& instance : fInstances) {
-		ASSERT_TRUE(WaitUntil([&] { return instance->Output() != ""; }, kWatchdog))
-			<< instance->Errors();
-		if (instance->Output().rfind("running", 0) == 0) {
+		// The runner may be relaunched before its loop runs (it is
+		// reachable from its constructor on): "relaunched" can come first.
+		auto decided = [&] {
+			std::string output = instance->Output();
+			return output.find("running ") != std::string::npos
+				|| output.rfind("refused ", 0) == 0;
+		};
+		ASSERT_TRUE(WaitUntil(decided, kWatchdog)) << instance->Output() << instance->Errors();
+		if (instance->Output().find("running ") != std::string::npos) {
 			EXPECT_EQ(runner, nullptr) << "two instances run";
 			runner = instance.get();
 		} else {
