@@ -138,9 +138,12 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 			} else {
 				// A pop-up without a parent surface is a window of its own.
 				fToplevel = xdg_surface_get_toplevel(fXdgSurface);
-				static const xdg_toplevel_listener kToplevelListener = {
-					_ToplevelConfigure, _ToplevelClose
-				};
+				static const xdg_toplevel_listener kToplevelListener = [] {
+					xdg_toplevel_listener listener = {};
+					listener.configure = _ToplevelConfigure;
+					listener.close = _ToplevelClose;
+					return listener;
+				}();
 				xdg_toplevel_add_listener(fToplevel, &kToplevelListener, this);
 				xdg_toplevel_set_app_id(fToplevel, "desknote");
 				if (parent != NULL && parent->Toplevel() != NULL)
