@@ -152,6 +152,10 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 			}
 			break;
 		}
+		case SURFACE_DRAG_IMAGE:
+			// Never asked for: drags show their image through the
+			// compositor's drag and drop here (ShowsDragImage() is false).
+			return B_UNSUPPORTED;
 	}
 	// The first commit carries no buffer: the compositor answers with the
 	// configure that allows one.
