@@ -146,12 +146,8 @@ std::string ScreenExpectation::_Describe() const
 	return failure << _WriteImages(screen);
 }
 
-// <build>/test-output/<suite>/<test>-<n>-actual.png and -difference.png,
-// n counting the failed checks of the test.
-std::string ScreenExpectation::_WriteImages(const Capture& screen) const
+std::string TestOutputPath(const std::string& what)
 {
-	if (screen.width <= 0 || screen.height <= 0)
-		return "; the capture is empty";
 	const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
 	std::string suite = info != NULL ? info->test_suite_name() : "screen";
 	std::string test = info != NULL ? info->name() : "check";
@@ -161,14 +157,25 @@ std::string ScreenExpectation::_WriteImages(const Capture& screen) const
 				c = '_';
 		}
 	}
-	static std::map<std::string, int> sFailures;
-	int number = ++sFailures[suite + "." + test];
-
 	std::string directory = std::string(DESKNOTE_BINARY_DIR) + "/test-output";
 	mkdir(directory.c_str(), 0755);
 	directory += "/" + suite;
 	mkdir(directory.c_str(), 0755);
-	std::string base = directory + "/" + test + "-" + std::to_string(number);
+	return directory + "/" + test + "-" + what;
+}
+
+// TestOutputPath("<n>-actual.png") and "<n>-difference.png", n counting the
+// failed checks of the test.
+std::string ScreenExpectation::_WriteImages(const Capture& screen) const
+{
+	if (screen.width <= 0 || screen.height <= 0)
+		return "; the capture is empty";
+	const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+	std::string test = info != NULL
+		? std::string(info->test_suite_name()) + "." + info->name() : "";
+	static std::map<std::string, int> sFailures;
+	std::string base = TestOutputPath(std::to_string(++sFailures[test]));
+	std::string directory = base.substr(0, base.rfind('/'));
 
 	std::vector<uint32> difference(screen.pixels.size());
 	for (int32 row = 0; row < screen.height; row++) {

@@ -36,6 +36,10 @@ inline bool PixelNear(uint32 pixel, int32 red, int32 green, int32 blue, int32 to
 		tolerance);
 }
 
+// <build>/test-output/<suite>/<test>-<what>, its folders made: where a test
+// leaves what a reader of its failure wants to see.
+std::string TestOutputPath(const std::string& what);
+
 class ScreenExpectation {
 public:
 	// Every pixel of rect is rgb.
