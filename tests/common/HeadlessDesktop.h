@@ -50,6 +50,7 @@ public:
 	void Stop() { fServer.Kill(); }
 
 	PrivateSession& Session() { return fSession; }
+	const PrivateSession& Session() const { return fSession; }
 	// A file in the session's root directory.
 	std::string Path(const std::string& name) const { return fSession.Root() + "/" + name; }
 	ChildProcess& Server() { return fServer; }

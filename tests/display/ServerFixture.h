@@ -67,7 +67,7 @@ protected:
 
 	std::string ServerLog() const { return fDesktop.Path("server.err"); }
 	ChildProcess& Server() { return fDesktop.Server(); }
-	const PrivateSession& Session() { return fDesktop.Session(); }
+	const PrivateSession& Session() const { return fDesktop.Session(); }
 
 	// Starts a client with a window of that frame ("L,T,R,B") and colour
 	// (0xRRGGBB), and waits for its window.
