@@ -28,4 +28,22 @@ Capture HeadlessDesktop::Screen(const BRect* rect)
 	return capture;
 }
 
+std::vector<WindowInfo> HeadlessDesktop::ShownWindows(const std::string& title)
+{
+	std::vector<WindowInfo> all, named;
+	if (fControl.ListWindows(&all) == B_OK) {
+		for (const WindowInfo& window : all) {
+			if (window.title == title && !window.hidden)
+				named.push_back(window);
+		}
+	}
+	return named;
+}
+
+BRect HeadlessDesktop::WindowFrame(const std::string& title)
+{
+	std::vector<WindowInfo> windows = ShownWindows(title);
+	return windows.empty() ? BRect() : windows[0].frame;
+}
+
 }  // namespace testing_support

@@ -63,6 +63,11 @@ public:
 	// so far (a round trip first); empty (width 0) when the server does not
 	// answer, which fails the test.
 	Capture Screen(const BRect* rect = NULL);
+	// The shown windows with that title, bottom of the stack first; none
+	// when the server does not answer.
+	std::vector<WindowInfo> ShownWindows(const std::string& title);
+	// The frame of the first of them; invalid when there is none.
+	BRect WindowFrame(const std::string& title);
 
 private:
 	PrivateSession fSession;

@@ -128,17 +128,7 @@ protected:
 
 	// The window of that title in the server's list; an invalid frame when
 	// there is none.
-	BRect WindowFrame(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		if (control.ListWindows(&windows) != B_OK)
-			return BRect();
-		for (const WindowInfo& window : windows) {
-			if (window.title == title && !window.hidden)
-				return window.frame;
-		}
-		return BRect();
-	}
+	BRect WindowFrame(const std::string& title) { return fDesktop.WindowFrame(title); }
 
 	bool WaitForWindow(const std::string& title, bool present = true)
 	{

@@ -53,14 +53,7 @@ protected:
 
 	std::vector<WindowInfo> Windows(const std::string& title)
 	{
-		std::vector<WindowInfo> all, named;
-		if (fControl.ListWindows(&all) == B_OK) {
-			for (const WindowInfo& window : all) {
-				if (window.title == title && !window.hidden)
-					named.push_back(window);
-			}
-		}
-		return named;
+		return fDesktop.ShownWindows(title);
 	}
 
 	uint32 PixelAt(int32 x, int32 y)

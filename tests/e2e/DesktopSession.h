@@ -84,28 +84,14 @@ protected:
 	// The shown windows with that title.
 	int32 CountWindows(const std::string& title)
 	{
-		std::vector<WindowInfo> windows;
-		fControl.ListWindows(&windows);
-		int32 found = 0;
-		for (const WindowInfo& window : windows)
-			found += window.title == title && !window.hidden ? 1 : 0;
-		return found;
+		return (int32)fDesktop.ShownWindows(title).size();
 	}
 
 	bool HasWindow(const std::string& title) { return CountWindows(title) > 0; }
 
 	// The frame of the first shown window with that title; invalid when
 	// there is none.
-	BRect WindowFrame(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		fControl.ListWindows(&windows);
-		for (const WindowInfo& window : windows) {
-			if (window.title == title && !window.hidden)
-				return window.frame;
-		}
-		return BRect();
-	}
+	BRect WindowFrame(const std::string& title) { return fDesktop.WindowFrame(title); }
 
 	BMessenger Shelf()
 	{

@@ -95,17 +95,7 @@ protected:
 
 	std::string Path(const char* name) { return fSession.Root() + "/" + name; }
 
-	bool HasWindow(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		if (fControl.ListWindows(&windows) != B_OK)
-			return false;
-		for (const WindowInfo& window : windows) {
-			if (window.title == title)
-				return true;
-		}
-		return false;
-	}
+	bool HasWindow(const std::string& title) { return !fDesktop.ShownWindows(title).empty(); }
 
 	BMessenger Shelf()
 	{
