@@ -287,6 +287,19 @@ inline bool ThreadAsleep(pid_t pid, pid_t tid)
 	return state == 'S' || state == 'D';
 }
 
+// Whether the thread is found blocked each time it is looked at (every few
+// milliseconds) for window: it waits for something.
+inline bool ThreadStaysAsleep(pid_t pid, pid_t tid, std::chrono::milliseconds window)
+{
+	auto end = std::chrono::steady_clock::now() + window;
+	do {
+		if (!ThreadAsleep(pid, tid))
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	} while (std::chrono::steady_clock::now() < end);
+	return true;
+}
+
 // Whether the thread is blocked in epoll_wait (or epoll_pwait): where a
 // looper waits while it reads a connection itself (LooperQueue.h), and
 // only then.

@@ -227,8 +227,10 @@ TEST_F(HostFixture, AClientWaitingOnADyingHostEndsAtOnce)
 	ChildProcess client;
 	std::string out = fSession.Root() + "/waiting.out";
 	ASSERT_TRUE(client.Start(BuiltProgram("desknote"), {"--list"}, out));
-	// It asks the host and blocks on the answer.
-	ASSERT_TRUE(WaitUntilQuiet(client.Pid(), std::chrono::milliseconds(200)));
+	// It asks the host and blocks on the answer (its main thread reads it).
+	ASSERT_TRUE(WaitUntil([&] {
+		return ThreadStaysAsleep(client.Pid(), client.Pid(), std::chrono::milliseconds(200));
+	}));
 	ASSERT_TRUE(client.Running()) << "the client did not wait for the stopped host";
 
 	fHost.Kill();
