@@ -273,7 +273,14 @@ status_t BPropertyInfo::Unflatten(type_code code, const void* buffer, ssize_t si
 				}
 				compound.pairs[p].name = in.String();
 				compound.pairs[p].type = in.Int32();
+				// A pair is named: an empty name followed by a type whose
+				// first bytes are 0 would read back as the list's end.
+				if (compound.pairs[p].name != NULL && compound.pairs[p].name[0] == '\0') {
+					_FreeTables();
+					return B_BAD_DATA;
+				}
 			}
+
 		}
 	}
 

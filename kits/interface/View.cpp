@@ -9,7 +9,7 @@
 #include <string.h>
 
 using BPrivate::DrawState;
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 using BPrivate::Region;
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
@@ -269,8 +269,8 @@ void BView::Invalidate(BRect rect)
 {
 	if (fWindow == NULL || !rect.IsValid() || Private(this).IsHiddenInTree())
 		return;
-	PixelRect pixels = PixelRect::Covering(rect, Private(this).OffsetInWindow())
-		& Private(this).ClipRect();
+	IntRect pixels = IntRect::Covering(rect, Private(this).OffsetInWindow())
+		.Intersect(Private(this).ClipRect());
 	fWindow->_InvalidateRegion(Region(pixels));
 }
 

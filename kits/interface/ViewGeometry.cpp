@@ -8,7 +8,7 @@
 
 #include "ViewPrivate.h"
 
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 using BPrivate::Region;
 
 namespace {
@@ -116,9 +116,9 @@ void BView::_InvalidateFrameInParent(BRect frame)
 		|| (fParent != NULL && Private(fParent).IsHiddenInTree()))
 		return;
 	BPoint offset = fParent != NULL ? Private(fParent).OffsetInWindow() : BPoint(0, 0);
-	PixelRect rect = PixelRect::Covering(frame, offset);
+	IntRect rect = IntRect::Covering(frame, offset);
 	if (fParent != NULL)
-		rect = rect & Private(fParent).ClipRect();
+		rect = rect.Intersect(Private(fParent).ClipRect());
 	fWindow->_InvalidateRegion(Region(rect));
 }
 
@@ -256,14 +256,14 @@ BRect BView::Private::FrameInWindow() const
 	return frame;
 }
 
-PixelRect BView::Private::ClipRect() const
+IntRect BView::Private::ClipRect() const
 {
-	PixelRect rect = PixelRect::Covering(FrameInWindow());
+	IntRect rect = IntRect::Covering(FrameInWindow());
 	for (const BView* view = fView->fParent; view != NULL; view = view->fParent)
-		rect = rect & PixelRect::Covering(Private(view).FrameInWindow());
+		rect = rect.Intersect(IntRect::Covering(Private(view).FrameInWindow()));
 	if (fView->fWindow != NULL) {
 		BRect bounds = fView->fWindow->Bounds();
-		rect = rect & PixelRect::Covering(bounds);
+		rect = rect.Intersect(IntRect::Covering(bounds));
 	}
 	return rect;
 }
@@ -279,7 +279,7 @@ Region BView::Private::VisibleRegion(bool withChildren) const
 	for (BView* child = fView->fFirstChild; child != NULL; child = child->fNextSibling) {
 		if (child->fHideCount > 0 || child->fViewColor == B_TRANSPARENT_COLOR)
 			continue;
-		region.Exclude(PixelRect::Covering(child->fFrame, offset));
+		region.Exclude(IntRect::Covering(child->fFrame, offset));
 	}
 	return region;
 }

@@ -18,7 +18,7 @@
 #include <math.h>
 #include <string.h>
 
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 using BPrivate::Region;
 
 static_assert((int32)B_DESKTOP_WINDOW_FEEL == (int32)DS_DESKTOP_WINDOW_FEEL,
@@ -131,7 +131,7 @@ void BWindow::Show()
 		if (fShowLevel == 0) {
 			// The server shows the window once its content is drawn
 			// (_FlushDamage), so it never appears empty.
-			_InvalidateRegion(Region(PixelRect::Covering(Bounds())));
+			_InvalidateRegion(Region(IntRect::Covering(Bounds())));
 		}
 	}
 	if (!fShownOnce) {
@@ -252,7 +252,7 @@ void BWindow::_Resized(int32 width, int32 height)
 	fFrame.bottom = fFrame.top + height - 1;
 	_CreateBuffer(width, height);
 	fTopView->ResizeTo(fFrame.Width(), fFrame.Height());
-	_InvalidateRegion(Region(PixelRect::Covering(Bounds())));
+	_InvalidateRegion(Region(IntRect::Covering(Bounds())));
 }
 
 void BWindow::ConvertToScreen(BPoint* point) const

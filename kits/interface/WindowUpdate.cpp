@@ -22,7 +22,7 @@
 #include <utility>
 
 using BPrivate::DrawState;
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 using BPrivate::Region;
 
 namespace {
@@ -40,7 +40,7 @@ const bigtime_t kHandOverTimeout = 5000000;
 void BWindow::_InvalidateRegion(const Region& region)
 {
 	Region inside(region);
-	inside.IntersectWith(PixelRect::Covering(Bounds()));
+	inside.IntersectWith(IntRect::Covering(Bounds()));
 	if (inside.IsEmpty())
 		return;
 	fInvalid->Include(inside);
@@ -103,9 +103,7 @@ void BWindow::_DrawView(BView* view, const Region& update, DrawState& eraser)
 			fContent->Painter().FillRegion(eraser, part);
 		}
 		if ((view->fFlags & B_WILL_DRAW) != 0) {
-			PixelRect bounds = part.Bounds();
-			BRect updateRect(bounds.left - offset.x, bounds.top - offset.y,
-				bounds.right - offset.x, bounds.bottom - offset.y);
+			BRect updateRect = part.Bounds().ToBRect().OffsetByCopy(-offset.x, -offset.y);
 			fDrawingView = view;
 			fDrawingClip = &part;
 			view->Draw(updateRect);
@@ -126,9 +124,7 @@ void BWindow::_DrawView(BView* view, const Region& update, DrawState& eraser)
 		Region all = access.VisibleRegion(true);
 		all.IntersectWith(update);
 		if (!all.IsEmpty()) {
-			PixelRect bounds = all.Bounds();
-			BRect updateRect(bounds.left - offset.x, bounds.top - offset.y,
-				bounds.right - offset.x, bounds.bottom - offset.y);
+			BRect updateRect = all.Bounds().ToBRect().OffsetByCopy(-offset.x, -offset.y);
 			fDrawingView = view;
 			fDrawingClip = &all;
 			view->DrawAfterChildren(updateRect);
@@ -158,14 +154,10 @@ void BWindow::_FlushDamage()
 			BMessage request(DS_INVALIDATE);
 			int32 count = damage.CountRects();
 			if (count > kMaxDamageRects) {
-				PixelRect bounds = damage.Bounds();
-				request.AddRect(DS_RECT, BRect(bounds.left, bounds.top, bounds.right,
-					bounds.bottom));
+				request.AddRect(DS_RECT, damage.Bounds().ToBRect());
 			} else {
 				for (int32 i = 0; i < count; i++) {
-					PixelRect rect = damage.RectAt(i);
-					request.AddRect(DS_RECT, BRect(rect.left, rect.top, rect.right,
-						rect.bottom));
+					request.AddRect(DS_RECT, damage.RectAt(i).ToBRect());
 				}
 			}
 			fServer->HandOver(request, *fContent);

@@ -31,38 +31,53 @@ BLocker::~BLocker()
 {
 }
 
+// The lock is an owner and a count kept under a plain mutex, with waiters
+// on a condition variable: every wait, timed or not, is one the thread
+// sanitizer and the C++ library both understand.
+void BLocker::_Take(thread_id me)
+{
+	if (fOwner != me)
+		__atomic_store_n(&fOwner, me, __ATOMIC_RELAXED);
+	fCount++;
+}
+
 bool BLocker::Lock()
 {
-	fMutex.lock();
-	__atomic_store_n(&fOwner, find_thread(NULL), __ATOMIC_RELAXED);
-	fCount++;
+	thread_id me = find_thread(NULL);
+	std::unique_lock<std::mutex> guard(fGuard);
+	fReleased.wait(guard, [&] { return !_HeldByOther(me); });
+	_Take(me);
 	return true;
 }
 
 status_t BLocker::LockWithTimeout(bigtime_t timeout)
 {
-	bool locked;
-	if (timeout <= 0)
-		locked = fMutex.try_lock();
-	else if (timeout == B_INFINITE_TIMEOUT) {
-		fMutex.lock();
-		locked = true;
-	} else
-		locked = fMutex.try_lock_for(std::chrono::microseconds(timeout));
-	if (!locked)
-		return timeout <= 0 ? B_WOULD_BLOCK : B_TIMED_OUT;
-	__atomic_store_n(&fOwner, find_thread(NULL), __ATOMIC_RELAXED);
-	fCount++;
+	if (timeout == B_INFINITE_TIMEOUT) {
+		Lock();
+		return B_OK;
+	}
+	thread_id me = find_thread(NULL);
+	std::unique_lock<std::mutex> guard(fGuard);
+	if (timeout <= 0) {
+		if (_HeldByOther(me))
+			return B_WOULD_BLOCK;
+	} else if (!fReleased.wait_for(guard, std::chrono::microseconds(timeout),
+			[&] { return !_HeldByOther(me); }))
+		return B_TIMED_OUT;
+	_Take(me);
 	return B_OK;
 }
 
 void BLocker::Unlock()
 {
-	if (!IsLocked())
+	thread_id me = find_thread(NULL);
+	std::lock_guard<std::mutex> guard(fGuard);
+	if (fOwner != me)
 		return;
-	if (--fCount == 0)
+	if (--fCount == 0) {
 		__atomic_store_n(&fOwner, -1, __ATOMIC_RELAXED);
-	fMutex.unlock();
+		fReleased.notify_one();
+	}
 }
 
 thread_id BLocker::LockingThread() const

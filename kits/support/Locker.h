@@ -8,6 +8,7 @@
 #include <OS.h>
 #include <SupportDefs.h>
 
+#include <condition_variable>
 #include <mutex>
 
 class _EXPORT BLocker {
@@ -39,8 +40,15 @@ private:
 	BLocker(const BLocker&) = delete;
 	BLocker& operator=(const BLocker&) = delete;
 
-	std::recursive_timed_mutex fMutex;
-	thread_id fOwner;  // written only by the holder
+	// Whether another thread holds it (fGuard held).
+	bool _HeldByOther(thread_id me) const { return fOwner != -1 && fOwner != me; }
+	void _Take(thread_id me);
+
+	// fOwner and fCount change under fGuard; fOwner is also read without it
+	// (atomically) to answer LockingThread() and IsLocked().
+	std::mutex fGuard;
+	std::condition_variable fReleased;
+	thread_id fOwner;
 	int32 fCount;
 };
 

@@ -29,7 +29,7 @@
 
 #include <GraphicsDefs.h>
 
-#include "render/Region.h"
+#include "geometry/Region.h"
 #include "render/Surface.h"
 
 class BackgroundPainter {

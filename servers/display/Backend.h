@@ -8,6 +8,7 @@
 #define BACKEND_H
 
 #include "InputEvent.h"
+#include "Region.h"
 #include "Surface.h"
 
 #include <SupportDefs.h>
@@ -17,7 +18,6 @@
 
 class DragImage;
 class PixelBuffer;
-class Region;
 class SharedData;
 
 struct BackendOptions {

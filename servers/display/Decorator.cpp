@@ -72,7 +72,7 @@ StrokeRect(pixman_image_t* destination, const IntRect& rect, const Region& clip,
 	if (rect.IsEmpty())
 		return;
 	Region outline(rect);
-	outline.Exclude(IntRect{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1});
+	outline.Exclude(rect.InsetBy(1, 1));
 	FillRegion(destination, outline, clip, color);
 }
 
@@ -215,9 +215,7 @@ Decorator::Draw(pixman_image_t* destination, const DecoratorLayout& layout, bool
 		}
 		StrokeRect(destination, layout.outer, clip, kOutlineColor);
 		if (layout.border > 2) {
-			IntRect inner{layout.content.left - 1, layout.content.top - 1,
-				layout.content.right + 1, layout.content.bottom + 1};
-			StrokeRect(destination, inner, clip, kInnerLineColor);
+			StrokeRect(destination, layout.content.InsetBy(-1, -1), clip, kInnerLineColor);
 		}
 	}
 	if (layout.tab.IsEmpty())

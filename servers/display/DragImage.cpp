@@ -134,8 +134,7 @@ DragImage::Draw(pixman_image_t* screen, const Region& clip) const
 	// on any background.
 	IntRect bounds = _Bounds();
 	Region dark(bounds);
-	dark.Exclude(IntRect{bounds.left + 1, bounds.top + 1, bounds.right - 1,
-		bounds.bottom - 1});
+	dark.Exclude(bounds.InsetBy(1, 1));
 	Region light(area);
 	light.Exclude(dark);
 	dark.IntersectWith(area);

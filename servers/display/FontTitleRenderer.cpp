@@ -5,6 +5,7 @@
 #include <Font.h>
 
 #include "render/FontEngine.h"
+#include "render/PixelOps.h"
 
 #include <math.h>
 
@@ -41,18 +42,16 @@ FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int
 	IntRect bounds = clip.Bounds();
 	if (bounds.IsEmpty())
 		return;
-	BPrivate::PixelRect limit(bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1);
 	BPrivate::CoverageMask mask;
-	BPrivate::FontEngine::Default().RenderLine(fFace, fSize, title, -1, x, baseline, limit,
+	BPrivate::FontEngine::Default().RenderLine(fFace, fSize, title, -1, x, baseline, bounds,
 		&mask);
-	if (!mask.rect.IsValid())
+	if (mask.rect.IsEmpty())
 		return;
 
 	uint32* bits = pixman_image_get_data(destination);
 	int32 stride = pixman_image_get_stride(destination) / 4;
-	IntRect maskArea{mask.rect.left, mask.rect.top, mask.rect.right + 1, mask.rect.bottom + 1};
 	for (int32 i = 0; i < clip.CountRects(); i++) {
-		IntRect rect = clip.RectAt(i).Intersect(maskArea);
+		IntRect rect = clip.RectAt(i).Intersect(mask.rect);
 		for (int32 y = rect.top; y < rect.bottom; y++) {
 			size_t row = (size_t)(y - mask.rect.top) * mask.stride + (rect.left - mask.rect.left);
 			uint32* pixel = bits + (size_t)y * stride + rect.left;
@@ -91,13 +90,6 @@ FontTitleRenderer::BlendColorPixels(uint32* pixel, const uint32* color, int32 co
 		uint32 alpha = source >> 24;
 		if (alpha == 0)
 			continue;
-		uint32 value = *pixel;
-		uint32 result = 0xff000000u;
-		for (int shift = 0; shift <= 16; shift += 8) {
-			uint32 channel = ((source >> shift) & 0xff)
-				+ (((value >> shift) & 0xff) * (255 - alpha) + 127) / 255;
-			result |= (channel > 255 ? 255 : channel) << shift;
-		}
-		*pixel = result;
+		*pixel = 0xff000000u | (BPrivate::OverPremultiplied(source, *pixel) & 0x00ffffff);
 	}
 }

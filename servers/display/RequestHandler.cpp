@@ -102,126 +102,97 @@ ReadBuffers(const BMessage& request, std::vector<int>& fds, int32 width, int32 h
 }
 
 
+// One row per request: its code, and the call that decodes its fields,
+// checking each, and acts on them. A request with another code is refused
+// with B_BAD_VALUE.
+const RequestHandler::Request RequestHandler::kRequests[] = {
+	{DS_CREATE_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._CreateWindow(call.client, call.request, call.fds, &call.reply);
+	}},
+	{DS_DELETE_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._DeleteWindow(call.client, call.window);
+	}},
+	{DS_SET_BUFFER, [](RequestHandler& self, Call& call) {
+		return self._SetBuffer(call.client, call.request, call.fds, false);
+	}},
+	{DS_RESIZE_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._SetBuffer(call.client, call.request, call.fds, true);
+	}},
+	{DS_MOVE_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._MoveWindow(call.client, call.window, call.request);
+	}},
+	{DS_UPDATE_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._UpdateWindow(call.client, call.request);
+	}},
+	{DS_SHOW_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._ShowWindow(call.client, call.window, call.request);
+	}},
+	{DS_ACTIVATE_WINDOW, [](RequestHandler& self, Call& call) {
+		return self._ActivateWindow(call.client, call.window, call.request);
+	}},
+	{DS_INVALIDATE, [](RequestHandler& self, Call& call) {
+		return self._Invalidate(call.client, call.request);
+	}},
+	{DS_GET_SCREEN, [](RequestHandler& self, Call& call) {
+		self._GetScreen(&call.reply);
+		return (status_t)B_OK;
+	}},
+	{DS_ACTIVATE_WORKSPACE, [](RequestHandler& self, Call& call) {
+		return self._ActivateWorkspace(call.request);
+	}},
+	{DS_GET_DESKTOP_COLOR, [](RequestHandler& self, Call& call) {
+		return self._GetDesktopColor(call.request, &call.reply);
+	}},
+	{DS_SET_DESKTOP_COLOR, [](RequestHandler& self, Call& call) {
+		return self._SetDesktopColor(call.request);
+	}},
+	{DS_CAPTURE, [](RequestHandler& self, Call& call) {
+		return self._Capture(call.request, &call.reply, &call.replyFD);
+	}},
+	{DS_LIST_WINDOWS, [](RequestHandler& self, Call& call) {
+		self._ListWindows(&call.reply);
+		return (status_t)B_OK;
+	}},
+	{DS_INJECT_INPUT, [](RequestHandler& self, Call& call) {
+		return self._InjectInput(call.request);
+	}},
+	{DS_SYNC, [](RequestHandler& self, Call& call) {
+		self.fContext.ComposeNow();
+		return (status_t)B_OK;
+	}},
+	{DS_GET_INFO, [](RequestHandler& self, Call& call) {
+		self._GetInfo(&call.reply);
+		return (status_t)B_OK;
+	}},
+	{DS_START_DRAG, [](RequestHandler& self, Call& call) {
+		return self._StartDrag(call.client, call.request, call.fds);
+	}},
+	{DS_GET_CLIPBOARD, [](RequestHandler& self, Call& call) {
+		return self._GetClipboard(call.request, &call.reply, &call.replyFD);
+	}},
+	{DS_SET_CLIPBOARD, [](RequestHandler& self, Call& call) {
+		return self._SetClipboard(call.request, call.fds, &call.reply);
+	}},
+	{DS_SET_NOTES, [](RequestHandler& self, Call& call) {
+		return self._SetNotes(call.client, call.request);
+	}},
+};
+
+
 void
 RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<int>& fds)
 {
-	BMessage reply(DS_REPLY);
-	int replyFD = -1;
-	int32 window = -1;
-	request.FindInt32(DS_WINDOW, &window);
-	status_t status = B_OK;
-
-	switch (request.what) {
-		case DS_CREATE_WINDOW:
-			status = _CreateWindow(client, request, fds, &reply);
-			break;
-		case DS_DELETE_WINDOW:
-			status = fDesktop.DeleteWindow(client->ID(), window);
-			if (status == B_OK)
-				client->WindowRemoved();
-			break;
-		case DS_SET_BUFFER:
-			status = _SetBuffer(client, request, fds, false);
-			break;
-		case DS_RESIZE_WINDOW:
-			status = _SetBuffer(client, request, fds, true);
-			break;
-		case DS_MOVE_WINDOW: {
-			BPoint where;
-			if (request.FindPoint(DS_WHERE, &where) != B_OK || !isfinite(where.x)
-				|| !isfinite(where.y) || fabsf(where.x) > 1e7f || fabsf(where.y) > 1e7f) {
-				status = B_BAD_VALUE;
-				break;
-			}
-			status = fDesktop.MoveWindow(client->ID(), window, (int32)floorf(where.x),
-				(int32)floorf(where.y));
+	Call call{client, request, fds, BMessage(DS_REPLY), -1, -1};
+	request.FindInt32(DS_WINDOW, &call.window);
+	status_t status = B_BAD_VALUE;
+	for (const Request& row : kRequests) {
+		if (row.code == request.what) {
+			status = row.handle(*this, call);
 			break;
 		}
-		case DS_UPDATE_WINDOW:
-			status = _UpdateWindow(client, request);
-			break;
-		case DS_SHOW_WINDOW: {
-			bool hidden;
-			status = request.FindBool(DS_HIDDEN, &hidden) == B_OK
-				? fDesktop.ShowWindow(client->ID(), window, hidden) : B_BAD_VALUE;
-			break;
-		}
-		case DS_ACTIVATE_WINDOW: {
-			bool active = true;
-			status = OptionalBool(request, DS_ACTIVE, &active)
-				? fDesktop.ActivateWindow(client->ID(), window, active) : B_BAD_VALUE;
-			break;
-		}
-		case DS_INVALIDATE:
-			status = _Invalidate(client, request);
-			break;
-		case DS_GET_SCREEN:
-			reply.AddRect(DS_FRAME, fDesktop.ScreenBounds().ToBRect());
-			reply.AddInt32(DS_COLOR_SPACE, B_RGB32);
-			reply.AddInt32(DS_WORKSPACE, fDesktop.CurrentWorkspace());
-			reply.AddInt32(DS_COUNT, DS_WORKSPACE_COUNT);
-			reply.AddString(DS_BACKEND, fBackend.Name());
-			reply.AddInt64(DS_CLICK_INTERVAL, fDesktop.Settings().DoubleClickInterval());
-			break;
-		case DS_ACTIVATE_WORKSPACE: {
-			int32 workspace;
-			status = request.FindInt32(DS_WORKSPACE, &workspace) == B_OK
-				? fDesktop.ActivateWorkspace(workspace, Desktop::Now()) : B_BAD_VALUE;
-			break;
-		}
-		case DS_GET_DESKTOP_COLOR: {
-			int32 workspace = fDesktop.CurrentWorkspace();
-			if (!OptionalInt32(request, DS_WORKSPACE, &workspace))
-				status = B_BAD_VALUE;
-			else if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
-				status = B_BAD_INDEX;
-			else
-				reply.AddColor(DS_COLOR, fDesktop.ShownDesktopColor(workspace));
-			break;
-		}
-		case DS_SET_DESKTOP_COLOR: {
-			int32 workspace = fDesktop.CurrentWorkspace();
-			bool makeDefault = true;
-			rgb_color color;
-			if (!OptionalInt32(request, DS_WORKSPACE, &workspace)
-				|| !OptionalBool(request, DS_MAKE_DEFAULT, &makeDefault)
-				|| request.FindColor(DS_COLOR, 0, &color) != B_OK)
-				status = B_BAD_VALUE;
-			else
-				status = fDesktop.SetDesktopColor(workspace, color, makeDefault);
-			break;
-		}
-		case DS_CAPTURE:
-			status = _Capture(request, &reply, &replyFD);
-			break;
-		case DS_LIST_WINDOWS:
-			_ListWindows(&reply);
-			break;
-		case DS_INJECT_INPUT:
-			status = _InjectInput(request);
-			break;
-		case DS_SYNC:
-			fContext.ComposeNow();
-			break;
-		case DS_GET_INFO:
-			_GetInfo(&reply);
-			break;
-		case DS_START_DRAG:
-			status = _StartDrag(client, request, fds);
-			break;
-		case DS_GET_CLIPBOARD:
-			status = _GetClipboard(request, &reply, &replyFD);
-			break;
-		case DS_SET_CLIPBOARD:
-			status = _SetClipboard(request, fds, &reply);
-			break;
-		case DS_SET_NOTES:
-			status = _SetNotes(client, request);
-			break;
-		default:
-			status = B_BAD_VALUE;
-			break;
 	}
+	BMessage& reply = call.reply;
+	int& replyFD = call.replyFD;
 
 	if (fReplyWaits) {
 		fReplyWaits = false;
@@ -253,6 +224,95 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 	}
 	if (replyFD >= 0)
 		close(replyFD);
+}
+
+
+status_t
+RequestHandler::_DeleteWindow(ClientConnection* client, int32 window)
+{
+	status_t status = fDesktop.DeleteWindow(client->ID(), window);
+	if (status == B_OK)
+		client->WindowRemoved();
+	return status;
+}
+
+
+status_t
+RequestHandler::_MoveWindow(ClientConnection* client, int32 window, const BMessage& request)
+{
+	BPoint where;
+	if (request.FindPoint(DS_WHERE, &where) != B_OK || !isfinite(where.x)
+		|| !isfinite(where.y) || fabsf(where.x) > 1e7f || fabsf(where.y) > 1e7f)
+		return B_BAD_VALUE;
+	return fDesktop.MoveWindow(client->ID(), window, (int32)floorf(where.x),
+		(int32)floorf(where.y));
+}
+
+
+status_t
+RequestHandler::_ShowWindow(ClientConnection* client, int32 window, const BMessage& request)
+{
+	bool hidden;
+	return request.FindBool(DS_HIDDEN, &hidden) == B_OK
+		? fDesktop.ShowWindow(client->ID(), window, hidden) : B_BAD_VALUE;
+}
+
+
+status_t
+RequestHandler::_ActivateWindow(ClientConnection* client, int32 window,
+	const BMessage& request)
+{
+	bool active = true;
+	return OptionalBool(request, DS_ACTIVE, &active)
+		? fDesktop.ActivateWindow(client->ID(), window, active) : B_BAD_VALUE;
+}
+
+
+void
+RequestHandler::_GetScreen(BMessage* reply)
+{
+	reply->AddRect(DS_FRAME, fDesktop.ScreenBounds().ToBRect());
+	reply->AddInt32(DS_COLOR_SPACE, B_RGB32);
+	reply->AddInt32(DS_WORKSPACE, fDesktop.CurrentWorkspace());
+	reply->AddInt32(DS_COUNT, DS_WORKSPACE_COUNT);
+	reply->AddString(DS_BACKEND, fBackend.Name());
+	reply->AddInt64(DS_CLICK_INTERVAL, fDesktop.Settings().DoubleClickInterval());
+}
+
+
+status_t
+RequestHandler::_ActivateWorkspace(const BMessage& request)
+{
+	int32 workspace;
+	return request.FindInt32(DS_WORKSPACE, &workspace) == B_OK
+		? fDesktop.ActivateWorkspace(workspace, Desktop::Now()) : B_BAD_VALUE;
+}
+
+
+status_t
+RequestHandler::_GetDesktopColor(const BMessage& request, BMessage* reply)
+{
+	int32 workspace = fDesktop.CurrentWorkspace();
+	if (!OptionalInt32(request, DS_WORKSPACE, &workspace))
+		return B_BAD_VALUE;
+	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
+		return B_BAD_INDEX;
+	reply->AddColor(DS_COLOR, fDesktop.ShownDesktopColor(workspace));
+	return B_OK;
+}
+
+
+status_t
+RequestHandler::_SetDesktopColor(const BMessage& request)
+{
+	int32 workspace = fDesktop.CurrentWorkspace();
+	bool makeDefault = true;
+	rgb_color color;
+	if (!OptionalInt32(request, DS_WORKSPACE, &workspace)
+		|| !OptionalBool(request, DS_MAKE_DEFAULT, &makeDefault)
+		|| request.FindColor(DS_COLOR, 0, &color) != B_OK)
+		return B_BAD_VALUE;
+	return fDesktop.SetDesktopColor(workspace, color, makeDefault);
 }
 
 

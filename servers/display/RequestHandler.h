@@ -8,12 +8,12 @@
 
 #include "ClipboardStore.h"
 
+#include <Message.h>
 #include <SupportDefs.h>
 
 #include <vector>
 
 class Backend;
-class BMessage;
 class ClientConnection;
 class Desktop;
 class PixelBuffer;
@@ -50,12 +50,40 @@ public:
 	static constexpr int32 kMaxWindowsPerClient = 512;
 
 private:
+	// One request being handled: what the handlers read, and the reply (with
+	// the descriptor it carries, -1 for none) they fill.
+	struct Call {
+		ClientConnection* client;
+		const BMessage& request;
+		std::vector<int>& fds;
+		BMessage reply;
+		int replyFD;
+		int32 window;  // DS_WINDOW, -1 when missing
+	};
+
+	// A row of the request table (RequestHandler.cpp): a request's code and
+	// the call that decodes and handles it, returning the reply's status.
+	struct Request {
+		uint32 code;
+		status_t (*handle)(RequestHandler& self, Call& call);
+	};
+	static const Request kRequests[];
+
 	status_t _CreateWindow(ClientConnection* client, const BMessage& request,
 		std::vector<int>& fds, BMessage* reply);
 	status_t _SetBuffer(ClientConnection* client, const BMessage& request,
 		std::vector<int>& fds, bool resize);
+	status_t _DeleteWindow(ClientConnection* client, int32 window);
+	status_t _MoveWindow(ClientConnection* client, int32 window, const BMessage& request);
 	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
+	status_t _ShowWindow(ClientConnection* client, int32 window, const BMessage& request);
+	status_t _ActivateWindow(ClientConnection* client, int32 window,
+		const BMessage& request);
 	status_t _Invalidate(ClientConnection* client, const BMessage& request);
+	void _GetScreen(BMessage* reply);
+	status_t _ActivateWorkspace(const BMessage& request);
+	status_t _GetDesktopColor(const BMessage& request, BMessage* reply);
+	status_t _SetDesktopColor(const BMessage& request);
 	status_t _Capture(const BMessage& request, BMessage* reply, int* fd);
 	void _ListWindows(BMessage* reply);
 	status_t _InjectInput(const BMessage& request);

@@ -6,12 +6,13 @@
 #ifndef TITLE_RENDERER_H
 #define TITLE_RENDERER_H
 
+#include "Region.h"
+
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
 #include <pixman.h>
 
-class Region;
 
 class TitleRenderer {
 public:

@@ -201,7 +201,7 @@ TEST_F(BackgroundPainterTest, ClipLimitsWhatChanges)
 	ASSERT_TRUE(WritePng(path, 10, 10, std::vector<uint32_t>(100, kRed)));
 	BackgroundEntry entry = Entry(path, B_BACKGROUND_MODE_USE_ORIGIN);
 	Screen screen(10, 10);
-	BPrivate::Region clip(BPrivate::PixelRect(2, 3, 5, 6));
+	BPrivate::Region clip(BPrivate::IntRect{2, 3, 6, 7});
 	ASSERT_EQ(fPainter.Paint(screen.Surface(), kDesktop, &entry, &clip), B_OK);
 	for (int32 y = 0; y < 10; y++) {
 		for (int32 x = 0; x < 10; x++) {

@@ -7,7 +7,7 @@
 using BPrivate::DrawState;
 using BPrivate::Painter;
 using BPrivate::PixelChannel;
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_P(BitmapDrawingTest, CopyPlacesTheBitmapAtThePoint)
 {
 	TestBitmap bitmap(4, 3, B_RGB32);
 	EXPECT_EQ(fPainter.DrawBitmap(fState, bitmap.Surface(), BPoint(5, 6)), B_OK);
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(5, 6, 8, 8));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{5, 6, 9, 9}));
 	EXPECT_EQ(fSurface.At(5, 6), 0xff000000u);
 	EXPECT_EQ(fSurface.At(8, 8), 0xff000203u);
 
@@ -51,7 +51,7 @@ TEST_P(BitmapDrawingTest, CopyPlacesTheBitmapAtThePoint)
 	fSurface.Fill(kWhite);
 	fState.SetOrigin(BPoint(-4, 2));
 	fPainter.DrawBitmap(fState, bitmap.Surface(), BPoint(2, -3));
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(0, 0, 1, 1));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{0, 0, 2, 2}));
 	EXPECT_EQ(fSurface.At(0, 0), 0xff000102u);
 	EXPECT_EQ(fSurface.At(1, 1), 0xff000203u);
 }
@@ -137,13 +137,13 @@ TEST_P(BitmapDrawingTest, SourcePastTheBitmapLeavesItsPartAlone)
 	TestBitmap bitmap(2, 2, B_RGB32);
 	EXPECT_EQ(fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(-2, 0, 1, 1),
 		BRect(0, 0, 3, 1)), B_OK);
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(2, 0, 3, 1));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 0, 4, 2}));
 	EXPECT_EQ(fSurface.At(2, 0), 0xff000000u);
 	EXPECT_EQ(fSurface.At(3, 1), 0xff000101u);
 
 	EXPECT_EQ(fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(5, 5, 9, 9),
 		BRect(0, 0, 19, 11)), B_OK);
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(2, 0, 3, 1));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 0, 4, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BitmapDrawingTest, testing::Values(B_RGB32, B_RGBA32),

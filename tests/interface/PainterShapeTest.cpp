@@ -3,13 +3,13 @@
 
 #include "TestSurface.h"
 
-#include "render/Region.h"
+#include "geometry/Region.h"
 
 #include <math.h>
 
 using BPrivate::DrawState;
 using BPrivate::Painter;
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 using BPrivate::Region;
 
 namespace {
@@ -23,17 +23,17 @@ TEST_F(DrawingTest, FillRectCoversRoundedEdges)
 {
 	struct Case {
 		BRect rect;
-		PixelRect expected;
+		IntRect expected;
 	} cases[] = {
-		{BRect(0, 0, 9, 9), PixelRect(0, 0, 9, 9)},
-		{BRect(0.4f, 0.4f, 9.4f, 9.4f), PixelRect(0, 0, 9, 9)},
-		{BRect(0.5f, 0.5f, 9.5f, 9.5f), PixelRect(1, 1, 10, 10)},
-		{BRect(2.3f, 3.7f, 5.5f, 6.49f), PixelRect(2, 4, 6, 6)},
-		{BRect(5, 5, 5, 5), PixelRect(5, 5, 5, 5)},
-		{BRect(4.6f, 4, 4.4f, 9), PixelRect()},
-		{BRect(-3, -3, 2, 2), PixelRect(0, 0, 2, 2)},
-		{BRect(40, 20, 100, 100), PixelRect(40, 20, 47, 31)},
-		{BRect(NAN, 0, 5, 5), PixelRect()},
+		{BRect(0, 0, 9, 9), IntRect{0, 0, 10, 10}},
+		{BRect(0.4f, 0.4f, 9.4f, 9.4f), IntRect{0, 0, 10, 10}},
+		{BRect(0.5f, 0.5f, 9.5f, 9.5f), IntRect{1, 1, 11, 11}},
+		{BRect(2.3f, 3.7f, 5.5f, 6.49f), IntRect{2, 4, 7, 7}},
+		{BRect(5, 5, 5, 5), IntRect{5, 5, 6, 6}},
+		{BRect(4.6f, 4, 4.4f, 9), IntRect{}},
+		{BRect(-3, -3, 2, 2), IntRect{0, 0, 3, 3}},
+		{BRect(40, 20, 100, 100), IntRect{40, 20, 48, 32}},
+		{BRect(NAN, 0, 5, 5), IntRect{}},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::Message() << test.rect.left << ", " << test.rect.top << ", "
@@ -41,7 +41,7 @@ TEST_F(DrawingTest, FillRectCoversRoundedEdges)
 		fSurface.Fill(kWhite);
 		EXPECT_EQ(fPainter.FillRect(fState, test.rect), B_OK);
 		EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {test.expected}));
-		if (test.expected.IsValid()) {
+		if (!test.expected.IsEmpty()) {
 			EXPECT_EQ(fSurface.ColorAt(test.expected.left, test.expected.top),
 				kBlack & 0x00ffffff);
 		}
@@ -65,19 +65,19 @@ TEST_F(DrawingTest, AdjacentFractionalRectsTile)
 TEST_F(DrawingTest, StrokeRectDrawsTheEdgesWithThePen)
 {
 	EXPECT_EQ(fPainter.StrokeRect(fState, BRect(2, 2, 11, 8)), B_OK);
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(2, 2, 11, 2),
-		PixelRect(2, 8, 11, 8), PixelRect(2, 2, 2, 8), PixelRect(11, 2, 11, 8)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{2, 2, 12, 3},
+		IntRect{2, 8, 12, 9}, IntRect{2, 2, 3, 9}, IntRect{11, 2, 12, 9}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetPenSize(3);
 	fPainter.StrokeRect(fState, BRect(2, 2, 11, 8));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(1, 1, 12, 3),
-		PixelRect(1, 7, 12, 9), PixelRect(1, 1, 3, 9), PixelRect(10, 1, 12, 9)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{1, 1, 13, 4},
+		IntRect{1, 7, 13, 10}, IntRect{1, 1, 4, 10}, IntRect{10, 1, 13, 10}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetPenSize(1);
 	fPainter.StrokeRect(fState, BRect(20, 4, 30, 4));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(20, 4, 30, 4)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{20, 4, 31, 5}}));
 }
 
 TEST_F(DrawingTest, StrokeLineIncludesBothEnds)
@@ -85,20 +85,20 @@ TEST_F(DrawingTest, StrokeLineIncludesBothEnds)
 	fPainter.StrokeLine(fState, BPoint(3, 5), BPoint(12, 5));
 	fPainter.StrokeLine(fState, BPoint(20, 10), BPoint(20, 2));
 	fPainter.StrokeLine(fState, BPoint(30, 20), BPoint(30, 20));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(3, 5, 12, 5),
-		PixelRect(20, 2, 20, 10), PixelRect(30, 20, 30, 20)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{3, 5, 13, 6},
+		IntRect{20, 2, 21, 11}, IntRect{30, 20, 31, 21}}));
 
 	fSurface.Fill(kWhite);
 	fPainter.StrokeLine(fState, BPoint(0, 0), BPoint(9, 9));
-	std::vector<PixelRect> diagonal;
+	std::vector<IntRect> diagonal;
 	for (int32 i = 0; i < 10; i++)
-		diagonal.push_back(PixelRect(i, i, i, i));
+		diagonal.push_back(IntRect{i, i, i + 1, i + 1});
 	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, diagonal));
 
 	fSurface.Fill(kWhite);
 	fState.SetPenSize(3);
 	fPainter.StrokeLine(fState, BPoint(5, 5), BPoint(10, 5));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(4, 4, 11, 6)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{4, 4, 12, 7}}));
 }
 
 TEST_F(DrawingTest, SlantedLineIsTheSameInBothDirections)
@@ -148,20 +148,20 @@ TEST_F(DrawingTest, PatternsFollowTheViewOrigin)
 	fState.SetDrawingMode(B_OP_OVER);
 	pattern leftHalf = {{0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0}};
 	fPainter.FillRect(fState, BRect(0, 0, 15, 3), leftHalf);
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(0, 0, 3, 3),
-		PixelRect(8, 0, 11, 3)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{0, 0, 4, 4},
+		IntRect{8, 0, 12, 4}}));
 }
 
 TEST_F(DrawingTest, DrawingStaysInsideTheClippingRegion)
 {
-	Region clipping(PixelRect(0, 0, 9, 9));
-	clipping.Include(PixelRect(20, 0, 29, 9));
+	Region clipping(IntRect{0, 0, 10, 10});
+	clipping.Include(IntRect{20, 0, 30, 10});
 	fState.SetClipping(clipping);
 	fPainter.FillRect(fState, BRect(0, 0, 47, 31));
 	fPainter.StrokeLine(fState, BPoint(0, 20), BPoint(47, 20));
 	fPainter.FillEllipse(fState, BRect(0, 0, 47, 31));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(0, 0, 9, 9),
-		PixelRect(20, 0, 29, 9)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{0, 0, 10, 10},
+		IntRect{20, 0, 30, 10}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetClipping(Region());
@@ -174,19 +174,19 @@ TEST_F(DrawingTest, OriginMovesViewCoordinates)
 	fState.SetOrigin(BPoint(10, 5));
 	fPainter.FillRect(fState, BRect(0, 0, 4, 4));
 	fPainter.StrokeLine(fState, BPoint(0, 10), BPoint(4, 10));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(10, 5, 14, 9),
-		PixelRect(10, 15, 14, 15)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{10, 5, 15, 10},
+		IntRect{10, 15, 15, 16}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetOrigin(BPoint(0.5f, 0));
 	fPainter.FillRect(fState, BRect(0, 0, 4, 4));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {PixelRect(1, 0, 5, 4)}));
+	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{1, 0, 6, 5}}));
 }
 
 TEST_F(DrawingTest, EllipsesAndRoundRectsTouchTheirEdges)
 {
 	fPainter.FillEllipse(fState, BRect(4, 4, 24, 14));
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(4, 4, 24, 14));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{4, 4, 25, 15}));
 	EXPECT_EQ(fSurface.ColorAt(4, 4), kWhite & 0x00ffffff);
 	for (int32 y = 4; y <= 14; y++) {
 		for (int32 x = 4; x <= 24; x++) {
@@ -198,7 +198,7 @@ TEST_F(DrawingTest, EllipsesAndRoundRectsTouchTheirEdges)
 
 	fSurface.Fill(kWhite);
 	fPainter.StrokeEllipse(fState, BRect(4, 4, 24, 14));
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(4, 4, 24, 14));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{4, 4, 25, 15}));
 	EXPECT_EQ(fSurface.ColorAt(14, 9), kWhite & 0x00ffffff);
 	std::string stroked = fSurface.Picture(kWhite);
 	for (size_t i = 0; i < stroked.size(); i++) {
@@ -209,14 +209,14 @@ TEST_F(DrawingTest, EllipsesAndRoundRectsTouchTheirEdges)
 
 	fSurface.Fill(kWhite);
 	fPainter.FillRoundRect(fState, BRect(2, 2, 30, 20), 5, 5);
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(2, 2, 30, 20));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 2, 31, 21}));
 	EXPECT_EQ(fSurface.ColorAt(2, 2), kWhite & 0x00ffffff);
 	EXPECT_EQ(fSurface.ColorAt(16, 2), 0u);
 	EXPECT_EQ(fSurface.ColorAt(2, 11), 0u);
 
 	fSurface.Fill(kWhite);
 	fPainter.StrokeRoundRect(fState, BRect(2, 2, 30, 20), 5, 5);
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(2, 2, 30, 20));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 2, 31, 21}));
 	EXPECT_EQ(fSurface.ColorAt(16, 2), 0u);
 	EXPECT_EQ(fSurface.ColorAt(16, 3), kWhite & 0x00ffffff);
 	EXPECT_EQ(fSurface.ColorAt(2, 2), kWhite & 0x00ffffff);
@@ -225,7 +225,7 @@ TEST_F(DrawingTest, EllipsesAndRoundRectsTouchTheirEdges)
 TEST_F(DrawingTest, TriangleCoversItsInsideAndEdges)
 {
 	fPainter.FillTriangle(fState, BPoint(2, 2), BPoint(20, 2), BPoint(2, 20));
-	EXPECT_EQ(fSurface.InkBounds(kWhite), PixelRect(2, 2, 20, 20));
+	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 2, 21, 21}));
 	for (int32 y = 2; y <= 20; y++) {
 		// The hypotenuse x + y = 22 is on the pixels' centres.
 		for (int32 x = 0; x < 48; x++) {
@@ -242,9 +242,9 @@ TEST_F(DrawingTest, HugeShapesCostOnlyWhatIsVisible)
 
 	fSurface.Fill(kWhite);
 	fPainter.StrokeLine(fState, BPoint(-1e8f, -1e8f), BPoint(1e8f, 1e8f));
-	std::vector<PixelRect> diagonal;
+	std::vector<IntRect> diagonal;
 	for (int32 i = 0; i < 32; i++)
-		diagonal.push_back(PixelRect(i, i, i, i));
+		diagonal.push_back(IntRect{i, i, i + 1, i + 1});
 	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, diagonal));
 
 	fSurface.Fill(kWhite);
@@ -269,32 +269,4 @@ TEST(PainterTest, ReportsWhatItCannotDo)
 	EXPECT_EQ(painter.DrawBitmap(state, BPrivate::Surface(), BPoint(0, 0)), B_BAD_VALUE);
 	for (uint32 pixel : pixels)
 		EXPECT_EQ(pixel, 0u);
-}
-
-TEST(RegionTest, SetOperations)
-{
-	Region region(PixelRect(0, 0, 9, 9));
-	region.Include(PixelRect(5, 5, 14, 14));
-	EXPECT_EQ(region.Bounds(), PixelRect(0, 0, 14, 14));
-	EXPECT_TRUE(region.Contains(12, 12));
-	EXPECT_FALSE(region.Contains(12, 2));
-
-	region.Exclude(PixelRect(0, 0, 14, 4));
-	EXPECT_EQ(region.Bounds(), PixelRect(0, 5, 14, 14));
-	region.IntersectWith(PixelRect(8, 0, 20, 6));
-	EXPECT_EQ(region.CountRects(), 1);
-	EXPECT_EQ(region.RectAt(0), PixelRect(8, 5, 14, 6));
-	EXPECT_EQ(region.RectAt(1), PixelRect());
-
-	region.OffsetBy(-8, -5);
-	EXPECT_EQ(region, Region(PixelRect(0, 0, 6, 1)));
-
-	// Overlapping boxes make their union.
-	pixman_box32_t boxes[] = {{0, 0, 10, 2}, {5, 0, 20, 2}, {0, 2, 20, 4}};
-	ASSERT_EQ(region.SetToBoxes(boxes, 3), B_OK);
-	EXPECT_EQ(region, Region(PixelRect(0, 0, 19, 3)));
-	region.Include(PixelRect());
-	region.IntersectWith(PixelRect());
-	EXPECT_TRUE(region.IsEmpty());
-	EXPECT_FALSE(region.Bounds().IsValid());
 }

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 
 TestSurface::TestSurface(int32 width, int32 height, color_space space, uint32 fill)
 	:
@@ -37,22 +37,22 @@ std::string TestSurface::Picture(uint32 background) const
 	return picture;
 }
 
-PixelRect TestSurface::InkBounds(uint32 background) const
+IntRect TestSurface::InkBounds(uint32 background) const
 {
 	uint32 mask = fSurface.HasAlpha() ? 0xffffffff : 0x00ffffff;
-	PixelRect bounds;
+	IntRect bounds;
 	for (int32 y = 0; y < fSurface.height; y++) {
 		for (int32 x = 0; x < fSurface.width; x++) {
 			if ((At(x, y) & mask) == (background & mask))
 				continue;
-			if (!bounds.IsValid()) {
-				bounds = PixelRect(x, y, x, y);
+			if (bounds.IsEmpty()) {
+				bounds = IntRect{x, y, x + 1, y + 1};
 				continue;
 			}
 			bounds.left = std::min(bounds.left, x);
-			bounds.right = std::max(bounds.right, x);
+			bounds.right = std::max(bounds.right, x + 1);
 			bounds.top = std::min(bounds.top, y);
-			bounds.bottom = std::max(bounds.bottom, y);
+			bounds.bottom = std::max(bounds.bottom, y + 1);
 		}
 	}
 	return bounds;
@@ -77,13 +77,13 @@ void TestSurface::Save(const std::string& name) const
 		printf("drawing saved as %s\n", path.c_str());
 }
 
-std::string PictureOf(int32 width, int32 height, const std::vector<PixelRect>& rects)
+std::string PictureOf(int32 width, int32 height, const std::vector<IntRect>& rects)
 {
 	std::string picture;
 	for (int32 y = 0; y < height; y++) {
 		for (int32 x = 0; x < width; x++) {
 			bool inside = false;
-			for (const PixelRect& rect : rects)
+			for (const IntRect& rect : rects)
 				inside = inside || rect.Contains(x, y);
 			picture += inside ? '#' : '.';
 		}

@@ -3,9 +3,9 @@
 #ifndef _TEST_SURFACE_H
 #define _TEST_SURFACE_H
 
+#include "geometry/IntRect.h"
 #include "render/DrawState.h"
 #include "render/Painter.h"
-#include "render/PixelRect.h"
 #include "render/Surface.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ public:
 	std::string Picture(uint32 background) const;
 	// The smallest rectangle holding every pixel whose colour differs from
 	// background; empty when none does.
-	BPrivate::PixelRect InkBounds(uint32 background) const;
+	BPrivate::IntRect InkBounds(uint32 background) const;
 	// Number of pixels whose colour is exactly color.
 	int32 Count(uint32 color) const;
 
@@ -45,7 +45,7 @@ private:
 // The picture that a set of rectangles would give on a surface of that
 // size, in TestSurface::Picture's form.
 std::string PictureOf(int32 width, int32 height,
-	const std::vector<BPrivate::PixelRect>& rects);
+	const std::vector<BPrivate::IntRect>& rects);
 
 // A 48 x 32 white B_RGB32 surface, a painter on it and a default state.
 class DrawingTest : public testing::Test {

@@ -13,7 +13,7 @@
 
 using BPrivate::DrawState;
 using BPrivate::Painter;
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_P(ScriptFallbackTest, TheScriptIsDrawnNotBoxes)
 		boxes += kUnassigned;
 	std::string missing = Picture({boxes});
 	std::string drawn = Picture({sample.text});
-	EXPECT_TRUE(fSurface.InkBounds(kWhite).IsValid()) << sample.script;
+	EXPECT_FALSE(fSurface.InkBounds(kWhite).IsEmpty()) << sample.script;
 	EXPECT_NE(drawn, missing) << sample.script << " is drawn as missing glyphs:\n" << drawn;
 }
 
@@ -95,11 +95,11 @@ TEST_F(ScriptsTest, EmojiAreDrawnInTheirOwnColours)
 {
 	// U+1F600, a grinning face: yellow, whatever the high colour (black).
 	float width = Draw({"\xf0\x9f\x98\x80"});
-	PixelRect ink = fSurface.InkBounds(kWhite);
-	ASSERT_TRUE(ink.IsValid()) << "no colour emoji font: scripts/setup.sh installs one";
+	IntRect ink = fSurface.InkBounds(kWhite);
+	ASSERT_FALSE(ink.IsEmpty()) << "no colour emoji font: scripts/setup.sh installs one";
 	int32 yellow = 0;
-	for (int32 y = ink.top; y <= ink.bottom; y++) {
-		for (int32 x = ink.left; x <= ink.right; x++) {
+	for (int32 y = ink.top; y < ink.bottom; y++) {
+		for (int32 x = ink.left; x < ink.right; x++) {
 			uint32 pixel = fSurface.ColorAt(x, y);
 			uint32 red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
 			if (red > 200 && green > 140 && blue < 100)
@@ -171,7 +171,7 @@ TEST_F(ScriptsTest, ArabicIsJoinedAndRightToLeft)
 	const std::string seen = "\xd8\xb3";
 	const std::string lam = "\xd9\x84";
 	std::string joined = Picture({seen + lam});
-	EXPECT_TRUE(fSurface.InkBounds(kWhite).IsValid());
+	EXPECT_FALSE(fSurface.InkBounds(kWhite).IsEmpty());
 	EXPECT_NE(joined, Picture({lam, seen}));
 	EXPECT_NE(joined, Picture({seen, lam}));
 	// In a left-to-right line the word keeps its joined form, reversed as
@@ -182,8 +182,8 @@ TEST_F(ScriptsTest, ArabicIsJoinedAndRightToLeft)
 	std::string latin = fSurface.Picture(kWhite);
 	EXPECT_NE(mixed, latin);
 	Draw({"ab " + seen + lam});
-	PixelRect whole = fSurface.InkBounds(kWhite);
+	IntRect whole = fSurface.InkBounds(kWhite);
 	Draw({"ab "});
-	PixelRect start = fSurface.InkBounds(kWhite);
+	IntRect start = fSurface.InkBounds(kWhite);
 	EXPECT_EQ(whole.left, start.left);
 }

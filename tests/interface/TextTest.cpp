@@ -21,7 +21,7 @@
 
 using BPrivate::DrawState;
 using BPrivate::Painter;
-using BPrivate::PixelRect;
+using BPrivate::IntRect;
 using BPrivate::Region;
 
 namespace {
@@ -186,24 +186,24 @@ TEST_F(TextTest, InkLiesInTheBoxFromThePenOnTheBaseline)
 	font_height height;
 	be_plain_font->GetHeight(&height);
 	float width = Draw("Hxg", BPoint(10, 20));
-	PixelRect ink = fSurface.InkBounds(kWhite);
+	IntRect ink = fSurface.InkBounds(kWhite);
 	EXPECT_GE(ink.left, 10);
-	EXPECT_LE(ink.right, 10 + (int32)ceilf(width));
+	EXPECT_LE(ink.right - 1, 10 + (int32)ceilf(width));
 	EXPECT_GE(ink.top, 20 - (int32)ceilf(height.ascent));
-	EXPECT_LE(ink.bottom, 20 + (int32)ceilf(height.descent) - 1);
-	EXPECT_GE(ink.bottom, 20) << "the descender of g reaches below the baseline";
+	EXPECT_LE(ink.bottom - 1, 20 + (int32)ceilf(height.descent) - 1);
+	EXPECT_GE(ink.bottom - 1, 20) << "the descender of g reaches below the baseline";
 
 	// Letters without descenders end on the row above the pen.
 	Draw("H", BPoint(10, 20));
 	ink = fSurface.InkBounds(kWhite);
-	EXPECT_EQ(ink.bottom, 19);
+	EXPECT_EQ(ink.bottom - 1, 19);
 	EXPECT_LE(ink.left, 12);
 	EXPECT_LT(Darkest(fSurface), 30u);
 
 	// The view origin moves text like everything else.
 	fState.SetOrigin(BPoint(5, -3));
 	Draw("H", BPoint(10, 20));
-	EXPECT_EQ(fSurface.InkBounds(kWhite).bottom, 16);
+	EXPECT_EQ(fSurface.InkBounds(kWhite).bottom - 1, 16);
 	EXPECT_EQ(fSurface.InkBounds(kWhite).left, ink.left + 5);
 }
 
@@ -266,7 +266,7 @@ TEST_F(TextTest, FallbackFaceDrawsWhatTheFontLacks)
 	std::string missing = fSurface.Picture(kWhite);
 	Draw("\xe2\x8c\xb6", BPoint(4, 20));
 	std::string fallback = fSurface.Picture(kWhite);
-	EXPECT_TRUE(fSurface.InkBounds(kWhite).IsValid());
+	EXPECT_FALSE(fSurface.InkBounds(kWhite).IsEmpty());
 	EXPECT_NE(fallback, missing);
 }
 
@@ -286,7 +286,7 @@ TEST_F(TextTest, TextBlendsByCoverageInEachMode)
 	Draw("Hxg", BPoint(2, 20));
 	EXPECT_LT(Darkest(fSurface), 30u);
 
-	PixelRect copied = fSurface.InkBounds(kWhite);
+	IntRect copied = fSurface.InkBounds(kWhite);
 	fState.SetDrawingMode(B_OP_INVERT);
 	fSurface.Fill(0xff000000);
 	fState.SetPenLocation(BPoint(2, 20));
@@ -297,11 +297,11 @@ TEST_F(TextTest, TextBlendsByCoverageInEachMode)
 
 TEST_F(TextTest, TextStaysInsideTheClippingRegion)
 {
-	fState.SetClipping(Region(PixelRect(0, 0, 9, 31)));
+	fState.SetClipping(Region(IntRect{0, 0, 10, 32}));
 	Draw("WWWWWWW", BPoint(2, 20));
-	PixelRect ink = fSurface.InkBounds(kWhite);
-	ASSERT_TRUE(ink.IsValid());
-	EXPECT_LE(ink.right, 9);
+	IntRect ink = fSurface.InkBounds(kWhite);
+	ASSERT_FALSE(ink.IsEmpty());
+	EXPECT_LE(ink.right - 1, 9);
 }
 
 TEST(TextTargetTest, AlphaTargetsMatchOpaqueOnes)

@@ -181,6 +181,11 @@ TEST(PropertyInfoTest, DamagedTablesAreRefusedWhole)
 		fourCompounds.String("a").Int32(B_INT32_TYPE).Int32(0);
 	fourCompounds.Int32(0);
 	unknownFlags.Int32(0).Int32(0x10);
+	// An unnamed pair: had it a type whose first three bytes are 0, it
+	// would read back as the end of its compound type.
+	Bytes unnamedPair;
+	unnamedPair.Int32(1).Int32(1).String("x").String("").Int32(0).Int32(0).Int32(0).Int32(0)
+		.String("").Int32(B_INT32_TYPE).Int32(0).Int32(0);
 	Bytes unknownKind;
 	unknownKind.Int32(0).Int32(2).Int32(1).Int16(7).Int32('FROB').String("f").String("")
 		.Int32(0);
@@ -188,6 +193,7 @@ TEST(PropertyInfoTest, DamagedTablesAreRefusedWhole)
 			Case{"eleven commands", elevenCommands.Data()},
 			Case{"four compound types", fourCompounds.Data()},
 			Case{"unknown flags", unknownFlags.Data()},
+			Case{"a pair without a name", unnamedPair.Data()},
 			Case{"a value of an unknown kind", unknownKind.Data()}}) {
 		EXPECT_EQ(B_BAD_DATA, copy.Unflatten(B_PROPERTY_INFO_TYPE, test.bytes.data(),
 			(ssize_t)test.bytes.size())) << test.name;

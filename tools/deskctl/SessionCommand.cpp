@@ -3,7 +3,7 @@
 
 #include "SessionCommand.h"
 
-#include "CommandHelp.h"
+#include "CommandTable.h"
 #include "DeskControl.h"
 #include "SessionProcesses.h"
 #include "SessionSupervisor.h"
@@ -287,12 +287,11 @@ int Stop()
 
 }  // namespace
 
-int RunSessionCommand(int argc, char** argv)
+int RunSessionCommand(const Command& session, int argc, char** argv)
 {
 	std::string command = argc > 0 ? argv[0] : "";
-	const CommandHelp* help = FindCommand("session");
 	if (argc != 1)
-		return Usage(help, "session takes one of install, uninstall, start, stop, run, creator");
+		return Usage(&session, "session takes one of install, uninstall, start, stop, run, creator");
 	if (command == "install")
 		return Install();
 	if (command == "uninstall")
@@ -305,5 +304,5 @@ int RunSessionCommand(int argc, char** argv)
 		return Run();
 	if (command == "creator")
 		return Creator();
-	return Usage(help, "unknown session command \"" + command + "\"");
+	return Usage(&session, "unknown session command \"" + command + "\"");
 }

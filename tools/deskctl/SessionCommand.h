@@ -24,9 +24,11 @@
 #ifndef _SESSION_COMMAND_H
 #define _SESSION_COMMAND_H
 
-// Runs `deskctl session ARGS...` (argv[0] is the subcommand). Returns the
-// exit status: 0 done, 1 failed (a line on standard error says why), 2 a bad
-// command line.
-int RunSessionCommand(int argc, char** argv);
+struct Command;
+
+// Runs `deskctl session ARGS...` (argv[0] is the subcommand), the session
+// row of the command table. Returns the exit status: 0 done, 1 failed (a
+// line on standard error says why), 2 a bad command line.
+int RunSessionCommand(const Command& session, int argc, char** argv);
 
 #endif  // _SESSION_COMMAND_H

@@ -10,8 +10,8 @@
 #include <View.h>
 
 #include "../render/DrawState.h"
-#include "../render/PixelRect.h"
-#include "../render/Region.h"
+#include "geometry/IntRect.h"
+#include "geometry/Region.h"
 
 class BView::Private {
 public:
@@ -23,7 +23,7 @@ public:
 	BRect FrameInWindow() const;
 	// The window pixels inside the view's frame and every ancestor's (and
 	// the window's bounds when attached), whether shown or not.
-	BPrivate::PixelRect ClipRect() const;
+	BPrivate::IntRect ClipRect() const;
 	// The pixels the view's own drawing may change: ClipRect() without its
 	// shown children that have a view colour. Empty while the view is
 	// hidden or in no window. withChildren keeps the children's pixels in

@@ -91,11 +91,11 @@ void WindowBuffers::Swap()
 	ServerLink::Buffer& target = fBuffers[fDrawing];
 	Region lacking(std::move(fLacking));
 	fLacking.MakeEmpty();
-	lacking.IntersectWith(PixelRect(0, 0, target.width - 1, target.height - 1));
+	lacking.IntersectWith(IntRect{0, 0, target.width, target.height});
 	for (int32 i = 0; i < lacking.CountRects(); i++) {
-		PixelRect rect = lacking.RectAt(i);
+		IntRect rect = lacking.RectAt(i);
 		size_t bytes = (size_t)rect.Width() * 4;
-		for (int32 y = rect.top; y <= rect.bottom; y++) {
+		for (int32 y = rect.top; y < rect.bottom; y++) {
 			memcpy((uint8*)target.bits + (size_t)y * target.stride + (size_t)rect.left * 4,
 				(const uint8*)source.bits + (size_t)y * source.stride + (size_t)rect.left * 4,
 				bytes);

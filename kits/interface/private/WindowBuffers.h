@@ -17,7 +17,7 @@
 #define _WINDOW_BUFFERS_H
 
 #include "ServerLink.h"
-#include "../render/Region.h"
+#include "geometry/Region.h"
 #include "../render/Surface.h"
 
 namespace BPrivate {

@@ -18,7 +18,7 @@
 
 #include "WindowBuffers.h"
 #include "../render/Painter.h"
-#include "../render/Region.h"
+#include "geometry/Region.h"
 #include "../render/Surface.h"
 
 namespace BPrivate {

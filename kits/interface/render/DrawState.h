@@ -10,7 +10,7 @@
 #ifndef _RENDER_DRAW_STATE_H
 #define _RENDER_DRAW_STATE_H
 
-#include "Region.h"
+#include "geometry/Region.h"
 
 #include <Font.h>
 #include <GraphicsDefs.h>

@@ -3,6 +3,8 @@
 
 #include "FontEngine.h"
 
+#include "PixelOps.h"
+
 #include "Utf8.h"
 
 #include <fribidi.h>
@@ -92,19 +94,6 @@ bool JoinsPrevious(uint32 c)
 {
 	return c == 0x200d || c == 0xfe0e || c == 0xfe0f || c == 0x20e3
 		|| (c >= 0x1f3fb && c <= 0x1f3ff) || (c >= 0xe0020 && c <= 0xe007f);
-}
-
-// Blends a premultiplied pixel over another.
-uint32 OverPremultiplied(uint32 source, uint32 destination)
-{
-	uint32 inverse = 255 - (source >> 24);
-	uint32 result = 0;
-	for (int shift = 0; shift < 32; shift += 8) {
-		uint32 value = ((source >> shift) & 0xff)
-			+ (((destination >> shift) & 0xff) * inverse + 127) / 255;
-		result |= (value > 255 ? 255 : value) << shift;
-	}
-	return result;
 }
 
 struct Run {
@@ -323,7 +312,7 @@ void FontEngine::ReleaseLargeScratch()
 	if (fLevels.capacity() > kKeptScratch)
 		std::vector<int8>().swap(fLevels);
 	if (fGlyphBoxes.capacity() > kKeptScratch)
-		std::vector<PixelRect>().swap(fGlyphBoxes);
+		std::vector<IntRect>().swap(fGlyphBoxes);
 	if (fUncachedShape.glyphs.capacity() > kKeptScratch)
 		fUncachedShape = ShapedText();
 	if (fBufferLength > kKeptScratch) {
@@ -433,9 +422,9 @@ float FontEngine::StringWidth(FontFace* face, float size, const char* text, int3
 }
 
 float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32 length,
-	float x, int32 baseline, const PixelRect& limit, CoverageMask* mask)
+	float x, int32 baseline, const IntRect& limit, CoverageMask* mask)
 {
-	mask->rect = PixelRect();
+	mask->rect = IntRect{};
 	size_t bytes = TextLength(text, length);
 	if (face == NULL || bytes == 0)
 		return 0;
@@ -452,13 +441,13 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 	} release{this};
 	const ShapedText& shaped = Shape(face, size64, text, bytes);
 	float width = shaped.advance / 64.0f;
-	if (!limit.IsValid() || shaped.glyphs.empty())
+	if (limit.IsEmpty() || shaped.glyphs.empty())
 		return width;
 
 	// Where each glyph may put ink: its face's bounding box around its
 	// origin, a pixel wider for hinting. Glyphs outside the limit are skipped.
 	fGlyphBoxes.clear();
-	PixelRect area;
+	IntRect area;
 	FontFace* boundsFace = NULL;
 	float left = 0, bottom = 0, right = 0, top = 0;
 	for (const ShapedGlyph& glyph : shaped.glyphs) {
@@ -468,17 +457,17 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 		}
 		double glyphX = (origin + glyph.x) / 64.0;
 		double glyphY = glyph.y / 64.0;
-		PixelRect box = PixelRect((int32)floor(glyphX + left) - 1,
-			baseline - (int32)ceil(top + glyphY) - 1, (int32)ceil(glyphX + right) + 1,
-			baseline + (int32)ceil(-bottom - glyphY) + 1) & limit;
+		IntRect box = IntRect{(int32)floor(glyphX + left) - 1,
+			baseline - (int32)ceil(top + glyphY) - 1, (int32)ceil(glyphX + right) + 2,
+			baseline + (int32)ceil(-bottom - glyphY) + 2}.Intersect(limit);
 		fGlyphBoxes.push_back(box);
-		if (!box.IsValid())
+		if (box.IsEmpty())
 			continue;
-		area = area.IsValid() ? PixelRect(std::min(area.left, box.left),
+		area = area.IsEmpty() ? box : IntRect{std::min(area.left, box.left),
 			std::min(area.top, box.top), std::max(area.right, box.right),
-			std::max(area.bottom, box.bottom)) : box;
+			std::max(area.bottom, box.bottom)};
 	}
-	if (!area.IsValid())
+	if (area.IsEmpty())
 		return width;
 
 	mask->rect = area;
@@ -487,7 +476,7 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 	mask->hasColor = false;
 	mask->color.clear();
 	for (size_t index = 0; index < shaped.glyphs.size(); index++) {
-		if (!fGlyphBoxes[index].IsValid())
+		if (fGlyphBoxes[index].IsEmpty())
 			continue;
 		const ShapedGlyph& glyph = shaped.glyphs[index];
 		int64 quarters = FloorDivide(origin + glyph.x + 8, 16);
@@ -496,15 +485,15 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 		int32 row = baseline - (int32)FloorDivide(glyph.y + 32, 64);
 		const GlyphMask* image = Glyph(glyph.face, size64, glyph.glyph, phase);
 
-		PixelRect placed(column + image->left, row - image->top,
-			column + image->left + image->width - 1, row - image->top + image->height - 1);
-		PixelRect visible = placed & area;
+		IntRect placed{column + image->left, row - image->top,
+			column + image->left + image->width, row - image->top + image->height};
+		IntRect visible = placed.Intersect(area);
 		if (image->IsColor()) {
 			if (!mask->hasColor) {
 				mask->color.assign((size_t)mask->stride * area.Height(), 0);
 				mask->hasColor = true;
 			}
-			for (int32 y = visible.top; y <= visible.bottom && visible.IsValid(); y++) {
+			for (int32 y = visible.top; y < visible.bottom; y++) {
 				uint32* target = mask->color.data() + (size_t)(y - area.top) * mask->stride
 					+ (visible.left - area.left);
 				const uint32* source = image->color.data()
@@ -514,7 +503,7 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 			}
 			continue;
 		}
-		for (int32 y = visible.top; y <= visible.bottom && visible.IsValid(); y++) {
+		for (int32 y = visible.top; y < visible.bottom; y++) {
 			AddCoverage(mask->coverage.data() + (size_t)(y - area.top) * mask->stride
 					+ (visible.left - area.left),
 				image->coverage.data() + (size_t)(y - placed.top) * image->width

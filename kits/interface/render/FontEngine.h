@@ -23,7 +23,7 @@
 #include "FontCatalog.h"
 #include "FontFace.h"
 #include "LruCache.h"
-#include "PixelRect.h"
+#include "geometry/IntRect.h"
 #include "ShapedText.h"
 
 #include <Font.h>
@@ -46,7 +46,7 @@ struct CoverageMask {
 	std::vector<uint32> color;
 	bool hasColor = false;
 	int32 stride = 0;
-	PixelRect rect;
+	IntRect rect;
 };
 
 class _SYSTEM_EXPORT FontEngine {
@@ -69,7 +69,7 @@ public:
 	// (pixel edges: column x starts at x) and gathers the glyphs that reach
 	// into limit into mask. Returns the width, as StringWidth.
 	float RenderLine(FontFace* face, float size, const char* text, int32 length, float x,
-		int32 baseline, const PixelRect& limit, CoverageMask* mask);
+		int32 baseline, const IntRect& limit, CoverageMask* mask);
 
 	// Sizes are clamped to this range (pixels).
 	static constexpr float kMinimumSize = 1.0f;
@@ -138,7 +138,7 @@ private:
 	size_t fBufferLength;
 	std::vector<uint32> fCodePoints;
 	std::vector<int8> fLevels;
-	std::vector<PixelRect> fGlyphBoxes;
+	std::vector<IntRect> fGlyphBoxes;
 	ShapedText fUncachedShape;
 	GlyphMask fUncachedGlyph;
 };

@@ -1,9 +1,9 @@
 // Painter: view coordinates to surface pixels, shapes to regions, clipping,
-// then the compositor.
+// then the mode painter.
 
 #include "Painter.h"
 
-#include "Compositor.h"
+#include "ModePainter.h"
 #include "FontEngine.h"
 #include "ShapeRasterizer.h"
 
@@ -55,18 +55,17 @@ void Painter::ClearTarget()
 	fTarget = Surface();
 }
 
-PixelRect Painter::Limit(const DrawState& state) const
+IntRect Painter::Limit(const DrawState& state) const
 {
-	PixelRect limit(0, 0, fTarget.width - 1, fTarget.height - 1);
+	IntRect limit{0, 0, fTarget.width, fTarget.height};
 	if (state.Clipping() != NULL)
-		limit = limit & state.Clipping()->Bounds();
+		limit = limit.Intersect(state.Clipping()->Bounds());
 	return limit;
 }
 
 status_t Painter::Clip(const DrawState& state, Region& area) const
 {
-	status_t status = area.IntersectWith(PixelRect(0, 0, fTarget.width - 1,
-		fTarget.height - 1));
+	status_t status = area.IntersectWith(IntRect{0, 0, fTarget.width, fTarget.height});
 	if (status == B_OK && state.Clipping() != NULL)
 		status = area.IntersectWith(*state.Clipping());
 	return status;
@@ -85,15 +84,15 @@ status_t Painter::Paint(const DrawState& state, Region& shape, const pattern& fi
 	status_t status = Clip(state, shape);
 	if (status != B_OK)
 		return status;
-	return Compositor(fTarget, fImage, state).FillRegion(shape, fill);
+	return ModePainter(fTarget, fImage, state).FillRegion(shape, fill);
 }
 
 status_t Painter::FillRect(const DrawState& state, BRect rect, const pattern& fill)
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area(pixels);
 	return Paint(state, area, fill);
@@ -103,8 +102,8 @@ status_t Painter::StrokeRect(const DrawState& state, BRect rect, const pattern& 
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area;
 	status_t status = ShapeRasterizer::Frame(pixels, PenPixels(state), Limit(state), &area);
@@ -144,8 +143,8 @@ status_t Painter::FillRoundRect(const DrawState& state, BRect rect, float xRadiu
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area;
 	status_t status = ShapeRasterizer::RoundRect(pixels, xRadius, yRadius, Limit(state),
@@ -158,8 +157,8 @@ status_t Painter::StrokeRoundRect(const DrawState& state, BRect rect, float xRad
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area;
 	status_t status = ShapeRasterizer::RoundRectFrame(pixels, xRadius, yRadius,
@@ -171,8 +170,8 @@ status_t Painter::FillEllipse(const DrawState& state, BRect rect, const pattern&
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area;
 	status_t status = ShapeRasterizer::Ellipse(pixels, Limit(state), &area);
@@ -183,8 +182,8 @@ status_t Painter::StrokeEllipse(const DrawState& state, BRect rect, const patter
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area;
 	status_t status = ShapeRasterizer::EllipseFrame(pixels, PenPixels(state), Limit(state),
@@ -245,14 +244,14 @@ status_t Painter::InvertRect(const DrawState& state, BRect rect)
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
-	PixelRect pixels = PixelRect::Covering(rect, state.Origin());
-	if (!pixels.IsValid())
+	IntRect pixels = IntRect::Covering(rect, state.Origin());
+	if (pixels.IsEmpty())
 		return B_OK;
 	Region area(pixels);
 	status_t status = Clip(state, area);
 	if (status != B_OK)
 		return status;
-	return Compositor(fTarget, fImage, state).InvertRegion(area);
+	return ModePainter(fTarget, fImage, state).InvertRegion(area);
 }
 
 status_t Painter::DrawBitmap(const DrawState& state, const Surface& bitmap, BPoint where)
@@ -266,9 +265,8 @@ status_t Painter::DrawBitmap(const DrawState& state, const Surface& bitmap, BPoi
 	int32 top = RoundToPixel(where.y + state.Origin().y, &valid);
 	if (!valid)
 		return B_OK;
-	return DrawBitmapPixels(state, bitmap, PixelRect(0, 0, bitmap.width - 1,
-		bitmap.height - 1), PixelRect(left, top, left + bitmap.width - 1,
-		top + bitmap.height - 1));
+	return DrawBitmapPixels(state, bitmap, IntRect{0, 0, bitmap.width, bitmap.height},
+		IntRect{left, top, left + bitmap.width, top + bitmap.height});
 }
 
 status_t Painter::DrawBitmap(const DrawState& state, const Surface& bitmap, BRect source,
@@ -278,19 +276,19 @@ status_t Painter::DrawBitmap(const DrawState& state, const Surface& bitmap, BRec
 		return B_NO_INIT;
 	if (!bitmap.IsValid())
 		return B_BAD_VALUE;
-	PixelRect from = PixelRect::Covering(source);
-	PixelRect to = PixelRect::Covering(destination, state.Origin());
-	if (!from.IsValid() || !to.IsValid())
+	IntRect from = IntRect::Covering(source);
+	IntRect to = IntRect::Covering(destination, state.Origin());
+	if (from.IsEmpty() || to.IsEmpty())
 		return B_OK;
 	return DrawBitmapPixels(state, bitmap, from, to);
 }
 
 status_t Painter::DrawBitmapPixels(const DrawState& state, const Surface& bitmap,
-	const PixelRect& from, const PixelRect& to)
+	const IntRect& from, const IntRect& to)
 {
 	// Only the destination pixels whose source pixel lies in the bitmap, and
 	// of those only the ones that can be seen.
-	PixelRect visible = to & Limit(state);
+	IntRect visible = to.Intersect(Limit(state));
 	auto sourceColumn = [&](int32 x) {
 		return from.left + (int32)(((int64)(x - to.left) * 2 + 1) * from.Width()
 			/ ((int64)to.Width() * 2));
@@ -299,22 +297,22 @@ status_t Painter::DrawBitmapPixels(const DrawState& state, const Surface& bitmap
 		return from.top + (int32)(((int64)(y - to.top) * 2 + 1) * from.Height()
 			/ ((int64)to.Height() * 2));
 	};
-	while (visible.IsValid() && sourceColumn(visible.left) < 0)
+	while (!visible.IsEmpty() && sourceColumn(visible.left) < 0)
 		visible.left++;
-	while (visible.IsValid() && sourceColumn(visible.right) >= bitmap.width)
+	while (!visible.IsEmpty() && sourceColumn(visible.right - 1) >= bitmap.width)
 		visible.right--;
-	while (visible.IsValid() && sourceRow(visible.top) < 0)
+	while (!visible.IsEmpty() && sourceRow(visible.top) < 0)
 		visible.top++;
-	while (visible.IsValid() && sourceRow(visible.bottom) >= bitmap.height)
+	while (!visible.IsEmpty() && sourceRow(visible.bottom - 1) >= bitmap.height)
 		visible.bottom--;
-	if (!visible.IsValid())
+	if (visible.IsEmpty())
 		return B_OK;
 
 	Region area(visible);
 	status_t status = Clip(state, area);
 	if (status != B_OK)
 		return status;
-	return Compositor(fTarget, fImage, state).DrawBitmap(area, bitmap, from, to);
+	return ModePainter(fTarget, fImage, state).DrawBitmap(area, bitmap, from, to);
 }
 
 float Painter::DrawString(DrawState& state, const char* string, int32 length)
@@ -333,14 +331,14 @@ float Painter::DrawString(DrawState& state, const char* string, int32 length)
 	if (fImage != NULL && valid) {
 		width = engine.RenderLine(face, font.Size(), string, length, x, baseline,
 			Limit(state), fCoverage.get());
-		if (fCoverage->rect.IsValid()) {
+		if (!fCoverage->rect.IsEmpty()) {
 			Region clip(fCoverage->rect);
 			if (Clip(state, clip) == B_OK) {
-				Compositor compositor(fTarget, fImage, state);
-				compositor.DrawCoverage(clip, fCoverage->coverage.data(), fCoverage->stride,
+				ModePainter modes(fTarget, fImage, state);
+				modes.DrawCoverage(clip, fCoverage->coverage.data(), fCoverage->stride,
 					fCoverage->rect);
 				if (fCoverage->hasColor) {
-					compositor.DrawColorPixels(clip, fCoverage->color.data(),
+					modes.DrawColorPixels(clip, fCoverage->color.data(),
 						fCoverage->stride, fCoverage->rect);
 				}
 			}

@@ -6,14 +6,14 @@
 //
 // Coordinates: view coordinates plus the state's origin are surface
 // pixels. Coordinates name pixel centres and rectangles include their edges;
-// each edge is rounded to the nearest pixel (PixelRect.h), so
+// each edge is rounded to the nearest pixel (IntRect::Covering), so
 // FillRect(BRect(0, 0, 9, 9)) paints exactly 10 x 10 pixels and a rectangle
 // with fractional edges covers round(left) to round(right). An invalid
 // rectangle (left > right or top > bottom) draws nothing.
 //
 // Shapes are not antialiased; text is (grey levels). Drawing never leaves
 // the surface or the state's clipping region. Colours, patterns and drawing
-// modes behave as Compositor.h describes.
+// modes behave as ModePainter.h describes.
 //
 // Every operation returns B_OK, B_NO_INIT when the painter has no target,
 // B_BAD_VALUE for a NULL string or an invalid bitmap surface, B_UNSUPPORTED
@@ -25,8 +25,8 @@
 #define _RENDER_PAINTER_H
 
 #include "DrawState.h"
-#include "PixelRect.h"
-#include "Region.h"
+#include "geometry/IntRect.h"
+#include "geometry/Region.h"
 #include "Surface.h"
 
 #include <GraphicsDefs.h>
@@ -109,9 +109,9 @@ public:
 private:
 	status_t Paint(const DrawState& state, Region& shape, const pattern& fill);
 	status_t DrawBitmapPixels(const DrawState& state, const Surface& bitmap,
-		const PixelRect& from, const PixelRect& to);
+		const IntRect& from, const IntRect& to);
 	status_t Clip(const DrawState& state, Region& area) const;
-	PixelRect Limit(const DrawState& state) const;
+	IntRect Limit(const DrawState& state) const;
 	int32 PenPixels(const DrawState& state) const;
 
 	Surface fTarget;

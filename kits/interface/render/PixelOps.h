@@ -29,6 +29,20 @@ inline uint32 DivideBy255(uint32 x)
 	return (x + (x >> 8)) >> 8;
 }
 
+// A premultiplied pixel over a premultiplied one: every channel, alpha
+// too, is the source's plus what of the destination shows through.
+inline uint32 OverPremultiplied(uint32 source, uint32 destination)
+{
+	uint32 inverse = 255 - (source >> 24);
+	uint32 result = 0;
+	for (int shift = 0; shift < 32; shift += 8) {
+		uint32 value = PixelChannel(source, shift)
+			+ (PixelChannel(destination, shift) * inverse + 127) / 255;
+		result |= (value > 255 ? 255 : value) << shift;
+	}
+	return result;
+}
+
 // d + (s - d) * weight / 255 on each of the four channels.
 inline uint32 LerpPixel(uint32 d, uint32 s, uint32 weight)
 {

@@ -14,15 +14,15 @@ namespace {
 // Collects spans of pixels, cut to the limit, and makes a region of them.
 class SpanList {
 public:
-	explicit SpanList(const PixelRect& limit) : fLimit(limit) {}
+	explicit SpanList(const IntRect& limit) : fLimit(limit) {}
 
-	void Add(int32 left, int32 top, int32 right, int32 bottom)
+	// Adds the pixels from (left, top) to (last column, last row), both
+	// included.
+	void Add(int32 left, int32 top, int32 lastColumn, int32 lastRow)
 	{
-		PixelRect box = PixelRect(left, top, right, bottom) & fLimit;
-		if (box.IsValid()) {
-			pixman_box32_t pixmanBox = {box.left, box.top, box.right + 1, box.bottom + 1};
-			fBoxes.push_back(pixmanBox);
-		}
+		IntRect box = IntRect{left, top, lastColumn + 1, lastRow + 1}.Intersect(fLimit);
+		if (!box.IsEmpty())
+			fBoxes.push_back(pixman_box32_t{box.left, box.top, box.right, box.bottom});
 	}
 
 	status_t MakeRegion(Region* region) const
@@ -31,7 +31,7 @@ public:
 	}
 
 private:
-	PixelRect fLimit;
+	IntRect fLimit;
 	std::vector<pixman_box32_t> fBoxes;
 };
 
@@ -45,22 +45,22 @@ int64 FloorDivide(int64 numerator, int64 denominator)
 
 // Spans of a rectangle with elliptic corners: the outline runs half a pixel
 // outside the edge pixels' centres, and a pixel is in when its centre is.
-void AddRoundRectSpans(const PixelRect& rect, double xRadius, double yRadius,
-	const PixelRect& limit, SpanList& spans)
+void AddRoundRectSpans(const IntRect& rect, double xRadius, double yRadius,
+	const IntRect& limit, SpanList& spans)
 {
 	double left = rect.left - 0.5;
-	double right = rect.right + 0.5;
+	double right = rect.right - 0.5;
 	double top = rect.top - 0.5;
-	double bottom = rect.bottom + 0.5;
+	double bottom = rect.bottom - 0.5;
 	xRadius = std::min(xRadius, (right - left) / 2);
 	yRadius = std::min(yRadius, (bottom - top) / 2);
 	if (!(xRadius > 0 && yRadius > 0)) {
-		spans.Add(rect.left, rect.top, rect.right, rect.bottom);
+		spans.Add(rect.left, rect.top, rect.right - 1, rect.bottom - 1);
 		return;
 	}
 
 	int32 firstRow = std::max(rect.top, limit.top);
-	int32 lastRow = std::min(rect.bottom, limit.bottom);
+	int32 lastRow = std::min(rect.bottom, limit.bottom) - 1;
 	for (int32 y = firstRow; y <= lastRow; y++) {
 		double distance = 0;
 		if (y < top + yRadius)
@@ -87,28 +87,27 @@ status_t Difference(const Region& outer, const Region& inner, Region* region)
 
 }  // namespace
 
-PixelRect ShapeRasterizer::Grow(const PixelRect& rect, int32 penSize)
+IntRect ShapeRasterizer::Grow(const IntRect& rect, int32 penSize)
 {
 	int32 before = (penSize - 1) / 2;
 	int32 after = penSize / 2;
-	return PixelRect(rect.left - before, rect.top - before, rect.right + after,
-		rect.bottom + after);
+	return IntRect{rect.left - before, rect.top - before, rect.right + after,
+		rect.bottom + after};
 }
 
-status_t ShapeRasterizer::Frame(const PixelRect& rect, int32 penSize, const PixelRect& limit,
+status_t ShapeRasterizer::Frame(const IntRect& rect, int32 penSize, const IntRect& limit,
 	Region* region)
 {
-	PixelRect outer = Grow(rect, penSize);
-	PixelRect inner(outer.left + penSize, outer.top + penSize, outer.right - penSize,
-		outer.bottom - penSize);
-	status_t status = region->Set(outer & limit);
+	IntRect outer = Grow(rect, penSize);
+	IntRect inner = outer.InsetBy(penSize, penSize);
+	status_t status = region->Set(outer.Intersect(limit));
 	if (status == B_OK)
 		status = region->Exclude(inner);
 	return status;
 }
 
 status_t ShapeRasterizer::Line(int32 x0, int32 y0, int32 x1, int32 y1, int32 penSize,
-	const PixelRect& limit, Region* region)
+	const IntRect& limit, Region* region)
 {
 	int32 before = (penSize - 1) / 2;
 	int32 after = penSize / 2;
@@ -125,7 +124,7 @@ status_t ShapeRasterizer::Line(int32 x0, int32 y0, int32 x1, int32 y1, int32 pen
 		}
 		// Only the columns whose pen squares can reach the limit.
 		int32 first = std::max(x0, limit.left - after);
-		int32 last = std::min(x1, limit.right + before);
+		int32 last = std::min(x1, limit.right - 1 + before);
 		int32 runStart = first;
 		int32 runRow = 0;
 		for (int32 x = first; x <= last; x++) {
@@ -148,7 +147,7 @@ status_t ShapeRasterizer::Line(int32 x0, int32 y0, int32 x1, int32 y1, int32 pen
 			dy = -dy;
 		}
 		int32 first = std::max(y0, limit.top - after);
-		int32 last = std::min(y1, limit.bottom + before);
+		int32 last = std::min(y1, limit.bottom - 1 + before);
 		for (int32 y = first; y <= last; y++) {
 			int32 x = x0 + (int32)FloorDivide(2 * (y - y0) * dx + dy, 2 * dy);
 			spans.Add(x - before, y - before, x + after, y + after);
@@ -157,25 +156,24 @@ status_t ShapeRasterizer::Line(int32 x0, int32 y0, int32 x1, int32 y1, int32 pen
 	return spans.MakeRegion(region);
 }
 
-status_t ShapeRasterizer::RoundRect(const PixelRect& rect, float xRadius, float yRadius,
-	const PixelRect& limit, Region* region)
+status_t ShapeRasterizer::RoundRect(const IntRect& rect, float xRadius, float yRadius,
+	const IntRect& limit, Region* region)
 {
 	SpanList spans(limit);
-	if (rect.IsValid())
+	if (!rect.IsEmpty())
 		AddRoundRectSpans(rect, xRadius, yRadius, limit, spans);
 	return spans.MakeRegion(region);
 }
 
-status_t ShapeRasterizer::RoundRectFrame(const PixelRect& rect, float xRadius, float yRadius,
-	int32 penSize, const PixelRect& limit, Region* region)
+status_t ShapeRasterizer::RoundRectFrame(const IntRect& rect, float xRadius, float yRadius,
+	int32 penSize, const IntRect& limit, Region* region)
 {
-	PixelRect outerRect = Grow(rect, penSize);
-	PixelRect innerRect(outerRect.left + penSize, outerRect.top + penSize,
-		outerRect.right - penSize, outerRect.bottom - penSize);
+	IntRect outerRect = Grow(rect, penSize);
+	IntRect innerRect = outerRect.InsetBy(penSize, penSize);
 	Region outer;
 	Region inner;
 	status_t status = RoundRect(outerRect, xRadius, yRadius, limit, &outer);
-	if (status == B_OK && innerRect.IsValid()) {
+	if (status == B_OK && !innerRect.IsEmpty()) {
 		status = RoundRect(innerRect, xRadius - penSize, yRadius - penSize, limit,
 			&inner);
 	}
@@ -184,34 +182,33 @@ status_t ShapeRasterizer::RoundRectFrame(const PixelRect& rect, float xRadius, f
 	return Difference(outer, inner, region);
 }
 
-status_t ShapeRasterizer::Ellipse(const PixelRect& rect, const PixelRect& limit,
+status_t ShapeRasterizer::Ellipse(const IntRect& rect, const IntRect& limit,
 	Region* region)
 {
 	return RoundRect(rect, HUGE_VALF, HUGE_VALF, limit, region);
 }
 
-status_t ShapeRasterizer::EllipseFrame(const PixelRect& rect, int32 penSize,
-	const PixelRect& limit, Region* region)
+status_t ShapeRasterizer::EllipseFrame(const IntRect& rect, int32 penSize,
+	const IntRect& limit, Region* region)
 {
-	PixelRect outerRect = Grow(rect, penSize);
-	PixelRect innerRect(outerRect.left + penSize, outerRect.top + penSize,
-		outerRect.right - penSize, outerRect.bottom - penSize);
+	IntRect outerRect = Grow(rect, penSize);
+	IntRect innerRect = outerRect.InsetBy(penSize, penSize);
 	Region outer;
 	Region inner;
 	status_t status = Ellipse(outerRect, limit, &outer);
-	if (status == B_OK && innerRect.IsValid())
+	if (status == B_OK && !innerRect.IsEmpty())
 		status = Ellipse(innerRect, limit, &inner);
 	if (status != B_OK)
 		return status;
 	return Difference(outer, inner, region);
 }
 
-status_t ShapeRasterizer::Triangle(const int32 x[3], const int32 y[3], const PixelRect& limit,
+status_t ShapeRasterizer::Triangle(const int32 x[3], const int32 y[3], const IntRect& limit,
 	Region* region)
 {
 	SpanList spans(limit);
 	int32 top = std::max(std::min({y[0], y[1], y[2]}), limit.top);
-	int32 bottom = std::min(std::max({y[0], y[1], y[2]}), limit.bottom);
+	int32 bottom = std::min(std::max({y[0], y[1], y[2]}), limit.bottom - 1);
 	for (int32 row = top; row <= bottom; row++) {
 		double first = HUGE_VAL;
 		double last = -HUGE_VAL;
@@ -231,7 +228,7 @@ status_t ShapeRasterizer::Triangle(const int32 x[3], const int32 y[3], const Pix
 		}
 		if (first <= last) {
 			double from = std::max(ceil(first - 1e-9), (double)limit.left);
-			double to = std::min(floor(last + 1e-9), (double)limit.right);
+			double to = std::min(floor(last + 1e-9), (double)(limit.right - 1));
 			if (from <= to)
 				spans.Add((int32)from, row, (int32)to, row);
 		}
