@@ -431,13 +431,12 @@ status_t MessageRouter::Send(const BMessenger& target, const BMessage& message,
 	if (link == NULL)
 		return B_BAD_PORT_ID;
 
+	status_t status = fImpl->SendOver(link, message, state, to.Port(), timeout);
 	// A looper that answers a team is likely the one it talks to next: it
-	// reads that team's frames itself while idle. It is favoured before the
-	// answer leaves: afterwards, the peer may already have asked another
-	// looper, whose answer would then be overtaken by this favour.
-	if (isReply)
+	// reads that team's frames itself while idle.
+	if (status == B_OK && isReply)
 		fImpl->FavourCurrentLooper(link);
-	return fImpl->SendOver(link, message, state, to.Port(), timeout);
+	return status;
 }
 
 // A synchronous send, in four steps: a reply slot is opened, the request

@@ -52,12 +52,16 @@ TEST_F(LinkReadingTest, ALooperBusyInAHandlerDoesNotHoldUpOthersMessages)
 	// reads this team's connection itself.
 	BMessenger shelf = Shelf();
 	ASSERT_TRUE(shelf.IsValid());
-	Echo();
 	// The window hands the connection over as soon as it sees who answered
 	// last, and the idle application takes it: its thread (the peer's main
-	// one) then waits on the connection itself.
+	// one) then waits on the connection itself. (The window's favour can
+	// come after the application's answer and win; the next answer settles
+	// it.)
 	ASSERT_TRUE(testing_support::WaitUntil([&] {
-		return testing_support::ThreadWaitsInEpoll(fPeer.Pid(), fPeer.Pid());
+		Echo();
+		return testing_support::WaitUntil([&] {
+			return testing_support::ThreadWaitsInEpoll(fPeer.Pid(), fPeer.Pid());
+		}, std::chrono::milliseconds(500));
 	})) << "the application never read the connection itself";
 
 	// It takes the next message itself and holds its thread for a minute.
