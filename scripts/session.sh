@@ -6,12 +6,12 @@
 # One session runs at a time: started while one runs, it says so and exits
 # with status 1, leaving the running one alone.
 #
-#   scripts/session.sh [--backend auto|sdl|wayland|headless] [--mode notes|desktop]
-#                      [--size WxH] [--fullscreen]
+#   scripts/session.sh [--backend auto|sdl|wayland|x11|headless]
+#                      [--mode notes|desktop] [--size WxH] [--fullscreen]
 #
-# On a Wayland desktop with the layer shell (sway, Hyprland, KDE Plasma) the
-# notes go on the desktop itself (the wayland backend in notes mode);
-# --backend sdl gives the one-window session instead.
+# On a Wayland desktop with the layer shell (sway, Hyprland, KDE Plasma) and
+# on an X11 desktop the notes go on the desktop itself (the wayland or x11
+# backend in notes mode); --backend sdl gives the one-window session instead.
 # DESKNOTE_BUILD_DIR chooses the build tree (default: build).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -17,6 +17,10 @@ packages=(
 	libsystemd-dev
 	# The wayland backend.
 	libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+	# The x11 backend: xcb with its extensions, the EWMH and ICCCM helpers,
+	# xkbcommon for the X keyboard.
+	libxcb-shm0-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-xkb-dev
+	libxcb-ewmh-dev libxcb-icccm4-dev libxkbcommon-x11-dev
 	# The manual pages are made from the programs' --help.
 	help2man
 	# Text for everyone: DejaVu, fallbacks for CJK (Droid Sans Fallback),
@@ -39,6 +43,10 @@ test_packages=(
 	# (headless), swaybg for its background, grim for screenshots, wtype
 	# for keys.
 	sway swaybg grim wtype
+	# The tests of the x11 backend on a real X11 desktop: Openbox on Xvfb,
+	# with and without a compositor, hsetroot for the root pixmap, xdotool
+	# for input, xrandr to take an output away.
+	openbox xdotool hsetroot picom xcompmgr x11-xserver-utils
 	# The install test renders the manual pages, checks the user units and
 	# validates the desktop entries.
 	man-db systemd desktop-file-utils

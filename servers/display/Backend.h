@@ -89,6 +89,14 @@ public:
 	// note shown again when its output came back): the server draws them
 	// whole at their next frame.
 	virtual void TakeLostSurfaces(std::vector<int32>* ids) {}
+	// The window became the active one: the outer desktop gives its surface
+	// the keyboard, if it is not there already (x11).
+	virtual void ActivateSurface(int32 id) {}
+	// Whether a drag the server's own pointer carries shows its image as a
+	// surface of its own (role SURFACE_DRAG_IMAGE) that follows the pointer
+	// (x11); the others show it through the outer desktop's drag and drop
+	// (StartDrag), or not at all.
+	virtual bool ShowsDragImage() const { return false; }
 
 	// Shows the pixels area (inside the buffer) of a client's buffer as the
 	// surface's next content, without copying them: the outer desktop reads
@@ -131,10 +139,13 @@ public:
 	// server switches on its own).
 	virtual bool ShowWorkspace(int32 workspace) { return false; }
 
-	// "headless", "sdl", "wayland" or "auto". auto takes wayland when
-	// WAYLAND_DISPLAY names a compositor with the layer shell (and says so),
-	// else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes up on a
-	// display, headless otherwise (saying why on standard error). B_OK and
+	// "headless", "sdl", "wayland", "x11" or "auto". auto takes the backend
+	// DESKNOTE_BACKEND names when it is set (the session's choice), else
+	// wayland when
+	// WAYLAND_DISPLAY names a compositor with the layer shell, x11 when only
+	// DISPLAY is set (an X11 session) and its X server answers (saying
+	// which), else sdl when DISPLAY or WAYLAND_DISPLAY is set and SDL comes
+	// up on a display, headless otherwise (saying why on standard error). B_OK and
 	// an initialised backend; B_BAD_VALUE for an unknown name, or the
 	// backend's error.
 	static status_t Create(const std::string& name, const BackendOptions& options,

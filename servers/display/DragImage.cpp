@@ -112,6 +112,24 @@ DragImage::GetShape(Region* shape) const
 
 
 void
+DragImage::DrawAlone(pixman_image_t* target) const
+{
+	if (fImage != NULL) {
+		pixman_image_composite32(PIXMAN_OP_OVER, fImage, NULL, target, 0, 0, 0, 0, 0, 0,
+			fWidth, fHeight);
+		return;
+	}
+	uint32* bits = pixman_image_get_data(target);
+	int stride = pixman_image_get_stride(target) / 4;
+	pixman_fill(bits, stride, 32, 0, 0, fWidth, fHeight, kOutlineDark);
+	if (fWidth > 2 && fHeight > 2)
+		pixman_fill(bits, stride, 32, 1, 1, fWidth - 2, fHeight - 2, kOutlineLight);
+	if (fWidth > 4 && fHeight > 4)
+		pixman_fill(bits, stride, 32, 2, 2, fWidth - 4, fHeight - 4, 0);
+}
+
+
+void
 DragImage::Draw(pixman_image_t* screen, const Region& clip) const
 {
 	Region area;

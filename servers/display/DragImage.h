@@ -41,6 +41,11 @@ public:
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }
 	const uint32* Pixels() const { return fPixels; }
+	// The screen pixels of its bounds, and the image alone (or its outline)
+	// drawn into target at (0, 0): a surface of its own that follows the
+	// pointer.
+	IntRect Bounds() const { return _Bounds(); }
+	void DrawAlone(pixman_image_t* target) const;
 
 	// Colours of an outline: outside, and the line just inside it.
 	static constexpr uint32 kOutlineDark = 0xff303030;

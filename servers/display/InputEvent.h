@@ -33,7 +33,14 @@ enum input_event_type {
 	INPUT_DRAG_CANCEL,
 	// The outer desktop shows another workspace: the server's is
 	// InputEvent::workspace from now on.
-	INPUT_WORKSPACE
+	INPUT_WORKSPACE,
+	// The outer desktop moved the window (InputEvent::window): its surface's
+	// top-left is now at x, y (a backend whose outer desktop places its
+	// windows and says where: x11).
+	INPUT_MOVE_WINDOW,
+	// The outer desktop gave the window (InputEvent::window) the keyboard
+	// (Alt+Tab, a task bar): the server makes it the active one.
+	INPUT_ACTIVATE_WINDOW
 };
 
 struct InputEvent {

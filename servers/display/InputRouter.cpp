@@ -131,6 +131,36 @@ InputRouter::Handle(const InputEvent& event)
 			fDesktop.Send(quit);
 			break;
 		}
+		case INPUT_MOVE_WINDOW:
+			_SurfaceMoved(event);
+			break;
+		case INPUT_ACTIVATE_WINDOW: {
+			ServerWindow* window = fDesktop.FindWindow(event.window);
+			if (window != NULL && !window->IsHidden() && window->CanBeActivated()
+				&& WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
+				fDesktop.SetActive(window, event.when);
+			break;
+		}
+	}
+}
+
+
+void
+InputRouter::_SurfaceMoved(const InputEvent& event)
+{
+	ServerWindow* window = fDesktop.FindWindow(event.window);
+	if (window == NULL || !isfinite(event.x) || !isfinite(event.y))
+		return;
+	// The surface is the frame's bounds; the window's place is its content's.
+	DecoratorLayout layout = window->Layout(fDesktop.GetDecorator());
+	Region shape;
+	Decorator::Shape(layout, &shape);
+	IntRect frame = shape.Bounds();
+	int32 dx = (int32)event.x - frame.left;
+	int32 dy = (int32)event.y - frame.top;
+	if (dx != 0 || dy != 0) {
+		fDesktop.MoveWindowTo(window, window->Content().left + dx,
+			window->Content().top + dy, event.when);
 	}
 }
 

@@ -93,6 +93,8 @@ private:
 	void _Key(const InputEvent& event, bool down);
 	void _Text(const InputEvent& event);
 	void _ReleaseAll(const InputEvent& event);
+	// The outer desktop moved a window's surface.
+	void _SurfaceMoved(const InputEvent& event);
 
 	bool _WorkspaceKey(const InputEvent& event);
 	void _SetModifiers(int32 modifiers, bigtime_t when);

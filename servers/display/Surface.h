@@ -36,7 +36,11 @@ enum surface_role {
 	// An ordinary window, drawn with the server's frame.
 	SURFACE_TOPLEVEL,
 	// A menu: placed against its parent, gone when the user clicks away.
-	SURFACE_POPUP
+	SURFACE_POPUP,
+	// What follows the pointer during a drag the server's own pointer
+	// carries, over everything, taking no input (for a backend that shows
+	// it as a window of its own: x11).
+	SURFACE_DRAG_IMAGE
 };
 
 struct SurfaceSpec {
@@ -44,6 +48,10 @@ struct SurfaceSpec {
 	IntRect frame = {0, 0, 0, 0};  // server screen pixels
 	// Every pixel is opaque (no alpha channel needed).
 	bool opaque = true;
+	// A toplevel that is not opaque: the pixels its frame covers (the tab
+	// beside clear pixels), for a backend that cuts its window to them
+	// where nothing blends (x11 without a compositor); empty otherwise.
+	Region shape;
 	std::string title;
 	// The window a pop-up or a modal window belongs to, -1 for none.
 	int32 parent = -1;
@@ -57,6 +65,10 @@ struct SurfaceSpec {
 	// Where the surface takes the pointer (surface pixels); empty: all of
 	// it. A note takes it only on itself.
 	Region input;
+	// A note's: its workspace's desktop colour (0xRRGGBB), for a backend
+	// that lays the note over what lies under it itself where nothing
+	// blends and the outer desktop names no picture there (x11).
+	uint32 desktopColor = 0;
 
 	bool operator==(const SurfaceSpec& other) const;
 	bool operator!=(const SurfaceSpec& other) const { return !(*this == other); }

@@ -1,6 +1,7 @@
 #include "SurfacePresenter.h"
 
 #include "Compositor.h"
+#include "DragImage.h"
 #include "DragSession.h"
 
 #include <Message.h>
@@ -29,9 +30,11 @@ SurfaceSpec::operator==(const SurfaceSpec& other) const
 {
 	if (role != other.role || !(frame == other.frame) || opaque != other.opaque
 		|| title != other.title || parent != other.parent
-		|| !(resizeArea == other.resizeArea) || window != other.window)
+		|| !(resizeArea == other.resizeArea) || window != other.window
+		|| desktopColor != other.desktopColor)
 		return false;
-	return SameRegion(moveArea, other.moveArea) && SameRegion(input, other.input);
+	return SameRegion(moveArea, other.moveArea) && SameRegion(input, other.input)
+		&& SameRegion(shape, other.shape);
 }
 
 
@@ -59,6 +62,7 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fBackend(backend),
 	fMode(mode),
 	fNextNoteSurface(kFirstNoteSurface),
+	fDragSession(0),
 	fFramesDrawn(0),
 	fPixelsDrawn(0),
 	fDirectFrames(0)
@@ -117,6 +121,10 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 	Region outside(frame);
 	outside.Exclude(shape);
 	spec->opaque = outside.IsEmpty();
+	if (!spec->opaque) {
+		spec->shape = shape;
+		spec->shape.OffsetBy(-frame.left, -frame.top);
+	}
 	if ((window->Flags() & DS_NOT_MOVABLE) == 0) {
 		Decorator::FrameShape(layout, &spec->moveArea);
 		if (!layout.closeBox.IsEmpty())
@@ -174,6 +182,11 @@ SurfacePresenter::Present()
 	}
 	for (auto& entry : fSurfaces) {
 		Shown& shown = entry.second;
+		if (shown.spec.role == SURFACE_DRAG_IMAGE) {
+			if (!shown.pending.IsEmpty())
+				_Draw(NULL, entry.first, shown);
+			continue;
+		}
 		ServerWindow* window = fDesktop.FindWindow(shown.spec.window);
 		if (window == NULL)
 			continue;
@@ -351,9 +364,12 @@ SurfacePresenter::_Show(int32 surface, const SurfaceSpec& spec, bool active, boo
 		existing.pending = Region(whole);
 	}
 	if (existing.active != active) {
-		// The tab shows whether the window is active.
+		// The tab shows whether the window is active, and the keyboard goes
+		// where it is.
 		existing.active = active;
 		existing.pending = Region(whole);
+		if (active)
+			fBackend.ActivateSurface(surface);
 	}
 }
 
@@ -371,6 +387,9 @@ SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& show
 		spec.opaque = false;
 		spec.title = window->Title();
 		spec.window = window->ID();
+		rgb_color color = fDesktop.DesktopColor(fDesktop.CurrentWorkspace());
+		spec.desktopColor = ((uint32)color.red << 16) | ((uint32)color.green << 8)
+			| color.blue;
 		Region local(note.shape);
 		local.OffsetBy(-note.frame.left, -note.frame.top);
 		if (local.Area() != (int64)note.frame.Width() * note.frame.Height())
@@ -387,6 +406,30 @@ SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& show
 			fNoteSurfaces[key] = surface;
 		}
 		_Show(surface, spec, false, true, note.frame.left, note.frame.top, shown);
+	}
+}
+
+
+void
+SurfacePresenter::_FollowDragImage(std::set<int32>& shown)
+{
+	const DragImage* image = fDesktop.Router().ShownDragImage();
+	if (image == NULL || !fBackend.ShowsDragImage())
+		return;
+	SurfaceSpec spec;
+	spec.role = SURFACE_DRAG_IMAGE;
+	spec.frame = image->Bounds();
+	spec.opaque = false;
+	spec.title = "drag";
+	bool mapped = fSurfaces.count(kDragImageSurface) != 0;
+	_Show(kDragImageSurface, spec, false, false, 0, 0, shown);
+	// A new session may bring another image of the same size.
+	int32 session = fDesktop.Router().DragSessionID();
+	auto found = fSurfaces.find(kDragImageSurface);
+	if (found != fSurfaces.end() && (!mapped || fDragSession != session)) {
+		fDragSession = session;
+		found->second.pending = Region(IntRect{0, 0, spec.frame.Width(),
+			spec.frame.Height()});
 	}
 }
 
@@ -409,6 +452,7 @@ SurfacePresenter::_Follow()
 		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow(), false, 0, 0,
 			shown);
 	}
+	_FollowDragImage(shown);
 	for (auto it = fSurfaces.begin(); it != fSurfaces.end();) {
 		if (shown.count(it->first) != 0) {
 			++it;
@@ -429,7 +473,7 @@ SurfacePresenter::_Follow()
 void
 SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 {
-	if (_ShowDirectly(window, surface, shown))
+	if (window != NULL && _ShowDirectly(window, surface, shown))
 		return;
 	SurfaceTarget target;
 	Region stale;
@@ -438,7 +482,14 @@ SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 	Region area(shown.pending);
 	area.Include(stale);
 	area.IntersectWith(IntRect{0, 0, target.width, target.height});
-	if (shown.note)
+	if (shown.spec.role == SURFACE_DRAG_IMAGE) {
+		pixman_color_t none = {0, 0, 0, 0};
+		pixman_box32_t box = {0, 0, target.width, target.height};
+		pixman_image_fill_boxes(PIXMAN_OP_SRC, target.image, &none, 1, &box);
+		const DragImage* image = fDesktop.Router().ShownDragImage();
+		if (image != NULL)
+			image->DrawAlone(target.image);
+	} else if (shown.note)
 		_DrawNoteInto(window, shown, target, area);
 	else
 		_DrawInto(window, shown, target, area);

@@ -12,6 +12,8 @@
 // notes mode: the Desktop window is not shown; each note the desktop host
 // told of (Desktop::NotesOf) is a surface of its own, cut from the Desktop
 // window's pixels; the other windows as in desktop mode.
+// A backend that shows a drag's image itself (ShowsDragImage) has it as a
+// surface of its own while the server's pointer carries a drag.
 // The server composes its own screen only for captures, of the desktop
 // windows alone (Desktop::PresentNatively).
 //
@@ -77,6 +79,9 @@ private:
 	void _Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
 		int32 sourceX, int32 sourceY, std::set<int32>& shown);
 	void _FollowNotes(const ServerWindow* window, std::set<int32>& shown);
+	// The image of a drag the server's pointer carries, for a backend that
+	// shows it as a surface of its own.
+	void _FollowDragImage(std::set<int32>& shown);
 	void _Draw(const ServerWindow* window, int32 surface, Shown& shown);
 	bool _CanShowDirectly(const ServerWindow* window, const Shown& shown,
 		IntRect* area) const;
@@ -93,6 +98,10 @@ private:
 	// The surfaces of notes, by desktop window and note ID.
 	std::map<std::pair<int32, int32>, int32> fNoteSurfaces;
 	int32 fNextNoteSurface;
+	// The surface of a drag's image, which no window has, and the session
+	// whose image it shows.
+	static constexpr int32 kDragImageSurface = -3;
+	int32 fDragSession;
 	int64 fFramesDrawn;
 	int64 fPixelsDrawn;
 	int64 fDirectFrames;

@@ -26,17 +26,20 @@ static const char* kUsage =
 	"\n"
 	"  --backend NAME   sdl: a window on the desktop (X11 or Wayland, as SDL picks;\n"
 	"                   SDL_VIDEODRIVER chooses); headless: memory only;\n"
-	"                   auto (default): wayland when WAYLAND_DISPLAY names a\n"
-	"                   compositor with the layer shell, else sdl when DISPLAY or\n"
+	"                   auto (default): the one DESKNOTE_BACKEND names, else\n"
+	"                   wayland when WAYLAND_DISPLAY names a\n"
+	"                   compositor with the layer shell, x11 when only DISPLAY\n"
+	"                   is set (an X11 session), else sdl when DISPLAY or\n"
 	"                   WAYLAND_DISPLAY is set and SDL reaches that display,\n"
 	"                   headless otherwise;\n"
 	"                   wayland: every window a surface of a Wayland compositor\n"
 	"                   with the layer shell (sway, Hyprland, KDE Plasma, river,\n"
-	"                   niri; not GNOME)\n"
-	"  --mode notes     wayland (the default): each note is a surface of its own\n"
-	"                   on the desktop, over the desktop's own background\n"
-	"  --mode desktop   wayland: the Desktop window is the outputs' background\n"
-	"                   (for compositors without a desktop of their own)\n"
+	"                   niri; not GNOME); x11: every window a window of the X\n"
+	"                   server of DISPLAY\n"
+	"  --mode notes     wayland, x11 (the default): each note is a surface of its\n"
+	"                   own on the desktop, over the desktop's own background\n"
+	"  --mode desktop   wayland, x11: the Desktop window is the outputs' background\n"
+	"                   (for window managers without a desktop of their own)\n"
 	"  --size WxH       screen size in pixels (default 1024x768)\n"
 	"  --fullscreen     sdl: cover the whole display (its size wins over --size)\n"
 	"  --socket PATH    where clients connect (default $DESKNOTE_DISPLAY, else\n"
@@ -107,7 +110,7 @@ main(int argc, char** argv)
 			case 'b':
 				backendName = optarg;
 				if (backendName != "auto" && backendName != "sdl" && backendName != "headless"
-					&& backendName != "wayland") {
+					&& backendName != "wayland" && backendName != "x11") {
 					fprintf(stderr, "display_server: unknown backend \"%s\"\n%s", optarg,
 						kUsage);
 					return 2;
@@ -119,8 +122,8 @@ main(int argc, char** argv)
 				else if (strcmp(optarg, "notes") == 0)
 					options.mode = PRESENT_NOTES;
 				else {
-					fprintf(stderr, "display_server: unknown mode \"%s\" (the wayland "
-						"backend has notes and desktop)\n", optarg);
+					fprintf(stderr, "display_server: unknown mode \"%s\" (notes or "
+						"desktop)\n", optarg);
 					return 2;
 				}
 				break;

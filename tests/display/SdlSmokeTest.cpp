@@ -91,13 +91,13 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 	setenv("SDL_VIDEODRIVER", "x11", 1);
 
 	std::string serverLog = fSession.Root() + "/server.log";
-	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "auto", "--size",
+	// (On an X11 session auto takes the x11 backend: tests/x11.)
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
 		"320x240"}, fSession.Root() + "/server.out", serverLog));
 	ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; })) << ReadFile(serverLog);
 	BMessage info;
 	ASSERT_EQ(B_OK, fControl.Info(&info));
-	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << "auto takes sdl on a display\n"
-		<< ReadFile(serverLog);
+	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
 
 	ASSERT_TRUE(fClient.Start(BuiltProgram("display_test_client"), {"--frame",
 		"40,50,199,149", "--color", "c04020"}, fSession.Root() + "/client.log"));

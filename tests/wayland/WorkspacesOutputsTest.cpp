@@ -139,7 +139,11 @@ TEST_F(NotesSessionTest, ANoteHidesWhileNoOutputHoldsItsPlaceAndComesBackThere)
 		return NoteAt(image, 100, 80) && NoteAt(image, secondLeft + 100, 100)
 			&& CountNotes(image) == 2;
 	}, &shot)) << CountNotes(shot) << ReadFile(Path("server.err"));
-	EXPECT_NE(std::string::npos, ReadFile(Path("server.err")).find("hidden until one does"));
+	// The gap's note shows on no screenshot: what says it is placed is the
+	// server's word.
+	EXPECT_TRUE(WaitUntil([&] {
+		return ReadFile(Path("server.err")).find("hidden until one does") != std::string::npos;
+	})) << ReadFile(Path("server.err"));
 
 	// The second output moves into the gap: the note there shows where it
 	// lies; the second output's own note has no output now and hides,
