@@ -1,6 +1,11 @@
 // Composing the screen, against memcpy of the same frame in the same run:
 //   - a full 1920 x 1080 frame of opaque windows (a full-screen desktop
 //     window and six titled windows over it); target: at most 1.5 x memcpy;
+//   - the same frame with the windows' pixels, the frame and both sides of
+//     the memcpy flushed from the caches before each is timed: what
+//     composing costs when what it reads comes from memory (a workspace
+//     switch), against a memcpy that reads from memory too (FullFrame's
+//     memcpy reads the frame just composed, which the caches still hold);
 //   - a 200 x 30 damage inside one window against that full frame; target:
 //     at most 2 %.
 // Each benchmark times both sides of its comparison itself and reports the
@@ -16,6 +21,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string.h>
+
+#if defined(__SSE2__)
+#	include <emmintrin.h>
+#endif
 
 #include <chrono>
 #include <memory>
@@ -105,6 +114,52 @@ void FullFrame(benchmark::State& state)
 	state.SetBytesProcessed(state.iterations() * (int64_t)kWidth * kHeight * 4);
 }
 
+// Writes the bytes back to memory and drops them from every cache.
+void Flush(const void* bytes, size_t size)
+{
+#if defined(__SSE2__)
+	for (size_t offset = 0; offset < size; offset += 64)
+		_mm_clflush((const uint8*)bytes + offset);
+	_mm_mfence();
+#endif
+}
+
+void FullFrameFromMemory(benchmark::State& state)
+{
+	Screen screen;
+	PixelBuffer* frame = screen.desktop.GetCompositor().Screen();
+	std::vector<const PixelBuffer*> windows;
+	const WindowStack& stack = screen.desktop.Windows();
+	for (int32 i = 0; i < stack.CountWindows(); i++)
+		windows.push_back(stack.WindowAt(i)->Buffer());
+	size_t bytes = (size_t)kWidth * kHeight * 4;
+	std::vector<uint32> source((size_t)kWidth * kHeight, 0xff102030);
+	std::vector<uint32> copy((size_t)kWidth * kHeight);
+	double composing = 0;
+	double copying = 0;
+	for (auto _ : state) {
+		for (const PixelBuffer* buffer : windows)
+			Flush(buffer->Bits(), (size_t)buffer->Stride() * buffer->Height());
+		Flush(frame->Bits(), bytes);
+		auto start = std::chrono::steady_clock::now();
+		screen.desktop.GetCompositor().InvalidateAll();
+		screen.desktop.Compose();
+		auto middle = std::chrono::steady_clock::now();
+		Flush(source.data(), bytes);
+		Flush(copy.data(), bytes);
+		auto copyStart = std::chrono::steady_clock::now();
+		memcpy(copy.data(), source.data(), bytes);
+		benchmark::ClobberMemory();
+		auto end = std::chrono::steady_clock::now();
+		composing += Seconds(middle - start);
+		copying += Seconds(end - copyStart);
+		state.SetIterationTime(Seconds(middle - start));
+	}
+	state.counters["memcpy_ms"] = copying * 1000 / state.iterations();
+	state.counters["compose_ms"] = composing * 1000 / state.iterations();
+	state.counters["x_memcpy"] = composing / copying;
+}
+
 void SmallDamage(benchmark::State& state)
 {
 	Screen screen;
@@ -134,4 +189,5 @@ void SmallDamage(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(FullFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FullFrameFromMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SmallDamage)->Unit(benchmark::kMicrosecond);

@@ -62,7 +62,13 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 
 	const char* display = getenv("DISPLAY");
 	const char* wayland = getenv("WAYLAND_DISPLAY");
-	if (wayland != NULL && wayland[0] != '\0' && WaylandBackend::CompositorHasLayerShell()) {
+	status_t layerShell = wayland != NULL && wayland[0] != '\0'
+		? WaylandBackend::ProbeLayerShell() : B_ERROR;
+	if (layerShell == B_UNSUPPORTED) {
+		fprintf(stderr, "display_server: the Wayland compositor offers no layer shell (GNOME's "
+			"does not): the notes cannot go on its desktop; the one-window session instead\n");
+	}
+	if (layerShell == B_OK) {
 		status_t status = InitBackend(new WaylandBackend, options, _backend);
 		const char* mode = options.mode == PRESENT_NOTES ? "notes" : "desktop";
 		if (status == B_OK) {

@@ -111,6 +111,7 @@ SdlBackend::SdlBackend()
 	fReadsAsked(0),
 	fReadsDone(0),
 	fWindow(NULL),
+	fSurface(NULL),
 	fRenderer(NULL),
 	fTexture(NULL)
 {
@@ -164,6 +165,10 @@ SdlBackend::_Open(const BackendOptions& options)
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	// The window's pixels are its own, not a texture of a renderer: a 2D
+	// frame needs no GL driver (on a machine without a GPU, Mesa's software
+	// one with its threads).
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	SetSessionWindowClass();
 	// SDL's start talks to the session bus, and libdbus keeps a block it
 	// never frees, once per process; keep it out of leak reports.
@@ -204,27 +209,33 @@ SdlBackend::_Open(const BackendOptions& options)
 		return B_ERROR;
 	}
 	SetSessionWindowIcon(fWindow);
-	fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
-	if (fRenderer == NULL)
-		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
-	if (fRenderer == NULL) {
-		SetLastError(SDL_GetError());
-		return B_ERROR;
-	}
-	// The screen keeps its size when the outer window changes; SDL scales it
-	// and maps the pointer back to screen pixels.
-	SDL_RenderSetLogicalSize(fRenderer, width, height);
-	fTexture = SDL_CreateTexture(fRenderer, SDL_PIXELFORMAT_RGB888,
-		SDL_TEXTUREACCESS_STREAMING, width, height);
-	if (fTexture == NULL) {
-		SetLastError(SDL_GetError());
-		return B_ERROR;
+	// The window's own pixels where the video driver has them (X11: shared
+	// memory that the X server reads): a frame is its damaged pixels put
+	// there, with no GL driver in the process.
+	fSurface = SDL_GetWindowSurface(fWindow);
+	if (fSurface == NULL) {
+		// A driver without them (SDL's Wayland): a renderer, which scales the
+		// screen with the window and maps the pointer back to its pixels.
+		fRenderer = SDL_CreateRenderer(fWindow, -1, 0);
+		if (fRenderer == NULL)
+			fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+		if (fRenderer == NULL) {
+			SetLastError(SDL_GetError());
+			return B_ERROR;
+		}
+		SDL_RenderSetLogicalSize(fRenderer, width, height);
+		fTexture = SDL_CreateTexture(fRenderer, SDL_PIXELFORMAT_RGB888,
+			SDL_TEXTUREACCESS_STREAMING, width, height);
+		if (fTexture == NULL) {
+			SetLastError(SDL_GetError());
+			return B_ERROR;
+		}
 	}
 	SDL_StartTextInput();
 
 	fWidth = width;
 	fHeight = height;
-	{
+	if (fSurface == NULL) {
 		std::lock_guard<std::mutex> lock(fFrameLock);
 		fStaging.assign((size_t)width * height, 0);
 	}
@@ -243,6 +254,7 @@ SdlBackend::_Close()
 		SDL_DestroyWindow(fWindow);
 	fTexture = NULL;
 	fRenderer = NULL;
+	fSurface = NULL;
 	fWindow = NULL;
 	SDL_Quit();
 }
@@ -283,7 +295,6 @@ SdlBackend::_Run(BackendOptions options)
 			if (quitting)
 				break;
 			_Upload();
-			_Show();
 			continue;
 		}
 		if (event.type == fClipboardEventType) {
@@ -297,7 +308,7 @@ SdlBackend::_Run(BackendOptions options)
 		if (event.type == SDL_WINDOWEVENT
 			&& (event.window.event == SDL_WINDOWEVENT_EXPOSED
 				|| event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-			_Show();
+			_ShowAll(event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
 
 		events.clear();
 		translator.Translate(event, Desktop::Now(), &events);
@@ -342,13 +353,23 @@ SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
 		Region area(damage);
 		area.IntersectWith(IntRect{0, 0, std::min(fWidth, screen.Width()),
 			std::min(fHeight, screen.Height())});
-		for (int32 i = 0; i < area.CountRects(); i++) {
-			IntRect rect = area.RectAt(i);
-			for (int32 y = rect.top; y < rect.bottom; y++) {
-				memcpy(&fStaging[(size_t)y * fWidth + rect.left],
-					(const uint8*)screen.Bits() + (size_t)y * screen.Stride()
-						+ (size_t)rect.left * 4,
-					(size_t)rect.Width() * 4);
+		if (fSurface != NULL) {
+			// Straight into the window's pixels, which the SDL thread puts
+			// on the window.
+			area.IntersectWith(IntRect{0, 0, fSurface->w, fSurface->h});
+			for (int32 i = 0; i < area.CountRects(); i++) {
+				_CopyToSurface(area.RectAt(i), (const uint8*)screen.Bits(),
+					screen.Stride());
+			}
+		} else {
+			for (int32 i = 0; i < area.CountRects(); i++) {
+				IntRect rect = area.RectAt(i);
+				for (int32 y = rect.top; y < rect.bottom; y++) {
+					memcpy(&fStaging[(size_t)y * fWidth + rect.left],
+						(const uint8*)screen.Bits() + (size_t)y * screen.Stride()
+							+ (size_t)rect.left * 4,
+						(size_t)rect.Width() * 4);
+				}
 			}
 		}
 		fPendingDamage.Include(area);
@@ -365,6 +386,7 @@ SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
 }
 
 
+// On the SDL thread: what Present staged since the last frame, shown.
 void
 SdlBackend::_Upload()
 {
@@ -372,11 +394,81 @@ SdlBackend::_Upload()
 	fPresentQueued = false;
 	if (fPendingDamage.IsEmpty())
 		return;
-	IntRect bounds = fPendingDamage.Bounds();
-	SDL_Rect rect = {bounds.left, bounds.top, bounds.Width(), bounds.Height()};
-	SDL_UpdateTexture(fTexture, &rect, &fStaging[(size_t)bounds.top * fWidth + bounds.left],
-		fWidth * 4);
+	if (fSurface == NULL) {
+		IntRect bounds = fPendingDamage.Bounds();
+		SDL_Rect rect = {bounds.left, bounds.top, bounds.Width(), bounds.Height()};
+		SDL_UpdateTexture(fTexture, &rect,
+			&fStaging[(size_t)bounds.top * fWidth + bounds.left], fWidth * 4);
+		fPendingDamage.MakeEmpty();
+		_Show();
+		return;
+	}
+	// Only the damaged rectangles are put on the window.
+	Region damage(fPendingDamage);
+	damage.IntersectWith(IntRect{0, 0, fSurface->w, fSurface->h});
 	fPendingDamage.MakeEmpty();
+	std::vector<SDL_Rect> rects;
+	rects.reserve(damage.CountRects());
+	for (int32 i = 0; i < damage.CountRects(); i++) {
+		IntRect rect = damage.RectAt(i);
+		rects.push_back(SDL_Rect{rect.left, rect.top, rect.Width(), rect.Height()});
+	}
+	if (!rects.empty()) {
+		SDL_UpdateWindowSurfaceRects(fWindow, rects.data(), (int)rects.size());
+		fFrames++;
+	}
+}
+
+
+// A rectangle of the screen's pixels (within the screen and the surface; the
+// screen's rows stride bytes apart) into the window's surface, in its format.
+// Called with fFrameLock held.
+void
+SdlBackend::_CopyToSurface(const IntRect& rect, const uint8* screen, int32 stride)
+{
+	uint8* target = (uint8*)fSurface->pixels + (size_t)rect.top * fSurface->pitch
+		+ (size_t)rect.left * fSurface->format->BytesPerPixel;
+	SDL_ConvertPixels(rect.Width(), rect.Height(), SDL_PIXELFORMAT_RGB888,
+		screen + (size_t)rect.top * stride + (size_t)rect.left * 4, stride,
+		fSurface->format->format, target, fSurface->pitch);
+}
+
+
+// On the SDL thread: the whole window again, after X lost it or it changed
+// its size (its surface then is a new one: the screen at its top left, black
+// beyond it).
+void
+SdlBackend::_ShowAll(bool resized)
+{
+	if (fSurface == NULL) {
+		_Show();
+		return;
+	}
+	std::lock_guard<std::mutex> lock(fFrameLock);
+	if (resized) {
+		// The screen's pixels are kept from the old surface, which the new
+		// one replaces.
+		IntRect kept = IntRect{0, 0, fWidth, fHeight}.Intersect(
+			IntRect{0, 0, fSurface->w, fSurface->h});
+		int32 keptStride = kept.Width() * 4;
+		std::vector<uint32> pixels((size_t)kept.Width() * kept.Height());
+		if (!kept.IsEmpty()) {
+			SDL_ConvertPixels(kept.Width(), kept.Height(), fSurface->format->format,
+				fSurface->pixels, fSurface->pitch, SDL_PIXELFORMAT_RGB888, pixels.data(),
+				keptStride);
+		}
+		fSurface = SDL_GetWindowSurface(fWindow);
+		if (fSurface == NULL) {
+			SetLastError(SDL_GetError());
+			return;
+		}
+		SDL_FillRect(fSurface, NULL, SDL_MapRGB(fSurface->format, 0, 0, 0));
+		kept = kept.Intersect(IntRect{0, 0, fSurface->w, fSurface->h});
+		if (!kept.IsEmpty())
+			_CopyToSurface(kept, (const uint8*)pixels.data(), keptStride);
+	}
+	SDL_UpdateWindowSurface(fWindow);
+	fFrames++;
 }
 
 

@@ -4,11 +4,17 @@
 // those (kNoDisplay) unless SDL_VIDEODRIVER names them.
 //
 // SDL runs on a thread of its own that blocks in SDL_WaitEvent: it owns the
-// window and the renderer, translates input and hands it over through a
-// queue and an eventfd (EventFD) that wakes the main thread. Present copies
-// the damaged pixels into a staging buffer and wakes the SDL thread with an
-// SDL user event; that thread uploads them and presents. Nothing spins: both
-// threads sleep until there is input or a frame.
+// window, translates input and hands it over through a queue and an eventfd
+// (EventFD) that wakes the main thread. Present copies the damaged pixels
+// into the window's own surface and wakes the SDL thread with an SDL user
+// event; that thread puts only those rectangles on the window
+// (SDL_UpdateWindowSurfaceRects; on X11 through shared memory), so a frame
+// costs its damaged pixels and no GL driver is loaded.
+// The screen keeps its size at the window's top left when the window
+// changes. A video driver without window surfaces (SDL's Wayland) gets a
+// renderer instead, fed from a staging copy of the screen, which scales the
+// screen with the window. Nothing spins:
+// both threads sleep until there is input or a frame.
 //
 // The outer desktop's clipboard is SDL's, which only the SDL thread may
 // touch: SetSystemClipboard hands the text over and wakes it, and
@@ -59,6 +65,8 @@ private:
 	status_t _Open(const BackendOptions& options);
 	void _Close();
 	void _Upload();
+	void _CopyToSurface(const IntRect& rect, const uint8* screen, int32 stride);
+	void _ShowAll(bool resized);
 	void _Show();
 	void _Post(const std::vector<InputEvent>& events);
 	void _ServeClipboard();
@@ -80,7 +88,7 @@ private:
 
 	// Frames to the SDL thread.
 	std::mutex fFrameLock;
-	std::vector<uint32> fStaging;
+	std::vector<uint32> fStaging;  // under a renderer only
 	Region fPendingDamage;
 	bool fPresentQueued;
 	bool fQuitting;
@@ -99,8 +107,10 @@ private:
 	int64 fReadsDone;
 	std::string fTextRead;
 
-	// Owned by the SDL thread.
+	// Owned by the SDL thread. The window's surface (guarded by fFrameLock
+	// too) where the driver gives one, else the renderer and its texture.
 	struct SDL_Window* fWindow;
+	struct SDL_Surface* fSurface;
 	struct SDL_Renderer* fRenderer;
 	struct SDL_Texture* fTexture;
 };

@@ -82,6 +82,32 @@ SurfacePresenter::~SurfacePresenter()
 }
 
 
+// The window a modal or floating window of an application belongs to: the
+// topmost normal window of the same client shown on the workspace; -1 when
+// it is no such window or there is none.
+static int32
+OwnerOf(const ServerWindow* window, const WindowStack& windows, int32 workspace)
+{
+	switch (window->Feel()) {
+		case DS_MODAL_SUBSET_WINDOW_FEEL:
+		case DS_MODAL_APP_WINDOW_FEEL:
+		case DS_FLOATING_SUBSET_WINDOW_FEEL:
+		case DS_FLOATING_APP_WINDOW_FEEL:
+			break;
+		default:
+			return -1;
+	}
+	for (int32 i = windows.CountWindows() - 1; i >= 0; i--) {
+		const ServerWindow* other = windows.WindowAt(i);
+		if (other != window && other->Client() == window->Client()
+			&& other->Feel() == DS_NORMAL_WINDOW_FEEL
+			&& WindowStack::IsVisibleOn(other, workspace))
+			return other->ID();
+	}
+	return -1;
+}
+
+
 bool
 SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 {
@@ -116,6 +142,9 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 		return true;
 	}
 	spec->role = SURFACE_TOPLEVEL;
+	// An alert or a floating window of an application names the window it
+	// belongs to, which the compositor keeps it over.
+	spec->parent = OwnerOf(window, fDesktop.Windows(), fDesktop.CurrentWorkspace());
 	// Pixels of the frame's bounds outside the shape (beside the tab) are
 	// clear.
 	Region outside(frame);

@@ -1,5 +1,6 @@
 // The sdl backend under Xvfb: what X shows in the server's window is what
-// the server composed. Skipped when Xvfb is not installed.
+// the server composed, without a GL driver. Skipped when Xvfb is not
+// installed.
 #include "PngImage.h"
 #include "ServerFixture.h"
 
@@ -172,6 +173,37 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 		return ReadFile(fSession.Root() + "/client.log").find("_MDN window=1 where=20,20")
 			!= std::string::npos;
 	})) << ReadFile(fSession.Root() + "/client.log");
+
+	// A 2D frame takes no GL driver (Mesa's software one would bring its
+	// threads and tens of megabytes): none is mapped into the server.
+	std::string maps = ReadFile("/proc/" + std::to_string(fServer.Pid()) + "/maps");
+	for (const char* driver : {"libGLX_mesa", "libEGL_mesa", "swrast", "libgallium",
+			"libLLVM"})
+		EXPECT_EQ(std::string::npos, maps.find(driver)) << driver << " is loaded";
+	// The window grows: the screen stays at its top left pixel for pixel
+	// (the pointer's pixels are the screen's), also in the frames after.
+	XResizeWindow(x, window, kScreenWidth + 80, kScreenHeight + 60);
+	XFlush(x);
+	ASSERT_TRUE(WaitUntil([&] {
+		XWindowAttributes attributes;
+		return XGetWindowAttributes(x, window, &attributes) != 0
+			&& attributes.width == kScreenWidth + 80;
+	}));
+	ChildProcess second;
+	ASSERT_TRUE(second.Start(BuiltProgram("display_test_client"), {"--frame",
+		"150,120,299,219", "--color", "30a050"}, fSession.Root() + "/second.log"));
+	ASSERT_TRUE(WaitUntil([&] {
+		std::vector<WindowInfo> windows;
+		return fControl.ListWindows(&windows) == B_OK && windows.size() == 2;
+	}));
+	ASSERT_EQ(B_OK, fControl.Sync());
+	Capture after;
+	ASSERT_EQ(B_OK, fControl.CaptureScreen(NULL, &after));
+	ASSERT_EQ(0x30a050u, after.PixelAt(200, 150));
+	std::vector<uint32> grown;
+	EXPECT_TRUE(WaitUntil([&] {
+		return GrabWindow(x, window, &grown) && grown == after.pixels;
+	})) << "the grown window does not show the screen at its top left";
 	XCloseDisplay(x);
 	if (!same) {
 		WritePng("/tmp/sdl-smoke-expected.png", kScreenWidth, kScreenHeight,

@@ -128,7 +128,6 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 	// pointer, light as the note is (its own alpha kept), not darkened.
 	int32 pointerX = x - 200;
 	int32 pointerY = y - 100;
-	uint32 light = Blend(kBackground, 0xffffff, 100 * 176 / 255);
 	uint32 dark = Blend(kBackground, 0x646464, 176);
 	auto count = [&](const PngImage& image, uint32 color) {
 		int32 found = 0;
@@ -143,8 +142,9 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 		return found;
 	};
 	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
-		return count(image, light) > 200 && count(image, dark) < 50;
-	}, &shot)) << count(shot, light) << " light, " << count(shot, dark) << " dark";
+		return DragImagePixels(image, pointerX, pointerY) > 200 && count(image, dark) < 50;
+	}, &shot)) << DragImagePixels(shot, pointerX, pointerY) << " light, " << count(shot, dark)
+		<< " dark";
 	ASSERT_TRUE(pointer->Command("up"));
 	Box moved = WaitForNoteAt(100, 150, NoteWidth(100), &shot);
 	EXPECT_EQ(100, moved.left) << ReadFile(Path("server.err")) << ReadFile(Path("host.err"));
@@ -191,7 +191,9 @@ TEST_F(NotesSessionTest, NotesAreTheDesktopsOwnMemoryShownWithoutACopy)
 	BMessage after;
 	ASSERT_EQ(B_OK, fControl->Info(&after));
 	EXPECT_GT(after.FindInt64(DS_DIRECT_FRAMES), before.FindInt64(DS_DIRECT_FRAMES));
-	EXPECT_EQ(0, after.FindInt64(DS_SURFACE_PIXELS));
+	// (The creator that recorded the program may have drawn its window
+	// before.)
+	EXPECT_EQ(before.FindInt64(DS_SURFACE_PIXELS), after.FindInt64(DS_SURFACE_PIXELS));
 	EXPECT_EQ(std::string::npos, ReadFile(Path("host.err")).find("takes no update"))
 		<< ReadFile(Path("host.err"));
 }
@@ -252,7 +254,7 @@ TEST_F(NotesSessionTest, ANoteDraggedOutOfItsWindowLandsOnTheDesktopWhereItWasDr
 		ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX + (dropX - grabX) * step / 12)
 			+ " " + std::to_string(grabY + (dropY - grabY) * step / 12)));
 	}
-	ASSERT_TRUE(pointer->Command("up"));
+	DropAt(pointer, dropX, dropY);
 
 	EXPECT_TRUE(WaitUntil([&] {
 		return Client({"--list"})

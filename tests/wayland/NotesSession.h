@@ -20,6 +20,8 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <sstream>
+#include <thread>
 
 namespace notes_session {
 
@@ -119,6 +121,47 @@ inline Box FirstRun(const PngImage& shot, uint32 color, Box area)
 	return Box{0, 0, 0, 0};
 }
 
+// Whether a note's border shows with its top-left at (x, y).
+inline bool NoteAt(const PngImage& image, int32 x, int32 y)
+{
+	return x < image.width && y < image.height
+		&& Difference(image.PixelAt(x, y), BorderOver(kBackground)) <= 2
+		&& Difference(image.PixelAt(x - 1, y - 1), kBackground) <= 2;
+}
+
+// How many notes' top-left corners a screenshot shows.
+inline int32 CountNotes(const PngImage& image)
+{
+	int32 count = 0;
+	for (int32 y = 1; y < image.height; y++) {
+		for (int32 x = 1; x < image.width; x++) {
+			count += NoteAt(image, x, y)
+				&& Difference(image.PixelAt(x + 1, y - 1), kBackground) <= 2
+				&& Difference(image.PixelAt(x - 1, y + 1), kBackground) <= 2;
+		}
+	}
+	return count;
+}
+
+// The CPU time a process used so far, all its threads (utime + stime of
+// /proc/PID/stat, in clock ticks); -1 when it cannot be read.
+inline long CpuTicks(pid_t pid)
+{
+	std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+	size_t end = stat.rfind(')');
+	if (end == std::string::npos)
+		return -1;
+	// After the name: state is field 3, utime and stime fields 14 and 15.
+	std::istringstream fields(stat.substr(end + 2));
+	std::string field;
+	long ticks = 0;
+	for (int number = 3; number <= 15 && fields >> field; number++) {
+		if (number >= 14)
+			ticks += atol(field.c_str());
+	}
+	return ticks;
+}
+
 class NotesSessionTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -140,6 +183,54 @@ protected:
 	}
 	int32 NoteWidth(int32 x) const { return Pixels(x, fNoteBounds.x); }
 	int32 NoteHeight(int32 y) const { return Pixels(y, fNoteBounds.y); }
+
+	// The pixels near (x, y), within a note's extent, that are a note's box
+	// as the compositor's drag image shows it (its alpha kept) over the
+	// background: the drag's image by the pointer.
+	int32 DragImagePixels(const PngImage& image, int32 x, int32 y) const
+	{
+		uint32 light = Blend(kBackground, 0xffffff, 100 * 176 / 255);
+		int32 found = 0;
+		for (int32 dy = -NoteHeight(0); dy <= NoteHeight(0); dy++) {
+			for (int32 dx = -NoteWidth(0); dx <= NoteWidth(0); dx++) {
+				int32 px = x + dx, py = y + dy;
+				if (px >= 0 && py >= 0 && px < image.width && py < image.height
+					&& Difference(image.PixelAt(px, py), light) <= 3)
+					found++;
+			}
+		}
+		return found;
+	}
+
+	// Holds the button until the compositor shows the drag's image by the
+	// pointer at (x, y) over the bare background, then lets go there: the
+	// drag has begun by then, which the program asks for only after it has
+	// seen the press and a move.
+	void DropAt(testing_support::PipedChild* pointer, int32 x, int32 y)
+	{
+		auto drawn = [&](const PngImage& image) {
+			int32 found = 0;
+			for (int32 dy = -NoteHeight(0); dy <= NoteHeight(0); dy++) {
+				for (int32 dx = -NoteWidth(0); dx <= NoteWidth(0); dx++) {
+					int32 px = x + dx, py = y + dy;
+					if (px >= 0 && py >= 0 && px < image.width && py < image.height
+						&& Difference(image.PixelAt(px, py), kBackground) > 8)
+						found++;
+				}
+			}
+			return found;
+		};
+		PngImage shot;
+		EXPECT_TRUE(WaitForShot([&](const PngImage& image) { return drawn(image) > 100; },
+			&shot)) << drawn(shot) << " pixels of the drag's image";
+		// The drop catchers the server put up for the drag are mapped once
+		// it has answered their configure, which it has done when it answers
+		// after that; a move then enters the one under the still pointer.
+		ASSERT_EQ(B_OK, fControl->Sync());
+		ASSERT_TRUE(pointer->Command("move " + std::to_string(x + 1) + " " + std::to_string(y)));
+		ASSERT_TRUE(pointer->Command("move " + std::to_string(x) + " " + std::to_string(y)));
+		ASSERT_TRUE(pointer->Command("up"));
+	}
 
 	std::string Path(const std::string& name) { return fSession.Root() + "/" + name; }
 

@@ -189,6 +189,38 @@ TEST_F(SurfacePresenterTest, RolesFollowTheWindows)
 }
 
 
+TEST_F(SurfacePresenterTest, AModalOrFloatingWindowNamesTheApplicationsTopWindowAsItsParent)
+{
+	int32 first = Open(IntRect{10, 30, 110, 80}, Pixel(200, 0, 0));
+	int32 second = Open(IntRect{150, 30, 250, 80}, Pixel(0, 200, 0));
+	int32 other = Open(IntRect{10, 150, 110, 200}, Pixel(0, 0, 200), DS_NORMAL_WINDOW_FEEL, 0,
+		0, DS_TITLED_WINDOW_LOOK, 2);
+	int32 alert = Open(IntRect{100, 100, 200, 150}, Pixel(90, 90, 90),
+		DS_MODAL_APP_WINDOW_FEEL, 0, 0, DS_MODAL_WINDOW_LOOK);
+	int32 palette = Open(IntRect{260, 100, 300, 150}, Pixel(90, 90, 0),
+		DS_FLOATING_APP_WINDOW_FEEL, 0, 0, DS_FLOATING_WINDOW_LOOK);
+	int32 lone = Open(IntRect{260, 200, 300, 250}, Pixel(0, 90, 90), DS_MODAL_APP_WINDOW_FEEL,
+		0, 0, DS_MODAL_WINDOW_LOOK, 3);
+	presenter->Present();
+
+	// The application's topmost normal window, never another's.
+	EXPECT_EQ(second, backend.shown[alert].spec.parent);
+	EXPECT_EQ(second, backend.shown[palette].spec.parent);
+	EXPECT_EQ(SURFACE_TOPLEVEL, backend.shown[alert].spec.role);
+	// Normal windows, and a modal one of a client with no other, have none.
+	for (int32 window : {first, second, other, lone})
+		EXPECT_EQ(-1, backend.shown[window].spec.parent) << window;
+
+	// The first raised: it is the parent now; hidden: the second again.
+	ASSERT_EQ(B_OK, desktop.ActivateWindow(1, first, true));
+	presenter->Present();
+	EXPECT_EQ(first, backend.shown[alert].spec.parent);
+	ASSERT_EQ(B_OK, desktop.ShowWindow(1, first, true));
+	presenter->Present();
+	EXPECT_EQ(second, backend.shown[alert].spec.parent);
+}
+
+
 TEST_F(SurfacePresenterTest, EachSurfaceDrawsOnlyItsOwnDamageWhenItsBackendIsReady)
 {
 	int32 desk = Open(IntRect{0, 0, 400, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,

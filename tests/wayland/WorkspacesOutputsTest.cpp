@@ -94,32 +94,6 @@ TEST_F(NotesSessionTest, WithoutTheCompositorsIpcEverythingStaysOnWorkspaceZeroS
 }
 
 
-// Whether a note's border shows with its top-left at (x, y).
-static bool
-NoteAt(const PngImage& image, int32 x, int32 y)
-{
-	return x < image.width && y < image.height
-		&& Difference(image.PixelAt(x, y), BorderOver(kBackground)) <= 2
-		&& Difference(image.PixelAt(x - 1, y - 1), kBackground) <= 2;
-}
-
-
-// How many notes' top-left corners a screenshot shows.
-static int32
-CountNotes(const PngImage& image)
-{
-	int32 count = 0;
-	for (int32 y = 1; y < image.height; y++) {
-		for (int32 x = 1; x < image.width; x++) {
-			count += NoteAt(image, x, y)
-				&& Difference(image.PixelAt(x + 1, y - 1), kBackground) <= 2
-				&& Difference(image.PixelAt(x - 1, y + 1), kBackground) <= 2;
-		}
-	}
-	return count;
-}
-
-
 TEST_F(NotesSessionTest, ANoteHidesWhileNoOutputHoldsItsPlaceAndComesBackThere)
 {
 	// Two outputs with a gap between them, as far apart as one is wide: a

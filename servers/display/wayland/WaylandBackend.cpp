@@ -371,13 +371,14 @@ WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 		spec.role != SURFACE_NOTE);
 	bool otherOutput = spec.role == SURFACE_NOTE
 		&& (output != NULL ? output->output : NULL) != surface->Output();
-	if (surface->Spec().role != spec.role || surface->Spec().parent != spec.parent
-		|| otherOutput) {
-		// A new role, or a note's new output, needs a new surface.
+	if (surface->Spec().role != spec.role || otherOutput
+		|| (spec.role == SURFACE_POPUP && surface->Spec().parent != spec.parent)) {
+		// A new role, a pop-up's new parent or a note's new output needs a
+		// new surface; a toplevel is told its new parent.
 		MapSurface(id, spec);
 		return;
 	}
-	surface->Configure(spec);
+	surface->Configure(spec, spec.parent >= 0 ? FindSurface(spec.parent) : NULL);
 	Flush();
 }
 
@@ -414,9 +415,16 @@ WaylandBackend::EndSurfaceFrame(int32 id, const Region& damage)
 bool
 WaylandBackend::CompositorHasLayerShell()
 {
+	return ProbeLayerShell() == B_OK;
+}
+
+
+status_t
+WaylandBackend::ProbeLayerShell()
+{
 	wl_display* display = wl_display_connect(NULL);
 	if (display == NULL)
-		return false;
+		return B_ERROR;
 	bool found = false;
 	wl_registry* registry = wl_display_get_registry(display);
 	static const wl_registry_listener kListener = {
@@ -427,10 +435,10 @@ WaylandBackend::CompositorHasLayerShell()
 		[](void*, wl_registry*, uint32) {}
 	};
 	wl_registry_add_listener(registry, &kListener, &found);
-	wl_display_roundtrip(display);
+	bool answered = wl_display_roundtrip(display) >= 0;
 	wl_registry_destroy(registry);
 	wl_display_disconnect(display);
-	return found;
+	return found ? B_OK : answered ? B_UNSUPPORTED : B_ERROR;
 }
 
 

@@ -78,6 +78,9 @@ public:
 	// shell (what auto asks before it picks this backend). Connects and
 	// disconnects.
 	static bool CompositorHasLayerShell();
+	// The same, told apart: B_OK it offers the layer shell, B_UNSUPPORTED it
+	// answers without one (GNOME), B_ERROR none answers.
+	static status_t ProbeLayerShell();
 	static const std::string& LastError() { return sLastError; }
 
 	// For the surfaces and the input.

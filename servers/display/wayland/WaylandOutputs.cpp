@@ -99,6 +99,11 @@ void
 WaylandBackend::_OutputDone(void* data, zxdg_output_v1* xdgOutput)
 {
 	Output* output = (Output*)data;
+	if (!output->ready && output->backend != NULL && output->backend->fWidth > 0) {
+		fprintf(stderr, "display_server: output %s came, %dx%d at %d,%d\n",
+			output->description.c_str(), (int)output->width, (int)output->height,
+			(int)output->x, (int)output->y);
+	}
 	output->ready = true;
 	if (output->backend != NULL)
 		output->backend->OutputsChanged();

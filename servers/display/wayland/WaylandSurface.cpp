@@ -212,12 +212,17 @@ WaylandSurface::_SetInputRegion()
 
 
 void
-WaylandSurface::Configure(const SurfaceSpec& spec)
+WaylandSurface::Configure(const SurfaceSpec& spec, WaylandSurface* parent)
 {
+	bool newParent = spec.parent != fSpec.parent;
 	fSpec = spec;
 	if (fSurface == NULL)
 		return;
 	_SetInputRegion();
+	if (fToplevel != NULL && newParent) {
+		xdg_toplevel_set_parent(fToplevel,
+			parent != NULL && parent->Toplevel() != NULL ? parent->Toplevel() : NULL);
+	}
 	if (fToplevel != NULL)
 		_SetToplevelState();
 	else if (fLayerSurface != NULL)

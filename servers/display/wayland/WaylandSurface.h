@@ -37,8 +37,9 @@ public:
 	// B_UNSUPPORTED when the compositor lacks what the role needs.
 	status_t Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent);
 	// A new spec on the same output (a note that moves to another output
-	// needs a new surface).
-	void Configure(const SurfaceSpec& spec);
+	// needs a new surface). A toplevel's new parent (its spec's) is told to
+	// the compositor with it: parent is that window's surface, or NULL.
+	void Configure(const SurfaceSpec& spec, WaylandSurface* parent = NULL);
 	wl_output* Output() const { return fOutput; }
 	const IntRect& OutputArea() const { return fOutputArea; }
 
