@@ -5,6 +5,8 @@
 
 #include <List.h>
 #include <Message.h>
+#include <Resources.h>
+#include <Roster.h>
 
 #include "AppDatabase.h"
 #include "ApplicationPrivate.h"
@@ -210,9 +212,32 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_ABOUT_REQUESTED:
 			AboutRequested();
 			break;
+		case B_REFS_RECEIVED:
+			RefsReceived(message);
+			break;
 		default:
 			BLooper::DispatchMessage(message, handler);
 	}
+}
+
+void BApplication::RefsReceived(BMessage* message)
+{
+}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+	if (info == NULL)
+		return B_BAD_VALUE;
+	if (fInitStatus != B_OK)
+		return B_NO_INIT;
+	return be_roster->GetRunningAppInfo(getpid(), info);
+}
+
+BResources* BApplication::AppResources()
+{
+	// Read on first use; a static object, so that it lives until exit.
+	static BResources resources("/proc/self/exe");
+	return resources.InitCheck() == B_OK ? &resources : NULL;
 }
 
 int32 BApplication::CountWindows() const

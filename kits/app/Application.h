@@ -14,7 +14,9 @@
 #include <InterfaceDefs.h>
 #endif
 
+class BResources;
 class BWindow;
+struct app_info;
 
 class _EXPORT BApplication : public BLooper {
 public:
@@ -39,8 +41,18 @@ public:
 	virtual void ReadyToRun();
 	virtual void ArgvReceived(int32 argc, char** argv);
 	virtual void AboutRequested();
+	// B_REFS_RECEIVED: the message holds the refs ("refs", B_REF_TYPE) of
+	// the documents to open. The default does nothing.
+	virtual void RefsReceived(BMessage* message);
 	virtual void MessageReceived(BMessage* message);
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+
+	// The roster's record of this team (BRoster::GetRunningAppInfo).
+	// B_BAD_VALUE for NULL, B_NO_INIT when the application did not start.
+	status_t GetAppInfo(app_info* info) const;
+	// The resources of the team's executable, read once and kept by the kit
+	// (do not delete them); NULL when the executable cannot be read.
+	static BResources* AppResources();
 
 	int32 CountWindows() const;
 	// NULL past the end.

@@ -69,6 +69,7 @@ static_assert(B_NO_SPECIFIER == 0 && B_DIRECT_SPECIFIER == 1 && B_INDEX_SPECIFIE
 
 // Longest field name the flattened format can hold.
 #define B_FIELD_NAME_LENGTH 255
+static_assert(B_FIELD_NAME_LENGTH == 255, "the platform's field name length");
 
 class _EXPORT BMessage {
 public:

@@ -36,6 +36,9 @@ enum message_source {
 	B_REMOTE_SOURCE,
 	B_LOCAL_SOURCE
 };
+static_assert(B_SKIP_MESSAGE == 0 && B_DISPATCH_MESSAGE == 1 && B_ANY_DELIVERY == 0
+	&& B_DROPPED_DELIVERY == 1 && B_PROGRAMMED_DELIVERY == 2 && B_ANY_SOURCE == 0
+	&& B_REMOTE_SOURCE == 1 && B_LOCAL_SOURCE == 2, "the platform's filter values");
 
 class _EXPORT BMessageFilter {
 public:

@@ -59,6 +59,7 @@ enum value_kind {
 	B_COMMAND_KIND = 0,
 	B_TYPE_CODE_KIND = 1
 };
+static_assert(B_COMMAND_KIND == 0 && B_TYPE_CODE_KIND == 1, "the platform's value kinds");
 
 struct value_info {
 	const char* name;

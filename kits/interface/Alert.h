@@ -37,6 +37,8 @@ enum alert_type {
 	B_WARNING_ALERT,
 	B_STOP_ALERT
 };
+static_assert(B_EMPTY_ALERT == 0 && B_INFO_ALERT == 1 && B_IDEA_ALERT == 2
+	&& B_WARNING_ALERT == 3 && B_STOP_ALERT == 4, "the platform's alert types");
 
 // How wide the buttons are: B_WIDTH_AS_USUAL, each its label's width but at
 // least 75 pixels; B_WIDTH_FIXED, 75 pixels each (labels may be cut);
@@ -48,6 +50,7 @@ enum button_width {
 	B_WIDTH_FROM_WIDEST,
 	B_WIDTH_FROM_LABEL
 };
+static_assert(B_WIDTH_AS_USUAL == 0, "the platform's usual width");
 
 class _EXPORT BAlert : public BWindow {
 public:

@@ -19,6 +19,7 @@
 #include <SupportDefs.h>
 
 #define B_ANY_BYTES_PER_ROW -1
+static_assert(B_ANY_BYTES_PER_ROW == -1, "the platform's any row length");
 
 namespace BPrivate {
 class BitmapPrivate;

@@ -20,6 +20,8 @@ enum border_style {
 	B_FANCY_BORDER = 1,
 	B_NO_BORDER = 2
 };
+static_assert(B_PLAIN_BORDER == 0 && B_FANCY_BORDER == 1 && B_NO_BORDER == 2,
+	"the platform's border styles");
 
 class _EXPORT BBox : public BView {
 public:

@@ -21,6 +21,7 @@ enum {
 	B_CONTROL_OFF = 0,
 	B_CONTROL_ON = 1
 };
+static_assert(B_CONTROL_OFF == 0 && B_CONTROL_ON == 1, "the platform's control values");
 
 class _EXPORT BControl : public BView, public BInvoker {
 public:

@@ -26,6 +26,8 @@
 
 #define B_FONT_FAMILY_LENGTH 63
 #define B_FONT_STYLE_LENGTH 63
+static_assert(B_FONT_FAMILY_LENGTH == 63 && B_FONT_STYLE_LENGTH == 63,
+	"the platform's font name lengths");
 
 typedef char font_family[B_FONT_FAMILY_LENGTH + 1];
 typedef char font_style[B_FONT_STYLE_LENGTH + 1];

@@ -33,6 +33,13 @@ enum color_which {
 	B_SUCCESS_COLOR = 100,
 	B_FAILURE_COLOR = 101
 };
+// The roles the platform has had from the start keep its numbers (the
+// later ones follow Haiku's numbering, unchecked).
+static_assert(B_PANEL_BACKGROUND_COLOR == 1 && B_MENU_BACKGROUND_COLOR == 2
+	&& B_WINDOW_TAB_COLOR == 3 && B_KEYBOARD_NAVIGATION_COLOR == 4 && B_DESKTOP_COLOR == 5
+	&& B_MENU_SELECTION_BACKGROUND_COLOR == 6 && B_MENU_ITEM_TEXT_COLOR == 7
+	&& B_MENU_SELECTED_ITEM_TEXT_COLOR == 8 && B_MENU_SELECTED_BORDER_COLOR == 9
+	&& B_SUCCESS_COLOR == 100 && B_FAILURE_COLOR == 101, "the platform's colour roles");
 
 // The colour the system uses for that role; opaque. Unknown roles give black.
 _EXPORT rgb_color ui_color(color_which which);
@@ -53,6 +60,20 @@ _EXPORT rgb_color tint_color(rgb_color color, float tint);
 #define B_DISABLED_LABEL_TINT B_DARKEN_3_TINT
 #define B_HIGHLIGHT_BACKGROUND_TINT B_DARKEN_2_TINT
 #define B_DISABLED_MARK_TINT B_LIGHTEN_2_TINT
+static_assert(B_LIGHTEN_MAX_TINT == 0.0f && B_LIGHTEN_2_TINT == 0.385f
+	&& B_LIGHTEN_1_TINT == 0.590f && B_NO_TINT == 1.0f && B_DARKEN_1_TINT == 1.147f
+	&& B_DARKEN_2_TINT == 1.295f && B_DARKEN_3_TINT == 1.407f && B_DARKEN_4_TINT == 1.555f
+	&& B_DARKEN_MAX_TINT == 2.0f, "the platform's tints");
+
+// Characters that labels use, in UTF-8.
+#define B_UTF8_ELLIPSIS "\xE2\x80\xA6"
+#define B_UTF8_OPEN_QUOTE "\xE2\x80\x9C"
+#define B_UTF8_CLOSE_QUOTE "\xE2\x80\x9D"
+#define B_UTF8_COPYRIGHT "\xC2\xA9"
+#define B_UTF8_REGISTERED "\xC2\xAE"
+#define B_UTF8_TRADEMARK "\xE2\x84\xA2"
+#define B_UTF8_SMILING_FACE "\xE2\x98\xBB"
+#define B_UTF8_HIROSHI "\xE5\xBC\x98"
 
 // Bytes that the special keys give in B_KEY_DOWN's "bytes".
 enum {
@@ -74,6 +95,11 @@ enum {
 	B_PAGE_DOWN = 0x0c,
 	B_FUNCTION_KEY = 0x10
 };
+static_assert(B_BACKSPACE == 0x08 && B_RETURN == 0x0a && B_ENTER == 0x0a && B_SPACE == 0x20
+	&& B_TAB == 0x09 && B_ESCAPE == 0x1b && B_LEFT_ARROW == 0x1c && B_RIGHT_ARROW == 0x1d
+	&& B_UP_ARROW == 0x1e && B_DOWN_ARROW == 0x1f && B_INSERT == 0x05 && B_DELETE == 0x7f
+	&& B_HOME == 0x01 && B_END == 0x04 && B_PAGE_UP == 0x0b && B_PAGE_DOWN == 0x0c
+	&& B_FUNCTION_KEY == 0x10, "the platform's key bytes");
 
 // Bits of "modifiers" in input messages.
 enum {

@@ -59,6 +59,14 @@ enum {
 	B_FOLLOW_TOP_BOTTOM = 0x1030,
 	B_FOLLOW_V_CENTER = 0x5050
 };
+// The platform's values: four nibbles (top, left, bottom, right), each the
+// parent's edge that the view's edge follows (1 top, 2 left, 3 bottom,
+// 4 right, 5 centre); archives and resources carry them.
+static_assert(B_FOLLOW_NONE == 0 && B_FOLLOW_ALL_SIDES == 0x1234 && B_FOLLOW_LEFT == 0x0202
+	&& B_FOLLOW_RIGHT == 0x0404 && B_FOLLOW_LEFT_RIGHT == 0x0204
+	&& B_FOLLOW_H_CENTER == 0x0505 && B_FOLLOW_TOP == 0x1010 && B_FOLLOW_BOTTOM == 0x3030
+	&& B_FOLLOW_TOP_BOTTOM == 0x1030 && B_FOLLOW_V_CENTER == 0x5050,
+	"the platform's resizing modes");
 
 // View flags.
 const uint32 B_FULL_UPDATE_ON_RESIZE = 0x80000000UL;
@@ -70,6 +78,11 @@ const uint32 B_NAVIGABLE = 0x02000000UL;
 const uint32 B_SUBPIXEL_PRECISE = 0x01000000UL;
 const uint32 B_DRAW_ON_CHILDREN = 0x00800000UL;
 const uint32 B_INPUT_METHOD_AWARE = 0x00400000UL;
+static_assert(B_FULL_UPDATE_ON_RESIZE == 0x80000000u && B_WILL_DRAW == 0x20000000u
+	&& B_PULSE_NEEDED == 0x10000000u && B_NAVIGABLE_JUMP == 0x08000000u
+	&& B_FRAME_EVENTS == 0x04000000u && B_NAVIGABLE == 0x02000000u
+	&& B_SUBPIXEL_PRECISE == 0x01000000u && B_DRAW_ON_CHILDREN == 0x00800000u
+	&& B_INPUT_METHOD_AWARE == 0x00400000u, "the platform's view flags");
 
 // The transit argument of MouseMoved().
 enum {
@@ -78,6 +91,8 @@ enum {
 	B_EXITED_VIEW,
 	B_OUTSIDE_VIEW
 };
+static_assert(B_ENTERED_VIEW == 0 && B_INSIDE_VIEW == 1 && B_EXITED_VIEW == 2
+	&& B_OUTSIDE_VIEW == 3, "the platform's transits");
 
 // SetMouseEventMask() masks and options.
 enum {
@@ -90,6 +105,9 @@ enum {
 	B_SUSPEND_VIEW_FOCUS = 0x00000002,
 	B_NO_POINTER_HISTORY = 0x00000004
 };
+static_assert(B_POINTER_EVENTS == 1 && B_KEYBOARD_EVENTS == 2 && B_LOCK_WINDOW_FOCUS == 1
+	&& B_SUSPEND_VIEW_FOCUS == 2 && B_NO_POINTER_HISTORY == 4,
+	"the platform's event masks and options");
 
 // What SetFont() takes from the font it is given.
 enum {
@@ -97,6 +115,8 @@ enum {
 	B_FONT_SIZE = 0x00000002,
 	B_FONT_ALL = 0x000000ff
 };
+static_assert(B_FONT_FAMILY_AND_STYLE == 1 && B_FONT_SIZE == 2 && B_FONT_ALL == 0xff,
+	"the platform's font masks");
 
 class _EXPORT BView : public BHandler {
 public:

@@ -21,6 +21,8 @@
 #define B_SYMBOL_TYPE_DATA 0x1
 #define B_SYMBOL_TYPE_TEXT 0x2
 #define B_SYMBOL_TYPE_ANY 0x5
+static_assert(B_SYMBOL_TYPE_DATA == 1 && B_SYMBOL_TYPE_TEXT == 2 && B_SYMBOL_TYPE_ANY == 5,
+	"the platform's symbol types");
 
 #ifdef __cplusplus
 extern "C" {

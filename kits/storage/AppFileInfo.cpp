@@ -32,9 +32,19 @@ BAppFileInfo::~BAppFileInfo()
 {
 }
 
+BAppFileInfo::BAppFileInfo(BFile* file)
+{
+	SetTo(file);
+}
+
 status_t BAppFileInfo::SetTo(const char* path)
 {
 	return fResources.SetTo(path);
+}
+
+status_t BAppFileInfo::SetTo(BFile* file)
+{
+	return fResources.SetTo(file);
 }
 
 status_t BAppFileInfo::InitCheck() const

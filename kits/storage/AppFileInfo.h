@@ -29,6 +29,7 @@
 #ifndef _APP_FILE_INFO_H
 #define _APP_FILE_INFO_H
 
+#include <File.h>
 #include <Resources.h>
 #include <Roster.h>
 #include <StorageDefs.h>
@@ -40,6 +41,8 @@ enum version_kind {
 	B_APP_VERSION_KIND = 0,
 	B_SYSTEM_VERSION_KIND = 1
 };
+static_assert(B_APP_VERSION_KIND == 0 && B_SYSTEM_VERSION_KIND == 1,
+	"the platform's version kinds");
 
 // version_info.variety
 enum {
@@ -50,6 +53,10 @@ enum {
 	B_GOLDEN_MASTER_VERSION,
 	B_FINAL_VERSION
 };
+// Resources carry these: the platform's values.
+static_assert(B_DEVELOPMENT_VERSION == 0 && B_ALPHA_VERSION == 1 && B_BETA_VERSION == 2
+	&& B_GAMMA_VERSION == 3 && B_GOLDEN_MASTER_VERSION == 4 && B_FINAL_VERSION == 5,
+	"the platform's version varieties");
 
 // The platform's layout, 340 bytes, numbers in the writer's byte order.
 struct version_info {
@@ -61,6 +68,7 @@ struct version_info {
 	char short_info[64];  // NUL-terminated
 	char long_info[256];  // NUL-terminated
 };
+static_assert(sizeof(version_info) == 340, "the platform's version_info");
 
 #ifndef _ICON_SIZE_DEFINED
 #define _ICON_SIZE_DEFINED
@@ -69,6 +77,7 @@ enum icon_size {
 	B_LARGE_ICON = 32,
 	B_MINI_ICON = 16
 };
+static_assert(B_LARGE_ICON == 32 && B_MINI_ICON == 16, "the platform's icon sizes");
 #endif
 
 class _EXPORT BAppFileInfo {
@@ -77,12 +86,17 @@ public:
 	BAppFileInfo();
 	// As SetTo(path).
 	explicit BAppFileInfo(const char* path);
+	// As SetTo(file).
+	explicit BAppFileInfo(BFile* file);
 	~BAppFileInfo();
 
 	// Reads the resources of the executable at path; the statuses of
 	// BResources::SetTo(). An executable without resources is B_OK, and
 	// every getter then gives B_NAME_NOT_FOUND.
 	status_t SetTo(const char* path);
+	// Reads the resources of the open file (BResources::SetTo(file)), as the
+	// platform's programs hand it: BAppFileInfo info(&file).
+	status_t SetTo(BFile* file);
 	status_t InitCheck() const;
 
 	// Copies the signature, with its NUL, into a buffer of

@@ -53,6 +53,8 @@ public:
 	virtual status_t GetSize(off_t* size) const;
 
 private:
+	friend class BResources;
+
 	int fFd;
 	uint32 fMode;
 	status_t fCStatus;

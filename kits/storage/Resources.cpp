@@ -62,6 +62,14 @@ BResources::BResources(const char* path)
 	SetTo(path);
 }
 
+BResources::BResources(const BFile* file, bool clobber)
+	:
+	fData(new Data),
+	fInitStatus(B_NO_INIT)
+{
+	SetTo(file, clobber);
+}
+
 BResources::~BResources()
 {
 	delete fData;
@@ -86,6 +94,18 @@ status_t BResources::SetTo(const char* path)
 	if (status != B_OK)
 		fData->table.MakeEmpty();
 	return fInitStatus = status;
+}
+
+status_t BResources::SetTo(const BFile* file, bool clobber)
+{
+	Unset();
+	if (file == NULL || file->InitCheck() != B_OK || file->fFd < 0)
+		return fInitStatus = B_BAD_VALUE;
+	if (clobber)
+		return fInitStatus = B_UNSUPPORTED;
+	// A descriptor of its own, so that the file's position stays where it is.
+	std::string path = "/proc/self/fd/" + std::to_string(file->fFd);
+	return SetTo(path.c_str());
 }
 
 status_t BResources::SetToImage(const void* address)

@@ -23,6 +23,8 @@
 #ifndef _RESOURCES_H
 #define _RESOURCES_H
 
+#include <Entry.h>
+#include <File.h>
 #include <SupportDefs.h>
 
 class _EXPORT BResources {
@@ -31,6 +33,8 @@ public:
 	BResources();
 	// As SetTo(path); see InitCheck().
 	explicit BResources(const char* path);
+	// As SetTo(file, clobber).
+	explicit BResources(const BFile* file, bool clobber = false);
 	~BResources();
 
 	// B_OK once set, else why the last SetTo() or SetToImage() failed
@@ -46,6 +50,12 @@ public:
 	// B_UNSUPPORTED for an ELF file of another byte order; B_BAD_DATA for
 	// damaged headers, a damaged resource section or one over 64 MiB.
 	status_t SetTo(const char* path);
+	// Reads the resources of the open file, as the platform's programs hand
+	// it (BResources res(&file)): the file is read afresh through its
+	// descriptor, its position untouched, and it may be closed afterwards.
+	// B_BAD_VALUE for a NULL or unopened file; B_UNSUPPORTED for clobber
+	// (the set is read-only); otherwise as SetTo(path).
+	status_t SetTo(const BFile* file, bool clobber = false);
 	// Reads the resources of the loaded image (the program or a shared
 	// object) that holds the code or data at address, from that image's
 	// file. B_BAD_ADDRESS when no loaded image holds the address; otherwise

@@ -15,6 +15,9 @@ typedef enum {
 	B_SWAP_BENDIAN_TO_HOST,
 	B_SWAP_ALWAYS
 } swap_action;
+static_assert(B_SWAP_HOST_TO_LENDIAN == 0 && B_SWAP_HOST_TO_BENDIAN == 1
+	&& B_SWAP_LENDIAN_TO_HOST == 2 && B_SWAP_BENDIAN_TO_HOST == 3 && B_SWAP_ALWAYS == 4,
+	"the platform's swap actions");
 
 #ifdef __cplusplus
 extern "C" {

@@ -58,6 +58,11 @@ enum color_space {
 	B_GRAY8 = 0x0002,
 	B_GRAY1 = 0x0001
 };
+// Archived bitmaps carry these ("_cspace"): the platform's values.
+static_assert(B_NO_COLOR_SPACE == 0 && B_RGB32 == 0x0008 && B_RGBA32 == 0x2008
+	&& B_RGB24 == 0x0003 && B_RGB16 == 0x0005 && B_RGB15 == 0x0010 && B_RGBA15 == 0x2010
+	&& B_CMAP8 == 0x0004 && B_GRAY8 == 0x0002 && B_GRAY1 == 0x0001,
+	"the platform's colour spaces");
 
 enum drawing_mode {
 	B_OP_COPY,
@@ -72,6 +77,9 @@ enum drawing_mode {
 	B_OP_SELECT,
 	B_OP_ALPHA
 };
+static_assert(B_OP_COPY == 0 && B_OP_OVER == 1 && B_OP_ERASE == 2 && B_OP_INVERT == 3
+	&& B_OP_ADD == 4 && B_OP_SUBTRACT == 5 && B_OP_BLEND == 6 && B_OP_MIN == 7
+	&& B_OP_MAX == 8 && B_OP_SELECT == 9 && B_OP_ALPHA == 10, "the platform's drawing modes");
 
 enum source_alpha {
 	B_PIXEL_ALPHA = 0,
@@ -82,6 +90,8 @@ enum alpha_function {
 	B_ALPHA_OVERLAY = 0,
 	B_ALPHA_COMPOSITE
 };
+static_assert(B_PIXEL_ALPHA == 0 && B_CONSTANT_ALPHA == 1 && B_ALPHA_OVERLAY == 0
+	&& B_ALPHA_COMPOSITE == 1, "the platform's alpha modes");
 
 enum screen_id_value { B_MAIN_SCREEN_ID_VALUE = 0 };
 

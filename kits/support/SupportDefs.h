@@ -1,6 +1,6 @@
 // Basic types of the kits: fixed-width integers under the platform's names,
 // status codes, time values and the platform's small helpers (min_c, max_c,
-// the atomic operations).
+// B_COUNT_OF, the printf conversions, the atomic operations).
 #ifndef _SUPPORT_DEFS_H
 #define _SUPPORT_DEFS_H
 
@@ -53,6 +53,43 @@ static_assert(B_INFINITE_TIMEOUT == INT64_C(9223372036854775807), "the platform'
 
 #define min_c(a, b) ((a) > (b) ? (b) : (a))
 #define max_c(a, b) ((a) > (b) ? (a) : (b))
+
+// The number of elements of an array (not of a pointer).
+#define B_COUNT_OF(array) (sizeof(array) / sizeof((array)[0]))
+
+// printf() conversions of the kits' types, as Haiku's programs spell them:
+// printf("%" B_PRId32 "\n", count).
+#define B_PRId8 PRId8
+#define B_PRIi8 PRIi8
+#define B_PRIo8 PRIo8
+#define B_PRIu8 PRIu8
+#define B_PRIx8 PRIx8
+#define B_PRIX8 PRIX8
+#define B_PRId16 PRId16
+#define B_PRIi16 PRIi16
+#define B_PRIo16 PRIo16
+#define B_PRIu16 PRIu16
+#define B_PRIx16 PRIx16
+#define B_PRIX16 PRIX16
+#define B_PRId32 PRId32
+#define B_PRIi32 PRIi32
+#define B_PRIo32 PRIo32
+#define B_PRIu32 PRIu32
+#define B_PRIx32 PRIx32
+#define B_PRIX32 PRIX32
+#define B_PRId64 PRId64
+#define B_PRIi64 PRIi64
+#define B_PRIo64 PRIo64
+#define B_PRIu64 PRIu64
+#define B_PRIx64 PRIx64
+#define B_PRIX64 PRIX64
+#define B_PRIuADDR PRIuPTR
+#define B_PRIxADDR PRIxPTR
+#define B_PRIuSIZE "zu"
+#define B_PRIxSIZE "zx"
+#define B_PRIdSSIZE "zd"
+#define B_PRIdOFF PRId64
+#define B_PRIdBIGTIME PRId64
 
 #ifndef __cplusplus
 #ifndef TRUE

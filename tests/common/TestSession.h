@@ -226,6 +226,21 @@ inline std::string FindProgram(const char* name)
 	return "";
 }
 
+// Whether the processes a test starts can idle: under ThreadSanitizer its
+// own thread wakes each of them ten times a second, so a check that nothing
+// wakes holds only in the other builds.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kProcessesCanIdle = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kProcessesCanIdle = false;
+#else
+inline constexpr bool kProcessesCanIdle = true;
+#endif
+#else
+inline constexpr bool kProcessesCanIdle = true;
+#endif
+
 // Every context switch of every thread of a process so far, or -1. Stays
 // the same while none of its threads wakes up.
 inline long ContextSwitches(pid_t pid)

@@ -78,6 +78,9 @@ for program in desknote deskctl display_server desktop_host; do
 		|| fail "$program --version says '$version'"
 done
 cp "$source/tests/install/PlatformNote.cpp" "$work/"
+# Two small programs in the platform's usual style (a message printer, quit
+# by signature), built as they are against the installed kits.
+cp "$source/tests/platform/MessagePrinter.cpp" "$source/tests/platform/Quit.cpp" "$work/"
 
 # The rest runs with the build and source trees hidden, and the staged tree
 # at /opt/desknote.
@@ -144,6 +147,12 @@ pkg-config --exists desknote-be desknote-interface || fail "pkg-config does not 
 "$cxx" $extra -o platform_note PlatformNote.cpp $(pkg-config --cflags --libs desknote-interface) \
 	-Wl,-rpath,"$(pkg-config --variable=libdir desknote-interface)" \
 	|| fail "a program for the platform does not build against the installed kits"
+for program in MessagePrinter Quit; do
+	# shellcheck disable=SC2046,SC2086
+	"$cxx" $extra -o "$program" "$program.cpp" $(pkg-config --cflags --libs desknote-be) \
+		-Wl,-rpath,"$(pkg-config --variable=libdir desknote-be)" \
+		|| fail "$program.cpp, written for the platform, does not build against the installed kits"
+done
 
 # The user's session as `deskctl session install` writes it: units that
 # systemd accepts (no user manager runs here: systemd-analyze checks them,

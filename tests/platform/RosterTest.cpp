@@ -6,6 +6,8 @@
 
 #include "HostFixture.h"
 
+#include <Entry.h>
+
 #include <limits.h>
 #include <stdlib.h>
 
@@ -85,4 +87,66 @@ TEST_F(RosterTest, ListsEachApplicationWithItsFlagsAndExecutable)
 	EXPECT_EQ(0u, out.find("reply ")) << out;
 	EXPECT_NE(-1, background.Wait(std::chrono::milliseconds(10000)));
 	EXPECT_EQ("", LineOf(background.Pid()));
+}
+
+TEST_F(RosterTest, QuitAsksEveryTeamOfTheSignatureToQuit)
+{
+	// Two teams of one signature (it launches multiple), found by another
+	// process through the roster and reached as BMessenger(NULL, team).
+	ChildProcess first, second;
+	ASSERT_TRUE(first.Start(BuiltProgram("platform_background_app"), {}));
+	ASSERT_TRUE(second.Start(BuiltProgram("platform_background_app"), {}));
+	ASSERT_TRUE(WaitUntil([&] {
+		return !LineOf(first.Pid()).empty() && !LineOf(second.Pid()).empty();
+	}));
+
+	std::string out = Run("platform_quit", {"application/x-vnd.desknote-background-test"});
+	const char* kSignature = "application/x-vnd.desknote-background-test";
+	for (pid_t team : {first.Pid(), second.Pid()}) {
+		EXPECT_NE(std::string::npos, out.find(std::string(kSignature) + " (team "
+			+ std::to_string(team) + "): asked to quit\n")) << out;
+	}
+	EXPECT_NE(-1, first.Wait(std::chrono::milliseconds(10000)));
+	EXPECT_NE(-1, second.Wait(std::chrono::milliseconds(10000)));
+
+	// Nothing runs under the signature any more.
+	ChildProcess quit;
+	std::string err = fSession.Root() + "/quit.err";
+	ASSERT_TRUE(quit.Start(BuiltProgram("platform_quit"), {kSignature}, "", err));
+	int status = quit.Wait(std::chrono::milliseconds(30000));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+	EXPECT_EQ(std::string(kSignature) + ": Operation on invalid team\n", ReadFile(err));
+}
+
+TEST_F(RosterTest, AnApplicationReadsItsResourcesAndInfoAndIsHandedRefs)
+{
+	ChildProcess background;
+	std::string out = fSession.Root() + "/background.out";
+	ASSERT_TRUE(background.Start(BuiltProgram("platform_background_app"), {}, out));
+	ASSERT_TRUE(WaitUntil([&] { return ReadFile(out).find('\n') != std::string::npos; }));
+	EXPECT_EQ("ready: application/x-vnd.desknote-background-test, flags 0xd (No error)\n",
+		ReadFile(out));
+
+	// Documents to open, as a file manager hands them: B_REFS_RECEIVED with
+	// "refs", to BMessenger(NULL, team).
+	std::string first = RealPath(fSession.Root()) + "/first.txt";
+	std::string second = RealPath(fSession.Root()) + "/second.txt";
+	BMessage refs(B_REFS_RECEIVED);
+	for (const std::string& path : {first, second}) {
+		FILE* file = fopen(path.c_str(), "w");
+		ASSERT_NE(nullptr, file);
+		fclose(file);
+		entry_ref ref;
+		ASSERT_EQ(B_OK, get_ref_for_path(path.c_str(), &ref));
+		refs.AddRef("refs", &ref);
+	}
+	BMessenger application(NULL, background.Pid());
+	ASSERT_TRUE(application.IsValid());
+	ASSERT_EQ(B_OK, application.SendMessage(&refs));
+	ASSERT_TRUE(WaitUntil([&] { return ReadFile(out).find(second) != std::string::npos; }));
+	EXPECT_EQ("ready: application/x-vnd.desknote-background-test, flags 0xd (No error)\n"
+		"ref: " + first + "\nref: " + second + "\n", ReadFile(out));
+
+	ASSERT_EQ(B_OK, application.SendMessage(B_QUIT_REQUESTED));
+	EXPECT_NE(-1, background.Wait(std::chrono::milliseconds(10000)));
 }

@@ -209,9 +209,17 @@ TEST_F(ScriptingClientTest, CountsAndGetsByIndexReverseIndexNameAndID)
 		"Window", "Desktop"});
 	EXPECT_EQ("reply 'RPLY'\n  result ('RECT'): BRect(100, 0, 179, 19)\n" + std::string(kOK)
 		+ "\n", out);
-	out = Script({kTracker, "get", "Frame", "of", "View", "clock", "of", "Window", "Desktop"});
-	EXPECT_EQ("reply 'RPLY'\n  result ('RECT'): BRect(0, 0, 39, 19)\n" + std::string(kOK)
-		+ "\n", out);
+	for (std::vector<std::string> arguments : {
+			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "clock", "of",
+				"Window", "Desktop"},
+			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "clock", "of",
+				"View", "PoseView", "of", "Window", "Desktop"},
+			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "-3", "of",
+				"View", "PoseView", "of", "Window", "Desktop"}}) {
+		out = Script(arguments);
+		EXPECT_EQ("reply 'RPLY'\n  result ('RECT'): BRect(0, 0, 39, 19)\n" + std::string(kOK)
+			+ "\n", out);
+	}
 	out = Script({kTracker, "count", "Window"});
 	EXPECT_EQ("reply 'RPLY'\n  result ('LONG'): 1\n" + std::string(kOK) + "\n", out);
 	out = Script({kTracker, "get", "Title", "of", "Window", "0"});
@@ -221,6 +229,7 @@ TEST_F(ScriptingClientTest, CountsAndGetsByIndexReverseIndexNameAndID)
 TEST_F(ScriptingClientTest, SpecifiersThatEndOnAHandlerGiveItsMessenger)
 {
 	for (std::vector<std::string> arguments : {
+			std::vector<std::string>{kTracker, "get"},
 			std::vector<std::string>{kTracker, "get", "Window", "Desktop"},
 			std::vector<std::string>{kTracker, "get", "View", "PoseView", "of", "Window",
 				"Desktop"},

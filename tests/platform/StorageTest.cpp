@@ -277,3 +277,30 @@ TEST_F(StorageTest, RefsAndPathsTravelInMessages)
 	bad.AddData("refs", B_REF_TYPE, "short", 6, false);
 	EXPECT_EQ(B_BAD_DATA, bad.FindRef("refs", &read));
 }
+
+TEST_F(StorageTest, AnApplicationsResourcesAreReadFromAnOpenFile)
+{
+	// As the platform's programs do: BFile file(path); BAppFileInfo info(&file).
+	BFile file(BuiltProgram("platform_background_app").c_str(), B_READ_ONLY);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	ASSERT_EQ(100, file.Seek(100, SEEK_SET));
+	BAppFileInfo info(&file);
+	ASSERT_EQ(B_OK, info.InitCheck());
+	char signature[B_MIME_TYPE_LENGTH];
+	ASSERT_EQ(B_OK, info.GetSignature(signature));
+	EXPECT_STREQ("application/x-vnd.desknote-background-test", signature);
+	uint32 flags = 0;
+	ASSERT_EQ(B_OK, info.GetAppFlags(&flags));
+	EXPECT_EQ((uint32)(B_MULTIPLE_LAUNCH | B_BACKGROUND_APP | B_ARGV_ONLY), flags);
+	EXPECT_EQ(100, file.Position());
+	BResources resources(&file);
+	EXPECT_EQ(B_OK, resources.InitCheck());
+	EXPECT_NE(nullptr, resources.LoadResource('MIMS', "BEOS:APP_SIG", (size_t*)NULL));
+
+	BFile unopened;
+	EXPECT_EQ(B_BAD_VALUE, BResources(&unopened).InitCheck());
+	EXPECT_EQ(B_BAD_VALUE, BResources((const BFile*)NULL).InitCheck());
+	EXPECT_EQ(B_BAD_VALUE, BAppFileInfo(&unopened).InitCheck());
+	// The set is read-only: nothing to clobber.
+	EXPECT_EQ(B_UNSUPPORTED, BResources(&file, true).InitCheck());
+}

@@ -58,7 +58,12 @@ void f(BDataIO* io) { BMessage m(B_REPLY); m.AddRect("r", BRect()); m.Flatten(io
 	entry_ref* ref = 0; m.FindRef("refs", ref); bigtime_t now = system_time(); (void)now; }'
 check supportdefs '#include <SupportDefs.h>
 int f(int a, int b) { vint32 v = 0; atomic_add(&v, 1); uchar u = 0; addr_t x = 0;
-	return min_c(a, b) + max_c(a, b) + u + (int)x + B_OK; }'
+	return min_c(a, b) + max_c(a, b) + u + (int)x + B_OK; }
+#include <stdio.h>
+void g(int32 i, uint32 u, int64 l, bigtime_t t, off_t o, size_t s, ssize_t z, addr_t a) {
+	static const char* names[] = {"a", "b"}; printf("%" B_PRId32 " %" B_PRIu32 " %" B_PRIx32
+	" %" B_PRId64 " %" B_PRIdBIGTIME " %" B_PRIdOFF " %" B_PRIuSIZE " %" B_PRIdSSIZE
+	" %" B_PRIxADDR " %zu", i, u, u, l, t, o, s, z, a, B_COUNT_OF(names)); }'
 check handler '#include <Handler.h>
 class H : public BHandler { public: status_t Archive(BMessage* m, bool d) const
 	{ return BArchivable::Archive(m, d); } };'
@@ -71,6 +76,11 @@ static property_info p[] = { {"duck", {B_GET_PROPERTY, B_SET_PROPERTY, 0},
 	{B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, 0}, "get or set duck", 0, {}, {}, {}},
 	{"feet", {0}, {0}, "can do anything", 0, {}, {}, {}}, {0} };
 void f(BMessage* m) { BPropertyInfo info(p); m->AddFlat("messages", &info); }'
+check labels '#include <InterfaceDefs.h>
+#include <string.h>
+static_assert(sizeof(B_UTF8_ELLIPSIS) == 4 && sizeof(B_UTF8_COPYRIGHT) == 3, "UTF-8");
+size_t f() { return strlen("Save" B_UTF8_ELLIPSIS) + strlen(B_UTF8_OPEN_QUOTE B_UTF8_CLOSE_QUOTE
+	B_UTF8_REGISTERED B_UTF8_TRADEMARK B_UTF8_SMILING_FACE B_UTF8_HIROSHI); }'
 check window '#include <Window.h>
 void f(BWindow* w) { BList l; l.AddItem(w); w->Lock(); w->Unlock(); }'
 check view '#include <View.h>
@@ -93,6 +103,9 @@ check umbrellas '#include <AppKit.h>
 #include <SupportKit.h>
 void f(BLooper* l) { BAutolock lock(l); BLocker locker; swap_data(B_INT32_TYPE, 0, 0,
 	B_SWAP_ALWAYS); bool b = is_kind_of(l, BHandler); (void)b; BString s; s << "x"; }'
+check be '#include <Be.h>
+int main() { BApplication app("application/x-vnd.test"); BWindow* w = new BWindow(BRect(0, 0, 9, 9),
+	"t", B_TITLED_WINDOW, 0); w->Show(); BFile f; BString s; snooze(1); app.Run(); return 0; }'
 check list '#include <List.h>
 void f(BList* l) { void** items = (void**)l->Items(); (void)items; }'
 

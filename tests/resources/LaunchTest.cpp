@@ -156,8 +156,11 @@ TEST_F(LaunchTest, InstancesStartedAtOnceLetExactlyOneRun)
 	for (auto& instance : fInstances) {
 		ASSERT_TRUE(WaitUntil([&] { return instance->Output() != ""; }, kWatchdog))
 			<< instance->Errors();
-		if (instance->Output().rfind("running", 0) == 0) {
+		// The instance that runs may be told of a relaunch before it is
+		// ready to run: any output but a refusal is the runner's.
+		if (instance->Output().rfind("refused", 0) != 0) {
 			EXPECT_EQ(runner, nullptr) << "two instances run";
+			EXPECT_TRUE(instance->WaitFor("running")) << instance->Output();
 			runner = instance.get();
 		} else {
 			EXPECT_EQ(instance->ExitStatus(), 3);

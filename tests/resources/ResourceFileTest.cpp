@@ -382,7 +382,7 @@ TEST_F(ResourceFileTest, FilesThatCannotBeOpenedSayWhy)
 {
 	BResources resources;
 	EXPECT_EQ(resources.InitCheck(), B_NO_INIT);
-	EXPECT_EQ(resources.SetTo(NULL), B_BAD_VALUE);
+	EXPECT_EQ(resources.SetTo((const char*)NULL), B_BAD_VALUE);
 	EXPECT_EQ(resources.SetTo(""), B_BAD_VALUE);
 	EXPECT_EQ(resources.SetTo((fDirectory + "/missing").c_str()), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(resources.SetTo(fDirectory.c_str()), B_IS_A_DIRECTORY);

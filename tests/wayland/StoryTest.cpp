@@ -177,6 +177,8 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	ASSERT_GE(hostTicks, 0);
 	EXPECT_EQ(serverTicks, CpuTicks(fServer.Pid()));
 	EXPECT_EQ(hostTicks, CpuTicks(fHost.Pid()));
-	EXPECT_EQ(serverSwitches, testing_support::ContextSwitches(fServer.Pid()));
-	EXPECT_EQ(hostSwitches, testing_support::ContextSwitches(fHost.Pid()));
+	if (testing_support::kProcessesCanIdle) {
+		EXPECT_EQ(serverSwitches, testing_support::ContextSwitches(fServer.Pid()));
+		EXPECT_EQ(hostSwitches, testing_support::ContextSwitches(fHost.Pid()));
+	}
 }

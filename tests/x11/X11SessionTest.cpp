@@ -208,14 +208,16 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 		Client({"--list"}));
 
 	// Idle: neither the server nor the host wakes for a whole second.
-	EXPECT_TRUE(WaitUntil([&] {
-		long server = testing_support::ContextSwitches(fServer.Pid());
-		long host = testing_support::ContextSwitches(fHost.Pid());
-		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-		return server >= 0 && host >= 0
-			&& testing_support::ContextSwitches(fServer.Pid()) == server
-			&& testing_support::ContextSwitches(fHost.Pid()) == host;
-	}, std::chrono::milliseconds(20000)));
+	if (testing_support::kProcessesCanIdle) {
+		EXPECT_TRUE(WaitUntil([&] {
+			long server = testing_support::ContextSwitches(fServer.Pid());
+			long host = testing_support::ContextSwitches(fHost.Pid());
+			std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+			return server >= 0 && host >= 0
+				&& testing_support::ContextSwitches(fServer.Pid()) == server
+				&& testing_support::ContextSwitches(fHost.Pid()) == host;
+		}, std::chrono::milliseconds(20000)));
+	}
 }
 
 
@@ -341,14 +343,17 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 			&& backY == movedY;
 	})) << backX << "," << backY;
 
-	EXPECT_TRUE(WaitUntil([&] {
-		long server = testing_support::ContextSwitches(fServer.Pid());
-		long host = testing_support::ContextSwitches(fHost.Pid());
-		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-		return server >= 0 && host >= 0
-			&& testing_support::ContextSwitches(fServer.Pid()) == server
-			&& testing_support::ContextSwitches(fHost.Pid()) == host;
-	}, std::chrono::milliseconds(20000)));
+	// Idle: neither the server nor the host wakes for a whole second.
+	if (testing_support::kProcessesCanIdle) {
+		EXPECT_TRUE(WaitUntil([&] {
+			long server = testing_support::ContextSwitches(fServer.Pid());
+			long host = testing_support::ContextSwitches(fHost.Pid());
+			std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+			return server >= 0 && host >= 0
+				&& testing_support::ContextSwitches(fServer.Pid()) == server
+				&& testing_support::ContextSwitches(fHost.Pid()) == host;
+		}, std::chrono::milliseconds(20000)));
+	}
 
 	// The window holds all of the note, also the pixel its fractional right
 	// edge rounds up to (a text whose width ends past half a pixel).
