@@ -32,7 +32,7 @@ ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window
 	fSnapshotInterval(std::min<bigtime_t>(
 		std::chrono::duration_cast<std::chrono::microseconds>(kSnapshotInterval).count(),
 		std::chrono::duration_cast<std::chrono::microseconds>(saveDelay).count() / 10)),
-	fLastSnapshotTime(0)
+	fNextSnapshotTime(0)
 {
 	fWriter.reset(new SaveScheduler([this] { return _Write(); }, saveDelay, NULL,
 		"shelf writer"));
@@ -109,9 +109,9 @@ void ShelfSaver::NoteChange()
 	if (!fRestored || fSnapshotRequested)
 		return;
 	fSnapshotRequested = true;
-	// At once after a quiet spell; else one interval after the last one.
+	// At once after a quiet spell; else once the last one's pause is over.
 	BMessage snapshot(kSnapshotMessage);
-	bigtime_t wait = fLastSnapshotTime + fSnapshotInterval - system_time();
+	bigtime_t wait = fNextSnapshotTime - system_time();
 	if (wait <= 0) {
 		fWindow.SendMessage(&snapshot);
 		return;
@@ -148,12 +148,19 @@ std::shared_ptr<const std::vector<char>> ShelfSaver::_Archive()
 void ShelfSaver::Snapshot()
 {
 	fSnapshotRequested = false;
-	fLastSnapshotTime = system_time();
 	fPacer.reset();
+	bigtime_t start = system_time();
+	fNextSnapshotTime = start + fSnapshotInterval;
 	if (!fRestored)
 		return;
 	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
-	if (snapshot == NULL || (fLastSnapshot != NULL && *fLastSnapshot == *snapshot))
+	bool unchanged = snapshot == NULL
+		|| (fLastSnapshot != NULL && *fLastSnapshot == *snapshot);
+	// Paced by what it cost: a slow snapshot, taken again as soon as the
+	// interval is over, would leave the window no time for its clients.
+	bigtime_t end = system_time();
+	fNextSnapshotTime = std::max(fNextSnapshotTime, end + kSnapshotCostFactor * (end - start));
+	if (unchanged)
 		return;
 	fLastSnapshot = snapshot;
 	{

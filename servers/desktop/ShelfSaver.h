@@ -4,17 +4,20 @@
 // window handles (an addition, a move, a removal, or a replicant's own
 // state, such as its text). The window tells the saver before it handles
 // each message (NoteChange); the saver then asks the window for a snapshot
-// (kSnapshotMessage) at once after a quiet spell and at most every
-// kSnapshotInterval while messages keep coming (a BMessageRunner posts the
-// one that must wait), so that a burst of queries does not archive the
-// shelf once per query. The snapshot archives every
-// replicant on the window's thread and flattens the save message; when the
-// bytes differ from the last snapshot's, they go to the writer, a
-// SaveScheduler that writes them atomically (ShelfStore) on its own thread
-// ("shelf writer") within the save delay (a second by default; the host's
-// --save-delay). So a change reaches the disk within about
-// kSnapshotInterval + the save delay, and a kill at any moment leaves the
-// file of some earlier snapshot.
+// (kSnapshotMessage) at once after a quiet spell and otherwise no sooner
+// than kSnapshotInterval, and kSnapshotCostFactor times as long as the last
+// snapshot took, after that one ended (a BMessageRunner posts the one that
+// must wait). So a burst of queries does not archive the shelf once per
+// query, and the window spends at most about a fifth of its time on
+// snapshots however long they take (a full shelf on a loaded machine: a
+// second or more each), answering other clients in between. The snapshot
+// archives every replicant on the window's thread and flattens the save
+// message; when the bytes differ from the last snapshot's, they go to the
+// writer, a SaveScheduler that writes them atomically (ShelfStore) on its
+// own thread ("shelf writer") within the save delay (a second by default;
+// the host's --save-delay). So a change reaches the disk within about
+// kSnapshotInterval (or five snapshots' time) + the save delay, and a kill
+// at any moment leaves the file of some earlier snapshot.
 //
 // Restore() reads the file at start-up and adds every saved replicant in
 // order with its ID; archives that cannot be brought back stay as zombies
@@ -52,6 +55,7 @@ class ShelfSaver {
 public:
 	static const uint32 kSnapshotMessage = 'Dsnp';
 	static constexpr std::chrono::milliseconds kSnapshotInterval{100};
+	static const int kSnapshotCostFactor = 4;
 
 	// shelf: not owned, outlives the saver. path: the save file (NULL: the
 	// default one). window: where the snapshot message goes. saveDelay: the
@@ -95,7 +99,7 @@ private:
 	bool fRestored;
 	bool fSnapshotRequested;
 	bigtime_t fSnapshotInterval;  // microseconds
-	bigtime_t fLastSnapshotTime;  // system_time() of the last snapshot
+	bigtime_t fNextSnapshotTime;  // system_time() before which none is taken
 	// Posts the snapshot message that has to wait; NULL when none does.
 	std::unique_ptr<BMessageRunner> fPacer;
 	// The bytes of the last snapshot (at first, what the file held), to

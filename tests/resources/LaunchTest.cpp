@@ -154,13 +154,16 @@ TEST_F(LaunchTest, InstancesStartedAtOnceLetExactlyOneRun)
 	int refused = 0;
 	Instance* runner = NULL;
 	for (auto& instance : fInstances) {
-		ASSERT_TRUE(WaitUntil([&] { return instance->Output() != ""; }, kWatchdog))
-			<< instance->Errors();
-		// The instance that runs may be told of a relaunch before it is
-		// ready to run: any output but a refusal is the runner's.
-		if (instance->Output().rfind("refused", 0) != 0) {
+		// The runner may be relaunched before its loop runs (it is
+		// reachable from its constructor on): "relaunched" can come first.
+		auto decided = [&] {
+			std::string output = instance->Output();
+			return output.find("running ") != std::string::npos
+				|| output.rfind("refused ", 0) == 0;
+		};
+		ASSERT_TRUE(WaitUntil(decided, kWatchdog)) << instance->Output() << instance->Errors();
+		if (instance->Output().find("running ") != std::string::npos) {
 			EXPECT_EQ(runner, nullptr) << "two instances run";
-			EXPECT_TRUE(instance->WaitFor("running")) << instance->Output();
 			runner = instance.get();
 		} else {
 			EXPECT_EQ(instance->ExitStatus(), 3);
