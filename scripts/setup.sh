@@ -31,6 +31,8 @@ packages=(
 )
 test_packages=(
 	clang libclang-rt-14-dev
+	# scripts/format.sh: the sources' layout (.clang-format is for version 14).
+	clang-format-14
 	libgtest-dev libgmock-dev libbenchmark-dev
 	# Xlib: the display server's SDL test reads the X window back with XGetImage.
 	libx11-dev

@@ -8,6 +8,7 @@
 
 #include "BitmapPrivate.h"
 #include "ViewPrivate.h"
+#include "WindowContent.h"
 #include "render/Painter.h"
 
 #include <utility>
@@ -169,7 +170,7 @@ void BView::GetFontHeight(font_height* height) const
 // read.
 bool BView::_PrepareDrawing() const
 {
-	if (fWindow == NULL || fWindow->fPainter == NULL || !fWindow->fPainter->HasTarget())
+	if (fWindow == NULL || !fWindow->fContent->CanDraw())
 		return false;
 	fWindow->_PrepareToDraw();
 	Private view(this);
@@ -196,7 +197,7 @@ void BView::_DoneDrawing() const
 	do { \
 		if (!_PrepareDrawing()) \
 			return; \
-		fWindow->fPainter->call; \
+		fWindow->fContent->Painter().call; \
 		_DoneDrawing(); \
 	} while (false)
 
@@ -321,7 +322,7 @@ void BView::DrawString(const char* string, int32 length)
 		MovePenBy(width, 0);
 		return;
 	}
-	fWindow->fPainter->DrawString(*fState, string, length);
+	fWindow->fContent->Painter().DrawString(*fState, string, length);
 	_DoneDrawing();
 }
 

@@ -12,13 +12,12 @@
 #include "ApplicationPrivate.h"
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
-#include "WindowBuffers.h"
-#include "render/Painter.h"
+#include "WindowContent.h"
+#include "WindowServerProxy.h"
 
 #include <math.h>
 #include <string.h>
 
-using BPrivate::Painter;
 using BPrivate::IntRect;
 using BPrivate::Region;
 
@@ -71,19 +70,12 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 	fLastMouseMovedView = NULL;
 	fLastButtons = 0;
 	fInvalid = new Region();
-	fDamage = new Region();
 	fUpdateQueued = false;
 	fUpdateRegion = NULL;
 	fDrawingClip = NULL;
 	fDrawingView = NULL;
-	fBuffers = new BPrivate::WindowBuffers();
-	fPainter = new Painter();
-	fLink = NULL;
-	fServerToken = -1;
-	fServerLost = false;
-	fServerHidden = true;
-	fPendingMoves = 0;
-	fPendingResizes = 0;
+	fContent = new BPrivate::WindowContent();
+	fServer = new BPrivate::WindowServerProxy(*this);
 
 	// Filters added to the window see what is sent to its views first.
 	SetOwnFiltersSeeAllTargets(true);
@@ -111,12 +103,11 @@ BWindow::~BWindow()
 	delete fTopView;
 	fTopView = NULL;
 
-	_ServerClose();
+	fServer->Close(*fContent);
 	_ReleaseBuffer();
-	delete fBuffers;
-	delete fPainter;
+	delete fServer;
+	delete fContent;
 	delete fInvalid;
-	delete fDamage;
 }
 
 // #pragma mark - life
@@ -159,12 +150,8 @@ void BWindow::Hide()
 	if (!Lock())
 		return;
 	fShowLevel++;
-	if (fShowLevel == 1 && !fServerHidden) {
-		BMessage request(DS_SHOW_WINDOW);
-		request.AddBool(DS_HIDDEN, true);
-		_ServerSend(request);
-		fServerHidden = true;
-	}
+	if (fShowLevel == 1)
+		fServer->SetShown(false);
 	Unlock();
 }
 
@@ -175,10 +162,10 @@ bool BWindow::IsHidden() const
 
 void BWindow::Activate(bool active)
 {
-	if (fServerToken >= 0 && !fServerLost) {
+	if (fServer->IsConnected()) {
 		BMessage request(DS_ACTIVATE_WINDOW);
 		request.AddBool(DS_ACTIVE, active);
-		_ServerSend(request);
+		fServer->Send(request);
 	} else if (active != fActive) {
 		// Without a server the window is told at once.
 		BMessage activated(B_WINDOW_ACTIVATED);
@@ -210,9 +197,9 @@ void BWindow::MoveTo(float x, float y)
 		fFrame.OffsetTo(x, y);
 		BMessage request(DS_MOVE_WINDOW);
 		request.AddPoint(DS_WHERE, fFrame.LeftTop());
-		if (fServerToken >= 0 && !fServerLost) {
-			fPendingMoves++;
-			_ServerSend(request);
+		if (fServer->IsConnected()) {
+			fServer->AskedMove();
+			fServer->Send(request);
 		} else {
 			// No server echoes the move: tell the window ourselves.
 			BMessage moved(B_WINDOW_MOVED);
@@ -237,13 +224,10 @@ void BWindow::ResizeTo(float width, float height)
 	height = fminf(fmaxf(roundf(height), 0), DS_MAX_DIMENSION - 1);
 	if (width != fFrame.Width() || height != fFrame.Height()) {
 		_Resized((int32)width + 1, (int32)height + 1);
-		if (fServerToken >= 0 && !fServerLost && fBuffers->IsValid()) {
+		if (fServer->IsConnected() && fContent->Buffers().IsValid()) {
 			BMessage request(DS_RESIZE_WINDOW);
-			request.AddInt32(DS_BUFFER_WIDTH, fBuffers->Width());
-			request.AddInt32(DS_BUFFER_HEIGHT, fBuffers->Height());
-			request.AddInt32(DS_STRIDE, fBuffers->Stride());
-			fPendingResizes++;
-			_ServerSend(request, fBuffers->FDs(), fBuffers->CountFDs());
+			fServer->AskedResize();
+			fServer->SendBuffers(request, *fContent);
 		} else {
 			BMessage resized(B_WINDOW_RESIZED);
 			resized.AddInt64("when", system_time());
@@ -331,7 +315,7 @@ void BWindow::SetTitle(const char* title)
 	}
 	BMessage request(DS_UPDATE_WINDOW);
 	request.AddString(DS_TITLE, title);
-	_ServerSend(request);
+	fServer->Send(request);
 }
 
 const char* BWindow::Title() const
@@ -345,7 +329,7 @@ void BWindow::SetWorkspaces(uint32 workspaces)
 		fWorkspaces = workspaces;
 	BMessage request(DS_UPDATE_WINDOW);
 	request.AddInt32(DS_WORKSPACES, (int32)workspaces);
-	_ServerSend(request);
+	fServer->Send(request);
 }
 
 status_t BWindow::SetFlags(uint32 flags)
@@ -353,7 +337,7 @@ status_t BWindow::SetFlags(uint32 flags)
 	fFlags = flags;
 	BMessage request(DS_UPDATE_WINDOW);
 	request.AddInt32(DS_FLAGS, (int32)_ServerFlags());
-	_ServerSend(request);
+	fServer->Send(request);
 	return B_OK;
 }
 
@@ -362,7 +346,7 @@ status_t BWindow::SetLook(window_look look)
 	fLook = look;
 	BMessage request(DS_UPDATE_WINDOW);
 	request.AddInt32(DS_LOOK, look);
-	_ServerSend(request);
+	fServer->Send(request);
 	return B_OK;
 }
 
@@ -371,7 +355,7 @@ status_t BWindow::SetFeel(window_feel feel)
 	fFeel = feel;
 	BMessage request(DS_UPDATE_WINDOW);
 	request.AddInt32(DS_FEEL, feel);
-	_ServerSend(request);
+	fServer->Send(request);
 	return B_OK;
 }
 

@@ -35,10 +35,9 @@ class BView;
 
 namespace BPrivate {
 class DrawState;
-class Painter;
 class Region;
-class ServerLink;
-class WindowBuffers;
+class WindowContent;
+class WindowServerProxy;
 }
 
 enum window_type {
@@ -241,12 +240,6 @@ private:
 
 	// The display server (WindowServer.cpp).
 	void _ServerCreate();
-	void _ServerSend(BMessage& request, const int* fds = NULL, int32 count = 0);
-	status_t _ServerRequest(BMessage& request, BMessage* reply);
-	void _ServerHandOver(BMessage& request);
-	void _ServerSetBuffer();
-	void _ServerClose();
-	void _ServerLost(status_t status);
 	uint32 _ServerFlags() const;
 
 	BRect fFrame;
@@ -267,10 +260,8 @@ private:
 	BPoint fLastMouseWhere;
 	uint32 fLastButtons;
 
-	// What waits to be redrawn, and what has been drawn but not yet sent,
-	// in window pixels.
+	// What waits to be redrawn, in window pixels.
 	BPrivate::Region* fInvalid;
-	BPrivate::Region* fDamage;
 	bool fUpdateQueued;
 	// While an update is drawn: the region, the view being drawn and the
 	// part of the region it may draw. NULL outside updates.
@@ -278,19 +269,11 @@ private:
 	const BPrivate::Region* fDrawingClip;
 	const BView* fDrawingView;
 
-	// The content: two memfds shared with the server, mapped here; the
-	// painter draws into the one that is not shown.
-	BPrivate::WindowBuffers* fBuffers;
-	BPrivate::Painter* fPainter;
-
-	// The server's id of the window, -1 for none; the link it lives on.
-	BPrivate::ServerLink* fLink;
-	int32 fServerToken;
-	bool fServerLost;
-	// The server shows the window (false until the first drawn update).
-	bool fServerHidden;
-	int32 fPendingMoves;
-	int32 fPendingResizes;
+	// What the views draw into: the buffers shared with the server, their
+	// painter and the damage not yet handed over. Owned.
+	BPrivate::WindowContent* fContent;
+	// The window on the display server. Owned.
+	BPrivate::WindowServerProxy* fServer;
 };
 
 #endif  // _WINDOW_H

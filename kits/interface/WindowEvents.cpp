@@ -16,6 +16,8 @@
 #include "MessengerPrivate.h"
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
+#include "WindowContent.h"
+#include "WindowServerProxy.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -274,9 +276,7 @@ void BWindow::_HandleMoved(BMessage* message)
 	BPoint where;
 	if (message->FindPoint("where", &where) != B_OK)
 		return;
-	if (fPendingMoves > 0)
-		fPendingMoves--;
-	if (fPendingMoves > 0)
+	if (!fServer->EchoedMove())
 		return;
 	fFrame.OffsetTo(where);
 	FrameMoved(fFrame.LeftTop());
@@ -289,14 +289,13 @@ void BWindow::_HandleResized(BMessage* message)
 		|| message->FindInt32("height", &height) != B_OK || width < 0 || height < 0
 		|| width >= DS_MAX_DIMENSION || height >= DS_MAX_DIMENSION)
 		return;
-	if (fPendingResizes > 0)
-		fPendingResizes--;
-	if (fPendingResizes > 0)
+	if (!fServer->EchoedResize())
 		return;
 	if (width != fFrame.IntegerWidth() || height != fFrame.IntegerHeight()) {
 		// The user resized the window: it needs content of the new size.
 		_Resized(width + 1, height + 1);
-		_ServerSetBuffer();
+		BMessage request(DS_SET_BUFFER);
+		fServer->SendBuffers(request, *fContent);
 	}
 	FrameResized(fFrame.Width(), fFrame.Height());
 }

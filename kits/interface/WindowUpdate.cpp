@@ -9,12 +9,11 @@
 #include <OS.h>
 #include <View.h>
 
-#include "ServerLink.h"
 #include "ServerProtocol.h"
 #include "ViewPrivate.h"
-#include "WindowBuffers.h"
+#include "WindowContent.h"
 #include "WindowPrivate.h"
-#include "render/Painter.h"
+#include "WindowServerProxy.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -74,7 +73,7 @@ bool BWindow::NeedsUpdate() const
 void BWindow::_DrawPendingUpdate()
 {
 	fUpdateQueued = false;
-	if (!fInvalid->IsEmpty() && fPainter->HasTarget()) {
+	if (!fInvalid->IsEmpty() && fContent->CanDraw()) {
 		_PrepareToDraw();
 		Region update(std::move(*fInvalid));
 		fInvalid->MakeEmpty();
@@ -84,7 +83,7 @@ void BWindow::_DrawPendingUpdate()
 		fUpdateRegion = NULL;
 		fDrawingView = NULL;
 		fDrawingClip = NULL;
-		fDamage->Include(update);
+		fContent->AddDamage(update);
 	}
 	_FlushDamage();
 }
@@ -101,7 +100,7 @@ void BWindow::_DrawView(BView* view, const Region& update, DrawState& eraser)
 	if (!part.IsEmpty()) {
 		if (view->fViewColor != B_TRANSPARENT_COLOR) {
 			eraser.SetHighColor(view->fViewColor);
-			fPainter->FillRegion(eraser, part);
+			fContent->Painter().FillRegion(eraser, part);
 		}
 		if ((view->fFlags & B_WILL_DRAW) != 0) {
 			BRect updateRect = part.Bounds().ToBRect().OffsetByCopy(-offset.x, -offset.y);
@@ -139,7 +138,7 @@ void BWindow::_DrawView(BView* view, const Region& update, DrawState& eraser)
 // to the server once the current message is done.
 void BWindow::_AddDamage(const Region& region)
 {
-	fDamage->Include(region);
+	fContent->AddDamage(region);
 	_QueueUpdate();
 }
 
@@ -149,28 +148,25 @@ void BWindow::_FlushDamage()
 {
 	if (fUpdateRegion != NULL)
 		return;
-	if (!fDamage->IsEmpty()) {
-		if (fServerToken >= 0 && !fServerLost) {
+	const Region& damage = fContent->Damage();
+	if (!damage.IsEmpty()) {
+		if (fServer->IsConnected()) {
 			BMessage request(DS_INVALIDATE);
-			int32 count = fDamage->CountRects();
+			int32 count = damage.CountRects();
 			if (count > kMaxDamageRects) {
-				request.AddRect(DS_RECT, fDamage->Bounds().ToBRect());
+				request.AddRect(DS_RECT, damage.Bounds().ToBRect());
 			} else {
 				for (int32 i = 0; i < count; i++) {
-					request.AddRect(DS_RECT, fDamage->RectAt(i).ToBRect());
+					request.AddRect(DS_RECT, damage.RectAt(i).ToBRect());
 				}
 			}
-			_ServerHandOver(request);
+			fServer->HandOver(request, *fContent);
 		}
-		fDamage->MakeEmpty();
+		fContent->ClearDamage();
 	}
 	// A window is shown on the screen once its content is there.
-	if (fShowLevel == 0 && fServerHidden && fServerToken >= 0 && !fServerLost) {
-		BMessage request(DS_SHOW_WINDOW);
-		request.AddBool(DS_HIDDEN, false);
-		_ServerSend(request);
-		fServerHidden = false;
-	}
+	if (fShowLevel == 0)
+		fServer->SetShown(true);
 }
 
 void BWindow::Flush() const
@@ -181,17 +177,17 @@ void BWindow::Flush() const
 void BWindow::Sync() const
 {
 	Flush();
-	if (fServerToken < 0 || fServerLost)
+	if (!fServer->IsConnected())
 		return;
 	BMessage request(DS_SYNC);
-	const_cast<BWindow*>(this)->_ServerRequest(request, NULL);
+	fServer->Request(request, NULL);
 }
 
 // #pragma mark - the content buffers
 
 BPrivate::Surface BWindow::Private::Content() const
 {
-	return fWindow->fBuffers->Drawing();
+	return fWindow->fContent->Drawing();
 }
 
 // New buffers of width x height pixels for the content, with what the old
@@ -200,27 +196,20 @@ BPrivate::Surface BWindow::Private::Content() const
 status_t BWindow::_CreateBuffer(int32 width, int32 height)
 {
 	// The old buffers go: nothing waits for their hand-over any more.
-	if (fBuffers->PendingHandOver() != 0 && fLink != NULL)
-		fLink->ForgetReply(fBuffers->PendingHandOver());
-	fPainter->ClearTarget();
-	status_t status = fBuffers->Resize(width, height);
+	fServer->ForgetHandOver(*fContent);
+	status_t status = fContent->Resize(width, height);
 	if (status != B_OK) {
 		fprintf(stderr, "%s: window \"%s\": no %d x %d content buffer: %s\n",
 			program_invocation_short_name, Title(),
 			(int)width, (int)height, strerror(status));
-		return status;
 	}
-	fPainter->SetTarget(fBuffers->Drawing());
-	return B_OK;
+	return status;
 }
 
 void BWindow::_ReleaseBuffer()
 {
-	if (fPainter != NULL)
-		fPainter->ClearTarget();
-	if (fBuffers->PendingHandOver() != 0 && fLink != NULL)
-		fLink->ForgetReply(fBuffers->PendingHandOver());
-	fBuffers->Release();
+	fServer->ForgetHandOver(*fContent);
+	fContent->Release();
 }
 
 // Before anything is drawn: if the buffer drawn into was handed over, waits
@@ -228,16 +217,6 @@ void BWindow::_ReleaseBuffer()
 // draws into the other one, brought up to date.
 void BWindow::_PrepareToDraw()
 {
-	int32 serial = fBuffers->PendingHandOver();
-	if (serial == 0)
-		return;
-	if (fLink != NULL) {
-		status_t status = fLink->WaitForReply(serial, NULL, kHandOverTimeout);
-		if (status == B_TIMED_OUT) {
-			fprintf(stderr, "%s: window \"%s\": the display server takes no update; "
-				"drawing on\n", program_invocation_short_name, Title());
-		}
-	}
-	fBuffers->Swap();
-	fPainter->SetTarget(fBuffers->Drawing());
+	if (fContent->PendingHandOver() != 0)
+		fServer->WaitForHandOver(*fContent, kHandOverTimeout);
 }

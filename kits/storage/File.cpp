@@ -119,7 +119,7 @@ status_t BFile::InitCheck() const
 status_t BFile::SetTo(const char* path, uint32 openMode)
 {
 	Unset();
-	int fd;
+	int fd = -1;
 	status_t status = OpenFile(path, openMode, &fd);
 	if (status != B_OK)
 		return fCStatus = status;

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -261,6 +262,99 @@ inline long ContextSwitches(pid_t pid)
 	}
 	closedir(dir);
 	return total;
+}
+
+// Whether no thread of process pid woke up (made a context switch) during
+// window. False when the process cannot be read.
+inline bool StaysQuiet(pid_t pid, std::chrono::milliseconds window)
+{
+	long before = ContextSwitches(pid);
+	std::this_thread::sleep_for(window);
+	return before >= 0 && ContextSwitches(pid) == before;
+}
+
+// Waits, at most timeout, for a window in which no thread of the process
+// wakes up: it has settled.
+inline bool WaitUntilQuiet(pid_t pid, std::chrono::milliseconds window,
+	std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
+{
+	return WaitUntil([&] { return StaysQuiet(pid, window); }, timeout);
+}
+
+// The state of a thread of a process, as /proc tells it ('R' running, 'S'
+// asleep, 'D' asleep uninterruptibly, ...); 0 when there is no such thread.
+inline char ThreadState(pid_t pid, pid_t tid)
+{
+	std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/task/"
+		+ std::to_string(tid) + "/stat");
+	// "<tid> (<name>) <state> ...": the name may hold anything but ends at
+	// the last parenthesis.
+	size_t end = stat.rfind(')');
+	if (end == std::string::npos || end + 2 >= stat.size())
+		return 0;
+	return stat[end + 2];
+}
+
+// Whether the thread is blocked: waiting for something, not running.
+inline bool ThreadAsleep(pid_t pid, pid_t tid)
+{
+	char state = ThreadState(pid, tid);
+	return state == 'S' || state == 'D';
+}
+
+// Whether the thread is found blocked each time it is looked at (every few
+// milliseconds) for window: it waits for something.
+inline bool ThreadStaysAsleep(pid_t pid, pid_t tid, std::chrono::milliseconds window)
+{
+	auto end = std::chrono::steady_clock::now() + window;
+	do {
+		if (!ThreadAsleep(pid, tid))
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	} while (std::chrono::steady_clock::now() < end);
+	return true;
+}
+
+// Whether the thread is blocked in epoll_wait (or epoll_pwait): where a
+// looper waits while it reads a connection itself (LooperQueue.h), and
+// only then.
+inline bool ThreadWaitsInEpoll(pid_t pid, pid_t tid)
+{
+	if (!ThreadAsleep(pid, tid))
+		return false;
+	std::string call = ReadFile("/proc/" + std::to_string(pid) + "/task/"
+		+ std::to_string(tid) + "/syscall");
+	long number = call.empty() ? -1 : atol(call.c_str());
+#ifdef SYS_epoll_wait
+	if (number == SYS_epoll_wait)
+		return true;
+#endif
+#ifdef SYS_epoll_pwait2
+	if (number == SYS_epoll_pwait2)
+		return true;
+#endif
+	return number == SYS_epoll_pwait;
+}
+
+// The names of a process's threads, as the kernel keeps them (15 bytes at
+// most).
+inline std::vector<std::string> ThreadNames(pid_t pid)
+{
+	std::vector<std::string> names;
+	std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+	DIR* dir = opendir(tasks.c_str());
+	if (dir == NULL)
+		return names;
+	while (struct dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		std::string name = ReadFile(tasks + "/" + entry->d_name + "/comm");
+		if (!name.empty() && name.back() == '\n')
+			name.pop_back();
+		names.push_back(name);
+	}
+	closedir(dir);
+	return names;
 }
 
 }  // namespace testing_support

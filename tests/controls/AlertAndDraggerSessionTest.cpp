@@ -34,11 +34,9 @@ TEST_F(ControlsSessionTest, AnAlertReturnsThePressedButtonWhileItsCallerRedraws)
 
 	// Waiting for the answer costs no CPU: within a few seconds comes a
 	// third of a second in which none of the program's threads wakes.
-	EXPECT_TRUE(WaitUntil([&] {
-		long before = testing_support::ContextSwitches(app.process->Pid());
-		snooze(300000);
-		return before >= 0 && testing_support::ContextSwitches(app.process->Pid()) == before;
-	}, std::chrono::milliseconds(5000))) << "the waiting program keeps waking up";
+	EXPECT_TRUE(testing_support::WaitUntilQuiet(app.process->Pid(),
+		std::chrono::milliseconds(300), std::chrono::milliseconds(5000)))
+		<< "the waiting program keeps waking up";
 
 	// The alert lies in the middle of the screen, its buttons in a row.
 	BRect alert = WindowFrame("Question");

@@ -1,14 +1,16 @@
-// A headless display server of its own for each test, in a private session,
-// the control library to drive it, and controls_test_app processes whose
-// printed lines the tests wait for. Every process is killed when the test
+// A headless desktop of its own for each test (HeadlessDesktop.h: a
+// 640 x 480 screen in a private session), and controls_test_app processes
+// whose printed lines the tests wait for. Every process is killed when the test
 // ends; every wait is bounded. A failed pixel check leaves the screen as a
-// PNG in <build>/test-output/controls/.
+// PNG (ScreenExpectation.h's TestOutputPath).
 #ifndef CONTROLS_SESSION_H
 #define CONTROLS_SESSION_H
 
 #include <AppDefs.h>
 #include <DeskControl.h>
 #include <Messenger.h>
+#include <HeadlessDesktop.h>
+#include <ScreenExpectation.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::DesktopOptions;
+using testing_support::HeadlessDesktop;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -73,17 +77,14 @@ class ControlsSessionTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
-			{"--backend", "headless", "--size", "640x480"}, "", fSession.Root() + "/server.log"));
-		ASSERT_TRUE(WaitUntil([this] { return control.Connect() == B_OK; }))
-			<< ReadFile(fSession.Root() + "/server.log");
+		ASSERT_TRUE(fDesktop.Start());
 	}
 
 	void TearDown() override
 	{
 		for (ControlsApp& app : fApps)
 			app.process->Kill();
-		fServer.Kill();
+		fDesktop.Stop();
 	}
 
 	// Starts controls_test_app and waits until its window is on the screen
@@ -127,17 +128,7 @@ protected:
 
 	// The window of that title in the server's list; an invalid frame when
 	// there is none.
-	BRect WindowFrame(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		if (control.ListWindows(&windows) != B_OK)
-			return BRect();
-		for (const WindowInfo& window : windows) {
-			if (window.title == title && !window.hidden)
-				return window.frame;
-		}
-		return BRect();
-	}
+	BRect WindowFrame(const std::string& title) { return fDesktop.WindowFrame(title); }
 
 	bool WaitForWindow(const std::string& title, bool present = true)
 	{
@@ -162,18 +153,17 @@ protected:
 	// Writes the screen next to the other test output, for a failed check.
 	void SaveScreen(const std::string& name)
 	{
-		std::string directory = std::string(DESKNOTE_BINARY_DIR) + "/test-output";
-		mkdir(directory.c_str(), 0755);
-		directory += "/controls";
-		mkdir(directory.c_str(), 0755);
-		control.Screenshot(directory + "/" + name + ".png", NULL);
+		std::string path = testing_support::TestOutputPath(name + ".png");
+		if (control.Screenshot(path, NULL) == B_OK)
+			printf("the screen is saved as %s\n", path.c_str());
 	}
 
 	const PrivateSession& Session() const { return fSession; }
 
-	PrivateSession fSession;
-	ChildProcess fServer;
-	DeskControl control;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
+	DeskControl& control = fDesktop.Control();
 	std::deque<ControlsApp> fApps;
 };
 

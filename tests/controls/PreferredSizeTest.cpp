@@ -107,7 +107,7 @@ TEST(PreferredSizeTest, ABoxLabelSetsItsTopBorder)
 	box.SetBorder(B_PLAIN_BORDER);
 	box.SetLabel(NULL);
 	EXPECT_EQ(box.InnerFrame(), BRect(1, 1, 149, 89));
-	EXPECT_EQ((int)B_PLAIN_BORDER, 0);
-	EXPECT_EQ((int)B_FANCY_BORDER, 1);
-	EXPECT_EQ((int)B_NO_BORDER, 2);
 }
+
+// Border styles are archived as their numbers.
+static_assert(B_PLAIN_BORDER == 0 && B_FANCY_BORDER == 1 && B_NO_BORDER == 2);

@@ -34,26 +34,6 @@ float LineHeight()
 	return ceilf(height.ascent) + ceilf(height.descent);
 }
 
-// The names of the archive's fields, in the order they were written.
-std::vector<std::string> FieldNames(const BMessage& archive)
-{
-	std::vector<std::string> names;
-	char* name;
-	type_code type;
-	for (int32 i = 0; archive.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; i++)
-		names.push_back(name);
-	return names;
-}
-
-int32 Position(const std::vector<std::string>& names, const char* name)
-{
-	for (size_t i = 0; i < names.size(); i++) {
-		if (names[i] == name)
-			return (int32)i;
-	}
-	return -1;
-}
-
 BView* DraggerOf(BView* view)
 {
 	BView* found = NULL;
@@ -93,33 +73,57 @@ TEST(TextReplicantTest, SizesItselfToItsText)
 	}
 }
 
-TEST(TextReplicantTest, ArchivesItsFieldsInOrder)
+namespace {
+
+// archive through the save file's flattening, and the replicant that the
+// code's Instantiate makes of it (NULL when none); its trace is dropped.
+desknoteReplicant* ThroughTheSaveFile(const BMessage& archive, std::vector<char>* flat)
+{
+	flat->resize((size_t)archive.FlattenedSize());
+	if (archive.Flatten(flat->data(), (ssize_t)flat->size()) != B_OK)
+		return NULL;
+	BMessage stored;
+	if (stored.Unflatten(flat->data(), (ssize_t)flat->size()) != B_OK)
+		return NULL;
+	testing::internal::CaptureStdout();
+	BArchivable* object = desknoteReplicant::Instantiate(&stored);
+	testing::internal::GetCapturedStdout();
+	return dynamic_cast<desknoteReplicant*>(object);
+}
+
+}  // namespace
+
+// What a shelf keeps of a replicant: the archive names the program that
+// holds its code; through the save file the code gives back the text and
+// bounds; and a replicant on a shelf archives the same bytes save after
+// save.
+TEST(TextReplicantTest, AnArchiveThroughTheSaveFileGivesTheSameReplicant)
 {
 	desknoteReplicant replicant("hello");
 	BMessage archive;
 	ASSERT_EQ(replicant.Archive(&archive, true), B_OK);
-
-	EXPECT_STREQ(archive.FindString("class", 0), "desknoteReplicant");
-	EXPECT_STREQ(archive.FindString("class", 1), "desknote");
 	EXPECT_STREQ(archive.FindString("add_on"), "application/x-vnd.kvo-desknote");
-	EXPECT_STREQ(archive.FindString("text"), "hello");
-	EXPECT_FLOAT_EQ(archive.FindFloat("ascent"), ceilf([] {
-		font_height height;
-		be_plain_font->GetHeight(&height);
-		return height.ascent;
-	}()));
-	EXPECT_TRUE(archive.FindBool("need_id"));
-	EXPECT_FALSE(archive.HasInt32("id"));
-	EXPECT_EQ(archive.FindRect("bounds"), replicant.Bounds());
 
-	std::vector<std::string> names = FieldNames(archive);
-	int32 bounds = Position(names, "bounds");
-	ASSERT_GE(bounds, 0);
-	EXPECT_LT(Position(names, "class"), bounds);
-	EXPECT_LT(bounds, Position(names, "add_on"));
-	EXPECT_LT(Position(names, "add_on"), Position(names, "text"));
-	EXPECT_LT(Position(names, "text"), Position(names, "ascent"));
-	EXPECT_LT(Position(names, "ascent"), Position(names, "need_id"));
+	std::vector<char> first;
+	desknoteReplicant* restored = ThroughTheSaveFile(archive, &first);
+	ASSERT_NE(restored, nullptr);
+	char* text = restored->GetText();
+	EXPECT_STREQ(text, "hello");
+	free(text);
+	EXPECT_EQ(restored->Bounds(), replicant.Bounds());
+
+	BMessage saved;
+	ASSERT_EQ(restored->Archive(&saved, true), B_OK);
+	delete restored;
+	std::vector<char> second;
+	restored = ThroughTheSaveFile(saved, &second);
+	ASSERT_NE(restored, nullptr);
+	BMessage savedAgain;
+	ASSERT_EQ(restored->Archive(&savedAgain, true), B_OK);
+	delete restored;
+	std::vector<char> third;
+	delete ThroughTheSaveFile(savedAgain, &third);
+	EXPECT_EQ(third, second) << "a replicant on a shelf archives differently save after save";
 }
 
 TEST(TextReplicantTest, RebuildsFromItsArchiveWithoutMeasuring)

@@ -105,8 +105,9 @@ TEST_F(SaveSchedulerTest, ManyChangesBecomeFewSavesAndTheLastIsSaved)
 	for (int step = 0; step < 1500; step++) {
 		recorder.version++;
 		scheduler.Changed();
-		if (step == 0)
+		if (step == 0) {
 			ASSERT_TRUE(WaitUntil([&] { return recorder.Saves() == 1; }));
+		}
 		clock.Advance(milliseconds(1));
 	}
 	TimePoint lastChange = clock.Now() - milliseconds(1);

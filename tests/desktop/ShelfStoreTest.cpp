@@ -88,36 +88,34 @@ TEST_F(ShelfStoreTest, RoundTripKeepsIDsPositionsAndArchives)
 	ASSERT_EQ(store.InitCheck(), B_OK);
 	EXPECT_EQ(std::string(store.Path()), fPath);
 
+	// The save file's format, written out here as the table of the R5
+	// shelf archive gives it: what the host's shelf writes (through
+	// SaveFlattened) and what Save writes from contents.
 	ShelfContents saved = Sample();
-	ASSERT_EQ(store.Save(saved), B_OK);
+	BMessage table;
+	table.AddString("class", "BShelf");
+	table.AddString("_name", "DesktopShelf");
+	table.AddBool("_zom_dsp", true);
+	table.AddBool("_zom_alw", true);
+	table.AddInt32("_sg_cnt", 20);
+	for (const ShelfReplicant& replicant : saved.replicants) {
+		BMessage item(B_ARCHIVED_OBJECT);
+		item.AddInt32("uniqueid", replicant.uniqueID);
+		item.AddMessage("message", &replicant.archive);
+		item.AddPoint("position", replicant.position);
+		table.AddMessage("replicant", &item);
+	}
+	std::vector<char> flat = Flat(table);
+	ASSERT_EQ(store.SaveFlattened(flat.data(), flat.size()), B_OK);
 	struct stat info;
 	ASSERT_EQ(stat(fDirectory.c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0700u);
 	ASSERT_EQ(stat(fPath.c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-	// The file is exactly the R5 flattening of the table's message.
 	std::string file = ReadFile(fPath);
-	BMessage expected;
-	ASSERT_EQ(ShelfArchive::Encode(saved, &expected), B_OK);
-	std::vector<char> flat = Flat(expected);
 	EXPECT_EQ(std::vector<char>(file.begin(), file.end()), flat);
 	EXPECT_EQ(file.substr(0, 4), "1BOF");
-	BMessage message;
-	ASSERT_EQ(message.Unflatten(file.data(), (ssize_t)file.size()), B_OK);
-	EXPECT_STREQ(message.FindString("class"), "BShelf");
-	EXPECT_STREQ(message.FindString("_name"), "DesktopShelf");
-	EXPECT_TRUE(message.FindBool("_zom_dsp"));
-	EXPECT_TRUE(message.FindBool("_zom_alw"));
-	EXPECT_EQ(message.FindInt32("_sg_cnt"), 20);
-	BMessage item;
-	ASSERT_EQ(message.FindMessage("replicant", 1, &item), B_OK);
-	EXPECT_EQ(item.what, (uint32)B_ARCHIVED_OBJECT);
-	EXPECT_EQ(item.FindInt32("uniqueid"), 3);
-	EXPECT_EQ(item.FindPoint("position"), BPoint(0, 0));
-	BMessage archive;
-	ASSERT_EQ(item.FindMessage("message", &archive), B_OK);
-	EXPECT_EQ(Flat(archive), Flat(saved.replicants[1].archive));
 
 	ShelfContents loaded;
 	ShelfLoadReport report;
@@ -127,6 +125,11 @@ TEST_F(ShelfStoreTest, RoundTripKeepsIDsPositionsAndArchives)
 	EXPECT_EQ(report.mendedEntries, 0);
 	EXPECT_FALSE(report.counterMended);
 	EXPECT_TRUE(report.setAside.IsEmpty());
+
+	// Save writes the same bytes from the contents.
+	ASSERT_EQ(store.Save(saved), B_OK);
+	file = ReadFile(fPath);
+	EXPECT_EQ(std::vector<char>(file.begin(), file.end()), flat);
 
 	// Saving again replaces the file, the one replaced becoming the
 	// backup, and leaves nothing else behind.

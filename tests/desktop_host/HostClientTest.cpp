@@ -227,7 +227,10 @@ TEST_F(HostFixture, AClientWaitingOnADyingHostEndsAtOnce)
 	ChildProcess client;
 	std::string out = fSession.Root() + "/waiting.out";
 	ASSERT_TRUE(client.Start(BuiltProgram("desknote"), {"--list"}, out));
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// It asks the host and blocks on the answer (its main thread reads it).
+	ASSERT_TRUE(WaitUntil([&] {
+		return ThreadStaysAsleep(client.Pid(), client.Pid(), std::chrono::milliseconds(200));
+	}));
 	ASSERT_TRUE(client.Running()) << "the client did not wait for the stopped host";
 
 	fHost.Kill();
@@ -256,7 +259,10 @@ TEST_F(HostFixture, OnceTheClientsAreDoneTheHostAndTheServerSleep)
 	ASSERT_TRUE(WaitUntil([&] {
 		return ReadFile(ShelfPath()).find("round 2") != std::string::npos;
 	})) << HostErr();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Once both have settled, 0.7 s pass with no thread of either waking
+	// up.
+	ASSERT_TRUE(WaitUntilQuiet(fHost.Pid(), std::chrono::milliseconds(300)));
+	ASSERT_TRUE(WaitUntilQuiet(fServer.Pid(), std::chrono::milliseconds(300)));
 	long host = ContextSwitches(fHost.Pid());
 	long server = ContextSwitches(fServer.Pid());
 	ASSERT_GT(host, 0);

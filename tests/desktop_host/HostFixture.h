@@ -1,6 +1,6 @@
-// A private session with a headless display server and the real
-// desktop_host, the test replicants recorded in the application database,
-// and the helpers the host tests share: the shelf messenger, creating
+// A headless desktop (HeadlessDesktop.h: a 640 x 480 screen in a private
+// session) with the real desktop_host, the test replicants recorded in the
+// application database, and the helpers the host tests share: the shelf messenger, creating
 // replicants by scripting, walking the shelf as the shell client does,
 // running the shell client, writing a save file, capturing the screen.
 // Every process is killed when the test ends; every wait is bounded.
@@ -20,6 +20,7 @@
 #include "ReplicantCommand.h"
 
 #include <DesktopShelf.h>
+#include <HeadlessDesktop.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -84,17 +85,13 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_EQ(B_OK, RecordTestApplication());
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
-			{"--backend", "headless", "--size", "640x480"}, fSession.Root() + "/server.out",
-			fSession.Root() + "/server.err"));
-		ASSERT_TRUE(WaitUntil([this] { return control.Connect() == B_OK; }))
-			<< ReadFile(fSession.Root() + "/server.err");
+		ASSERT_TRUE(fDesktop.Start());
 	}
 
 	void TearDown() override
 	{
 		fHost.Kill();
-		fServer.Kill();
+		fDesktop.Stop();
 	}
 
 	// Starts the host and waits until it answers the messenger query. The
@@ -281,18 +278,13 @@ protected:
 	}
 
 	// The screen, composed after everything sent so far.
-	Capture Screen()
-	{
-		Capture capture;
-		EXPECT_EQ(B_OK, control.Sync());
-		EXPECT_EQ(B_OK, control.CaptureScreen(NULL, &capture));
-		return capture;
-	}
+	Capture Screen() { return fDesktop.Screen(); }
 
-	PrivateSession fSession;
-	ChildProcess fServer;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
 	ChildProcess fHost;
-	DeskControl control;
+	DeskControl& control = fDesktop.Control();
 	BMessenger fShelf;
 	std::string fHostOut;
 	std::string fHostErr;

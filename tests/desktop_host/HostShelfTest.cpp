@@ -110,7 +110,8 @@ TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
 			ASSERT_TRUE(WaitUntil([&] { return SavedText(ShelfPath(), 4) == "interim"; }))
 				<< "the change was not saved without SIGTERM";
 			EXPECT_EQ("", RunClient({"--text", "4", "changed"}).out);
-			std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+			ASSERT_TRUE(WaitUntil([&] { return SavedText(ShelfPath(), 4) == "changed"; }))
+				<< "the change back was not saved without SIGTERM";
 			fHost.Kill();
 		}
 		StartHost();
@@ -138,8 +139,12 @@ TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
 // find the same bytes, and the file is not written again.
 TEST_F(HostFixture, QueriesDoNotRewriteTheSaveFile)
 {
+	// A change is written a tenth of a second after it: a save that queries
+	// caused would land well within the watch below, whose length the set at
+	// the end shows to be enough.
+	const std::chrono::milliseconds kWatch(1500);
 	WriteShelf({"1 clock", "2 desknote two", "3 desknote three"});
-	StartHost();
+	StartHost({"--save-delay", "100"});
 	ASSERT_FALSE(HasFatalFailure());
 	// The first start writes the file in the host's own form.
 	struct stat first;
@@ -149,13 +154,13 @@ TEST_F(HostFixture, QueriesDoNotRewriteTheSaveFile)
 			&& saved.replicants.size() == 3
 			&& saved.replicants[1].archive.HasInt32("color");
 	}));
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	std::this_thread::sleep_for(kWatch);
 	ASSERT_EQ(0, stat(ShelfPath().c_str(), &first));
 
 	for (int i = 0; i < 5; i++)
 		EXPECT_EQ("2: two\n3: three\nThere are 2 desknote replicants out of 3 replicants.\n",
 			RunClient({"--list"}).out);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	std::this_thread::sleep_for(kWatch);
 	struct stat second;
 	ASSERT_EQ(0, stat(ShelfPath().c_str(), &second));
 	EXPECT_EQ(first.st_ino, second.st_ino) << "the file was replaced";
@@ -166,7 +171,7 @@ TEST_F(HostFixture, QueriesDoNotRewriteTheSaveFile)
 	EXPECT_TRUE(WaitUntil([&] {
 		struct stat third;
 		return stat(ShelfPath().c_str(), &third) == 0 && third.st_ino != first.st_ino;
-	}, std::chrono::milliseconds(5000)));
+	}, kWatch)) << "a save takes longer than the watch for one";
 }
 
 TEST_F(HostFixture, ADamagedSaveFileIsSetAside)

@@ -209,8 +209,9 @@ TEST_F(DeskctlTest, ABadCommandLineShowsTheUsageOfItsCommand)
 			<< "one line before the usage:\n" << output;
 		EXPECT_NE(std::string::npos, output.find(test.usage)) << output;
 		EXPECT_EQ(1, Count(output, "usage: ")) << output;
-		if (test.arguments.empty() || test.arguments[0] != "screenshot")
+		if (test.arguments.empty() || test.arguments[0] != "screenshot") {
 			EXPECT_EQ(std::string::npos, output.find("screenshot FILE.png")) << output;
+		}
 	}
 }
 

@@ -155,9 +155,10 @@ TEST_F(ServerFixture, DesktopColoursAreKeptInTheSettingsFile)
 	Server().Signal(SIGTERM);
 	EXPECT_NE(-1, Server().Wait());
 	control.Link().Disconnect();
-	ASSERT_TRUE(Server().Start(BuiltProgram("display_server"),
-		{"--backend", "headless", "--size", "320x200"}, "", ServerLog()));
-	ASSERT_TRUE(WaitUntil([this] { return control.Connect() == B_OK; }));
+	testing_support::DesktopOptions smaller;
+	smaller.width = 320;
+	smaller.height = 200;
+	ASSERT_TRUE(fDesktop.Start(smaller));
 	ASSERT_EQ(B_OK, control.DesktopColor(0, &color));
 	EXPECT_TRUE(color == make_color(10, 200, 30));
 	ASSERT_EQ(B_OK, control.DesktopColor(3, &color));

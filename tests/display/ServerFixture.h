@@ -1,12 +1,13 @@
-// A headless display server of its own for each test, in a private session
-// (HOME, XDG directories, runtime directory), with a control connection and
-// helpers to start test client processes and wait for what they print.
-// Every process is killed when the test ends; every wait is bounded.
+// A headless desktop of its own for each test (HeadlessDesktop.h: a
+// 640 x 480 screen in a private session) and helpers to start test client
+// processes and wait for what they print. Every process is killed when the
+// test ends; every wait is bounded.
 #ifndef SERVER_FIXTURE_H
 #define SERVER_FIXTURE_H
 
 #include "DeskControl.h"
 
+#include <HeadlessDesktop.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::HeadlessDesktop;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -54,25 +56,18 @@ protected:
 	static constexpr int32 kWidth = 640;
 	static constexpr int32 kHeight = 480;
 
-	void SetUp() override
-	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
-			{"--backend", "headless", "--size", "640x480"}, fSession.Root() + "/server.out",
-			ServerLog()));
-		ASSERT_TRUE(WaitUntil([this] { return control.Connect() == B_OK; }))
-			<< ReadFile(ServerLog());
-	}
+	void SetUp() override { ASSERT_TRUE(fDesktop.Start()); }
 
 	void TearDown() override
 	{
 		for (TestClient& client : fClients)
 			client.process->Kill();
-		fServer.Kill();
+		fDesktop.Stop();
 	}
 
-	std::string ServerLog() const { return fSession.Root() + "/server.log"; }
-	ChildProcess& Server() { return fServer; }
-	const PrivateSession& Session() const { return fSession; }
+	std::string ServerLog() const { return fDesktop.Path("server.err"); }
+	ChildProcess& Server() { return fDesktop.Server(); }
+	const PrivateSession& Session() const { return fDesktop.Session(); }
 
 	// Starts a client with a window of that frame ("L,T,R,B") and colour
 	// (0xRRGGBB), and waits for its window.
@@ -81,13 +76,13 @@ protected:
 	{
 		TestClient client;
 		client.process.reset(new ChildProcess);
-		client.log = fSession.Root() + "/client" + std::to_string(fClients.size()) + ".log";
+		client.log = Session().Root() + "/client" + std::to_string(fClients.size()) + ".log";
 		char colorText[16];
 		snprintf(colorText, sizeof(colorText), "%06x", (unsigned)color);
 		std::vector<std::string> arguments = {"--frame", frame, "--color", colorText};
 		arguments.insert(arguments.end(), extra.begin(), extra.end());
 		EXPECT_TRUE(client.process->Start(BuiltProgram("display_test_client"), arguments,
-			client.log, fSession.Root() + "/client" + std::to_string(fClients.size())
+			client.log, Session().Root() + "/client" + std::to_string(fClients.size())
 				+ ".err"));
 		EXPECT_TRUE(client.WaitFor("window ")) << client.Output();
 		sscanf(client.Output().c_str(), "window %d", &client.window);
@@ -96,17 +91,10 @@ protected:
 	}
 
 	// The whole screen, composed after everything sent so far.
-	Capture Screen()
-	{
-		Capture capture;
-		EXPECT_EQ(B_OK, control.Sync());
-		EXPECT_EQ(B_OK, control.CaptureScreen(NULL, &capture));
-		return capture;
-	}
+	Capture Screen() { return fDesktop.Screen(); }
 
-	PrivateSession fSession;
-	ChildProcess fServer;
-	DeskControl control;
+	HeadlessDesktop fDesktop;
+	DeskControl& control = fDesktop.Control();
 	// A deque, so that the references OpenClient hands out stay valid.
 	std::deque<TestClient> fClients;
 };

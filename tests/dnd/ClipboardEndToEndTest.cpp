@@ -187,7 +187,7 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 	std::string xclip = testing_support::FindProgram("xclip");
 	if (xvfb.empty() || xclip.empty())
 		GTEST_SKIP() << "needs Xvfb and xclip (scripts/setup.sh installs xvfb and xclip)";
-	fServer.Kill();
+	fDesktop.Stop();
 	control.Link().Disconnect();
 
 	ChildProcess display;
@@ -201,10 +201,14 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 	environment.Set("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str());
 	environment.Set("WAYLAND_DISPLAY", NULL);
 	environment.Set("SDL_VIDEODRIVER", "x11");
-	StartServer({"--backend", "sdl", "--size", "400x300"});
+	testing_support::DesktopOptions options;
+	options.backend = "sdl";
+	options.width = 400;
+	options.height = 300;
+	ASSERT_TRUE(fDesktop.Start(options));
 	BMessage info;
 	ASSERT_EQ(B_OK, control.Info(&info));
-	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(fSession.Root() + "/server.log");
+	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << fDesktop.ServerErrors();
 
 	DndApp& field = Start({"text", "--frame", "20,40,319,99", "--text", "from the field"});
 	// xclip stays to serve the selection until another program takes it;
@@ -231,5 +235,5 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 			+ " 2>/dev/null").c_str()) == 0 && ReadFile(output) == "from the fieldfrom xclip";
 	})) << ReadFile(output);
 	EXPECT_EQ(0, Quit(field)) << field.Output();
-	fServer.Kill();
+	fDesktop.Stop();
 }

@@ -1,5 +1,5 @@
-// A headless display server of its own for each test, in a private
-// session, the control library to drive it, and dnd_test_app processes
+// A headless desktop of its own for each test (HeadlessDesktop.h: a
+// 640 x 480 screen in a private session), and dnd_test_app processes
 // whose printed lines the tests wait for. Every process is killed when the
 // test ends; every wait is bounded (10 s).
 #ifndef DND_SESSION_H
@@ -11,6 +11,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <ServerProtocol.h>
+#include <HeadlessDesktop.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::HeadlessDesktop;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -79,21 +81,13 @@ inline BPoint Center(BRect rect)
 
 class DndSessionTest : public ::testing::Test {
 protected:
-	void SetUp() override { StartServer({"--backend", "headless", "--size", "640x480"}); }
-
-	void StartServer(const std::vector<std::string>& arguments)
-	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), arguments, "",
-			fSession.Root() + "/server.log"));
-		ASSERT_TRUE(WaitUntil([this] { return control.Connect() == B_OK; }))
-			<< ReadFile(fSession.Root() + "/server.log");
-	}
+	void SetUp() override { ASSERT_TRUE(fDesktop.Start()); }
 
 	void TearDown() override
 	{
 		for (DndApp& app : fApps)
 			app.process->Kill();
-		fServer.Kill();
+		fDesktop.Stop();
 	}
 
 	// Starts dnd_test_app and waits until its window is drawn on the screen.
@@ -181,9 +175,9 @@ protected:
 		});
 	}
 
-	PrivateSession fSession;
-	ChildProcess fServer;
-	DeskControl control;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	DeskControl& control = fDesktop.Control();
 	std::deque<DndApp> fApps;
 };
 

@@ -10,6 +10,8 @@
 
 #include <Decorator.h>
 #include <DeskControl.h>
+#include <HeadlessDesktop.h>
+#include <ScreenExpectation.h>
 #include <TestSession.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,9 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::DesktopOptions;
+using testing_support::HeadlessDesktop;
+using testing_support::PixelNear;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -36,9 +41,10 @@ class CreatorTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "headless"},
-			fSession.Root() + "/server.out", fSession.Root() + "/server.err"));
-		ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; }));
+		DesktopOptions options;
+		options.width = 1024;
+		options.height = 768;
+		ASSERT_TRUE(fDesktop.Start(options));
 		ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {},
 			fSession.Root() + "/desknote.out", fSession.Root() + "/desknote.err"));
 		ASSERT_TRUE(WaitUntil([&] { return Windows("desknote").size() == 1; }))
@@ -47,14 +53,7 @@ protected:
 
 	std::vector<WindowInfo> Windows(const std::string& title)
 	{
-		std::vector<WindowInfo> all, named;
-		if (fControl.ListWindows(&all) == B_OK) {
-			for (const WindowInfo& window : all) {
-				if (window.title == title && !window.hidden)
-					named.push_back(window);
-			}
-		}
-		return named;
+		return fDesktop.ShownWindows(title);
 	}
 
 	uint32 PixelAt(int32 x, int32 y)
@@ -77,18 +76,12 @@ protected:
 		button.GetPreferredSize(buttonWidth, buttonHeight);
 	}
 
-	PrivateSession fSession;
-	ChildProcess fServer;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
 	ChildProcess fCreator;
-	DeskControl fControl;
+	DeskControl& fControl = fDesktop.Control();
 };
-
-bool Near(uint32 pixel, int32 red, int32 green, int32 blue, int32 tolerance = 2)
-{
-	return abs((int32)((pixel >> 16) & 0xff) - red) <= tolerance
-		&& abs((int32)((pixel >> 8) & 0xff) - green) <= tolerance
-		&& abs((int32)(pixel & 0xff) - blue) <= tolerance;
-}
 
 }  // namespace
 
@@ -120,9 +113,9 @@ TEST_F(CreatorTest, MakesAReplicantWindowOfTheTypedLine)
 
 	// The note at (10, 10) in its window: a dark border over the panel grey,
 	// the translucent white box inside, the text dark on the baseline.
-	EXPECT_TRUE(WaitUntil([&] { return Near(PixelAt(80, 80), 50, 50, 50, 3); }))
+	EXPECT_TRUE(WaitUntil([&] { return PixelNear(PixelAt(80, 80), 50, 50, 50, 3); }))
 		<< std::hex << PixelAt(80, 80);
-	EXPECT_TRUE(Near(PixelAt(82, 81), 231, 231, 231, 3)) << std::hex << PixelAt(82, 81);
+	EXPECT_TRUE(PixelNear(PixelAt(82, 81), 231, 231, 231, 3)) << std::hex << PixelAt(82, 81);
 	int32 dark = 0;
 	for (int32 x = 86; x < 86 + 20; x++) {
 		for (int32 y = 80; y < 80 + (int32)boxHeight; y++) {

@@ -61,18 +61,18 @@ TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 	int32 boxGreen = blend(desktop.green, 255, 100);
 	int32 boxBlue = blend(desktop.blue, 255, 100);
 	EXPECT_TRUE(WaitUntil([&] {
-		return Near(PixelAt(302, 201), boxRed, boxGreen, boxBlue);
+		return PixelNear(PixelAt(302, 201), boxRed, boxGreen, boxBlue, 3);
 	})) << std::hex << PixelAt(302, 201);
-	EXPECT_TRUE(Near(PixelAt(300, 200), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
-		blend(boxBlue, 0, 200))) << std::hex << PixelAt(300, 200);
+	EXPECT_TRUE(PixelNear(PixelAt(300, 200), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
+		blend(boxBlue, 0, 200), 3)) << std::hex << PixelAt(300, 200);
 
 	// --text changes what the screen shows, and the note's size.
 	EXPECT_EQ(Client({"--text", "1", "call the bank at nine"}), "");
 	float width = be_plain_font->StringWidth("call the bank at nine") + 10;
 	int32 right = 300 + (int32)width;
 	EXPECT_TRUE(WaitUntil([&] {
-		return Near(PixelAt(right, 205), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
-			blend(boxBlue, 0, 200));
+		return PixelNear(PixelAt(right, 205), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
+			blend(boxBlue, 0, 200), 3);
 	})) << std::hex << PixelAt(right, 205);
 	EXPECT_EQ(Client({"--list"}),
 		"1: call the bank at nine\nThere are 1 desknote replicants out of 1 replicants.\n");
@@ -123,8 +123,8 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	auto showsImage = [&] {
 		for (BPoint point : {BPoint(302, 201), BPoint(320, 203), BPoint(345, 202)}) {
 			std::vector<int32> expected = boxOver(imageAt((int32)point.x, (int32)point.y));
-			if (!Near(PixelAt((int32)point.x, (int32)point.y), expected[0], expected[1],
-					expected[2]))
+			if (!PixelNear(PixelAt((int32)point.x, (int32)point.y), expected[0], expected[1],
+					expected[2], 3))
 				return false;
 		}
 		return true;
@@ -137,7 +137,7 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	// A workspace without an image: the note fills itself with its colour.
 	ASSERT_EQ(fControl.ActivateWorkspace(1), B_OK);
 	std::vector<int32> red = boxOver(0xc82828);
-	EXPECT_TRUE(WaitUntil([&] { return Near(PixelAt(302, 201), red[0], red[1], red[2]); }))
+	EXPECT_TRUE(WaitUntil([&] { return PixelNear(PixelAt(302, 201), red[0], red[1], red[2], 3); }))
 		<< std::hex << PixelAt(302, 201);
 
 	// Back on the picture, and a click: a fresh capture of the image.
@@ -161,8 +161,8 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 		for (BPoint point : {BPoint(302, 201), BPoint(320, 203), BPoint(345, 202)}) {
 			BPoint moved = point + offset;
 			std::vector<int32> expected = boxOver(imageAt((int32)moved.x, (int32)moved.y));
-			if (!Near(PixelAt((int32)moved.x, (int32)moved.y), expected[0], expected[1],
-					expected[2]))
+			if (!PixelNear(PixelAt((int32)moved.x, (int32)moved.y), expected[0], expected[1],
+					expected[2], 3))
 				return false;
 		}
 		return true;
@@ -239,7 +239,7 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 	ASSERT_EQ(fControl.PressKey("Enter"), B_OK);
 	ASSERT_TRUE(WaitUntil([&] { return HasWindow("Replicant!"); }));
 	// The note's border at (10, 10) in its window: it is drawn.
-	ASSERT_TRUE(WaitUntil([&] { return Near(PixelAt(80, 80), 50, 50, 50); }))
+	ASSERT_TRUE(WaitUntil([&] { return PixelNear(PixelAt(80, 80), 50, 50, 50, 3); }))
 		<< std::hex << PixelAt(80, 80);
 
 	font_height height;
@@ -268,7 +268,7 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 	int32 red = blend(desktop.red, 255, 100), green = blend(desktop.green, 255, 100),
 		blue = blend(desktop.blue, 255, 100);
 	EXPECT_TRUE(WaitUntil([&] {
-		return Near(PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1), red, green, blue);
+		return PixelNear(PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1), red, green, blue, 3);
 	})) << std::hex << PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1);
 	// Its border's corner, within a pixel of there (the grab point is not a
 	// whole pixel: the note's width comes from the text's).
@@ -276,10 +276,10 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 	for (int32 dy = -1; dy <= 1 && !corner; dy++) {
 		for (int32 dx = -1; dx <= 1 && !corner; dx++) {
 			int32 x = (int32)roundf(leftTop.x) + dx, y = (int32)roundf(leftTop.y) + dy;
-			corner = Near(PixelAt(x, y), blend(red, 0, 200), blend(green, 0, 200),
-					blend(blue, 0, 200))
-				&& !Near(PixelAt(x - 1, y - 1), blend(red, 0, 200), blend(green, 0, 200),
-					blend(blue, 0, 200));
+			corner = PixelNear(PixelAt(x, y), blend(red, 0, 200), blend(green, 0, 200),
+					blend(blue, 0, 200), 3)
+				&& !PixelNear(PixelAt(x - 1, y - 1), blend(red, 0, 200), blend(green, 0, 200),
+					blend(blue, 0, 200), 3);
 		}
 	}
 	EXPECT_TRUE(corner) << leftTop.x << ", " << leftTop.y;

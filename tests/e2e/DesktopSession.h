@@ -1,6 +1,6 @@
 // A whole desktop session for the end-to-end tests of notes: a headless
-// display server, the creator (which records where the program's code lies)
-// and the desktop host, in a private HOME and runtime directory; the shell
+// desktop (HeadlessDesktop.h) of 1024 x 768 pixels, the creator (which
+// records where the program's code lies) and the desktop host; the shell
 // client run to its end; pixels of the composed screen; the dragger's menu.
 #ifndef _E2E_DESKTOP_SESSION_H
 #define _E2E_DESKTOP_SESSION_H
@@ -9,6 +9,8 @@
 #include <Messenger.h>
 
 #include <DeskControl.h>
+#include <HeadlessDesktop.h>
+#include <ScreenExpectation.h>
 #include <TestSession.h>
 
 #include "DesktopShelf.h"
@@ -26,16 +28,12 @@ namespace e2e_test {
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::DesktopOptions;
+using testing_support::HeadlessDesktop;
+using testing_support::PixelNear;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
-
-inline bool Near(uint32 pixel, int32 red, int32 green, int32 blue, int32 tolerance = 3)
-{
-	return abs((int32)((pixel >> 16) & 0xff) - red) <= tolerance
-		&& abs((int32)((pixel >> 8) & 0xff) - green) <= tolerance
-		&& abs((int32)(pixel & 0xff) - blue) <= tolerance;
-}
 
 // over blended at alpha (of 255) onto under, one channel.
 inline int32 Blend(int32 under, int32 over, int32 alpha)
@@ -63,9 +61,10 @@ class DesktopSessionTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "headless"},
-			Path("server.out"), Path("server.err")));
-		ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; }));
+		DesktopOptions options;
+		options.width = 1024;
+		options.height = 768;
+		ASSERT_TRUE(fDesktop.Start(options));
 		ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
 			Path("creator.err")));
 		ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
@@ -85,28 +84,14 @@ protected:
 	// The shown windows with that title.
 	int32 CountWindows(const std::string& title)
 	{
-		std::vector<WindowInfo> windows;
-		fControl.ListWindows(&windows);
-		int32 found = 0;
-		for (const WindowInfo& window : windows)
-			found += window.title == title && !window.hidden ? 1 : 0;
-		return found;
+		return (int32)fDesktop.ShownWindows(title).size();
 	}
 
 	bool HasWindow(const std::string& title) { return CountWindows(title) > 0; }
 
 	// The frame of the first shown window with that title; invalid when
 	// there is none.
-	BRect WindowFrame(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		fControl.ListWindows(&windows);
-		for (const WindowInfo& window : windows) {
-			if (window.title == title && !window.hidden)
-				return window.frame;
-		}
-		return BRect();
-	}
+	BRect WindowFrame(const std::string& title) { return fDesktop.WindowFrame(title); }
 
 	BMessenger Shelf()
 	{
@@ -144,10 +129,10 @@ protected:
 		int32 red = Blend(Blend(desktop.red, 255, 100), 0, 200);
 		int32 green = Blend(Blend(desktop.green, 255, 100), 0, 200);
 		int32 blue = Blend(Blend(desktop.blue, 255, 100), 0, 200);
-		return Near(PixelAt(x, y), red, green, blue)
-			&& Near(PixelAt(x - 1, y - 1), desktop.red, desktop.green, desktop.blue)
-			&& Near(PixelAt(x + 1, y - 1), desktop.red, desktop.green, desktop.blue)
-			&& Near(PixelAt(x - 1, y + 1), desktop.red, desktop.green, desktop.blue);
+		return PixelNear(PixelAt(x, y), red, green, blue, 3)
+			&& PixelNear(PixelAt(x - 1, y - 1), desktop.red, desktop.green, desktop.blue, 3)
+			&& PixelNear(PixelAt(x + 1, y - 1), desktop.red, desktop.green, desktop.blue, 3)
+			&& PixelNear(PixelAt(x - 1, y + 1), desktop.red, desktop.green, desktop.blue, 3);
 	}
 
 	// Opens the dragger's menu with a secondary click at dragger and clicks
@@ -162,11 +147,12 @@ protected:
 		ASSERT_TRUE(WaitUntil([&] { return !HasWindow("Shelf"); }));
 	}
 
-	PrivateSession fSession;
-	ChildProcess fServer;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
 	ChildProcess fCreator;
 	ChildProcess fHost;
-	DeskControl fControl;
+	DeskControl& fControl = fDesktop.Control();
 };
 
 }  // namespace e2e_test

@@ -9,6 +9,8 @@
 #include <Messenger.h>
 
 #include <DeskControl.h>
+#include <HeadlessDesktop.h>
+#include <ScreenExpectation.h>
 #include <TestSession.h>
 
 #include "BackgroundSettings.h"
@@ -28,6 +30,9 @@
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::CreateNoteOnShelf;
+using testing_support::DesktopOptions;
+using testing_support::HeadlessDesktop;
+using testing_support::PixelNear;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -59,23 +64,11 @@ uint32 RGB(rgb_color color)
 	return ((uint32)color.red << 16) | ((uint32)color.green << 8) | color.blue;
 }
 
-bool Near(uint32 pixel, uint32 expected)
-{
-	for (int shift = 0; shift < 24; shift += 8) {
-		if (abs((int32)((pixel >> shift) & 0xff) - (int32)((expected >> shift) & 0xff)) > 3)
-			return false;
-	}
-	return true;
-}
-
 class NoteBackgroundTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
-			{"--backend", "headless", "--size", "640x480"}, Path("server.out"),
-			Path("server.err")));
-		ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; }));
+		ASSERT_TRUE(fDesktop.Start());
 		// The creator records where the program's code lies.
 		ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
 			Path("creator.err")));
@@ -102,17 +95,7 @@ protected:
 
 	std::string Path(const char* name) { return fSession.Root() + "/" + name; }
 
-	bool HasWindow(const std::string& title)
-	{
-		std::vector<WindowInfo> windows;
-		if (fControl.ListWindows(&windows) != B_OK)
-			return false;
-		for (const WindowInfo& window : windows) {
-			if (window.title == title)
-				return true;
-		}
-		return false;
-	}
+	bool HasWindow(const std::string& title) { return !fDesktop.ShownWindows(title).empty(); }
 
 	BMessenger Shelf()
 	{
@@ -161,8 +144,8 @@ protected:
 	{
 		bool shown = WaitUntil([&] {
 			for (BPoint point : Inside(leftTop)) {
-				if (!Near(PixelAt((int32)point.x, (int32)point.y),
-						BoxOver(under((int32)point.x, (int32)point.y))))
+				if (!PixelNear(PixelAt((int32)point.x, (int32)point.y),
+						BoxOver(under((int32)point.x, (int32)point.y)), 3))
 					return false;
 			}
 			return true;
@@ -183,11 +166,12 @@ protected:
 		return [color](int32, int32) { return color; };
 	}
 
-	PrivateSession fSession;
-	ChildProcess fServer;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
 	ChildProcess fCreator;
 	ChildProcess fHost;
-	DeskControl fControl;
+	DeskControl& fControl = fDesktop.Control();
 	std::string fPicture;
 	BPoint fNoteSize;
 };

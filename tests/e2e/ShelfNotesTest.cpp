@@ -170,16 +170,16 @@ TEST_F(ShelfNotesTest, TheDesktopKeepsWorkingWhileAnAboutAlertIsOpen)
 	rgb_color desktop = Desktop();
 	int32 right = 40 + (int32)NoteSize("two, and longer").x;
 	EXPECT_TRUE(WaitUntil([&] {
-		return Near(PixelAt(right, 465), Blend(Blend(desktop.red, 255, 100), 0, 200),
+		return PixelNear(PixelAt(right, 465), Blend(Blend(desktop.red, 255, 100), 0, 200),
 			Blend(Blend(desktop.green, 255, 100), 0, 200),
-			Blend(Blend(desktop.blue, 255, 100), 0, 200));
+			Blend(Blend(desktop.blue, 255, 100), 0, 200), 3);
 	})) << std::hex << PixelAt(right, 465);
 
 	ASSERT_EQ(fControl.SetDesktopColor(1, make_color(200, 40, 40), false), B_OK);
 	ASSERT_EQ(fControl.ActivateWorkspace(1), B_OK);
 	EXPECT_TRUE(WaitUntil([&] {
-		return Near(PixelAt(42, 462), Blend(200, 255, 100), Blend(40, 255, 100),
-			Blend(40, 255, 100));
+		return PixelNear(PixelAt(42, 462), Blend(200, 255, 100), Blend(40, 255, 100),
+			Blend(40, 255, 100), 3);
 	})) << std::hex << PixelAt(42, 462);
 	ASSERT_EQ(fControl.ActivateWorkspace(0), B_OK);
 

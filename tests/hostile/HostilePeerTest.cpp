@@ -220,8 +220,9 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 	// What the shelf holds is kept, and copied at each save: by the kept
 	// archives, the last snapshot, the one being made and its bytes, and
 	// the one the writer may still be writing.
-	if (kMemoryIsMeasured)
+	if (kMemoryIsMeasured) {
 		EXPECT_LT(peak, memoryAtStart + 6 * BPrivate::kMaxShelfArchivesSize + kMemoryMargin);
+	}
 	for (const char* reason : {"more than 1024 views", "nest more than 32 levels",
 			"larger than 1048576 bytes"})
 		EXPECT_NE(std::string::npos, HostErr().find(reason)) << reason;
@@ -282,8 +283,9 @@ TEST_F(HostilePeerTest, TextsTooLongForANoteAreRefused)
 	double perNote = after > before ? (after - before) / (double)(kNotes - 1) : 0;
 	printf("host memory per note of a %zu-byte text: %.0f KiB\n", longest.size(),
 		perNote / 1024);
-	if (kMemoryIsMeasured)
+	if (kMemoryIsMeasured) {
 		EXPECT_LT(perNote, 16.0 * longest.size());
+	}
 
 	size_t memoryAtStart = HostMemory("VmHWM");
 	const size_t kLengths[] = {desknoteReplicant::kMaxTextLength + 1, 1024 * 1024,
@@ -306,8 +308,9 @@ TEST_F(HostilePeerTest, TextsTooLongForANoteAreRefused)
 	size_t peak = HostMemory("VmHWM");
 	printf("host peak memory: %.1f MiB before, %.1f MiB after a %zu-byte text\n",
 		memoryAtStart / 1048576.0, peak / 1048576.0, kLengths[2]);
-	if (kMemoryIsMeasured)
+	if (kMemoryIsMeasured) {
 		EXPECT_LT(peak, memoryAtStart + 3 * kLengths[2] + kMemoryMargin);
+	}
 	EXPECT_NE(std::string::npos, HostErr().find("refused a text of 66060288 bytes"))
 		<< HostErr();
 

@@ -10,6 +10,7 @@
 
 #include <DeskControl.h>
 #include <ServerLink.h>
+#include <HeadlessDesktop.h>
 #include <TestSession.h>
 
 #include "WindowTestSupport.h"
@@ -25,6 +26,8 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::DesktopOptions;
+using testing_support::HeadlessDesktop;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
@@ -101,16 +104,16 @@ class HandOverTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
-			{"--backend", "headless", "--size", "400x300"}, "", fSession.Root() + "/server.log"));
-		ASSERT_TRUE(WaitUntil([this] { return fControl.Connect() == B_OK; }))
-			<< ReadFile(fSession.Root() + "/server.log");
+		DesktopOptions options;
+		options.width = 400;
+		options.height = 300;
+		ASSERT_TRUE(fDesktop.Start(options));
 	}
 
 	void TearDown() override
 	{
 		BPrivate::ServerLink::Default()->Disconnect();
-		fServer.Kill();
+		fDesktop.Stop();
 	}
 
 	uint32 ScreenPixel(int32 x, int32 y)
@@ -122,9 +125,10 @@ protected:
 		return capture.PixelAt(0, 0) & 0x00ffffff;
 	}
 
-	PrivateSession fSession;
-	ChildProcess fServer;
-	DeskControl fControl;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
+	DeskControl& fControl = fDesktop.Control();
 };
 
 }  // namespace

@@ -3,9 +3,8 @@
 // input injected through the server, and the screen read back with
 // BScreen::GetBitmap from this process.
 //
-// On a failed pixel check the capture and a map of the checked pixels
-// (green: as expected, red: not) are written to
-// <build>/test-output/interface_windows/.
+// A failed pixel check writes the capture and a map of the checked pixels
+// (ScreenExpectation.h).
 
 #include <Bitmap.h>
 #include <InterfaceDefs.h>
@@ -14,8 +13,9 @@
 
 #include <Decorator.h>
 #include <DeskControl.h>
-#include <PngImage.h>
 #include <ServerLink.h>
+#include <HeadlessDesktop.h>
+#include <ScreenExpectation.h>
 #include <TestSession.h>
 
 #include "WindowTestSupport.h"
@@ -26,7 +26,6 @@
 #include <math.h>
 #include <string.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <deque>
@@ -36,8 +35,11 @@
 
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::DesktopOptions;
+using testing_support::HeadlessDesktop;
 using testing_support::PrivateSession;
 using testing_support::ReadFile;
+using testing_support::ScreenExpectation;
 using testing_support::WaitUntil;
 
 namespace {
@@ -56,55 +58,37 @@ struct Client {
 	size_t Find(const std::string& line) const { return Output().find(line + "\n"); }
 };
 
-// The composed screen as this process's BScreen sees it, with checks that
-// remember which pixels they looked at.
+// The composed screen as this process's BScreen sees it.
 class Screenshot {
 public:
-	Screenshot(const std::string& name)
-		:
-		fName(name)
+	Screenshot()
 	{
 		BScreen screen;
 		BBitmap* bitmap = NULL;
 		fStatus = screen.GetBitmap(&bitmap, false);
-		fBitmap.reset(bitmap);
-		if (fStatus == B_OK)
-			fMarks.assign((size_t)Width() * Height(), 0);
-	}
-
-	~Screenshot()
-	{
-		if (fFailed)
-			_Save();
+		if (fStatus != B_OK)
+			return;
+		fCapture.rect = bitmap->Bounds();
+		fCapture.width = bitmap->Bounds().IntegerWidth() + 1;
+		fCapture.height = bitmap->Bounds().IntegerHeight() + 1;
+		fCapture.pixels.resize((size_t)fCapture.width * fCapture.height);
+		for (int32 y = 0; y < fCapture.height; y++) {
+			const uint32* row = (const uint32*)((const uint8*)bitmap->Bits()
+				+ (size_t)y * bitmap->BytesPerRow());
+			for (int32 x = 0; x < fCapture.width; x++)
+				fCapture.pixels[(size_t)y * fCapture.width + x] = row[x] & 0x00ffffff;
+		}
+		delete bitmap;
 	}
 
 	status_t Status() const { return fStatus; }
-	int32 Width() const { return fBitmap->Bounds().IntegerWidth() + 1; }
-	int32 Height() const { return fBitmap->Bounds().IntegerHeight() + 1; }
-	uint32 At(int32 x, int32 y) const
-	{
-		const uint8* row = (const uint8*)fBitmap->Bits() + (size_t)y * fBitmap->BytesPerRow();
-		return ((const uint32*)row)[x] & 0x00ffffff;
-	}
+	uint32 At(int32 x, int32 y) const { return fCapture.PixelAt(x, y); }
 
-	// The number of pixels in rect (screen coordinates, edges included)
-	// whose channels differ from rgb by more than tolerance.
-	int32 Mismatches(BRect rect, uint32 rgb, int32 tolerance = 0)
+	// Whether every pixel of rect (screen coordinates, edges included) is
+	// rgb, each channel within tolerance (ScreenExpectation.h).
+	::testing::AssertionResult Shows(BRect rect, uint32 rgb, int32 tolerance = 0) const
 	{
-		int32 bad = 0;
-		for (int32 y = (int32)rect.top; y <= (int32)rect.bottom; y++) {
-			for (int32 x = (int32)rect.left; x <= (int32)rect.right; x++) {
-				bool ok = x >= 0 && y >= 0 && x < Width() && y < Height()
-					&& Close(At(x, y), rgb, tolerance);
-				if (x >= 0 && y >= 0 && x < Width() && y < Height())
-					fMarks[(size_t)y * Width() + x] = ok ? 1 : 2;
-				if (!ok)
-					bad++;
-			}
-		}
-		if (bad > 0)
-			fFailed = true;
-		return bad;
+		return ScreenExpectation::Color(rect, rgb, tolerance).Check(fCapture);
 	}
 
 	// Pixels of rect darker than 80 in every channel.
@@ -121,54 +105,16 @@ public:
 		return count;
 	}
 
-	static bool Close(uint32 a, uint32 b, int32 tolerance)
-	{
-		for (int shift = 0; shift < 24; shift += 8) {
-			int32 difference = (int32)((a >> shift) & 0xff) - (int32)((b >> shift) & 0xff);
-			if (difference > tolerance || difference < -tolerance)
-				return false;
-		}
-		return true;
-	}
-
 private:
-	void _Save() const
-	{
-		std::string directory = std::string(DESKNOTE_BINARY_DIR) + "/test-output";
-		mkdir(directory.c_str(), 0755);
-		directory += "/interface_windows";
-		mkdir(directory.c_str(), 0755);
-		std::vector<uint32> pixels((size_t)Width() * Height());
-		std::vector<uint32> map(pixels.size());
-		for (int32 y = 0; y < Height(); y++) {
-			for (int32 x = 0; x < Width(); x++) {
-				size_t i = (size_t)y * Width() + x;
-				pixels[i] = At(x, y);
-				map[i] = fMarks[i] == 1 ? 0x00c000 : fMarks[i] == 2 ? 0xff0000
-					: (pixels[i] >> 2) & 0x3f3f3f;
-			}
-		}
-		WritePng(directory + "/" + fName + "-actual.png", Width(), Height(), pixels.data(),
-			Width() * 4);
-		WritePng(directory + "/" + fName + "-checked.png", Width(), Height(), map.data(),
-			Width() * 4);
-	}
-
-	std::string fName;
 	status_t fStatus;
-	std::unique_ptr<BBitmap> fBitmap;
-	std::vector<uint8> fMarks;
-	bool fFailed = false;
+	Capture fCapture;
 };
 
 class WindowSessionTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
-			{"--backend", "headless", "--size", "640x480"}, "", fSession.Root() + "/server.log"));
-		ASSERT_TRUE(WaitUntil([this] { return fControl.Connect() == B_OK; }))
-			<< ReadFile(fSession.Root() + "/server.log");
+		ASSERT_TRUE(fDesktop.Start());
 	}
 
 	void TearDown() override
@@ -176,7 +122,7 @@ protected:
 		for (Client& client : fClients)
 			client.process->Kill();
 		BPrivate::ServerLink::Default()->Disconnect();
-		fServer.Kill();
+		fDesktop.Stop();
 	}
 
 	Client& Start(const std::vector<std::string>& arguments)
@@ -191,14 +137,10 @@ protected:
 		return fClients.back();
 	}
 
-	static std::string TestName()
-	{
-		return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-	}
-
-	PrivateSession fSession;
-	ChildProcess fServer;
-	DeskControl fControl;
+	HeadlessDesktop fDesktop;
+	PrivateSession& fSession = fDesktop.Session();
+	ChildProcess& fServer = fDesktop.Server();
+	DeskControl& fControl = fDesktop.Control();
 	// A deque: the references Start() hands out stay valid.
 	std::deque<Client> fClients;
 };
@@ -227,27 +169,27 @@ TEST_F(WindowSessionTest, AWindowShowsItsShapesAndTextAtItsFrame)
 	EXPECT_EQ("shapes", windows[0].title);
 	EXPECT_EQ(BRect(100, 80, 299, 229), windows[0].frame);
 
-	Screenshot screen(TestName());
+	Screenshot screen;
 	ASSERT_EQ(B_OK, screen.Status());
 	// The view colour fills the content and stops at its frame.
-	EXPECT_EQ(0, screen.Mismatches(BRect(100, 80, 299, 85), kDesktopBlue));
-	EXPECT_EQ(0, screen.Mismatches(BRect(290, 200, 299, 229), kDesktopBlue));
-	EXPECT_EQ(0, screen.Mismatches(BRect(110, 90, 149, 109), 0xff0000));
-	EXPECT_EQ(0, screen.Mismatches(BRect(109, 89, 150, 89), kDesktopBlue));
-	EXPECT_EQ(0, screen.Mismatches(BRect(150, 90, 150, 110), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(100, 80, 299, 85), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(290, 200, 299, 229), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(110, 90, 149, 109), 0xff0000));
+	EXPECT_TRUE(screen.Shows(BRect(109, 89, 150, 89), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(150, 90, 150, 110), kDesktopBlue));
 	// A one-pixel frame around an untouched inside.
-	EXPECT_EQ(0, screen.Mismatches(BRect(160, 90, 199, 90), 0x000000));
-	EXPECT_EQ(0, screen.Mismatches(BRect(160, 109, 199, 109), 0x000000));
-	EXPECT_EQ(0, screen.Mismatches(BRect(160, 90, 160, 109), 0x000000));
-	EXPECT_EQ(0, screen.Mismatches(BRect(199, 90, 199, 109), 0x000000));
-	EXPECT_EQ(0, screen.Mismatches(BRect(161, 91, 198, 108), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(160, 90, 199, 90), 0x000000));
+	EXPECT_TRUE(screen.Shows(BRect(160, 109, 199, 109), 0x000000));
+	EXPECT_TRUE(screen.Shows(BRect(160, 90, 160, 109), 0x000000));
+	EXPECT_TRUE(screen.Shows(BRect(199, 90, 199, 109), 0x000000));
+	EXPECT_TRUE(screen.Shows(BRect(161, 91, 198, 108), kDesktopBlue));
 	// White at alpha 100 over the view colour.
-	EXPECT_EQ(0, screen.Mismatches(BRect(110, 120, 149, 139),
+	EXPECT_TRUE(screen.Shows(BRect(110, 120, 149, 139),
 		Blend(0xffffff, kDesktopBlue, 100), 1));
 	// The text sits on its baseline (row 140) from the pen's column on.
 	EXPECT_GT(screen.DarkPixels(BRect(160, 125, 185, 139)), 20);
-	EXPECT_EQ(0, screen.Mismatches(BRect(150, 141, 199, 150), kDesktopBlue));
-	EXPECT_EQ(0, screen.Mismatches(BRect(150, 115, 159, 139), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(150, 141, 199, 150), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(150, 115, 159, 139), kDesktopBlue));
 }
 
 TEST_F(WindowSessionTest, ClicksAndTypingReachTheRightViewInItsCoordinates)
@@ -289,19 +231,19 @@ TEST_F(WindowSessionTest, AHiddenViewShowsWhatIsBehindItAfterUpdateIfNeeded)
 	Client& client = Start({"hide"});
 	ASSERT_TRUE(client.WaitFor("ready hide")) << client.Output();
 	{
-		Screenshot before(TestName() + "-before");
+		Screenshot before;
 		ASSERT_EQ(B_OK, before.Status());
-		EXPECT_EQ(0, before.Mismatches(BRect(150, 100, 249, 179), 0x800080));
-		EXPECT_EQ(0, before.Mismatches(BRect(100, 80, 149, 229), 0xff8000));
+		EXPECT_TRUE(before.Shows(BRect(150, 100, 249, 179), 0x800080));
+		EXPECT_TRUE(before.Shows(BRect(100, 80, 149, 229), 0xff8000));
 	}
 
 	// The view hides itself in MouseDown, then has its window redraw.
 	ASSERT_EQ(B_OK, fControl.Click(BPoint(200, 140)));
 	ASSERT_TRUE(client.WaitFor("hidden cover")) << client.Output();
 	EXPECT_NE(std::string::npos, client.Find("down cover 50 40 1 1"));
-	Screenshot after(TestName() + "-after");
+	Screenshot after;
 	ASSERT_EQ(B_OK, after.Status());
-	EXPECT_EQ(0, after.Mismatches(BRect(100, 80, 299, 229), 0xff8000));
+	EXPECT_TRUE(after.Shows(BRect(100, 80, 299, 229), 0xff8000));
 }
 
 TEST_F(WindowSessionTest, AWorkspaceSwitchReachesEveryWindowItConcerns)
@@ -338,10 +280,10 @@ TEST_F(WindowSessionTest, ResizingGivesTheServerContentOfTheNewSize)
 	ASSERT_TRUE(client.WaitFor("ready resize")) << client.Output();
 	EXPECT_TRUE(client.WaitFor("resized resize 80 40")) << client.Output();
 	{
-		Screenshot screen(TestName() + "-made");
+		Screenshot screen;
 		ASSERT_EQ(B_OK, screen.Status());
-		EXPECT_EQ(0, screen.Mismatches(BRect(100, 80, 180, 120), 0x008080));
-		EXPECT_EQ(0, screen.Mismatches(BRect(190, 80, 259, 179), kDesktopBlue));
+		EXPECT_TRUE(screen.Shows(BRect(100, 80, 180, 120), 0x008080));
+		EXPECT_TRUE(screen.Shows(BRect(190, 80, 259, 179), kDesktopBlue));
 	}
 
 	// The user drags the resize corner: the window takes the new size, its
@@ -371,9 +313,9 @@ TEST_F(WindowSessionTest, ResizingGivesTheServerContentOfTheNewSize)
 		return pixel == 0x008080;
 	});
 	EXPECT_TRUE(filled);
-	Screenshot screen(TestName() + "-resized");
+	Screenshot screen;
 	ASSERT_EQ(B_OK, screen.Status());
-	EXPECT_EQ(0, screen.Mismatches(frame, 0x008080));
+	EXPECT_TRUE(screen.Shows(frame, 0x008080));
 }
 
 TEST_F(WindowSessionTest, TheCloseBoxAsksTheWindowToQuit)
@@ -409,10 +351,10 @@ TEST_F(WindowSessionTest, KillingAClientLeavesTheServerServingTheOthers)
 	ASSERT_EQ(B_OK, fControl.Click(BPoint(320, 60)));
 	EXPECT_TRUE(survivor.WaitFor("down left 20 20 1 1")) << survivor.Output();
 
-	Screenshot screen(TestName());
+	Screenshot screen;
 	ASSERT_EQ(B_OK, screen.Status());
-	EXPECT_EQ(0, screen.Mismatches(BRect(20, 40, 219, 189), kDesktopBlue));
-	EXPECT_EQ(0, screen.Mismatches(BRect(300, 40, 399, 189), 0xa00000));
+	EXPECT_TRUE(screen.Shows(BRect(20, 40, 219, 189), kDesktopBlue));
+	EXPECT_TRUE(screen.Shows(BRect(300, 40, 399, 189), 0xa00000));
 }
 
 TEST_F(WindowSessionTest, AWindowOutlivesItsServer)

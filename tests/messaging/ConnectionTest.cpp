@@ -172,13 +172,18 @@ TEST(ConnectionTest, ShutdownEndsASenderWaitingForRoomAtOnce)
 	pair.writer->SetQueueLimit(300000);
 	std::atomic<status_t> last{B_OK};
 	std::atomic<bool> done{false};
+	std::atomic<pid_t> senderThread{0};
 	std::thread sender([&] {
+		senderThread = gettid();
 		for (int32 i = 0; i < kFrames && last == B_OK; i++)
 			last = pair.writer->SendFrame(Numbered(i * 50), 3, B_INFINITE_TIMEOUT);
 		done = true;
 	});
-	ASSERT_TRUE(testing_support::WaitUntil([&] { return pair.writer->QueuedBytes() > 0; }));
-	snooze(20000);
+	// The sender has filled the queue and waits for room.
+	ASSERT_TRUE(testing_support::WaitUntil([&] {
+		return pair.writer->QueuedBytes() > 0 && senderThread != 0
+			&& testing_support::ThreadAsleep(getpid(), senderThread);
+	}));
 	EXPECT_FALSE(done.load());
 	pair.writer->Shutdown();
 	bool ended = testing_support::WaitUntil([&] { return done.load(); },

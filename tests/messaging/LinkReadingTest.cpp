@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,10 +52,17 @@ TEST_F(LinkReadingTest, ALooperBusyInAHandlerDoesNotHoldUpOthersMessages)
 	// reads this team's connection itself.
 	BMessenger shelf = Shelf();
 	ASSERT_TRUE(shelf.IsValid());
-	Echo();
-	// (The window hands the connection over as soon as it sees who answered
-	// last; give it the moment that takes.)
-	snooze(50000);
+	// The window hands the connection over as soon as it sees who answered
+	// last, and the idle application takes it: its thread (the peer's main
+	// one) then waits on the connection itself. (The window's favour can
+	// come after the application's answer and win; the next answer settles
+	// it.)
+	ASSERT_TRUE(testing_support::WaitUntil([&] {
+		Echo();
+		return testing_support::WaitUntil([&] {
+			return testing_support::ThreadWaitsInEpoll(fPeer.Pid(), fPeer.Pid());
+		}, std::chrono::milliseconds(500));
+	})) << "the application never read the connection itself";
 
 	// It takes the next message itself and holds its thread for a minute.
 	BMessage hang('HANG');
@@ -111,11 +120,9 @@ TEST_F(LinkReadingTest, ThePeerIsQuietOnceTheConversationEnds)
 
 	// What watches a looper that reads the connection stops soon after the
 	// last message; from then on no thread of the peer wakes up.
-	snooze(200000);
-	long before = testing_support::ContextSwitches(fPeer.Pid());
-	ASSERT_GT(before, 0);
-	snooze(500000);
-	EXPECT_EQ(testing_support::ContextSwitches(fPeer.Pid()), before);
+	ASSERT_TRUE(testing_support::WaitUntilQuiet(fPeer.Pid(), std::chrono::milliseconds(200)))
+		<< "the peer never settled";
+	EXPECT_TRUE(testing_support::StaysQuiet(fPeer.Pid(), std::chrono::milliseconds(500)));
 }
 
 TEST_F(LinkReadingTest, ALooperThatQuitsAfterAnsweringLeavesTheConnectionToOthers)
@@ -133,8 +140,12 @@ TEST_F(LinkReadingTest, ALooperThatQuitsAfterAnsweringLeavesTheConnectionToOther
 	BMessage quit(B_QUIT_REQUESTED);
 	ASSERT_EQ(window.SendMessage(&quit, &reply, 5000000, 5000000), B_OK);
 	EXPECT_TRUE(reply.FindBool("result"));
-	// (Its thread ends and the looper goes meanwhile.)
-	snooze(50000);
+	// Its thread ends, and the looper goes, before the next messages.
+	ASSERT_TRUE(testing_support::WaitUntil([&] {
+		std::vector<std::string> threads = testing_support::ThreadNames(fPeer.Pid());
+		return !threads.empty()
+			&& std::find(threads.begin(), threads.end(), "Desktop") == threads.end();
+	})) << "the window's thread did not end";
 
 	for (int i = 0; i < 3; i++) {
 		BMessage echo('ECHO');

@@ -198,9 +198,12 @@ TEST(LooperTest, SynchronousRepliesAndNoReply)
 
 	// A kept message is answered when it is deleted unanswered.
 	BMessage kept('KEEP');
+	pid_t sendingThread = gettid();
 	std::thread release([&] {
+		// Deleted while the sender waits for its answer.
 		journal.WaitFor(3);
-		snooze(20000);
+		testing_support::WaitUntil(
+			[&] { return testing_support::ThreadAsleep(getpid(), sendingThread); });
 		looper->Lock();
 		delete target->fKept;
 		looper->Unlock();

@@ -99,13 +99,18 @@ TEST_F(RemoteMessagingTest, ADeadPeerEndsAnInfiniteWaitAtOnce)
 	BMessenger peer = Peer();
 	std::atomic<status_t> result{B_OK};
 	std::atomic<bool> done{false};
+	std::atomic<pid_t> waiterThread{0};
 	std::thread waiter([&] {
+		waiterThread = gettid();
 		BMessage hang('HANG');
 		BMessage reply;
 		result = peer.SendMessage(&hang, &reply);
 		done = true;
 	});
-	snooze(100000);
+	// The sender waits for the reply.
+	ASSERT_TRUE(WaitUntil([&] {
+		return waiterThread != 0 && testing_support::ThreadAsleep(getpid(), waiterThread);
+	}));
 	EXPECT_FALSE(done.load());
 	fPeer.Kill();
 	bool ended = WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(5000));

@@ -15,7 +15,7 @@
 // message read from the file), anything else a string. "to" puts the value
 // in "data".
 //
-//	scripting_client application/x-vnd.Be-TRAK count Replicant of Shelf of \
+//	scripting_client application/x-vnd.Be-TRAK count Replicant of Shelf of
 //		View PoseView of Window Desktop
 //
 // Exit status: 0 when a reply came (whatever it says), 1 for a bad command

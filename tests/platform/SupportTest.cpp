@@ -83,9 +83,10 @@ TEST(SupportTest, ListsAsThePlatformsAre)
 	EXPECT_EQ(4 + 3 + 2, sum);
 }
 
+static_assert(B_HOST_IS_LENDIAN + B_HOST_IS_BENDIAN == 1, "the host has one byte order");
+
 TEST(SupportTest, ByteOrder)
 {
-	EXPECT_EQ(1, B_HOST_IS_LENDIAN);
 	EXPECT_EQ(0x12345678u, B_LENDIAN_TO_HOST_INT32(0x12345678u));
 	EXPECT_EQ(0x78563412u, B_HOST_TO_BENDIAN_INT32(0x12345678u));
 	EXPECT_EQ(0x3412u, B_SWAP_INT16(0x1234));

@@ -192,24 +192,21 @@ TEST_F(PlantedDisplayServerTest, ARuntimeDirectoryOthersCanWriteOrALinkIsRefused
 // says why it ignores them, and shows the default desktop colour.
 TEST_F(PlantedDisplayServerTest, PlantedDisplaySettingsAreNotShown)
 {
-	std::string folder = fSession.Home() + "/.config/desknote";
+	HeadlessDesktop desktop;
+	std::string folder = desktop.Session().Home() + "/.config/desknote";
 	std::filesystem::create_directories(folder);
 	std::string settings = folder + "/display_settings";
 	WriteText(settings, "desktop_color 0 200 10 10\n", 0644);
 	ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
 
-	ChildProcess server;
-	std::string errPath = fSession.Root() + "/server.err";
-	ASSERT_TRUE(server.Start(BuiltProgram("display_server"),
-		{"--backend", "headless", "--size", "64x48"}, "", errPath));
-	DeskControl control;
-	ASSERT_TRUE(WaitUntil([&] { return control.Connect() == B_OK; })) << ReadFile(errPath);
-	Capture screen;
-	ASSERT_EQ(control.Sync(), B_OK);
-	ASSERT_EQ(control.CaptureScreen(NULL, &screen), B_OK);
+	DesktopOptions small;
+	small.width = 64;
+	small.height = 48;
+	ASSERT_TRUE(desktop.Start(small));
+	Capture screen = desktop.Screen();
 	ASSERT_GT(screen.width, 5);
 	EXPECT_EQ(screen.PixelAt(5, 5) & 0xffffff, 0x336698u) << "the default desktop colour";
-	std::string err = ReadFile(errPath);
+	std::string err = desktop.ServerErrors();
 	EXPECT_NE(err.find(settings + " is not read: " + folder
 		+ " can be written by others (mode 0777)"), std::string::npos) << err;
 	EXPECT_EQ(ReadFile(settings), "desktop_color 0 200 10 10\n");

@@ -156,8 +156,9 @@ TEST_P(SettingsLayoutTest, OpensOnlyWhatOnlyTheUserCouldHavePlaced)
 	} else {
 		EXPECT_EQ(fd, -1);
 	}
-	if (layout.status == B_NOT_ALLOWED)
+	if (layout.status == B_NOT_ALLOWED) {
 		EXPECT_NE(reason.find(fRoot + layout.reason), std::string::npos) << reason;
+	}
 
 	struct stat after;
 	ASSERT_EQ(lstat(path.c_str(), &after) == 0, existed);
@@ -275,8 +276,9 @@ TEST_P(CodeLayoutTest, OpensOnlyCodeNoOneElseCanChange)
 		EXPECT_EQ(Contents(fd).substr(0, 4), "\x7f" "ELF");
 		close(fd);
 	}
-	if (layout.status == B_NOT_ALLOWED)
+	if (layout.status == B_NOT_ALLOWED) {
 		EXPECT_NE(reason.find(fRoot + layout.reason), std::string::npos) << reason;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CodeLayoutTest, testing::ValuesIn(kCodeLayouts),

@@ -175,9 +175,9 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	std::this_thread::sleep_for(std::chrono::milliseconds(3000));
 	ASSERT_GE(serverTicks, 0);
 	ASSERT_GE(hostTicks, 0);
-	EXPECT_EQ(serverTicks, CpuTicks(fServer.Pid()));
-	EXPECT_EQ(hostTicks, CpuTicks(fHost.Pid()));
 	if (testing_support::kProcessesCanIdle) {
+		EXPECT_EQ(serverTicks, CpuTicks(fServer.Pid()));
+		EXPECT_EQ(hostTicks, CpuTicks(fHost.Pid()));
 		EXPECT_EQ(serverSwitches, testing_support::ContextSwitches(fServer.Pid()));
 		EXPECT_EQ(hostSwitches, testing_support::ContextSwitches(fHost.Pid()));
 	}

@@ -45,14 +45,6 @@ Encode(const PngEncoding* encoding, const png_color* palette, std::vector<uint8>
 		{PngLayout::kRgba16, PNG_COLOR_TYPE_RGB_ALPHA, 16},
 		{PngLayout::kPalette, PNG_COLOR_TYPE_PALETTE, 8},
 	};
-	int colorType = PNG_COLOR_TYPE_RGB;
-	int bitDepth = 8;
-	for (const auto& layout : kLayouts) {
-		if (layout.layout == encoding->layout) {
-			colorType = layout.colorType;
-			bitDepth = layout.bitDepth;
-		}
-	}
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
 	png_infop info = png != NULL ? png_create_info_struct(png) : NULL;
 	status_t status = B_OK;
@@ -61,6 +53,14 @@ Encode(const PngEncoding* encoding, const png_color* palette, std::vector<uint8>
 	else if (setjmp(png_jmpbuf(png)))
 		status = B_NO_MEMORY;
 	else {
+		int colorType = PNG_COLOR_TYPE_RGB;
+		int bitDepth = 8;
+		for (const auto& layout : kLayouts) {
+			if (layout.layout == encoding->layout) {
+				colorType = layout.colorType;
+				bitDepth = layout.bitDepth;
+			}
+		}
 		png_set_write_fn(png, out, AppendToVector, FlushNothing);
 		png_set_IHDR(png, info, encoding->width, encoding->height, bitDepth, colorType,
 			encoding->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,

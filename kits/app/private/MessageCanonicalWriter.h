@@ -44,7 +44,6 @@ private:
 	uint32 fFieldCount = 0;
 	uint32 fFieldValueCount = 0;
 	uint8 fFieldNameLength = 0;
-	bool fFieldIsSpecifiers = false;
 	int32 fSpecifiersSeen = -1;
 	// The names so far, their hashes, and a table of their indexes (-1 for
 	// none; a power of two, at most half full).

@@ -10,6 +10,10 @@
 
 #include "../render/Surface.h"
 
+namespace BPrivate {
+class ServerLink;
+}
+
 class BWindow::Private {
 public:
 	explicit Private(const BWindow* window) : fWindow(const_cast<BWindow*>(window)) {}
@@ -19,13 +23,13 @@ public:
 	BPrivate::Surface Content() const;
 
 	// The window's id on the display server; -1 without one.
-	int32 ServerToken() const { return fWindow->fServerToken; }
-	bool HasServer() const { return fWindow->fServerToken >= 0 && !fWindow->fServerLost; }
+	int32 ServerToken() const;
+	bool HasServer() const;
 	// The link the window lives on; NULL without a server.
-	BPrivate::ServerLink* Link() const { return HasServer() ? fWindow->fLink : NULL; }
+	BPrivate::ServerLink* Link() const;
 	// Sends a request about this window to the display server, naming it
 	// (DS_WINDOW), with no reply; nothing happens without a server.
-	void SendToServer(BMessage& request) const { fWindow->_ServerSend(request, NULL, 0); }
+	void SendToServer(BMessage& request) const;
 
 private:
 	BWindow* fWindow;

@@ -439,7 +439,11 @@ WaylandBackend::ProbeLayerShell()
 	bool answered = wl_display_roundtrip(display) >= 0;
 	wl_registry_destroy(registry);
 	wl_display_disconnect(display);
-	return found ? B_OK : answered ? B_UNSUPPORTED : B_ERROR;
+	if (found)
+		return B_OK;
+	if (answered)
+		return B_UNSUPPORTED;
+	return B_ERROR;
 }
 
 

@@ -85,10 +85,16 @@ WaylandInput::_Capabilities(uint32 capabilities)
 	bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
 	if (pointer && fPointer == NULL) {
 		fPointer = wl_seat_get_pointer(fSeat);
-		static const wl_pointer_listener kPointerListener = {
-			_PointerEnter, _PointerLeave, _PointerMotion, _PointerButton, _PointerAxis,
-			NULL, NULL, NULL, NULL
-		};
+		// Set by name: the events that newer protocol versions add stay NULL.
+		static const wl_pointer_listener kPointerListener = [] {
+			wl_pointer_listener listener = {};
+			listener.enter = _PointerEnter;
+			listener.leave = _PointerLeave;
+			listener.motion = _PointerMotion;
+			listener.button = _PointerButton;
+			listener.axis = _PointerAxis;
+			return listener;
+		}();
 		wl_pointer_add_listener(fPointer, &kPointerListener, this);
 	} else if (!pointer && fPointer != NULL) {
 		wl_pointer_release(fPointer);

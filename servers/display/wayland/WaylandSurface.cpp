@@ -138,9 +138,12 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 			} else {
 				// A pop-up without a parent surface is a window of its own.
 				fToplevel = xdg_surface_get_toplevel(fXdgSurface);
-				static const xdg_toplevel_listener kToplevelListener = {
-					_ToplevelConfigure, _ToplevelClose
-				};
+				static const xdg_toplevel_listener kToplevelListener = [] {
+					xdg_toplevel_listener listener = {};
+					listener.configure = _ToplevelConfigure;
+					listener.close = _ToplevelClose;
+					return listener;
+				}();
 				xdg_toplevel_add_listener(fToplevel, &kToplevelListener, this);
 				xdg_toplevel_set_app_id(fToplevel, "desknote");
 				if (parent != NULL && parent->Toplevel() != NULL)
@@ -149,6 +152,10 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 			}
 			break;
 		}
+		case SURFACE_DRAG_IMAGE:
+			// Never asked for: drags show their image through the
+			// compositor's drag and drop here (ShowsDragImage() is false).
+			return B_UNSUPPORTED;
 	}
 	// The first commit carries no buffer: the compositor answers with the
 	// configure that allows one.

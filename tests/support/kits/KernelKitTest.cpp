@@ -2,7 +2,11 @@
 
 #include <OS.h>
 
+#include "TestSession.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -38,7 +42,9 @@ TEST(ThreadTest, SpawnedThreadWaitsForResume)
 	int32 input = 21;
 	thread_id thread = spawn_thread(CountRun, "counting", B_NORMAL_PRIORITY, &input);
 	ASSERT_GT(thread, 0);
-	snooze(20000);
+	// The new thread comes as far as its gate and waits there.
+	ASSERT_TRUE(testing_support::WaitUntil(
+		[&] { return testing_support::ThreadAsleep(getpid(), thread); }));
 	EXPECT_EQ(sRuns.load(), 0) << "ran before resume_thread()";
 	EXPECT_EQ(find_thread("counting"), thread);
 

@@ -96,24 +96,23 @@ TEST(StringTest, BuildsAndSearches)
 	EXPECT_EQ(BString("abcdef", 3).Length(), 3);
 }
 
-TEST(ErrorsTest, CodesHaveThePlatformValues)
-{
-	EXPECT_EQ(B_NO_MEMORY, (int32)0x80000000);
-	EXPECT_EQ(B_BAD_INDEX, (int32)0x80000003);
-	EXPECT_EQ(B_BAD_VALUE, (int32)0x80000005);
-	EXPECT_EQ(B_NAME_NOT_FOUND, (int32)0x80000007);
-	EXPECT_EQ(B_TIMED_OUT, (int32)0x80000009);
-	EXPECT_EQ(B_BAD_DATA, (int32)0x80000010);
-	EXPECT_EQ(B_BAD_THREAD_ID, (int32)0x80001100);
-	EXPECT_EQ(B_BAD_TEAM_ID, (int32)0x80001103);
-	EXPECT_EQ(B_BAD_PORT_ID, (int32)0x80001200);
-	EXPECT_EQ(B_BAD_REPLY, (int32)0x80002000);
-	EXPECT_EQ(B_BAD_HANDLER, (int32)0x80002003);
-	EXPECT_EQ(B_BAD_SCRIPT_SYNTAX, (int32)0x80002008);
-	EXPECT_EQ(B_NOT_A_MESSAGE, (int32)0x80002010);
-	EXPECT_EQ(B_ENTRY_NOT_FOUND, (int32)0x80006003);
-	EXPECT_EQ(B_UNSUPPORTED, (int32)0x8000600E);
-}
+// Status codes travel in messages between teams and in replies to other
+// programs: they keep the platform's values.
+static_assert(B_NO_MEMORY == (int32)0x80000000);
+static_assert(B_BAD_INDEX == (int32)0x80000003);
+static_assert(B_BAD_VALUE == (int32)0x80000005);
+static_assert(B_NAME_NOT_FOUND == (int32)0x80000007);
+static_assert(B_TIMED_OUT == (int32)0x80000009);
+static_assert(B_BAD_DATA == (int32)0x80000010);
+static_assert(B_BAD_THREAD_ID == (int32)0x80001100);
+static_assert(B_BAD_TEAM_ID == (int32)0x80001103);
+static_assert(B_BAD_PORT_ID == (int32)0x80001200);
+static_assert(B_BAD_REPLY == (int32)0x80002000);
+static_assert(B_BAD_HANDLER == (int32)0x80002003);
+static_assert(B_BAD_SCRIPT_SYNTAX == (int32)0x80002008);
+static_assert(B_NOT_A_MESSAGE == (int32)0x80002010);
+static_assert(B_ENTRY_NOT_FOUND == (int32)0x80006003);
+static_assert(B_UNSUPPORTED == (int32)0x8000600E);
 
 TEST(ErrorsTest, StrerrorExplainsStatusCodesAndErrno)
 {
