@@ -106,14 +106,38 @@ void Memcpy(benchmark::State& state, const BMessage& message)
 const BMessage kReplicant = ReplicantMessage();
 const BMessage kLarge = LargeMessage();
 
-void BM_ReplicantFlatten(benchmark::State& state) { Flatten(state, kReplicant); }
-void BM_ReplicantUnflatten(benchmark::State& state) { Unflatten(state, kReplicant); }
-void BM_ReplicantUnflattenFresh(benchmark::State& state) { UnflattenFresh(state, kReplicant); }
-void BM_ReplicantMemcpy(benchmark::State& state) { Memcpy(state, kReplicant); }
-void BM_LargeFlatten(benchmark::State& state) { Flatten(state, kLarge); }
-void BM_LargeUnflatten(benchmark::State& state) { Unflatten(state, kLarge); }
-void BM_LargeUnflattenFresh(benchmark::State& state) { UnflattenFresh(state, kLarge); }
-void BM_LargeMemcpy(benchmark::State& state) { Memcpy(state, kLarge); }
+void BM_ReplicantFlatten(benchmark::State& state)
+{
+	Flatten(state, kReplicant);
+}
+void BM_ReplicantUnflatten(benchmark::State& state)
+{
+	Unflatten(state, kReplicant);
+}
+void BM_ReplicantUnflattenFresh(benchmark::State& state)
+{
+	UnflattenFresh(state, kReplicant);
+}
+void BM_ReplicantMemcpy(benchmark::State& state)
+{
+	Memcpy(state, kReplicant);
+}
+void BM_LargeFlatten(benchmark::State& state)
+{
+	Flatten(state, kLarge);
+}
+void BM_LargeUnflatten(benchmark::State& state)
+{
+	Unflatten(state, kLarge);
+}
+void BM_LargeUnflattenFresh(benchmark::State& state)
+{
+	UnflattenFresh(state, kLarge);
+}
+void BM_LargeMemcpy(benchmark::State& state)
+{
+	Memcpy(state, kLarge);
+}
 
 std::string FieldName(int64_t i)
 {

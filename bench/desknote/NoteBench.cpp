@@ -255,7 +255,7 @@ struct Session {
 	ChildProcess host;
 	std::string hostOut;
 	BMessenger shelf;
-	uint32 colour;		// workspace 0's, as 0xRRGGBB
+	uint32 colour;  // workspace 0's, as 0xRRGGBB
 };
 
 // The display server, the creator, the desktop host with its shelf, and a
@@ -292,7 +292,8 @@ bool StartSession(Session& session)
 		|| settings.SetWorkspace(1, image.c_str(), 0, BPoint(0, 0)) != B_OK
 		|| settings.WriteToDesktop() != B_OK
 		|| BMessenger(testing_support::kDesktopSignature)
-			.SendMessage(B_RESTORE_BACKGROUND_IMAGE) != B_OK)
+				.SendMessage(B_RESTORE_BACKGROUND_IMAGE)
+			!= B_OK)
 		return Fail("cannot give workspace 1 its picture");
 	rgb_color color;
 	if (sControl.DesktopColor(0, &color) != B_OK)
@@ -415,7 +416,7 @@ bool BackgroundFigures(Session& session, int32 repetitions, BPoint leftTop,
 		status_t status = settings.ReadFromDesktop();
 		if (status == B_OK || status == B_ENTRY_NOT_FOUND) {
 			status = set ? settings.SetWorkspace(1, image.c_str(), 0, BPoint(0, 0))
-				: settings.ClearWorkspace(1);
+						 : settings.ClearWorkspace(1);
 		}
 		if (status == B_OK)
 			status = settings.WriteToDesktop();
@@ -424,7 +425,8 @@ bool BackgroundFigures(Session& session, int32 repetitions, BPoint leftTop,
 			return Fail("cannot change workspace 1's picture");
 		double sample;
 		if (!TimeToScreen(set ? overPicture : overColour, start,
-				set ? "the note over the new picture" : "the note without the picture", &sample))
+				set ? "the note over the new picture" : "the note without the picture",
+				&sample))
 			return false;
 		(set ? pictureSet : pictureGone).push_back(sample);
 	}
@@ -500,8 +502,8 @@ bool SwitchFigures(Session& session, int32 repetitions, const Expected& firstOve
 	if (!WaitForScreen(overPicture, "the 100 notes on the picture", std::chrono::seconds(30)))
 		return false;
 
-	auto switchTo = [&](int32 workspace, const std::vector<Expected>& shown,
-			std::vector<double>* samples) {
+	auto switchTo =
+		[&](int32 workspace, const std::vector<Expected>& shown, std::vector<double>* samples) {
 		double before, after;
 		if (!CpuMilliseconds(session.host.Pid(), &before))
 			return Fail("the desktop host is gone");

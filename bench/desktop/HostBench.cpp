@@ -115,7 +115,8 @@ public:
 		fReady = RecordTestApplication() == B_OK
 			&& fServer.Start(BuiltProgram("display_server"),
 				{"--backend", "headless", "--size", "1024x768"}, "/dev/null", "/dev/null")
-			&& WaitUntil([this] { return access((fRealRuntime + "/display").c_str(), F_OK) == 0; });
+			&& WaitUntil(
+				[this] { return access((fRealRuntime + "/display").c_str(), F_OK) == 0; });
 
 		std::string standInShelf = fSession.Root() + "/standin-shelf";
 		FILE* file = fopen(standInShelf.c_str(), "w");
@@ -128,9 +129,9 @@ public:
 			&& fStandIn.Start(BuiltProgram("shelf_test_host"), {"--shelf", standInShelf},
 				fSession.Root() + "/standin.out", "/dev/null")
 			&& WaitUntil([this] {
-				return ReadFile(fSession.Root() + "/standin.out").find("ready")
-					!= std::string::npos;
-			});
+				   return ReadFile(fSession.Root() + "/standin.out").find("ready")
+					   != std::string::npos;
+			   });
 		setenv("DESKNOTE_RUNTIME_DIR", fRealRuntime.c_str(), 1);
 	}
 
@@ -161,12 +162,14 @@ public:
 	// timeout.
 	bool WaitForHostsSave(int count)
 	{
-		return WaitUntil([&] {
+		return WaitUntil(
+			[&] {
 			ShelfContents saved;
 			return ShelfStore(ShelfPath().c_str()).Load(&saved) == B_OK
 				&& saved.replicants.size() == (size_t)count && count > 0
 				&& saved.replicants.back().archive.HasInt32("color");
-		}, std::chrono::milliseconds(30000));
+			},
+			std::chrono::milliseconds(30000));
 	}
 
 	// Starts the real host; the time from its spawn to the answer to its
@@ -180,11 +183,13 @@ public:
 				fSession.Root() + "/host.err"))
 			return -1;
 		BMessenger shelf;
-		bool answered = WaitUntil([&] {
+		bool answered = WaitUntil(
+			[&] {
 			BMessenger tracker(testing_support::kDesktopSignature);
 			return tracker.IsValid()
 				&& testing_support::FindDesktopShelf(&shelf, 5000000, tracker) == B_OK;
-		}, std::chrono::milliseconds(30000));
+			},
+			std::chrono::milliseconds(30000));
 		return answered ? Now() - start : -1;
 	}
 
@@ -192,7 +197,10 @@ public:
 	void StopHost() { fHost.Kill(); }
 
 private:
-	std::string ShelfPath() const { return fSession.Home() + "/.config/desknote/Desktop_shelf"; }
+	std::string ShelfPath() const
+	{
+		return fSession.Home() + "/.config/desknote/Desktop_shelf";
+	}
 
 	PrivateSession fSession;
 	ChildProcess fServer;
@@ -301,16 +309,18 @@ void PrintSummary()
 {
 	auto& figures = Figures();
 	printf("\nDesktop host summary (commands: build/bin/desktop_bench "
-		"--benchmark_filter=<name>)\n");
+		   "--benchmark_filter=<name>)\n");
 	if (figures.count("list real host") && figures.count("list stand-in host")) {
 		double real = figures["list real host"];
 		double standIn = figures["list stand-in host"];
 		printf("  desknote --list, 1000 replicants: real host %.1f ms, stand-in %.1f ms, "
-			"ratio %.2f (target <= 1.5)\n", real / 1000, standIn / 1000, real / standIn);
+			   "ratio %.2f (target <= 1.5)\n",
+			real / 1000, standIn / 1000, real / standIn);
 	}
 	if (figures.count("start-up, 1000 saved"))
 		printf("  start-up to the first answer, 1000 saved replicants: %.1f ms "
-			"(target < 300)\n", figures["start-up, 1000 saved"] / 1000);
+			   "(target < 300)\n",
+			figures["start-up, 1000 saved"] / 1000);
 	if (figures.count("bytes per replicant"))
 		printf("  resident memory per replicant: %.0f bytes\n", figures["bytes per replicant"]);
 }
@@ -319,7 +329,9 @@ void PrintSummary()
 
 BENCHMARK(BM_ListRealHost)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ListStandInHost)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StartUpWith1000Saved)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StartUpWith1000Saved)
+	->UseManualTime()
+	->Unit(benchmark::kMillisecond)
 	->Iterations(15);
 BENCHMARK(BM_MemoryPerReplicant)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -330,7 +342,8 @@ int main(int argc, char** argv)
 		return 1;
 	Environment environment;
 	if (!environment.Ready()) {
-		fprintf(stderr, "desktop_bench: the session (display server, stand-in host) did not "
+		fprintf(stderr,
+			"desktop_bench: the session (display server, stand-in host) did not "
 			"start\n");
 		return 1;
 	}

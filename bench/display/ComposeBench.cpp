@@ -23,7 +23,7 @@
 #include <string.h>
 
 #if defined(__SSE2__)
-#	include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include <chrono>

@@ -45,8 +45,7 @@ double Seconds(std::chrono::steady_clock::duration duration)
 }
 
 // The message sealed into shared data, as a client sends it.
-status_t
-SealedMessage(const BMessage& message, SharedData** data)
+status_t SealedMessage(const BMessage& message, SharedData** data)
 {
 	*data = NULL;
 	int fd = -1;

@@ -117,8 +117,8 @@ public:
 			&& fServer.Start(BuiltProgram("display_server"),
 				{"--backend", "headless", "--size", "1024x768"}, "/dev/null", "/dev/null")
 			&& WaitUntil([this] {
-				return access((fSession.RuntimeDir() + "/display").c_str(), F_OK) == 0;
-			});
+				   return access((fSession.RuntimeDir() + "/display").c_str(), F_OK) == 0;
+			   });
 	}
 
 	bool Ready() const { return fReady; }
@@ -142,7 +142,8 @@ public:
 		}
 		contents.nextID = kNotes + 2;
 		return ShelfStore((fSession.Home() + "/.config/desknote/Desktop_shelf").c_str())
-			.Save(contents) == B_OK;
+				   .Save(contents)
+			== B_OK;
 	}
 
 	// Milliseconds from the host's spawn to its first answer, or -1.
@@ -152,11 +153,13 @@ public:
 		double start = Now();
 		if (!fHost.Start(BuiltProgram("desktop_host"), {}, "/dev/null", "/dev/null"))
 			return -1;
-		bool answered = WaitUntil([&] {
+		bool answered = WaitUntil(
+			[&] {
 			BMessenger tracker(testing_support::kDesktopSignature);
 			return tracker.IsValid()
 				&& testing_support::FindDesktopShelf(&fShelf, 5000000, tracker) == B_OK;
-		}, std::chrono::milliseconds(30000));
+			},
+			std::chrono::milliseconds(30000));
 		return answered ? Now() - start : -1;
 	}
 
@@ -172,7 +175,8 @@ public:
 		int status = client.Wait(std::chrono::milliseconds(60000));
 		double elapsed = Now() - start;
 		std::string summary = "There are " + std::to_string(kNotes) + " desknote replicants";
-		if (status == -1 || !WIFEXITED(status) || ReadFile(out).find(summary) == std::string::npos)
+		if (status == -1 || !WIFEXITED(status)
+			|| ReadFile(out).find(summary) == std::string::npos)
 			return -1;
 		return elapsed;
 	}
@@ -304,23 +308,22 @@ void PrintSummary()
 			figures["quiet median"], figures["quiet slowest"]);
 	if (figures.count("under archives median"))
 		printf("  --list, 10 notes, while a peer sends hostile archives: median %.1f ms, "
-			"slowest %.1f ms (target: each within 100 ms)\n", figures["under archives median"],
-			figures["under archives slowest"]);
+			   "slowest %.1f ms (target: each within 100 ms)\n",
+			figures["under archives median"], figures["under archives slowest"]);
 	if (figures.count("hostile peak KiB"))
 		printf("  host peak memory: %.1f MiB quiet, %.1f MiB under the hostile archives\n",
 			figures["quiet peak KiB"] / 1024, figures["hostile peak KiB"] / 1024);
 	if (figures.count("start on hostile file"))
 		printf("  start-up on a save file with a 15000-view replicant: %.1f ms to the "
-			"first answer\n", figures["start on hostile file"]);
+			   "first answer\n",
+			figures["start on hostile file"]);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ListQuiet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_ListUnderArchives)->UseManualTime()->Unit(benchmark::kMillisecond)
-	->Iterations(30);
-BENCHMARK(BM_StartOnHostileFile)->UseManualTime()->Unit(benchmark::kMillisecond)
-	->Iterations(5);
+BENCHMARK(BM_ListUnderArchives)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StartOnHostileFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {

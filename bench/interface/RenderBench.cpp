@@ -30,8 +30,7 @@ namespace {
 const char* kLine = "The quick brown fox jumps over a lazy do";  // 40 characters
 
 struct Pixels {
-	Pixels(int32 width, int32 height, color_space space = B_RGB32)
-		:
+	Pixels(int32 width, int32 height, color_space space = B_RGB32) :
 		data((size_t)width * height, 0xffffffff),
 		surface(data.data(), width, height, width * 4, space)
 	{
@@ -59,8 +58,8 @@ BENCHMARK(DrawStringWarm);
 // surface with a plain loop.
 void BareShapeAndBlit(benchmark::State& state)
 {
-	const char* path = BPrivate::FontEngine::Default().FaceOf(*be_plain_font)
-		->Location().path.c_str();
+	const char* path =
+		BPrivate::FontEngine::Default().FaceOf(*be_plain_font)->Location().path.c_str();
 	FT_Library library;
 	FT_Init_FreeType(&library);
 	FT_Face face;
@@ -97,7 +96,8 @@ void BareShapeAndBlit(benchmark::State& state)
 				Mask mask = {face->glyph->bitmap_left, face->glyph->bitmap_top,
 					(int)bitmap.width, (int)bitmap.rows, {}};
 				for (unsigned int row = 0; row < bitmap.rows; row++) {
-					mask.coverage.insert(mask.coverage.end(), bitmap.buffer + row * bitmap.pitch,
+					mask.coverage.insert(mask.coverage.end(),
+						bitmap.buffer + row * bitmap.pitch,
 						bitmap.buffer + row * bitmap.pitch + bitmap.width);
 				}
 				found = masks.emplace(infos[i].codepoint, std::move(mask)).first;

@@ -148,7 +148,8 @@ std::string Environment::DaemonAddress()
 		"    <allow eavesdrop=\"true\"/>\n"
 		"    <allow own=\"*\"/>\n"
 		"  </policy>\n"
-		"</busconfig>\n", Root().c_str());
+		"</busconfig>\n",
+		Root().c_str());
 	fclose(file);
 	if (!StartAndWait(&fDaemon, "/usr/bin/dbus-daemon",
 			{"--config-file=" + config, "--nofork", "--print-address"}, "dbus-daemon"))

@@ -87,8 +87,8 @@ void PrintSummary(FILE* out)
 		return;
 	fprintf(out, "\nmessaging summary (microseconds)\n");
 	for (const char* name : {kRawRoundTrip, kKitsRoundTrip, kSdBusPeerRoundTrip,
-			kSdBusDaemonRoundTrip, kTrivialProcess, kListEmptyProcess, kListEmptyOutside,
-			kDbusSendProcess, kListLargeProcess, kListLargeOutside}) {
+			 kSdBusDaemonRoundTrip, kTrivialProcess, kListEmptyProcess, kListEmptyOutside,
+			 kDbusSendProcess, kListLargeProcess, kListLargeOutside}) {
 		if (Has(name))
 			fprintf(out, "  %-52s %10.1f\n", name, Get(name));
 	}

@@ -55,7 +55,7 @@ bool Transfer(int fd, char* buffer, size_t size, bool reading)
 	size_t done = 0;
 	while (done < size) {
 		ssize_t count = reading ? read(fd, buffer + done, size - done)
-			: write(fd, buffer + done, size - done);
+								: write(fd, buffer + done, size - done);
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count <= 0)
@@ -117,7 +117,8 @@ int main(int argc, char** argv)
 		int opened = bench::OpenDaemonBus(argv[2], &bus);
 		return ServeSdBus(bus, opened, true);
 	}
-	fprintf(stderr, "usage: bench_echo_peer kits <signature> | raw <fd> <in> <out> | "
+	fprintf(stderr,
+		"usage: bench_echo_peer kits <signature> | raw <fd> <in> <out> | "
 		"sdbus-peer <fd> | sdbus-daemon <address>\n");
 	return 2;
 }

@@ -105,7 +105,8 @@ void BM_ProcessStarts(benchmark::State& state)
 		double dbusRun = bench::RunProgram("/usr/bin/dbus-send", dbusSend);
 		if (trivialRun < 0 || !listed || dbusRun < 0) {
 			state.SkipWithError(trivialRun < 0 ? "the trivial program failed"
-				: !listed ? "a run of desknote --list failed" : "dbus-send failed");
+					: !listed                  ? "a run of desknote --list failed"
+											   : "dbus-send failed");
 			return;
 		}
 		state.SetIterationTime((trivialRun + listRun + dbusRun) / 1e6);
@@ -151,5 +152,7 @@ void BM_ListThousandReplicants(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ProcessStarts)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ListThousandReplicants)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ListThousandReplicants)
+	->UseManualTime()
+	->Unit(benchmark::kMillisecond)
 	->MinTime(2.0);

@@ -34,7 +34,7 @@ bool Transfer(int fd, char* buffer, size_t size, bool reading)
 	size_t done = 0;
 	while (done < size) {
 		ssize_t count = reading ? read(fd, buffer + done, size - done)
-			: write(fd, buffer + done, size - done);
+								: write(fd, buffer + done, size - done);
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count <= 0)
@@ -83,8 +83,9 @@ void BM_RoundTripsInTurn(benchmark::State& state)
 	sd_bus* daemonBus = CurrentEnvironment().DaemonBus();
 	if (fd < 0 || peerBus == NULL || daemonBus == NULL) {
 		state.SkipWithError(fd < 0 ? "the raw peer did not start"
-			: peerBus == NULL ? "the sd-bus peer did not start"
-			: "the private dbus-daemon or its echo service did not start");
+				: peerBus == NULL
+				? "the sd-bus peer did not start"
+				: "the private dbus-daemon or its echo service did not start");
 		return;
 	}
 
@@ -95,11 +96,14 @@ void BM_RoundTripsInTurn(benchmark::State& state)
 	std::string payload = bench::Payload();
 	const char* failure = NULL;
 	auto raw = [&] {
-		return Transfer(fd, request.data(), in, false) && Transfer(fd, answer.data(), out, true);
+		return Transfer(fd, request.data(), in, false)
+			&& Transfer(fd, answer.data(), out, true);
 	};
 	auto kits = [&] { return echo.SendMessage(&message, &reply) == B_OK; };
 	auto peer = [&] { return bench::CallEcho(peerBus, NULL, payload.c_str()) >= 0; };
-	auto daemon = [&] { return bench::CallEcho(daemonBus, bench::kEchoName, payload.c_str()) >= 0; };
+	auto daemon = [&] {
+		return bench::CallEcho(daemonBus, bench::kEchoName, payload.c_str()) >= 0;
+	};
 	struct Transport {
 		const char* figure;
 		const char* failure;
@@ -122,7 +126,7 @@ void BM_RoundTripsInTurn(benchmark::State& state)
 					failure = transport.failure;
 			}
 			double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start)
-				.count();
+								 .count();
 			transport.turns.push_back(elapsed / kCallsPerTurn);
 			total += elapsed;
 		}
@@ -136,8 +140,9 @@ void BM_RoundTripsInTurn(benchmark::State& state)
 		bench::RecordFigure(transport.figure, bench::Median(&transport.turns));
 	state.counters["request_bytes"] = (double)in;
 	state.counters["reply_bytes"] = (double)out;
-	bench::RecordNote("the raw ping-pong moves " + std::to_string(in) + " bytes each way, the "
-		"frames of a SendMessage round trip; the four transports take turns, "
+	bench::RecordNote("the raw ping-pong moves " + std::to_string(in)
+		+ " bytes each way, the "
+		  "frames of a SendMessage round trip; the four transports take turns, "
 		+ std::to_string(kCallsPerTurn) + " calls each");
 }
 

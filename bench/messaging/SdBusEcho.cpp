@@ -24,11 +24,8 @@ int Echo(sd_bus_message* message, void* userData, sd_bus_error* error)
 	return sd_bus_reply_method_return(message, "s", text);
 }
 
-const sd_bus_vtable kEchoTable[] = {
-	SD_BUS_VTABLE_START(0),
-	SD_BUS_METHOD("Echo", "s", "s", Echo, SD_BUS_VTABLE_UNPRIVILEGED),
-	SD_BUS_VTABLE_END
-};
+const sd_bus_vtable kEchoTable[] = {SD_BUS_VTABLE_START(0),
+	SD_BUS_METHOD("Echo", "s", "s", Echo, SD_BUS_VTABLE_UNPRIVILEGED), SD_BUS_VTABLE_END};
 
 }  // namespace
 
@@ -98,8 +95,8 @@ int CallEcho(sd_bus* bus, const char* destination, const char* text)
 {
 	sd_bus_error error = SD_BUS_ERROR_NULL;
 	sd_bus_message* reply = NULL;
-	int result = sd_bus_call_method(bus, destination, kEchoPath, kEchoInterface, "Echo",
-		&error, &reply, "s", text);
+	int result = sd_bus_call_method(bus, destination, kEchoPath, kEchoInterface, "Echo", &error,
+		&reply, "s", text);
 	if (result < 0 && sd_bus_error_is_set(&error))
 		fprintf(stderr, "bench: the Echo call failed: %s: %s\n", error.name,
 			error.message != NULL ? error.message : "");

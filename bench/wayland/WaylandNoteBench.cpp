@@ -95,8 +95,10 @@ uint32 Blend(uint32 under, uint32 over, int32 alpha)
 {
 	uint32 result = 0;
 	for (int shift = 0; shift < 24; shift += 8) {
-		result |= (uint32)((Channel(over, shift) * alpha + Channel(under, shift) * (255 - alpha))
-			/ 255) << shift;
+		result |= (uint32)((Channel(over, shift) * alpha
+							   + Channel(under, shift) * (255 - alpha))
+					  / 255)
+			<< shift;
 	}
 	return result;
 }
@@ -134,8 +136,8 @@ struct Session {
 		std::string path = Path("shot.png");
 		unlink(path.c_str());
 		ChildProcess tool;
-		if (!tool.Start(BuiltProgram("deskctl"), {"screenshot", path}, "/dev/null",
-				"/dev/null") || tool.Wait() != 0)
+		if (!tool.Start(BuiltProgram("deskctl"), {"screenshot", path}, "/dev/null", "/dev/null")
+			|| tool.Wait() != 0)
 			return false;
 		return ReadPng(path, image) == B_OK;
 	}
@@ -204,8 +206,7 @@ struct Session {
 	{
 		int32 right = RightEdge(text);
 		int32 y = (int32)kNotePlace.y + 3;
-		return right + 1 < shot.width
-			&& Near(shot.PixelAt(right, y), BorderOver(background))
+		return right + 1 < shot.width && Near(shot.PixelAt(right, y), BorderOver(background))
 			&& Near(shot.PixelAt(right + 1, y), background);
 	}
 
@@ -249,12 +250,13 @@ int64 DamageIn(const std::string& trace, int32* requests, int64* largest)
 	*largest = 0;
 	const std::string request = ".damage_buffer(";
 	for (size_t at = trace.find(request); at != std::string::npos;
-			at = trace.find(request, at + 1)) {
+		 at = trace.find(request, at + 1)) {
 		if (trace.rfind("wl_surface@", at) == std::string::npos)
 			continue;
 		int x, y, width, height;
 		if (sscanf(trace.c_str() + at + request.size(), "%d, %d, %d, %d", &x, &y, &width,
-				&height) == 4) {
+				&height)
+			== 4) {
 			area += (int64)width * height;
 			*largest = std::max(*largest, (int64)width * height);
 			(*requests)++;
@@ -290,9 +292,7 @@ bool TimeScreenshots(Session& session, std::vector<double>* samples)
 
 }  // namespace
 
-
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	int32 repetitions = argc > 1 ? atoi(argv[1]) : 15;
 	if (repetitions < 2)
@@ -345,8 +345,8 @@ main(int argc, char** argv)
 			&largest);
 		damage.push_back((double)area);
 		requests.push_back(count);
-		copied.push_back((double)(after.FindInt64(DS_SURFACE_PIXELS)
-			- before.FindInt64(DS_SURFACE_PIXELS)));
+		copied.push_back(
+			(double)(after.FindInt64(DS_SURFACE_PIXELS) - before.FindInt64(DS_SURFACE_PIXELS)));
 		int64 note = (int64)(RightEdge(text) - (int32)kNotePlace.x + 1) * noteHeight;
 		largestNote = std::max(largestNote, note);
 		ofNote.push_back((double)area / note);
@@ -354,7 +354,8 @@ main(int argc, char** argv)
 	}
 
 	printf("desknote --text until a screenshot shows it (median of %d; screenshots taken "
-		"back to back):\n", (int)repetitions);
+		   "back to back):\n",
+		(int)repetitions);
 	printf("  headless backend, deskctl screenshot: %8.1f ms  (one screenshot %.1f ms)\n",
 		Median(headlessText), Median(headlessShot));
 	printf("  wayland backend, grim on sway:        %8.1f ms  (one screenshot %.1f ms)\n",
@@ -363,12 +364,13 @@ main(int argc, char** argv)
 		Median(waylandText) / Median(headlessText));
 	printf("one note's update under the wayland backend (median of %d):\n", (int)repetitions);
 	printf("  damage told to the compositor:        %8.0f pixels in %.0f request(s) "
-		"(at most %.0f)\n", Median(damage), Median(requests),
-		*std::max_element(requests.begin(), requests.end()));
+		   "(at most %.0f)\n",
+		Median(damage), Median(requests), *std::max_element(requests.begin(), requests.end()));
 	printf("  pixels the server copied for it:      %8.0f\n", Median(copied));
 	printf("  the note's own pixels (largest text): %8lld\n", (long long)largestNote);
 	printf("  damage / the note's pixels:           %8.2f (largest %.2f; of one request, "
-		"largest %.2f)\n", Median(ofNote), *std::max_element(ofNote.begin(), ofNote.end()),
+		   "largest %.2f)\n",
+		Median(ofNote), *std::max_element(ofNote.begin(), ofNote.end()),
 		*std::max_element(oneOfNote.begin(), oneOfNote.end()));
 	printf("  the output's pixels:                  %8d\n", (int)(kWidth * kHeight));
 	return 0;

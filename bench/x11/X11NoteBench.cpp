@@ -139,7 +139,8 @@ bool StartSession(Session& session, const char* backend, const char* mode)
 			xcb_connection_t* connection = x11->Connection();
 			xcb_get_image_reply_t* image = xcb_get_image_reply(connection,
 				xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11->Root(), x, y, 1, 1,
-					~0u), NULL);
+					~0u),
+				NULL);
 			uint32 pixel = 0xffffffff;
 			if (image != NULL && xcb_get_image_data_length(image) >= 4)
 				pixel = *(const uint32*)xcb_get_image_data(image) & 0x00ffffff;
@@ -147,8 +148,8 @@ bool StartSession(Session& session, const char* backend, const char* mode)
 			return pixel;
 		};
 	} else {
-		arguments.insert(arguments.end(), {"--size", std::to_string(kWidth) + "x"
-			+ std::to_string(kHeight)});
+		arguments.insert(arguments.end(),
+			{"--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)});
 		DeskControl* control = &session.control;
 		session.pixelAt = [control](int32 x, int32 y) {
 			Capture capture;
@@ -248,7 +249,8 @@ bool Series(const char* label, const char* backend, const char* mode, int32 repe
 	*median = Median(samples);
 	if (strcmp(backend, "x11") == 0) {
 		printf("%-44s median %.1f ms, %.0f pixels put (the note: at most %lld, the "
-			"screen: %lld)\n", label, Median(samples), Median(put), (long long)notePixels,
+			   "screen: %lld)\n",
+			label, Median(samples), Median(put), (long long)notePixels,
 			(long long)kWidth * kHeight);
 	} else
 		printf("%-44s median %.1f ms\n", label, Median(samples));
@@ -275,9 +277,7 @@ bool Run(int32 repetitions)
 
 }  // namespace
 
-
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	int32 repetitions = argc > 1 ? atoi(argv[1]) : 15;
 	if (argc > 2 || repetitions < 1) {

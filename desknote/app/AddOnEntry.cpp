@@ -13,5 +13,4 @@ __attribute__((visibility("default"))) BApplication* desknote_create_application
 {
 	return new desknoteApp();
 }
-
 }

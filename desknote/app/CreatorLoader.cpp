@@ -57,15 +57,17 @@ BApplication* CreateCreatorApplication(BString* reason)
 	// mid-run.
 	image_id image = load_add_on(path.c_str());
 	if (image == B_NOT_ALLOWED) {
-		return Fail(reason, path + " is not owned by this user or root, or others can "
-			"write it; it is not loaded");
+		return Fail(reason,
+			path
+				+ " is not owned by this user or root, or others can "
+				  "write it; it is not loaded");
 	}
 	if (image < 0)
 		return Fail(reason, path + ": " + strerror(image));
 
 	void* symbol = NULL;
 	if (get_image_symbol(image, DESKNOTE_CREATE_APPLICATION, B_SYMBOL_TYPE_TEXT, &symbol)
-			!= B_OK)
+		!= B_OK)
 		return Fail(reason, path + " does not export " DESKNOTE_CREATE_APPLICATION);
 	auto create = reinterpret_cast<desknote_create_application_func>(symbol);
 

@@ -52,14 +52,22 @@ void AppendOctal(BString* into, unsigned char byte)
 const char* NamedEscape(unsigned char byte)
 {
 	switch (byte) {
-		case '\\': return "\\\\";
-		case '\a': return "\\a";
-		case '\b': return "\\b";
-		case '\t': return "\\t";
-		case '\n': return "\\n";
-		case '\v': return "\\v";
-		case '\f': return "\\f";
-		case '\r': return "\\r";
+		case '\\':
+			return "\\\\";
+		case '\a':
+			return "\\a";
+		case '\b':
+			return "\\b";
+		case '\t':
+			return "\\t";
+		case '\n':
+			return "\\n";
+		case '\v':
+			return "\\v";
+		case '\f':
+			return "\\f";
+		case '\r':
+			return "\\r";
 	}
 	return NULL;
 }

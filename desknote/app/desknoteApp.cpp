@@ -3,9 +3,7 @@
 #include "desknoteReplicant.h"
 #include "desknoteWindow.h"
 
-desknoteApp::desknoteApp()
-	:
-	BApplication(app_signature)
+desknoteApp::desknoteApp() : BApplication(app_signature)
 {
 	desknoteWindow* window = new desknoteWindow();
 	window->Show();

@@ -9,8 +9,7 @@
 #include <TextControl.h>
 #include <View.h>
 
-desknoteWindow::desknoteWindow()
-	:
+desknoteWindow::desknoteWindow() :
 	BWindow(BRect(70, 70, 240, 180), "desknote", B_TITLED_WINDOW,
 		B_NOT_ZOOMABLE | B_NOT_RESIZABLE, B_CURRENT_WORKSPACE)
 {

@@ -34,12 +34,9 @@
 // client's replicants from those of other programs by it.
 static const char* kReplicantName = "desknote";
 
-static struct option long_options[] = {
-	{"list", no_argument, NULL, 'l'},
-	{"text", required_argument, NULL, 't'},
-	{"help", no_argument, NULL, 'h'},
-	{NULL, 0, NULL, 0}
-};
+static struct option long_options[] = {{"list", no_argument, NULL, 'l'},
+	{"text", required_argument, NULL, 't'}, {"help", no_argument, NULL, 'h'},
+	{NULL, 0, NULL, 0}};
 
 [[noreturn]] static void Usage()
 {
@@ -144,8 +141,7 @@ static status_t QueryReplicantName(const BMessenger& shelf, int32 id, BMessage* 
 
 		const char* name;
 		if (QueryReplicantName(shelf, id, &reply) != B_OK
-			|| reply.FindString("result", &name) != B_OK
-			|| strcmp(name, kReplicantName) != 0)
+			|| reply.FindString("result", &name) != B_OK || strcmp(name, kReplicantName) != 0)
 			continue;
 
 		BMessage command(REPLICANT_COMMAND);
@@ -299,8 +295,7 @@ int main(int argc, char** argv)
 		fprintf(stderr, "desknote: the creator is not available: %s\n", reason.String());
 		return 0;
 	}
-	thread_id waiter = spawn_thread(WaitForQuitSignal, "quit signals", B_NORMAL_PRIORITY,
-		NULL);
+	thread_id waiter = spawn_thread(WaitForQuitSignal, "quit signals", B_NORMAL_PRIORITY, NULL);
 	if (waiter >= 0)
 		resume_thread(waiter);
 	else

@@ -4,8 +4,7 @@
 
 #include <View.h>
 
-replicantWindow::replicantWindow(const char* text)
-	:
+replicantWindow::replicantWindow(const char* text) :
 	BWindow(BRect(70, 70, 230, 170), "Replicant!", B_TITLED_WINDOW, B_NOT_ZOOMABLE,
 		B_CURRENT_WORKSPACE)
 {

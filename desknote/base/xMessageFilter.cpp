@@ -6,8 +6,7 @@
 
 #include <Message.h>
 
-xMessageFilter::xMessageFilter(uint32 what, xReplicant* replicant)
-	:
+xMessageFilter::xMessageFilter(uint32 what, xReplicant* replicant) :
 	BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE, what),
 	fReplicant(replicant)
 {

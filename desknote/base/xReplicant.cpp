@@ -29,8 +29,7 @@ static int32 wait_for_screen_shot(void* data)
 	return 0;
 }
 
-xReplicant::xReplicant(BMessage* archive)
-	:
+xReplicant::xReplicant(BMessage* archive) :
 	BView(archive),
 	fBounds(0, 0, -1, -1),
 	fScreenOrigin(NAN, NAN),
@@ -58,8 +57,7 @@ xReplicant::xReplicant(BMessage* archive)
 	AddDragger();
 }
 
-xReplicant::xReplicant(BRect frame, const char* name)
-	:
+xReplicant::xReplicant(BRect frame, const char* name) :
 	BView(frame, name, B_FOLLOW_NONE, B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_FRAME_EVENTS),
 	fBounds(frame),
 	fScreenOrigin(NAN, NAN),

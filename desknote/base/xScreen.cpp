@@ -10,9 +10,7 @@
 #include <memory>
 #include <new>
 
-xScreen::xScreen()
-	:
-	BScreen(B_MAIN_SCREEN_ID)
+xScreen::xScreen() : BScreen(B_MAIN_SCREEN_ID)
 {
 	ReadBackgroundTable();
 }
@@ -35,8 +33,7 @@ void xScreen::ReadBackgroundTable()
 	if (buffer == NULL)
 		return;
 
-	ssize_t size = node.ReadAttr("be:bgndimginfo", B_MESSAGE_TYPE, 0, buffer.get(),
-		info.size);
+	ssize_t size = node.ReadAttr("be:bgndimginfo", B_MESSAGE_TYPE, 0, buffer.get(), info.size);
 	if (size <= 0)
 		return;
 
@@ -46,8 +43,8 @@ void xScreen::ReadBackgroundTable()
 	message.Unflatten(buffer.get(), size);
 
 	int32 workspaces;
-	for (int32 k = 0;
-			message.FindInt32("be:bgndimginfoworkspaces", k, &workspaces) == B_OK; k++) {
+	for (int32 k = 0; message.FindInt32("be:bgndimginfoworkspaces", k, &workspaces) == B_OK;
+		 k++) {
 		for (int32 i = 0; i < 32; i++) {
 			if (((uint32)workspaces & ((uint32)1 << i)) != 0)
 				fHasBackgroundImage[i] = true;

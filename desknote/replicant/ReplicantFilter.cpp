@@ -70,13 +70,14 @@ filter_result filter(BMessage* message, BHandler** target, BMessageFilter* messa
 		if (length > desknoteReplicant::kMaxTextLength) {
 			// Refused whole: the note keeps its text, and a sender that
 			// waits learns why.
-			fprintf(stderr, "desknote: replicant %ld refused a text of %zu bytes (at most %zu)\n",
-				(long)id, length, desknoteReplicant::kMaxTextLength);
+			fprintf(stderr,
+				"desknote: replicant %ld refused a text of %zu bytes (at most %zu)\n", (long)id,
+				length, desknoteReplicant::kMaxTextLength);
 			BMessage refusal(B_MESSAGE_NOT_UNDERSTOOD);
 			refusal.AddInt32("error", B_BAD_VALUE);
 			BString reason;
 			reason << "the text is " << (int64)length << " bytes; a note holds at most "
-				<< (int64)desknoteReplicant::kMaxTextLength;
+				   << (int64)desknoteReplicant::kMaxTextLength;
 			refusal.AddString("message", reason);
 			message->SendReply(&refusal, (BHandler*)NULL, B_INFINITE_TIMEOUT);
 			return B_SKIP_MESSAGE;

@@ -20,8 +20,7 @@
 const char* app_signature = "application/x-vnd.kvo-desknote";
 const char* replicant_name = "desknote";
 
-desknoteReplicant::desknoteReplicant(const char* text)
-	:
+desknoteReplicant::desknoteReplicant(const char* text) :
 	xReplicant(BRect(10, 10, 151, 41), replicant_name),
 	fText(NULL),
 	fAscent(0),
@@ -33,8 +32,7 @@ desknoteReplicant::desknoteReplicant(const char* text)
 	fNeedId = true;
 }
 
-desknoteReplicant::desknoteReplicant(BMessage* archive)
-	:
+desknoteReplicant::desknoteReplicant(BMessage* archive) :
 	xReplicant(archive),
 	fText(NULL),
 	fAscent(0),
@@ -140,9 +138,10 @@ void desknoteReplicant::Draw(BRect updateRect)
 void desknoteReplicant::About()
 {
 	BString text;
-	text << "desknote v0.1a" << " "
-		<< "puts lines of text on your desktop. Written for BeOS, at home on Linux."
-		<< "\n";
+	text << "desknote v0.1a"
+		 << " "
+		 << "puts lines of text on your desktop. Written for BeOS, at home on Linux."
+		 << "\n";
 
 	// Asynchronous: the alert runs on its own window's thread, so the window
 	// that holds the note (the Desktop's, in the shelf) goes on drawing and

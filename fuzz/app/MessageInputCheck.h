@@ -112,8 +112,7 @@ inline const char* CheckMessageInput(const uint8_t* data, size_t size)
 	if (streamStatus == B_OK && (size_t)flatSize == size) {
 		std::vector<char> flatStreamed((size_t)flatSize);
 		if (streamed.FlattenedSize() != flatSize
-			|| streamed.Flatten(flatStreamed.data(), flatSize) != B_OK
-			|| flatStreamed != flat)
+			|| streamed.Flatten(flatStreamed.data(), flatSize) != B_OK || flatStreamed != flat)
 			return "the stream form read another message";
 	}
 	return NULL;

@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	BPropertyInfo info;
 	status_t status = info.Unflatten(B_PROPERTY_INFO_TYPE, data, (ssize_t)size);
 	if (status != B_OK) {
-		if (info.CountProperties() != 0 || info.Properties() != NULL
-			|| info.CountValues() != 0)
+		if (info.CountProperties() != 0 || info.Properties() != NULL || info.CountValues() != 0)
 			abort();
 		return 0;
 	}

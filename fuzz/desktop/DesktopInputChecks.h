@@ -38,8 +38,7 @@ inline bool SameEntry(const BackgroundEntry* a, const BackgroundEntry* b)
 		return a == b;
 	// Offsets by their bits: a NaN read from the input is still the same NaN.
 	return a->path == b->path && a->mode == b->mode
-		&& memcmp(&a->offset, &b->offset, sizeof(BPoint)) == 0
-		&& a->eraseText == b->eraseText;
+		&& memcmp(&a->offset, &b->offset, sizeof(BPoint)) == 0 && a->eraseText == b->eraseText;
 }
 
 inline const char* CheckChoice(const BackgroundSettings& settings)
@@ -89,8 +88,8 @@ inline const char* CheckBackgroundSettingsInput(const uint8_t* data, size_t size
 	// One workspace, chosen by the input, set and then cleared.
 	int32 target = size > 0 ? data[size - 1] % BackgroundSettings::kWorkspaceCount : 0;
 	BackgroundSettings changed = settings;
-	if (changed.SetWorkspace(target, "/fuzz/image.png", B_BACKGROUND_MODE_TILED,
-			BPoint(1, 2)) != B_OK)
+	if (changed.SetWorkspace(target, "/fuzz/image.png", B_BACKGROUND_MODE_TILED, BPoint(1, 2))
+		!= B_OK)
 		return "setting a workspace failed";
 	const BackgroundEntry* set = changed.EntryFor(target);
 	if (set == NULL || set->path != "/fuzz/image.png" || set->mode != B_BACKGROUND_MODE_TILED)

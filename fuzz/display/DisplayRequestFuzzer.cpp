@@ -36,8 +36,7 @@ public:
 	Desktop* desktop = NULL;
 };
 
-void
-Drain(int fd)
+void Drain(int fd)
 {
 	char buffer[65536];
 	while (recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {

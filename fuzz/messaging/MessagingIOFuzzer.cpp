@@ -66,13 +66,15 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
-			case 'ECHO': {
+			case 'ECHO':
+			{
 				BMessage reply(*message);
 				reply.what = B_REPLY;
 				message->SendReply(&reply);
 				break;
 			}
-			case 'BNCE': {
+			case 'BNCE':
+			{
 				BMessage back('BACK');
 				message->ReturnAddress().SendMessage(&back);
 				break;
@@ -226,7 +228,8 @@ void SetUpTeam()
 	sTeam->first->Run();
 	sTeam->second->Run();
 	if (BPrivate::MessageRouter::Default().Publish(kSignature,
-			BLooper::Private(sTeam->first).Port()) != B_OK)
+			BLooper::Private(sTeam->first).Port())
+		!= B_OK)
 		Fail("cannot publish the team");
 	std::string teams;
 	if (BPrivate::RuntimeSubdirectory("teams", &teams) != B_OK)

@@ -90,10 +90,9 @@ inline BMessage ViewArchive(const char* name, BRect frame)
 
 class DesktopWindow : public BWindow {
 public:
-	DesktopWindow()
-		:
-		BWindow(BRect(0, 0, 319, 239), "Desktop", B_NO_BORDER_WINDOW_LOOK,
-			B_NORMAL_WINDOW_FEEL, 0)
+	DesktopWindow() :
+		BWindow(BRect(0, 0, 319, 239), "Desktop", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+			0)
 	{
 		BView* container = new BView(Bounds(), "PoseView", B_FOLLOW_ALL, B_WILL_DRAW);
 		AddChild(container);

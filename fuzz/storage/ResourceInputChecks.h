@@ -73,7 +73,8 @@ inline const char* CheckAppFileInfo(const char* path)
 		status = info.GetVersionInfo(&version, kind);
 		if (!Allowed(status))
 			return "GetVersionInfo";
-		if (status == B_OK && (strnlen(version.short_info, 64) == 64
+		if (status == B_OK
+			&& (strnlen(version.short_info, 64) == 64
 				|| strnlen(version.long_info, 256) == 256))
 			return "GetVersionInfo left a text unterminated";
 	}
@@ -98,7 +99,8 @@ inline const char* CheckDeclaredSignature(const char* path)
 		&value);
 	close(fd);
 	if (status == B_OK)
-		return value.size() <= kMaxLength && value.find('\0') == std::string::npos ? NULL
+		return value.size() <= kMaxLength && value.find('\0') == std::string::npos
+			? NULL
 			: "a signature past its bound";
 	if (status != B_NAME_NOT_FOUND && status != B_BAD_DATA && status != B_NOT_AN_EXECUTABLE
 		&& status != B_UNSUPPORTED)
@@ -127,8 +129,8 @@ inline const char* CheckResourceFileInput(const uint8_t* data, size_t size)
 		if (!resources.GetResourceInfo(i, &type, &id, &name, &length) || name == NULL)
 			return "a resource within the count has no info";
 		size_t byIdLength;
-		const uint8* bytes = static_cast<const uint8*>(resources.LoadResource(type, id,
-			&byIdLength));
+		const uint8* bytes = static_cast<const uint8*>(
+			resources.LoadResource(type, id, &byIdLength));
 		if (bytes == NULL || byIdLength != length)
 			return "a resource is not found by its id";
 		for (size_t b = 0; b < length; b++)

@@ -142,17 +142,19 @@ std::string LoadedAddOnFor(const char* signature)
 		const char* signature;
 		std::string found;
 	} search = {signature, ""};
-	dl_iterate_phdr([](struct dl_phdr_info* info, size_t, void* data) -> int {
-		Search* search = static_cast<Search*>(data);
-		if (info->dlpi_name == NULL || info->dlpi_name[0] != '/')
+	dl_iterate_phdr(
+		[](struct dl_phdr_info* info, size_t, void* data) -> int {
+			Search* search = static_cast<Search*>(data);
+			if (info->dlpi_name == NULL || info->dlpi_name[0] != '/')
+				return 0;
+			std::string declared = AddOnSignatureOf(info->dlpi_name);
+			if (!declared.empty() && strcasecmp(declared.c_str(), search->signature) == 0) {
+				search->found = info->dlpi_name;
+				return 1;
+			}
 			return 0;
-		std::string declared = AddOnSignatureOf(info->dlpi_name);
-		if (!declared.empty() && strcasecmp(declared.c_str(), search->signature) == 0) {
-			search->found = info->dlpi_name;
-			return 1;
-		}
-		return 0;
-	}, &search);
+		},
+		&search);
 	// Outside the loader's lock: the images' registry takes its own lock
 	// before the loader's.
 	return search.found.empty() ? "" : CheckedPathOf(search.found.c_str());

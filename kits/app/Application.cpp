@@ -72,16 +72,12 @@ std::string Executable()
 
 }  // namespace
 
-BApplication::BApplication(const char* signature)
-	:
-	BLooper(signature)
+BApplication::BApplication(const char* signature) : BLooper(signature)
 {
 	_Init(signature, NULL);
 }
 
-BApplication::BApplication(const char* signature, status_t* error)
-	:
-	BLooper(signature)
+BApplication::BApplication(const char* signature, status_t* error) : BLooper(signature)
 {
 	_Init(signature, error);
 }
@@ -115,14 +111,14 @@ void BApplication::_Init(const char* signature, status_t* error)
 	record.addOn = BPrivate::LoadedAddOnFor(signature);
 	status_t status = BPrivate::RecordApplication(record);
 	if (status != B_OK)
-		fprintf(stderr, "%s: BApplication: cannot record \"%s\" in the application database: %s\n",
+		fprintf(stderr,
+			"%s: BApplication: cannot record \"%s\" in the application database: %s\n",
 			program_invocation_short_name, signature, strerror(status));
 
 	status = MessageRouter::Default().Publish(signature, BLooper::Private(this).Port());
 	if (status != B_OK) {
 		fprintf(stderr, "%s: BApplication: cannot publish \"%s\": %s\n",
-			program_invocation_short_name, signature,
-			strerror(status));
+			program_invocation_short_name, signature, strerror(status));
 		fInitStatus = status;
 		if (error != NULL)
 			*error = status;
@@ -200,7 +196,8 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 				ReadyToRun();
 			}
 			break;
-		case B_ARGV_RECEIVED: {
+		case B_ARGV_RECEIVED:
+		{
 			std::vector<char*> argv;
 			const char* argument;
 			for (int32 i = 0; message->FindString("argv", i, &argument) == B_OK; i++)

@@ -119,15 +119,15 @@ status_t Claim(const char* signature, bool exclusive)
 	// An exclusive application also gives way to an instance of the
 	// signature that runs without a claim (another file's, multiple launch).
 	BMessenger other;
-	if (exclusive
-		&& MessageRouter::Default().FindApplication(signature, -1, &other) == B_OK) {
+	if (exclusive && MessageRouter::Default().FindApplication(signature, -1, &other) == B_OK) {
 		close(fd);
 		Relaunch(signature, path, other.Team());
 		return B_ALREADY_RUNNING;
 	}
 
 	std::string team = std::to_string(MessageRouter::CurrentTeam()) + "\n";
-	if (ftruncate(fd, 0) != 0 || pwrite(fd, team.data(), team.size(), 0) != (ssize_t)team.size()) {
+	if (ftruncate(fd, 0) != 0
+		|| pwrite(fd, team.data(), team.size(), 0) != (ssize_t)team.size()) {
 		status = status_from_errno(errno);
 		close(fd);
 		return status;
@@ -144,8 +144,7 @@ status_t CheckApplicationResources(const char* signature)
 	status_t status = info.InitCheck();
 	if (status != B_OK) {
 		fprintf(stderr, "%s: BApplication: cannot read the resources of %s: %s\n",
-			program_invocation_short_name, kExecutable,
-			strerror(status));
+			program_invocation_short_name, kExecutable, strerror(status));
 		return B_OK;
 	}
 

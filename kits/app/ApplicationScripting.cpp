@@ -20,15 +20,14 @@ enum {
 	kName
 };
 
-property_info sApplicationProperties[] = {
-	{"Window", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER},
-		"Returns the number of windows.", kCountWindows, {B_INT32_TYPE}, {}, {}},
+property_info sApplicationProperties[] = {{"Window", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER},
+											  "Returns the number of windows.", kCountWindows,
+											  {B_INT32_TYPE}, {}, {}},
 	{"Window", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
 		"Directs the message to the window (by index or title).", kWindow, {}, {}, {}},
-	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"Returns the application's signature.", kName, {B_STRING_TYPE}, {}, {}},
-	{}
-};
+	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Returns the application's signature.",
+		kName, {B_STRING_TYPE}, {}, {}},
+	{}};
 
 }  // namespace
 

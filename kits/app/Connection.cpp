@@ -65,8 +65,7 @@ bigtime_t Deadline(bigtime_t timeout)
 
 }  // namespace
 
-Connection::Connection(int fd)
-	:
+Connection::Connection(int fd) :
 	fFD(fd),
 	fPeerUID((uid_t)-1),
 	fPeerPID(-1),
@@ -161,7 +160,7 @@ status_t Connection::_Read(bool wait)
 		fInEnd += (size_t)received;
 
 		for (struct cmsghdr* message = CMSG_FIRSTHDR(&header); message != NULL;
-				message = CMSG_NXTHDR(&header, message)) {
+			 message = CMSG_NXTHDR(&header, message)) {
 			if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
 				continue;
 			size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -291,14 +290,15 @@ status_t Connection::SendFrame(const BMessage& message, int32 port, bigtime_t ti
 		fdCount);
 }
 
-status_t Connection::SendFrame(const BMessage& message, const BMessage::Private::Address& address,
-	int32 port, bigtime_t timeout)
+status_t Connection::SendFrame(const BMessage& message,
+	const BMessage::Private::Address& address, int32 port, bigtime_t timeout)
 {
 	return _SendFrame(message, address, port, timeout, NULL, 0);
 }
 
-status_t Connection::_SendFrame(const BMessage& message, const BMessage::Private::Address& address,
-	int32 port, bigtime_t timeout, const int* fds, int fdCount)
+status_t Connection::_SendFrame(const BMessage& message,
+	const BMessage::Private::Address& address, int32 port, bigtime_t timeout, const int* fds,
+	int fdCount)
 {
 	if (fdCount < 0 || (uint32)fdCount > kMaxFDsPerFrame || (fdCount > 0 && fds == NULL))
 		return B_BAD_VALUE;
@@ -358,10 +358,11 @@ status_t Connection::_SendFrame(const BMessage& message, const BMessage::Private
 		if (fHasFlusher) {
 			if (deadline == B_INFINITE_TIMEOUT)
 				fRoom.wait(guard);
-			else if (fRoom.wait_for(guard, std::chrono::microseconds(
-					std::max<bigtime_t>(0, deadline - system_time())))
-						== std::cv_status::timeout
-					&& fQueuedBytes + frameSize > fQueueLimit) {
+			else if (fRoom.wait_for(guard,
+						 std::chrono::microseconds(
+							 std::max<bigtime_t>(0, deadline - system_time())))
+					== std::cv_status::timeout
+				&& fQueuedBytes + frameSize > fQueueLimit) {
 				for (int fd : frame.fds)
 					close(fd);
 				return B_TIMED_OUT;

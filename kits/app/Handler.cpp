@@ -21,9 +21,7 @@ BHandler::BHandler(const char* name)
 	_Init(name);
 }
 
-BHandler::BHandler(BMessage* data)
-	:
-	BArchivable(data)
+BHandler::BHandler(BMessage* data) : BArchivable(data)
 {
 	const char* name = NULL;
 	if (data != NULL)

@@ -19,10 +19,9 @@ property_info sHandlerProperties[] = {
 		{{{{"suites", B_STRING_TYPE}}}, {{{"messages", B_PROPERTY_INFO_TYPE}}}}, {}},
 	{"Messenger", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"Returns a messenger that targets the handler.", 0, {B_MESSENGER_TYPE}, {}, {}},
-	{"InternalName", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"Returns the handler's name.", 0, {B_STRING_TYPE}, {}, {}},
-	{}
-};
+	{"InternalName", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Returns the handler's name.", 0,
+		{B_STRING_TYPE}, {}, {}},
+	{}};
 
 bool IsScriptingCommand(uint32 what)
 {
@@ -89,8 +88,8 @@ void BHandler::MessageReceived(BMessage* message)
 		return;
 	}
 
-	if (message->what == B_GET_PROPERTY && (!hasSpecifier
-			|| (form == B_DIRECT_SPECIFIER && property != NULL))) {
+	if (message->what == B_GET_PROPERTY
+		&& (!hasSpecifier || (form == B_DIRECT_SPECIFIER && property != NULL))) {
 		BMessage reply(B_REPLY);
 		status_t error = B_OK;
 		if (!hasSpecifier) {

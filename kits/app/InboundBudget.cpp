@@ -48,8 +48,7 @@ bool InboundBudget::Throttle(size_t nextBytes)
 	return !fThrottled.compare_exchange_strong(throttled, false);
 }
 
-InboundCharge::InboundCharge(const std::shared_ptr<InboundBudget>& budget, size_t bytes)
-	:
+InboundCharge::InboundCharge(const std::shared_ptr<InboundBudget>& budget, size_t bytes) :
 	fBudget(budget),
 	fBytes(bytes)
 {
@@ -57,8 +56,7 @@ InboundCharge::InboundCharge(const std::shared_ptr<InboundBudget>& budget, size_
 		fBudget->Charge(bytes);
 }
 
-InboundCharge::InboundCharge(InboundCharge&& other) noexcept
-	:
+InboundCharge::InboundCharge(InboundCharge&& other) noexcept :
 	fBudget(std::move(other.fBudget)),
 	fBytes(other.fBytes)
 {

@@ -46,8 +46,7 @@ const int32 kMaxResolveSteps = 64;
 
 }  // namespace
 
-BLooper::BLooper(const char* name, int32 priority, int32 portCapacity)
-	:
+BLooper::BLooper(const char* name, int32 priority, int32 portCapacity) :
 	BHandler(name),
 	fQueue(std::make_shared<LooperQueue>()),
 	fThread(-1),

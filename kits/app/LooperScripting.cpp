@@ -8,9 +8,7 @@
 
 namespace {
 
-property_info sLooperProperties[] = {
-	{}
-};
+property_info sLooperProperties[] = {{}};
 
 }  // namespace
 

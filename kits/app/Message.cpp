@@ -28,24 +28,18 @@ BMessage::Private::NoReplyHook BMessage::Private::GetNoReplyHook()
 	return sNoReplyHook.load();
 }
 
-BMessage::BMessage()
-	:
-	BMessage((uint32)0)
+BMessage::BMessage() : BMessage((uint32)0)
 {
 }
 
-BMessage::BMessage(uint32 what)
-	:
-	what(what)
+BMessage::BMessage(uint32 what) : what(what)
 {
 	_InitStorage();
 	_ResetDeliveryState();
 	fCurrentSpecifier = -1;
 }
 
-BMessage::BMessage(const BMessage& other)
-	:
-	what(other.what)
+BMessage::BMessage(const BMessage& other) : what(other.what)
 {
 	_InitStorage();
 	_ResetDeliveryState();

@@ -63,9 +63,10 @@ enum {
 	B_SPECIFIERS_END = 128
 };
 static_assert(B_NO_SPECIFIER == 0 && B_DIRECT_SPECIFIER == 1 && B_INDEX_SPECIFIER == 2
-	&& B_REVERSE_INDEX_SPECIFIER == 3 && B_RANGE_SPECIFIER == 4
-	&& B_REVERSE_RANGE_SPECIFIER == 5 && B_NAME_SPECIFIER == 6 && B_ID_SPECIFIER == 7
-	&& B_SPECIFIERS_END == 128, "the platform's specifier forms");
+		&& B_REVERSE_INDEX_SPECIFIER == 3 && B_RANGE_SPECIFIER == 4
+		&& B_REVERSE_RANGE_SPECIFIER == 5 && B_NAME_SPECIFIER == 6 && B_ID_SPECIFIER == 7
+		&& B_SPECIFIERS_END == 128,
+	"the platform's specifier forms");
 
 // Longest field name the flattened format can hold.
 #define B_FIELD_NAME_LENGTH 255
@@ -174,8 +175,8 @@ public:
 	// a copy of it, its form and its property, which points into this
 	// message. B_BAD_SCRIPT_SYNTAX unless the message was delivered and a
 	// specifier with a "property" string is current.
-	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = NULL,
-		int32* what = NULL, const char** property = NULL) const;
+	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = NULL, int32* what = NULL,
+		const char** property = NULL) const;
 	// True while a specifier is current: after AddSpecifier, until the last
 	// one is popped.
 	bool HasSpecifiers() const;
@@ -372,14 +373,12 @@ private:
 	status_t _CopyFieldsFrom(const BMessage& other);
 	int32 _FieldIndex(const char* name, size_t nameLength) const;
 	status_t _FindField(const char* name, type_code type, const Field** field) const;
-	status_t _AppendField(const char* name, size_t nameLength, type_code type,
-		uint32 itemSize);
+	status_t _AppendField(const char* name, size_t nameLength, type_code type, uint32 itemSize);
 	status_t _GrowLastField(size_t bytes, char** gap);
 	status_t _Splice(int32 fieldIndex, uint32 at, uint32 removeSize, uint32 insertSize,
 		char** gap);
 	void _RemoveField(int32 fieldIndex);
-	status_t _FindItem(const Field& field, int32 index, const char** data,
-		uint32* size) const;
+	status_t _FindItem(const Field& field, int32 index, const char** data, uint32* size) const;
 	status_t _AddItem(const char* name, type_code type, const void* data, ssize_t size,
 		bool fixedSize, const BMessage* message);
 	status_t _ReplaceItem(const char* name, type_code type, int32 index, const void* data,
@@ -433,14 +432,14 @@ private:
 	// Delivery state, read and written by the messaging layer through
 	// BMessage::Private (kits/app/private/MessagePrivate.h) and carried in
 	// the header of a flattened message.
-	int32 fTarget;            // handler token in the receiving team; -1 for none
-	bool fPreferred;          // deliver to the looper's preferred handler
-	int32 fReplyPort;         // return address: port (looper or reply slot)
-	int32 fReplyTarget;       //   handler token, -1 for none
-	team_id fReplyTeam;       //   team, -1 for no return address
+	int32 fTarget;  // handler token in the receiving team; -1 for none
+	bool fPreferred;  // deliver to the looper's preferred handler
+	int32 fReplyPort;  // return address: port (looper or reply slot)
+	int32 fReplyTarget;  //   handler token, -1 for none
+	team_id fReplyTeam;  //   team, -1 for no return address
 	bool fReplyPreferred;
-	bool fReplyRequired;      // the sender waits synchronously for the reply
-	bool fReplyDone;          // a reply has been sent
+	bool fReplyRequired;  // the sender waits synchronously for the reply
+	bool fReplyDone;  // a reply has been sent
 	bool fIsReply;
 	bool fWasDelivered;
 	bool fWasDropped;

@@ -92,8 +92,7 @@ status_t CanonicalWriter::BeginField(const char* name, size_t nameLength, type_c
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-	if (nameLength == strlen(kSpecifiersName)
-		&& memcmp(name, kSpecifiersName, nameLength) == 0)
+	if (nameLength == strlen(kSpecifiersName) && memcmp(name, kSpecifiersName, nameLength) == 0)
 		fSpecifiersSeen = type == B_MESSAGE_TYPE ? (int32)count : 0;
 
 	// The long form first; EndField makes it short when the values fit.

@@ -75,7 +75,8 @@ status_t BMessage::SendReply(BMessage* reply, BMessenger replyTo, bigtime_t time
 	if (destination.Team() < 0)
 		return B_BAD_REPLY;
 
-	status_t status = MessageRouter::Default().Send(destination, *reply, replyTo, timeout, true);
+	status_t status = MessageRouter::Default().Send(destination, *reply, replyTo, timeout,
+		true);
 	if (status == B_OK && fReplyRequired)
 		fReplyDone = true;
 	return status;
@@ -104,6 +105,6 @@ status_t BMessage::SendReply(BMessage* reply, BMessage* replyToReply, bigtime_t 
 	// back.
 	if (fReplyRequired)
 		fReplyDone = true;
-	return MessageRouter::Default().SendAndWait(destination, *reply, replyToReply,
-		sendTimeout, replyTimeout, true);
+	return MessageRouter::Default().SendAndWait(destination, *reply, replyToReply, sendTimeout,
+		replyTimeout, true);
 }

@@ -140,7 +140,8 @@ status_t BMessage::_CopyFieldsFrom(const BMessage& other)
 	fDataSize = 0;
 	if ((other.fFieldCount > fFieldCapacity || other.fDataSize > fDataCapacity)
 		&& _Resize(other.fFieldCount > fFieldCapacity ? other.fFieldCount : fFieldCapacity,
-			other.fDataSize > fDataCapacity ? other.fDataSize : fDataCapacity) != B_OK)
+			   other.fDataSize > fDataCapacity ? other.fDataSize : fDataCapacity)
+			!= B_OK)
 		return B_NO_MEMORY;
 	if (other.fFieldCount > 0)
 		memcpy(fFields, other.fFields, (size_t)other.fFieldCount * sizeof(Field));
@@ -310,7 +311,8 @@ status_t BMessage::_AddItem(const char* name, type_code type, const void* data, 
 			return AddMessage(name, &nested);
 		}
 		// The value may live in this message's own buffer, which can move.
-		if (size > 0 && (const char*)data >= fData && (const char*)data < fData + fDataCapacity) {
+		if (size > 0 && (const char*)data >= fData
+			&& (const char*)data < fData + fDataCapacity) {
 			std::vector<char> copy((const char*)data, (const char*)data + size);
 			return _AddItem(name, type, copy.data(), size, fixedSize, NULL);
 		}
@@ -395,7 +397,8 @@ status_t BMessage::_ReplaceItem(const char* name, type_code type, int32 index, c
 			return ReplaceMessage(name, index, &nested);
 		}
 		// The value may live in this message's own buffer, which can move.
-		if (size > 0 && (const char*)data >= fData && (const char*)data < fData + fDataCapacity) {
+		if (size > 0 && (const char*)data >= fData
+			&& (const char*)data < fData + fDataCapacity) {
 			copy.assign((const char*)data, (const char*)data + size);
 			data = copy.data();
 		}

@@ -1,7 +1,6 @@
 #include <MessageFilter.h>
 
-BMessageFilter::BMessageFilter(uint32 what, filter_hook func)
-	:
+BMessageFilter::BMessageFilter(uint32 what, filter_hook func) :
 	fCommand(what),
 	fFiltersAny(false),
 	fDelivery(B_ANY_DELIVERY),
@@ -12,8 +11,7 @@ BMessageFilter::BMessageFilter(uint32 what, filter_hook func)
 }
 
 BMessageFilter::BMessageFilter(message_delivery delivery, message_source source,
-	filter_hook func)
-	:
+	filter_hook func) :
 	fCommand(0),
 	fFiltersAny(true),
 	fDelivery(delivery),
@@ -24,8 +22,7 @@ BMessageFilter::BMessageFilter(message_delivery delivery, message_source source,
 }
 
 BMessageFilter::BMessageFilter(message_delivery delivery, message_source source, uint32 what,
-	filter_hook func)
-	:
+	filter_hook func) :
 	fCommand(what),
 	fFiltersAny(false),
 	fDelivery(delivery),
@@ -35,8 +32,7 @@ BMessageFilter::BMessageFilter(message_delivery delivery, message_source source,
 {
 }
 
-BMessageFilter::BMessageFilter(const BMessageFilter& filter)
-	:
+BMessageFilter::BMessageFilter(const BMessageFilter& filter) :
 	fCommand(filter.fCommand),
 	fFiltersAny(filter.fFiltersAny),
 	fDelivery(filter.fDelivery),

@@ -22,8 +22,8 @@ enum filter_result {
 	B_DISPATCH_MESSAGE
 };
 
-typedef filter_result (*filter_hook)(BMessage* message, BHandler** target,
-	BMessageFilter* filter);
+typedef filter_result (
+	*filter_hook)(BMessage* message, BHandler** target, BMessageFilter* filter);
 
 enum message_delivery {
 	B_ANY_DELIVERY,
@@ -37,8 +37,9 @@ enum message_source {
 	B_LOCAL_SOURCE
 };
 static_assert(B_SKIP_MESSAGE == 0 && B_DISPATCH_MESSAGE == 1 && B_ANY_DELIVERY == 0
-	&& B_DROPPED_DELIVERY == 1 && B_PROGRAMMED_DELIVERY == 2 && B_ANY_SOURCE == 0
-	&& B_REMOTE_SOURCE == 1 && B_LOCAL_SOURCE == 2, "the platform's filter values");
+		&& B_DROPPED_DELIVERY == 1 && B_PROGRAMMED_DELIVERY == 2 && B_ANY_SOURCE == 0
+		&& B_REMOTE_SOURCE == 1 && B_LOCAL_SOURCE == 2,
+	"the platform's filter values");
 
 class _EXPORT BMessageFilter {
 public:

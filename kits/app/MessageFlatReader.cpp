@@ -48,8 +48,8 @@ bool flat_next_field(const char* message, size_t size, size_t* offset, FlatField
 		return false;
 	bool mini = (flags & kR5FieldMiniData) != 0;
 	size_t numberSize = mini ? 1 : 4;
-	size_t headerRest = 4 + ((flags & kR5FieldSingleItem) != 0 ? 0 : numberSize)
-		+ numberSize + 1;
+	size_t headerRest = 4 + ((flags & kR5FieldSingleItem) != 0 ? 0 : numberSize) + numberSize
+		+ 1;
 	if (size - at < headerRest)
 		return false;
 

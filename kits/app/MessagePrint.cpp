@@ -147,13 +147,15 @@ bool print_value(type_code type, const void* data, size_t size)
 		case B_ASCII_TYPE:
 			print_string((const char*)data, size);
 			return true;
-		case B_POINT_TYPE: {
+		case B_POINT_TYPE:
+		{
 			float point[2];
 			memcpy(point, data, sizeof(point));
 			printf("BPoint(x:%.0f, y:%.0f)", point[0], point[1]);
 			return true;
 		}
-		case B_RECT_TYPE: {
+		case B_RECT_TYPE:
+		{
 			float rect[4];
 			memcpy(rect, data, sizeof(rect));
 			printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect[0], rect[1], rect[2], rect[3]);
@@ -162,7 +164,8 @@ bool print_value(type_code type, const void* data, size_t size)
 		case B_RGB_COLOR_TYPE:
 			printf("rgb_color(%u, %u, %u, %u)", bytes[0], bytes[1], bytes[2], bytes[3]);
 			return true;
-		case B_MESSENGER_TYPE: {
+		case B_MESSENGER_TYPE:
+		{
 			int32 words[3];
 			memcpy(words, data, sizeof(words));
 			printf("BMessenger(team: %" PRId32 ", port: %" PRId32 ", token: %" PRId32 "%s)",

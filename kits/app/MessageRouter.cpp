@@ -109,9 +109,7 @@ MessageRouter& MessageRouter::Default()
 	return *sRouter;
 }
 
-MessageRouter::MessageRouter()
-	:
-	fImpl(new Impl())
+MessageRouter::MessageRouter() : fImpl(new Impl())
 {
 	BMessage::Private::SetNoReplyHook(NoReplyHook);
 	// A peer that vanishes must never kill the team through SIGPIPE; every
@@ -218,7 +216,8 @@ status_t MessageRouter::Impl::DeliverLocal(BMessage* message, port_id port,
 	// it. A looper that is quitting refuses the message like a port that is
 	// gone.
 	if (queue != NULL)
-		return queue->Push(message, std::move(charge)) ? (status_t)B_OK : (status_t)B_BAD_PORT_ID;
+		return queue->Push(message, std::move(charge)) ? (status_t)B_OK
+													   : (status_t)B_BAD_PORT_ID;
 	if (slot == NULL)
 		return B_BAD_PORT_ID;
 	// A reply slot takes one message, which waits for nobody's dispatching.
@@ -472,7 +471,8 @@ status_t MessageRouter::SendAndWait(const BMessenger& target, const BMessage& me
 	ReleaseCurrentLink();
 
 	bigtime_t deadline = replyTimeout == B_INFINITE_TIMEOUT || replyTimeout < 0
-		? B_INFINITE_TIMEOUT : system_time() + replyTimeout;
+		? B_INFINITE_TIMEOUT
+		: system_time() + replyTimeout;
 	BMessage* answer = NULL;
 	if (!local) {
 		status = fImpl->ReadOwnReply(link, slotPort, *slot, deadline, &answer);
@@ -548,7 +548,8 @@ status_t MessageRouter::Impl::ReadOwnReply(const std::shared_ptr<TeamLink>& link
 		BMessage* incoming = new BMessage();
 		int32 port = -1;
 		bigtime_t left = deadline == B_INFINITE_TIMEOUT
-			? B_INFINITE_TIMEOUT : std::max<bigtime_t>(0, deadline - system_time());
+			? B_INFINITE_TIMEOUT
+			: std::max<bigtime_t>(0, deadline - system_time());
 		status_t status = link->connection->WaitForFrame(incoming, &port, NULL, left);
 		if (status == B_OK) {
 			if (port != slotPort || !TakeSlot(slotPort)) {
@@ -583,8 +584,8 @@ status_t MessageRouter::Impl::WaitInSlot(port_id slotPort, ReplySlot& slot, bigt
 	if (deadline == B_INFINITE_TIMEOUT)
 		slot.done.wait(guard, finished);
 	else if (!slot.done.wait_for(guard,
-			std::chrono::microseconds(std::max<bigtime_t>(0, deadline - system_time())),
-			finished)) {
+				 std::chrono::microseconds(std::max<bigtime_t>(0, deadline - system_time())),
+				 finished)) {
 		guard.unlock();
 		TakeSlot(slotPort);
 		return B_TIMED_OUT;

@@ -158,8 +158,8 @@ bool MessageRouter::ReadWhileIdle(LooperQueue* queue)
 		if (link->connection->HasFrame())
 			open = fImpl->ReadLink(link);
 	}
-	while (open && link->owner == port && link->reader == port
-		&& !link->budget->IsThrottled() && queue->BeginPolling()) {
+	while (open && link->owner == port && link->reader == port && !link->budget->IsThrottled()
+		&& queue->BeginPolling()) {
 		bool woken, readable;
 		status_t status = queue->Wait(&woken, &readable);
 		queue->EndPolling(woken);

@@ -20,9 +20,9 @@ struct Runner {
 	BMessenger replyTo;
 	BMessage message;
 	bigtime_t interval;
-	int32 count;     // still to send; -1 for ever
-	bigtime_t due;   // system_time() of the next message
-	bool kept;       // deleted when done (StartSending)
+	int32 count;  // still to send; -1 for ever
+	bigtime_t due;  // system_time() of the next message
+	bool kept;  // deleted when done (StartSending)
 };
 
 // The runners and their thread. Made once and never destroyed, so that
@@ -217,12 +217,15 @@ status_t BMessageRunner::GetInfo(bigtime_t* interval, int32* count) const
 {
 	if (fToken < 0)
 		return B_NO_INIT;
-	return RunnerTable::Default().Change(fToken, [interval, count](Runner& runner) {
+	return RunnerTable::Default().Change(
+		fToken,
+		[interval, count](Runner& runner) {
 		if (interval != NULL)
 			*interval = runner.interval;
 		if (count != NULL)
 			*count = runner.count;
-	}, false);
+		},
+		false);
 }
 
 status_t BMessageRunner::StartSending(BMessenger target, const BMessage* message,

@@ -26,8 +26,8 @@ public:
 	// interval: microseconds, more than 0. The message is copied.
 	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
 		int32 count = -1);
-	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
-		int32 count, BMessenger replyTo);
+	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,
+		BMessenger replyTo);
 	BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval,
 		int32 count = -1);
 	virtual ~BMessageRunner();
@@ -52,8 +52,8 @@ public:
 
 	// Sends without a runner to keep: as a runner that nobody deletes,
 	// which ends after count messages (count must not be -1).
-	static status_t StartSending(BMessenger target, const BMessage* message,
-		bigtime_t interval, int32 count);
+	static status_t StartSending(BMessenger target, const BMessage* message, bigtime_t interval,
+		int32 count);
 
 private:
 	void _Init(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,

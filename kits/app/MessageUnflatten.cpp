@@ -112,8 +112,7 @@ status_t BMessage::_Unflatten(const char* data, size_t size, int32 depth, bool t
 	// Unflattening from this message's own buffer (a nested message found in
 	// it, say) must not read what it is overwriting.
 	uintptr_t address = (uintptr_t)data;
-	if (size > 0 && address >= (uintptr_t)fData
-		&& address < (uintptr_t)fData + fDataCapacity) {
+	if (size > 0 && address >= (uintptr_t)fData && address < (uintptr_t)fData + fDataCapacity) {
 		std::vector<char> copy(data, data + size);
 		return _Unflatten(copy.data(), size, depth, trusted);
 	}

@@ -44,7 +44,8 @@ int32 count_specifiers(const uint8* headers, uint32 fieldCount, const uint8* are
 			continue;
 		uint32 count = get_uint32(header + 8, swap);
 		return get_uint32(header + 4, swap) == B_MESSAGE_TYPE && count <= INT32_MAX
-			? (int32)count : 0;
+			? (int32)count
+			: 0;
 	}
 	return 0;
 }

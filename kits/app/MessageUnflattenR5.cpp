@@ -79,8 +79,8 @@ int32 count_specifiers(const uint8* data, size_t size, bool swap, size_t at)
 	while (read_field_header(data, size, swap, &at, &field) == B_OK) {
 		if (field.nameLength == strlen(kSpecifiersName)
 			&& memcmp(field.name, kSpecifiersName, field.nameLength) == 0) {
-			return field.type == B_MESSAGE_TYPE && field.count <= INT32_MAX
-				? (int32)field.count : 0;
+			return field.type == B_MESSAGE_TYPE && field.count <= INT32_MAX ? (int32)field.count
+																			: 0;
 		}
 		at += field.length;
 	}

@@ -13,24 +13,18 @@
 
 using BPrivate::MessageRouter;
 
-BMessenger::BMessenger()
-	:
-	fTeam(-1),
-	fPort(-1),
-	fHandlerToken(B_NULL_TOKEN),
-	fPreferred(false)
+BMessenger::BMessenger() : fTeam(-1), fPort(-1), fHandlerToken(B_NULL_TOKEN), fPreferred(false)
 {
 }
 
-BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
-	:
-	BMessenger()
+BMessenger::BMessenger(const char* signature, team_id team, status_t* result) : BMessenger()
 {
 	status_t status;
 	if (signature == NULL && team >= 0) {
 		// The application of that team, whatever its signature.
 		std::string found = MessageRouter::Default().SignatureOf(team);
-		status = found.empty() ? (status_t)B_BAD_TEAM_ID
+		status = found.empty()
+			? (status_t)B_BAD_TEAM_ID
 			: MessageRouter::Default().FindApplication(found.c_str(), team, this);
 	} else
 		status = MessageRouter::Default().FindApplication(signature, team, this);
@@ -38,8 +32,7 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 		*result = status;
 }
 
-BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
-	:
+BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result) :
 	BMessenger()
 {
 	status_t status = B_OK;
@@ -155,8 +148,8 @@ status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t d
 
 bool BMessenger::operator==(const BMessenger& other) const
 {
-	return fTeam == other.fTeam && fPort == other.fPort
-		&& fHandlerToken == other.fHandlerToken && fPreferred == other.fPreferred;
+	return fTeam == other.fTeam && fPort == other.fPort && fHandlerToken == other.fHandlerToken
+		&& fPreferred == other.fPreferred;
 }
 
 bool BMessenger::operator<(const BMessenger& other) const

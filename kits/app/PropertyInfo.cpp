@@ -33,8 +33,8 @@ int32 CountEntries(const Entry* table)
 // A four-character code as text when it is printable, else in hex.
 void PrintCode(uint32 code, char* text, size_t size)
 {
-	char characters[5] = {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8),
-		(char)code, '\0'};
+	char characters[5] = {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code,
+		'\0'};
 	bool printable = true;
 	for (int i = 0; i < 4; i++)
 		printable = printable && characters[i] >= 0x20 && characters[i] < 0x7f;
@@ -70,8 +70,7 @@ __attribute__((format(printf, 1, 2))) void PrintLine(const char* format, ...)
 
 }  // namespace
 
-BPropertyInfo::BPropertyInfo(property_info* properties, value_info* values, bool freeOnDelete)
-	:
+BPropertyInfo::BPropertyInfo(property_info* properties, value_info* values, bool freeOnDelete) :
 	fProperties(properties),
 	fValues(values),
 	fPropertyCount(CountEntries(properties)),
@@ -138,8 +137,8 @@ bool BPropertyInfo::FindSpecifier(uint32 form, property_info* info)
 	return false;
 }
 
-int32 BPropertyInfo::FindMatch(BMessage* message, int32 index, BMessage* specifier,
-	int32 form, const char* property, void* data) const
+int32 BPropertyInfo::FindMatch(BMessage* message, int32 index, BMessage* specifier, int32 form,
+	const char* property, void* data) const
 {
 	(void)specifier;
 	if (message == NULL || property == NULL)
@@ -174,7 +173,8 @@ bool BPropertyInfo::AllowsTypeCode(type_code code) const
 void BPropertyInfo::PrintToStream() const
 {
 	PrintLine("%-20s %-24s %-28s %s", "property", "commands", "specifiers", "types");
-	printf("%s\n", "-----------------------------------------------------------------"
+	printf("%s\n",
+		"-----------------------------------------------------------------"
 		"---------------");
 	char text[16];
 	for (int32 i = 0; i < fPropertyCount; i++) {
@@ -187,8 +187,8 @@ void BPropertyInfo::PrintToStream() const
 		if (commands.Length() == 0)
 			commands = "(any)";
 		for (int32 s = 0; s < kMaxSpecifiers && info.specifiers[s] != 0; s++)
-			specifiers << (s > 0 ? " " : "") << SpecifierName(info.specifiers[s], text,
-				sizeof(text));
+			specifiers << (s > 0 ? " " : "")
+					   << SpecifierName(info.specifiers[s], text, sizeof(text));
 		if (specifiers.Length() == 0)
 			specifiers = "(any)";
 		for (int32 t = 0; t < kMaxTypes && info.types[t] != 0; t++) {

@@ -72,8 +72,14 @@ private:
 
 class Reader {
 public:
-	Reader(const uint8* data, size_t size, bool swap)
-		: fData(data), fSize(size), fOffset(0), fSwap(swap), fFailed(false) {}
+	Reader(const uint8* data, size_t size, bool swap) :
+		fData(data),
+		fSize(size),
+		fOffset(0),
+		fSwap(swap),
+		fFailed(false)
+	{
+	}
 
 	bool Failed() const { return fFailed; }
 	size_t Remaining() const { return fSize - fOffset; }
@@ -162,7 +168,8 @@ private:
 size_t Write(Writer& out, const property_info* properties, int32 propertyCount,
 	const value_info* values, int32 valueCount)
 {
-	uint32 flags = (properties != NULL ? kHasProperties : 0) | (values != NULL ? kHasValues : 0);
+	uint32 flags = (properties != NULL ? kHasProperties : 0)
+		| (values != NULL ? kHasValues : 0);
 	out.Int32((uint32)propertyCount);
 	out.Int32(flags);
 	for (int32 i = 0; i < propertyCount; i++) {
@@ -243,7 +250,7 @@ status_t BPropertyInfo::Unflatten(type_code code, const void* buffer, ssize_t si
 	// Zeroed, so that a table left half read frees cleanly.
 	property_info* properties = NULL;
 	if ((flags & kHasProperties) != 0) {
-		properties = new(std::nothrow) property_info[propertyCount + 1]();
+		properties = new (std::nothrow) property_info[propertyCount + 1]();
 		if (properties == NULL)
 			return B_NO_MEMORY;
 	}
@@ -280,7 +287,6 @@ status_t BPropertyInfo::Unflatten(type_code code, const void* buffer, ssize_t si
 					return B_BAD_DATA;
 				}
 			}
-
 		}
 	}
 
@@ -290,7 +296,7 @@ status_t BPropertyInfo::Unflatten(type_code code, const void* buffer, ssize_t si
 			_FreeTables();
 			return B_BAD_DATA;
 		}
-		value_info* values = new(std::nothrow) value_info[valueCount + 1]();
+		value_info* values = new (std::nothrow) value_info[valueCount + 1]();
 		if (values == NULL) {
 			_FreeTables();
 			return B_NO_MEMORY;

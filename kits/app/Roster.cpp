@@ -27,12 +27,7 @@ BRoster sRoster;
 
 const BRoster* be_roster = &sRoster;
 
-app_info::app_info()
-	:
-	thread(-1),
-	team(-1),
-	port(-1),
-	flags(0)
+app_info::app_info() : thread(-1), team(-1), port(-1), flags(0)
 {
 	signature[0] = '\0';
 }

@@ -16,18 +16,19 @@ class BList;
 
 // Launch flags ('APPF' resource "BEOS:APP_FLAGS", app_info.flags). At most
 // one instance per executable file, several at once, or one per signature:
-#define B_SINGLE_LAUNCH     (0x0)
-#define B_MULTIPLE_LAUNCH   (0x1)
-#define B_EXCLUSIVE_LAUNCH  (0x2)
-#define B_LAUNCH_MASK       (0x3)
+#define B_SINGLE_LAUNCH (0x0)
+#define B_MULTIPLE_LAUNCH (0x1)
+#define B_EXCLUSIVE_LAUNCH (0x2)
+#define B_LAUNCH_MASK (0x3)
 // A background application, left out where running applications are listed
 // for the user.
-#define B_BACKGROUND_APP    (0x4)
+#define B_BACKGROUND_APP (0x4)
 // The application takes its input only from the command line, never in
 // messages.
-#define B_ARGV_ONLY         (0x8)
+#define B_ARGV_ONLY (0x8)
 static_assert(B_SINGLE_LAUNCH == 0 && B_MULTIPLE_LAUNCH == 1 && B_EXCLUSIVE_LAUNCH == 2
-	&& B_LAUNCH_MASK == 3, "the platform's launch modes");
+		&& B_LAUNCH_MASK == 3,
+	"the platform's launch modes");
 static_assert(B_BACKGROUND_APP == 0x4 && B_ARGV_ONLY == 0x8, "the platform's app flags");
 
 struct _EXPORT app_info {
@@ -36,9 +37,9 @@ struct _EXPORT app_info {
 
 	thread_id thread;  // the team's main thread
 	team_id team;
-	port_id port;      // the application looper's port
-	uint32 flags;      // the executable's "BEOS:APP_FLAGS", 0 without one
-	entry_ref ref;     // the executable
+	port_id port;  // the application looper's port
+	uint32 flags;  // the executable's "BEOS:APP_FLAGS", 0 without one
+	entry_ref ref;  // the executable
 	char signature[B_MIME_TYPE_LENGTH];
 };
 

@@ -65,8 +65,8 @@ status_t EnsurePrivateDirectory(const std::string& path, std::string* reason)
 	} else if ((info.st_mode & 0022) != 0) {
 		char mode[8];
 		snprintf(mode, sizeof(mode), "%04o", (unsigned)(info.st_mode & 07777));
-		why = path + " can be written by " + ((info.st_mode & S_IWOTH) != 0 ? "others"
-			: "its group") + " (mode " + mode + ")";
+		why = path + " can be written by "
+			+ ((info.st_mode & S_IWOTH) != 0 ? "others" : "its group") + " (mode " + mode + ")";
 	}
 	if (!why.empty()) {
 		if (reason != NULL)

@@ -29,8 +29,7 @@ const float kButtonGap = 12;
 }  // namespace
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
-	const char* button2, button_width width, alert_type type)
-	:
+	const char* button2, button_width width, alert_type type) :
 	BWindow(BRect(100, 100, 100 + kWidth, 200), title, B_MODAL_WINDOW_LOOK,
 		B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE),
 	fButtonCount(0),
@@ -161,8 +160,7 @@ void BAlert::MessageReceived(BMessage* message)
 {
 	if (message->what == kButtonPressed) {
 		int32 which;
-		if (message->FindInt32("which", &which) == B_OK && which >= 0
-			&& which < fButtonCount) {
+		if (message->FindInt32("which", &which) == B_OK && which >= 0 && which < fButtonCount) {
 			_Finish(which);
 			return;
 		}

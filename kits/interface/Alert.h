@@ -28,7 +28,7 @@ class BInvoker;
 namespace BPrivate {
 class AlertView;
 class ModalResult;
-}
+}  // namespace BPrivate
 
 enum alert_type {
 	B_EMPTY_ALERT = 0,
@@ -38,7 +38,8 @@ enum alert_type {
 	B_STOP_ALERT
 };
 static_assert(B_EMPTY_ALERT == 0 && B_INFO_ALERT == 1 && B_IDEA_ALERT == 2
-	&& B_WARNING_ALERT == 3 && B_STOP_ALERT == 4, "the platform's alert types");
+		&& B_WARNING_ALERT == 3 && B_STOP_ALERT == 4,
+	"the platform's alert types");
 
 // How wide the buttons are: B_WIDTH_AS_USUAL, each its label's width but at
 // least 75 pixels; B_WIDTH_FIXED, 75 pixels each (labels may be cut);
@@ -58,9 +59,9 @@ public:
 	// none). button0 is the first button's label ("OK" when NULL); button1
 	// and button2 may be NULL, and a NULL one ends the list (button2
 	// without button1 is ignored).
-	BAlert(const char* title, const char* text, const char* button0,
-		const char* button1 = NULL, const char* button2 = NULL,
-		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+	BAlert(const char* title, const char* text, const char* button0, const char* button1 = NULL,
+		const char* button2 = NULL, button_width width = B_WIDTH_AS_USUAL,
+		alert_type type = B_INFO_ALERT);
 	// Called by Quit(). An alert that goes without a pressed button makes
 	// a waiting Go() return -1.
 	virtual ~BAlert();

@@ -36,8 +36,7 @@ void CopyPixels(uint8* target, color_space targetSpace, const uint8* source,
 }  // namespace
 
 BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews,
-	bool needsContiguous)
-	:
+	bool needsContiguous) :
 	fColorSpace(colorSpace),
 	fWidth(0),
 	fHeight(0),
@@ -63,8 +62,7 @@ BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews,
 }
 
 BBitmap::BBitmap(BRect bounds, color_space colorSpace, void* bits, int32 bytesPerRow,
-	ReleaseHook release, void* cookie)
-	:
+	ReleaseHook release, void* cookie) :
 	fColorSpace(colorSpace),
 	fWidth(0),
 	fHeight(0),
@@ -76,8 +74,8 @@ BBitmap::BBitmap(BRect bounds, color_space colorSpace, void* bits, int32 bytesPe
 	fPremultiplied(false)
 {
 	fInitStatus = SetSize(bounds, colorSpace);
-	if (fInitStatus == B_OK && (bits == NULL || bytesPerRow < fWidth * 4
-			|| bytesPerRow % 4 != 0)) {
+	if (fInitStatus == B_OK
+		&& (bits == NULL || bytesPerRow < fWidth * 4 || bytesPerRow % 4 != 0)) {
 		fInitStatus = B_BAD_VALUE;
 	}
 	if (fInitStatus == B_OK)
@@ -144,8 +142,8 @@ status_t BBitmap::ImportBits(const void* data, int32 length, int32 bytesPerRow, 
 		int32 count = (int32)(rowBytes / 4);
 		if (count > fWidth - column)
 			count = fWidth - column;
-		CopyPixels((uint8*)fBits + (size_t)row * fBytesPerRow + (size_t)column * 4,
-			fColorSpace, source, colorSpace, count);
+		CopyPixels((uint8*)fBits + (size_t)row * fBytesPerRow + (size_t)column * 4, fColorSpace,
+			source, colorSpace, count);
 		if (remaining <= bytesPerRow)
 			break;
 		source += bytesPerRow;

@@ -16,8 +16,7 @@ const float kLabelGap = 2;
 }  // namespace
 
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
-	border_style border)
-	:
+	border_style border) :
 	BView(frame, name, resizingMode, flags),
 	fBorder(border),
 	fHasLabel(false)
@@ -88,8 +87,8 @@ void BBox::FrameResized(float width, float height)
 	BRect old = fLastBounds;
 	fLastBounds = bounds;
 	if (old.right != bounds.right) {
-		Invalidate(BRect(fminf(old.right, bounds.right) - 2, bounds.top, bounds.right,
-			bounds.bottom));
+		Invalidate(
+			BRect(fminf(old.right, bounds.right) - 2, bounds.top, bounds.right, bounds.bottom));
 	}
 	if (old.bottom != bounds.bottom) {
 		Invalidate(BRect(bounds.left, fminf(old.bottom, bounds.bottom) - 2, bounds.right,
@@ -108,8 +107,8 @@ void BBox::Draw(BRect updateRect)
 		GetFontHeight(&height);
 		SetDrawingMode(B_OP_OVER);
 		SetHighColor(ui_color(B_PANEL_TEXT_COLOR));
-		DrawString(fLabel.String(), BPoint(Bounds().left + kLabelLeft,
-			Bounds().top + ceilf(height.ascent)));
+		DrawString(fLabel.String(),
+			BPoint(Bounds().left + kLabelLeft, Bounds().top + ceilf(height.ascent)));
 		SetDrawingMode(B_OP_COPY);
 	}
 }

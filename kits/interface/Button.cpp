@@ -30,10 +30,7 @@ namespace BPrivate {
 // themselves).
 class DefaultButtonFilter : public BMessageFilter {
 public:
-	explicit DefaultButtonFilter(BButton* button)
-		:
-		BMessageFilter(B_KEY_DOWN),
-		fButton(button)
+	explicit DefaultButtonFilter(BButton* button) : BMessageFilter(B_KEY_DOWN), fButton(button)
 	{
 	}
 
@@ -72,8 +69,7 @@ public:
 using BPrivate::DefaultButtonFilter;
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
-	uint32 resizingMode, uint32 flags)
-	:
+	uint32 resizingMode, uint32 flags) :
 	BControl(frame, name, label, message, resizingMode, flags),
 	fIsDefault(false)
 {
@@ -173,8 +169,8 @@ void BButton::Draw(BRect updateRect)
 		baseline += 1;
 	}
 	SetDrawingMode(B_OP_OVER);
-	SetHighColor(IsEnabled() ? ui_color(B_CONTROL_TEXT_COLOR)
-		: tint_color(base, B_DISABLED_LABEL_TINT));
+	SetHighColor(
+		IsEnabled() ? ui_color(B_CONTROL_TEXT_COLOR) : tint_color(base, B_DISABLED_LABEL_TINT));
 	DrawString(label, BPoint(x, baseline));
 	SetDrawingMode(B_OP_COPY);
 
@@ -195,10 +191,10 @@ void BButton::_DrawFace(BRect face, bool pressed, bool enabled)
 		return;
 
 	rgb_color fill = pressed ? tint_color(base, B_DARKEN_2_TINT)
-		: tint_color(base, B_LIGHTEN_1_TINT);
+							 : tint_color(base, B_LIGHTEN_1_TINT);
 	rgb_color shine = pressed ? tint_color(base, B_DARKEN_3_TINT) : ui_color(B_SHINE_COLOR);
 	rgb_color shade = pressed ? tint_color(base, B_DARKEN_1_TINT)
-		: tint_color(base, B_DARKEN_2_TINT);
+							  : tint_color(base, B_DARKEN_2_TINT);
 	if (!enabled) {
 		fill = tint_color(base, B_LIGHTEN_1_TINT);
 		shine = fill;

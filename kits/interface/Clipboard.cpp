@@ -35,8 +35,7 @@ BClipboard sSystemClipboard("system");
 
 BClipboard* be_clipboard = &sSystemClipboard;
 
-BClipboard::BClipboard(const char* name, bool transient)
-	:
+BClipboard::BClipboard(const char* name, bool transient) :
 	fName(name != NULL && name[0] != '\0' ? name : "system"),
 	fData(new BMessage()),
 	fLocalCount(0),
@@ -162,9 +161,9 @@ status_t BClipboard::_Download()
 	status = link->Request(request, &reply, NULL, 0, &fds, kTimeout);
 	int32 count;
 	int64 size;
-	if (status == B_OK && (reply.FindInt32(DS_COUNT, &count) != B_OK
-			|| reply.FindInt64(DS_DATA_SIZE, &size) != B_OK
-			|| (size > 0) != (fds.size() == 1)))
+	if (status == B_OK
+		&& (reply.FindInt32(DS_COUNT, &count) != B_OK
+			|| reply.FindInt64(DS_DATA_SIZE, &size) != B_OK || (size > 0) != (fds.size() == 1)))
 		status = B_BAD_REPLY;
 
 	BMessage data;

@@ -11,12 +11,12 @@ const int32 kGreyCount = 32;
 const int32 kFixedStart = 248;
 const rgb_color kFixedColors[] = {
 	{216, 216, 216, 255},  // panel background
-	{51, 102, 152, 255},   // desktop
-	{255, 203, 0, 255},    // window tab
-	{0, 0, 229, 255},      // keyboard navigation
+	{51, 102, 152, 255},  // desktop
+	{255, 203, 0, 255},  // window tab
+	{0, 0, 229, 255},  // keyboard navigation
 	{255, 255, 216, 255},  // tooltip background
 	{245, 245, 245, 255},  // shine
-	{96, 96, 96, 255},     // shadow
+	{96, 96, 96, 255},  // shadow
 };
 static_assert(kFixedStart + sizeof(kFixedColors) / sizeof(kFixedColors[0]) == 255);
 

@@ -24,13 +24,13 @@
 #include <SupportDefs.h>
 
 struct color_map {
-	int32 id;                     // the screen's id: 0, the main screen
-	rgb_color color_list[256];    // the colour of each index
-	uint8 inversion_map[256];     // the index nearest to each index's inverse
-	                              // colour; 255 stays 255
-	uint8 index_map[32768];       // the index nearest to each 15-bit colour,
-	                              // red in bits 10-14, green 5-9, blue 0-4;
-	                              // never 255
+	int32 id;  // the screen's id: 0, the main screen
+	rgb_color color_list[256];  // the colour of each index
+	uint8 inversion_map[256];  // the index nearest to each index's inverse
+		// colour; 255 stays 255
+	uint8 index_map[32768];  // the index nearest to each 15-bit colour,
+		// red in bits 10-14, green 5-9, blue 0-4;
+		// never 255
 };
 
 // The map, made on first use; it lives as long as the process. Thread-safe.

@@ -66,7 +66,7 @@ bool ReadSetting()
 	int fd = -1;
 	std::string refusal;
 	status_t status = path.empty() ? B_ENTRY_NOT_FOUND
-		: BPrivate::OpenUserFile(path.c_str(), &fd, &refusal);
+								   : BPrivate::OpenUserFile(path.c_str(), &fd, &refusal);
 	if (status == B_NOT_ALLOWED)
 		BPrivate::TellRefusal(path.c_str(), refusal);
 	FILE* file = status == B_OK ? fdopen(fd, "r") : NULL;
@@ -97,8 +97,7 @@ status_t WriteSetting(bool shown)
 
 }  // namespace
 
-BDragger::BDragger(BRect frame, BView* target, uint32 resizingMode, uint32 flags)
-	:
+BDragger::BDragger(BRect frame, BView* target, uint32 resizingMode, uint32 flags) :
 	BView(frame, "_dragger_", resizingMode, flags),
 	fTarget(target),
 	fRelation(TARGET_UNKNOWN),
@@ -111,8 +110,7 @@ BDragger::BDragger(BRect frame, BView* target, uint32 resizingMode, uint32 flags
 	SetLowColor(B_TRANSPARENT_COLOR);
 }
 
-BDragger::BDragger(BMessage* archive)
-	:
+BDragger::BDragger(BMessage* archive) :
 	BView(archive),
 	fTarget(NULL),
 	fRelation(TARGET_UNKNOWN),

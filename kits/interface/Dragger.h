@@ -60,7 +60,7 @@
 namespace BPrivate {
 // The private delete command that a dragger's menu sends to its shelf.
 const uint32 kDeleteReplicant = 'JAHA';
-}
+}  // namespace BPrivate
 
 class _EXPORT BDragger : public BView {
 public:

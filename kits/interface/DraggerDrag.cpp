@@ -72,9 +72,8 @@ void BDragger::_Drag()
 		status = DragMessage(&archive, outline, this);
 	}
 	if (status != B_OK)
-		fprintf(stderr, "%s: dragger: cannot drag \"%s\": %s\n",
-			program_invocation_short_name, fTarget->Name(),
-			strerror(status));
+		fprintf(stderr, "%s: dragger: cannot drag \"%s\": %s\n", program_invocation_short_name,
+			fTarget->Name(), strerror(status));
 }
 
 // A translucent copy of the window's pixels in frame (window coordinates),
@@ -145,7 +144,7 @@ void BDragger::_Trashed()
 		return;
 	}
 	BAlert* alert = new BAlert("Warning",
-		"Can't delete this replicant from its original application. Life goes on.", "OK",
-		NULL, NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		"Can't delete this replicant from its original application. Life goes on.", "OK", NULL,
+		NULL, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 	alert->Go(NULL);
 }

@@ -40,23 +40,18 @@ void CopyName(char* target, const char* name)
 
 }  // namespace
 
-BFont::BFont()
-	:
-	BFont(BPrivate::FontDefaults::kPlain)
+BFont::BFont() : BFont(BPrivate::FontDefaults::kPlain)
 {
 }
 
-BFont::BFont(const BFont& font)
-	:
+BFont::BFont(const BFont& font) :
 	fRole(font.fRole),
 	fSize(font.fSize),
 	fFace(font.fFace.load(std::memory_order_acquire))
 {
 }
 
-BFont::BFont(const BFont* font)
-	:
-	BFont(font != NULL ? *font : BPrivate::FontDefaults::kPlain)
+BFont::BFont(const BFont* font) : BFont(font != NULL ? *font : BPrivate::FontDefaults::kPlain)
 {
 }
 
@@ -136,7 +131,7 @@ void BFont::GetStringWidths(const char* const stringArray[], const int32 lengthA
 		return;
 	for (int32 i = 0; i < numStrings; i++) {
 		widthArray[i] = lengthArray != NULL ? StringWidth(stringArray[i], lengthArray[i])
-			: StringWidth(stringArray[i]);
+											: StringWidth(stringArray[i]);
 	}
 }
 

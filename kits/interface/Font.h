@@ -44,7 +44,7 @@ namespace BPrivate {
 class FontEngine;
 class FontFace;
 struct FontDefaults;
-}
+}  // namespace BPrivate
 
 class _EXPORT BFont {
 public:

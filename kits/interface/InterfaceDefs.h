@@ -36,10 +36,11 @@ enum color_which {
 // The roles the platform has had from the start keep its numbers (the
 // later ones follow Haiku's numbering, unchecked).
 static_assert(B_PANEL_BACKGROUND_COLOR == 1 && B_MENU_BACKGROUND_COLOR == 2
-	&& B_WINDOW_TAB_COLOR == 3 && B_KEYBOARD_NAVIGATION_COLOR == 4 && B_DESKTOP_COLOR == 5
-	&& B_MENU_SELECTION_BACKGROUND_COLOR == 6 && B_MENU_ITEM_TEXT_COLOR == 7
-	&& B_MENU_SELECTED_ITEM_TEXT_COLOR == 8 && B_MENU_SELECTED_BORDER_COLOR == 9
-	&& B_SUCCESS_COLOR == 100 && B_FAILURE_COLOR == 101, "the platform's colour roles");
+		&& B_WINDOW_TAB_COLOR == 3 && B_KEYBOARD_NAVIGATION_COLOR == 4 && B_DESKTOP_COLOR == 5
+		&& B_MENU_SELECTION_BACKGROUND_COLOR == 6 && B_MENU_ITEM_TEXT_COLOR == 7
+		&& B_MENU_SELECTED_ITEM_TEXT_COLOR == 8 && B_MENU_SELECTED_BORDER_COLOR == 9
+		&& B_SUCCESS_COLOR == 100 && B_FAILURE_COLOR == 101,
+	"the platform's colour roles");
 
 // The colour the system uses for that role; opaque. Unknown roles give black.
 _EXPORT rgb_color ui_color(color_which which);
@@ -61,9 +62,10 @@ _EXPORT rgb_color tint_color(rgb_color color, float tint);
 #define B_HIGHLIGHT_BACKGROUND_TINT B_DARKEN_2_TINT
 #define B_DISABLED_MARK_TINT B_LIGHTEN_2_TINT
 static_assert(B_LIGHTEN_MAX_TINT == 0.0f && B_LIGHTEN_2_TINT == 0.385f
-	&& B_LIGHTEN_1_TINT == 0.590f && B_NO_TINT == 1.0f && B_DARKEN_1_TINT == 1.147f
-	&& B_DARKEN_2_TINT == 1.295f && B_DARKEN_3_TINT == 1.407f && B_DARKEN_4_TINT == 1.555f
-	&& B_DARKEN_MAX_TINT == 2.0f, "the platform's tints");
+		&& B_LIGHTEN_1_TINT == 0.590f && B_NO_TINT == 1.0f && B_DARKEN_1_TINT == 1.147f
+		&& B_DARKEN_2_TINT == 1.295f && B_DARKEN_3_TINT == 1.407f && B_DARKEN_4_TINT == 1.555f
+		&& B_DARKEN_MAX_TINT == 2.0f,
+	"the platform's tints");
 
 // Characters that labels use, in UTF-8.
 #define B_UTF8_ELLIPSIS "\xE2\x80\xA6"
@@ -96,10 +98,11 @@ enum {
 	B_FUNCTION_KEY = 0x10
 };
 static_assert(B_BACKSPACE == 0x08 && B_RETURN == 0x0a && B_ENTER == 0x0a && B_SPACE == 0x20
-	&& B_TAB == 0x09 && B_ESCAPE == 0x1b && B_LEFT_ARROW == 0x1c && B_RIGHT_ARROW == 0x1d
-	&& B_UP_ARROW == 0x1e && B_DOWN_ARROW == 0x1f && B_INSERT == 0x05 && B_DELETE == 0x7f
-	&& B_HOME == 0x01 && B_END == 0x04 && B_PAGE_UP == 0x0b && B_PAGE_DOWN == 0x0c
-	&& B_FUNCTION_KEY == 0x10, "the platform's key bytes");
+		&& B_TAB == 0x09 && B_ESCAPE == 0x1b && B_LEFT_ARROW == 0x1c && B_RIGHT_ARROW == 0x1d
+		&& B_UP_ARROW == 0x1e && B_DOWN_ARROW == 0x1f && B_INSERT == 0x05 && B_DELETE == 0x7f
+		&& B_HOME == 0x01 && B_END == 0x04 && B_PAGE_UP == 0x0b && B_PAGE_DOWN == 0x0c
+		&& B_FUNCTION_KEY == 0x10,
+	"the platform's key bytes");
 
 // Bits of "modifiers" in input messages.
 enum {
@@ -121,12 +124,13 @@ enum {
 	B_RIGHT_OPTION_KEY = 0x00008000
 };
 static_assert(B_SHIFT_KEY == 0x1 && B_COMMAND_KEY == 0x2 && B_CONTROL_KEY == 0x4
-	&& B_CAPS_LOCK == 0x8 && B_SCROLL_LOCK == 0x10 && B_NUM_LOCK == 0x20
-	&& B_OPTION_KEY == 0x40 && B_MENU_KEY == 0x80 && B_LEFT_SHIFT_KEY == 0x100
-	&& B_RIGHT_SHIFT_KEY == 0x200 && B_LEFT_COMMAND_KEY == 0x400
-	&& B_RIGHT_COMMAND_KEY == 0x800 && B_LEFT_CONTROL_KEY == 0x1000
-	&& B_RIGHT_CONTROL_KEY == 0x2000 && B_LEFT_OPTION_KEY == 0x4000
-	&& B_RIGHT_OPTION_KEY == 0x8000, "the platform's modifier bits");
+		&& B_CAPS_LOCK == 0x8 && B_SCROLL_LOCK == 0x10 && B_NUM_LOCK == 0x20
+		&& B_OPTION_KEY == 0x40 && B_MENU_KEY == 0x80 && B_LEFT_SHIFT_KEY == 0x100
+		&& B_RIGHT_SHIFT_KEY == 0x200 && B_LEFT_COMMAND_KEY == 0x400
+		&& B_RIGHT_COMMAND_KEY == 0x800 && B_LEFT_CONTROL_KEY == 0x1000
+		&& B_RIGHT_CONTROL_KEY == 0x2000 && B_LEFT_OPTION_KEY == 0x4000
+		&& B_RIGHT_OPTION_KEY == 0x8000,
+	"the platform's modifier bits");
 
 // Bits of "buttons" in mouse messages.
 enum {
@@ -135,7 +139,8 @@ enum {
 	B_TERTIARY_MOUSE_BUTTON = 0x04
 };
 static_assert(B_PRIMARY_MOUSE_BUTTON == 1 && B_SECONDARY_MOUSE_BUTTON == 2
-	&& B_TERTIARY_MOUSE_BUTTON == 4, "the platform's mouse buttons");
+		&& B_TERTIARY_MOUSE_BUTTON == 4,
+	"the platform's mouse buttons");
 
 // The double-click interval in microseconds: presses closer than this
 // count as one multiple click (the display server's setting). B_OK, or

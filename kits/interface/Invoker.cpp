@@ -8,16 +8,11 @@
 #include <Message.h>
 #include <OS.h>
 
-BInvoker::BInvoker()
-	:
-	fMessage(NULL),
-	fReplyTo(NULL),
-	fTimeout(B_INFINITE_TIMEOUT)
+BInvoker::BInvoker() : fMessage(NULL), fReplyTo(NULL), fTimeout(B_INFINITE_TIMEOUT)
 {
 }
 
-BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper)
-	:
+BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper) :
 	fMessage(message),
 	fReplyTo(NULL),
 	fTimeout(B_INFINITE_TIMEOUT)
@@ -25,8 +20,7 @@ BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* lo
 	SetTarget(handler, looper);
 }
 
-BInvoker::BInvoker(BMessage* message, BMessenger target)
-	:
+BInvoker::BInvoker(BMessage* message, BMessenger target) :
 	fMessage(message),
 	fTarget(target),
 	fReplyTo(NULL),

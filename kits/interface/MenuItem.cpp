@@ -6,8 +6,7 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 
-BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	:
+BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers) :
 	BInvoker(message, NULL, NULL),
 	fLabel(label != NULL ? label : ""),
 	fEnabled(true),
@@ -18,8 +17,7 @@ BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32
 {
 }
 
-BMenuItem::BMenuItem()
-	:
+BMenuItem::BMenuItem() :
 	BInvoker(),
 	fEnabled(false),
 	fSeparator(true),

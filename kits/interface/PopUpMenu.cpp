@@ -30,8 +30,7 @@ const float kMinimumWidth = 60;
 
 }  // namespace
 
-BPopUpMenu::BPopUpMenu(const char* name)
-	:
+BPopUpMenu::BPopUpMenu(const char* name) :
 	BView(BRect(0, 0, 10, 10), name, B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
 	fHighlighted(-1),
 	fAutoDestruct(false),
@@ -211,14 +210,14 @@ void BPopUpMenu::Draw(BRect updateRect)
 		bool highlighted = i == fHighlighted && item->IsEnabled();
 		SetHighColor(highlighted ? ui_color(B_MENU_SELECTION_BACKGROUND_COLOR) : background);
 		FillRect(frame);
-		rgb_color text = ui_color(highlighted ? B_MENU_SELECTED_ITEM_TEXT_COLOR
-			: B_MENU_ITEM_TEXT_COLOR);
+		rgb_color text = ui_color(
+			highlighted ? B_MENU_SELECTED_ITEM_TEXT_COLOR : B_MENU_ITEM_TEXT_COLOR);
 		if (!item->IsEnabled())
 			text = tint_color(background, B_DISABLED_LABEL_TINT);
 		SetHighColor(text);
 		SetDrawingMode(B_OP_OVER);
-		DrawString(item->Label(), BPoint(frame.left + kLabelMargin,
-			frame.top + kItemPadding + ceilf(height.ascent)));
+		DrawString(item->Label(),
+			BPoint(frame.left + kLabelMargin, frame.top + kItemPadding + ceilf(height.ascent)));
 		SetDrawingMode(B_OP_COPY);
 	}
 }
@@ -311,8 +310,7 @@ void BPopUpMenu::_Choose(int32 index)
 
 // #pragma mark - the session
 
-BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAnyway,
-	bool async)
+BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAnyway, bool async)
 {
 	if (CountItems() == 0 || fMenuWindow != NULL || Window() != NULL)
 		return NULL;

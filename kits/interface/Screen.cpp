@@ -47,9 +47,7 @@ void ReleaseCapture(void* bits, void* cookie)
 
 }  // namespace
 
-BScreen::BScreen(screen_id id)
-	:
-	fID(id)
+BScreen::BScreen(screen_id id) : fID(id)
 {
 }
 
@@ -145,7 +143,8 @@ status_t BScreen::GetBitmap(BBitmap** bitmap, bool drawCursor, BRect* bounds)
 	std::vector<int> fds;
 	status_t status = Ask(request, &reply, &fds);
 	int32 width, height, stride;
-	if (status == B_OK && (fds.size() != 1 || reply.FindInt32(DS_BUFFER_WIDTH, &width) != B_OK
+	if (status == B_OK
+		&& (fds.size() != 1 || reply.FindInt32(DS_BUFFER_WIDTH, &width) != B_OK
 			|| reply.FindInt32(DS_BUFFER_HEIGHT, &height) != B_OK
 			|| reply.FindInt32(DS_STRIDE, &stride) != B_OK))
 		status = B_BAD_REPLY;

@@ -23,16 +23,14 @@ using BPrivate::ShelfContents;
 using BPrivate::ShelfEntry;
 using BPrivate::ShelfReplicant;
 
-BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType)
-	:
+BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType) :
 	BHandler(shelfType),
 	fStream(NULL)
 {
 	_Init(view, allowDrags, shelfType);
 }
 
-BShelf::BShelf(BDataIO* stream, BView* view, bool allowDrags, const char* shelfType)
-	:
+BShelf::BShelf(BDataIO* stream, BView* view, bool allowDrags, const char* shelfType) :
 	BHandler(shelfType),
 	fStream(stream)
 {
@@ -59,9 +57,10 @@ void BShelf::_Init(BView* view, bool allowDrags, const char* shelfType)
 
 	BWindow* window = view != NULL ? view->Window() : NULL;
 	if (window == NULL) {
-		fprintf(stderr, "%s: BShelf \"%s\": the container view is in no window; the shelf "
+		fprintf(stderr,
+			"%s: BShelf \"%s\": the container view is in no window; the shelf "
 			"takes no replicants\n",
-				program_invocation_short_name, shelfType != NULL ? shelfType : "");
+			program_invocation_short_name, shelfType != NULL ? shelfType : "");
 		return;
 	}
 	window->AddHandler(this);
@@ -118,8 +117,8 @@ status_t BShelf::SetSaveLocation(BDataIO* stream)
 
 BMessage* BShelf::ReplicantAt(int32 index, BView** view, uint32* uid, status_t* error) const
 {
-	const ShelfEntry* entry = index >= 0 && index < CountReplicants()
-		? fEntries[(size_t)index] : NULL;
+	const ShelfEntry* entry = index >= 0 && index < CountReplicants() ? fEntries[(size_t)index]
+																	  : NULL;
 	if (view != NULL)
 		*view = entry != NULL ? entry->view : NULL;
 	if (uid != NULL)
@@ -164,7 +163,7 @@ int32 BShelf::_IndexOfHandler(const BHandler* handler) const
 {
 	// A view inside a replicant (its dragger, say) stands for the replicant.
 	for (const BView* view = dynamic_cast<const BView*>(handler); view != NULL;
-			view = view->Parent()) {
+		 view = view->Parent()) {
 		if (view == fContainer)
 			return -1;
 		int32 index = IndexOf(view);

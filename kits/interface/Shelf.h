@@ -75,7 +75,7 @@ class BView;
 namespace BPrivate {
 struct ShelfEntry;
 class ShelfFilter;
-}
+}  // namespace BPrivate
 
 class _EXPORT BShelf : public BHandler {
 public:
@@ -86,8 +86,7 @@ public:
 	BShelf(BView* view, bool allowDrags = true, const char* shelfType = NULL);
 	// The same, with a save location read at once (see above). The stream
 	// is not owned and must outlive the shelf.
-	BShelf(BDataIO* stream, BView* view, bool allowDrags = true,
-		const char* shelfType = NULL);
+	BShelf(BDataIO* stream, BView* view, bool allowDrags = true, const char* shelfType = NULL);
 	// Saves (with a save location), removes the replicant views from the
 	// container and deletes them.
 	virtual ~BShelf();
@@ -177,16 +176,14 @@ private:
 	// saved replicant being restored, which is never refused: what keeps it
 	// from coming back makes it a zombie. location NULL keeps the archived
 	// frame.
-	status_t _AddReplicant(BMessage* archive, const BPoint* location, int32 id,
+	status_t _AddReplicant(BMessage* archive, const BPoint* location, int32 id, int32* _id);
+	status_t _AddZombie(BMessage* archive, const BPoint* location, int32 id, const char* reason,
 		int32* _id);
-	status_t _AddZombie(BMessage* archive, const BPoint* location, int32 id,
-		const char* reason, int32* _id);
 	// What every addition ends with: keeps a copy of the archive without
 	// the drop fields, gives the ID, the scripting handler and the place in
 	// the list and the container. The caller has set the entry's views and
 	// position; the shelf owns the entry from here.
-	void _AddEntry(BPrivate::ShelfEntry* entry, const BMessage* archive, int32 id,
-		int32* _id);
+	void _AddEntry(BPrivate::ShelfEntry* entry, const BMessage* archive, int32 id, int32* _id);
 	void _Place(BPrivate::ShelfEntry* entry, int32 index);
 	// notify: call ReplicantDeleted() (not while the shelf is destroyed).
 	status_t _DeleteEntry(int32 index, bool notify);

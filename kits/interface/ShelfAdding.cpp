@@ -49,16 +49,17 @@ Failure Explain(int error, const char* signature)
 			failure.status = B_NAME_NOT_FOUND;
 			failure.missing = true;
 			if (signature == NULL || signature[0] == '\0') {
-				failure.reason = "no loaded image holds its code and the archive names no add-on";
+				failure
+					.reason = "no loaded image holds its code and the archive names no add-on";
 			} else if (!recorded) {
 				failure.reason = "its add-on is not in the application database";
 			} else if (status_t loadable = BPrivate::CheckLoadable(path.String());
-					loadable != B_OK) {
+					   loadable != B_OK) {
 				failure.reason << "the add-on image " << path << " cannot be used ("
-					<< strerror(loadable) << ")";
+							   << strerror(loadable) << ")";
 			} else {
 				failure.reason << "the add-on image " << path
-					<< " has no Instantiate() for the class";
+							   << " has no Instantiate() for the class";
 			}
 			break;
 		case B_NOT_ALLOWED:
@@ -75,7 +76,7 @@ Failure Explain(int error, const char* signature)
 			failure.status = B_MISSING_LIBRARY;
 			failure.missing = true;
 			failure.reason << "the add-on image " << (recorded ? path.String() : "(unknown)")
-				<< " cannot be loaded";
+						   << " cannot be loaded";
 			break;
 		default:
 			failure.status = error < 0 ? (status_t)error : B_ERROR;
@@ -118,8 +119,8 @@ void Report(const char* shelfName, const BMessage* archive, const char* outcome,
 	archive->FindString("add_on", &signature);
 	fprintf(stderr, "%s: BShelf \"%s\": replicant of class \"%s\" from add-on \"%s\" %s: %s\n",
 		program_invocation_short_name, shelfName != NULL ? shelfName : "",
-		className != NULL ? className : "(none)",
-		signature != NULL ? signature : "(none)", outcome, reason);
+		className != NULL ? className : "(none)", signature != NULL ? signature : "(none)",
+		outcome, reason);
 }
 
 bool SameCode(const BMessage& one, const BMessage& other)
@@ -177,8 +178,9 @@ status_t BShelf::_AddReplicant(BMessage* archive, const BPoint* location, int32 
 	BString tooLarge;
 	if (status_t status = BPrivate::check_view_archive(*archive, &tooLarge); status != B_OK)
 		return refuse(status, tooLarge.String());
-	if (status_t status = BPrivate::check_shelf_room(BPrivate::ArchivedSize(fEntries),
-			*archive, &tooLarge); status != B_OK)
+	if (status_t status = BPrivate::check_shelf_room(BPrivate::ArchivedSize(fEntries), *archive,
+			&tooLarge);
+		status != B_OK)
 		return refuse(status, tooLarge.String());
 	if (fTypeEnforced) {
 		const char* type = NULL;
@@ -268,7 +270,8 @@ status_t BShelf::_AddZombie(BMessage* archive, const BPoint* location, int32 req
 	entry->reason = reason;
 	BRect frame;
 	if (archive->FindRect("_frame", &frame) != B_OK || !frame.IsValid()
-		|| !BPrivate::IsPlaceable(frame.LeftTop()) || !BPrivate::IsPlaceable(frame.RightBottom()))
+		|| !BPrivate::IsPlaceable(frame.LeftTop())
+		|| !BPrivate::IsPlaceable(frame.RightBottom()))
 		frame = BRect(0, 0, 31, 31);
 	entry->position = (location != NULL ? *location : frame.LeftTop())
 		+ AdjustReplicantBy(frame, archive);

@@ -26,8 +26,8 @@ void KeepField(const BMessage& from, const char* name, BMessage* into)
 	type_code type;
 	int32 count;
 	bool fixedSize;
-	if (from.GetInfo(name, &type, &count) != B_OK || from.GetInfo(name, &type, &fixedSize) != B_OK
-		|| into->GetInfo(name, &type) == B_OK)
+	if (from.GetInfo(name, &type, &count) != B_OK
+		|| from.GetInfo(name, &type, &fixedSize) != B_OK || into->GetInfo(name, &type) == B_OK)
 		return;
 	for (int32 i = 0; i < count; i++) {
 		const void* data;
@@ -82,7 +82,7 @@ status_t BShelf::_ArchiveContents(BMessage* into) const
 		ShelfReplicant replicant;
 		replicant.uniqueID = entry->id;
 		replicant.position = entry->placed != NULL ? entry->placed->Frame().LeftTop()
-			: entry->position;
+												   : entry->position;
 		status = _ArchiveReplicant((int32)i, &replicant.archive);
 		if (status == B_OK)
 			status = ShelfArchive::AddReplicant(replicant, into);

@@ -39,8 +39,8 @@ enum {
 property_info sShelfProperties[] = {
 	{"Replicant", {B_COUNT_PROPERTIES, B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"COUNT: the number of replicants. CREATE: adds the archive in \"data\" (at the "
-		"point \"location\" when given); the reply has its \"id\".", kReplicants,
-		{B_INT32_TYPE}, {}, {}},
+		"point \"location\" when given); the reply has its \"id\".",
+		kReplicants, {B_INT32_TYPE}, {}, {}},
 	{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
 		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
 		"GET: the replicant's archive. DELETE: removes the replicant.", kOneReplicant,
@@ -48,8 +48,7 @@ property_info sShelfProperties[] = {
 	{"Replicant", {},
 		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
 		"Directs the message to the replicant's own suite.", kToReplicant, {}, {}, {}},
-	{}
-};
+	{}};
 
 bool IsReplicantProperty(const char* property)
 {

@@ -41,8 +41,7 @@ float DefaultDivider(const BView* view, const char* label)
 }  // namespace
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
-	BMessage* message, uint32 resizingMode, uint32 flags)
-	:
+	BMessage* message, uint32 resizingMode, uint32 flags) :
 	BControl(frame, name, label, message, resizingMode, flags),
 	fEditor(new LineEditor()),
 	fBlinkRunner(NULL),
@@ -326,7 +325,7 @@ void BTextControl::Draw(BRect updateRect)
 	if (!inside.IsValid())
 		return;
 	SetHighColor(IsEnabled() ? ui_color(B_DOCUMENT_BACKGROUND_COLOR)
-		: tint_color(base, B_LIGHTEN_1_TINT));
+							 : tint_color(base, B_LIGHTEN_1_TINT));
 	FillRect(inside);
 	if (!text.IsValid())
 		return;
@@ -338,10 +337,11 @@ void BTextControl::Draw(BRect updateRect)
 		int32 stop = std::min(fEditor->SelectionEnd(), end);
 		if (start < stop || fEditor->SelectionEnd() > end) {
 			float left = text.left + _Width(fFirstVisible, start);
-			float right = fEditor->SelectionEnd() > end ? text.right
+			float right = fEditor->SelectionEnd() > end
+				? text.right
 				: text.left + _Width(fFirstVisible, stop) - 1;
-			SetHighColor(tint_color(ui_color(B_DOCUMENT_BACKGROUND_COLOR),
-				B_HIGHLIGHT_BACKGROUND_TINT));
+			SetHighColor(
+				tint_color(ui_color(B_DOCUMENT_BACKGROUND_COLOR), B_HIGHLIGHT_BACKGROUND_TINT));
 			FillRect(BRect(left, text.top, right, text.bottom));
 		}
 	}
@@ -541,9 +541,7 @@ void BTextControl::KeyDown(const char* bytes, int32 numBytes)
 		static const struct {
 			int32 key;
 			uint32 command;
-		} kShortcuts[] = {
-			{'a', B_SELECT_ALL}, {'c', B_COPY}, {'x', B_CUT}, {'v', B_PASTE}
-		};
+		} kShortcuts[] = {{'a', B_SELECT_ALL}, {'c', B_COPY}, {'x', B_CUT}, {'v', B_PASTE}};
 		for (const auto& shortcut : kShortcuts) {
 			if (rawChar == shortcut.key || rawChar == shortcut.key - 'a' + 'A') {
 				_ClipboardCommand(shortcut.command);

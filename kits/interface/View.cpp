@@ -12,9 +12,7 @@ using BPrivate::DrawState;
 using BPrivate::IntRect;
 using BPrivate::Region;
 
-BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	BHandler(name)
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags) : BHandler(name)
 {
 	_Init(frame, resizingMode, flags);
 }
@@ -270,7 +268,7 @@ void BView::Invalidate(BRect rect)
 	if (fWindow == NULL || !rect.IsValid() || Private(this).IsHiddenInTree())
 		return;
 	IntRect pixels = IntRect::Covering(rect, Private(this).OffsetInWindow())
-		.Intersect(Private(this).ClipRect());
+						 .Intersect(Private(this).ClipRect());
 	fWindow->_InvalidateRegion(Region(pixels));
 }
 

@@ -63,9 +63,9 @@ enum {
 // parent's edge that the view's edge follows (1 top, 2 left, 3 bottom,
 // 4 right, 5 centre); archives and resources carry them.
 static_assert(B_FOLLOW_NONE == 0 && B_FOLLOW_ALL_SIDES == 0x1234 && B_FOLLOW_LEFT == 0x0202
-	&& B_FOLLOW_RIGHT == 0x0404 && B_FOLLOW_LEFT_RIGHT == 0x0204
-	&& B_FOLLOW_H_CENTER == 0x0505 && B_FOLLOW_TOP == 0x1010 && B_FOLLOW_BOTTOM == 0x3030
-	&& B_FOLLOW_TOP_BOTTOM == 0x1030 && B_FOLLOW_V_CENTER == 0x5050,
+		&& B_FOLLOW_RIGHT == 0x0404 && B_FOLLOW_LEFT_RIGHT == 0x0204
+		&& B_FOLLOW_H_CENTER == 0x0505 && B_FOLLOW_TOP == 0x1010 && B_FOLLOW_BOTTOM == 0x3030
+		&& B_FOLLOW_TOP_BOTTOM == 0x1030 && B_FOLLOW_V_CENTER == 0x5050,
 	"the platform's resizing modes");
 
 // View flags.
@@ -79,10 +79,11 @@ const uint32 B_SUBPIXEL_PRECISE = 0x01000000UL;
 const uint32 B_DRAW_ON_CHILDREN = 0x00800000UL;
 const uint32 B_INPUT_METHOD_AWARE = 0x00400000UL;
 static_assert(B_FULL_UPDATE_ON_RESIZE == 0x80000000u && B_WILL_DRAW == 0x20000000u
-	&& B_PULSE_NEEDED == 0x10000000u && B_NAVIGABLE_JUMP == 0x08000000u
-	&& B_FRAME_EVENTS == 0x04000000u && B_NAVIGABLE == 0x02000000u
-	&& B_SUBPIXEL_PRECISE == 0x01000000u && B_DRAW_ON_CHILDREN == 0x00800000u
-	&& B_INPUT_METHOD_AWARE == 0x00400000u, "the platform's view flags");
+		&& B_PULSE_NEEDED == 0x10000000u && B_NAVIGABLE_JUMP == 0x08000000u
+		&& B_FRAME_EVENTS == 0x04000000u && B_NAVIGABLE == 0x02000000u
+		&& B_SUBPIXEL_PRECISE == 0x01000000u && B_DRAW_ON_CHILDREN == 0x00800000u
+		&& B_INPUT_METHOD_AWARE == 0x00400000u,
+	"the platform's view flags");
 
 // The transit argument of MouseMoved().
 enum {
@@ -92,7 +93,8 @@ enum {
 	B_OUTSIDE_VIEW
 };
 static_assert(B_ENTERED_VIEW == 0 && B_INSIDE_VIEW == 1 && B_EXITED_VIEW == 2
-	&& B_OUTSIDE_VIEW == 3, "the platform's transits");
+		&& B_OUTSIDE_VIEW == 3,
+	"the platform's transits");
 
 // SetMouseEventMask() masks and options.
 enum {
@@ -106,7 +108,7 @@ enum {
 	B_NO_POINTER_HISTORY = 0x00000004
 };
 static_assert(B_POINTER_EVENTS == 1 && B_KEYBOARD_EVENTS == 2 && B_LOCK_WINDOW_FOCUS == 1
-	&& B_SUSPEND_VIEW_FOCUS == 2 && B_NO_POINTER_HISTORY == 4,
+		&& B_SUSPEND_VIEW_FOCUS == 2 && B_NO_POINTER_HISTORY == 4,
 	"the platform's event masks and options");
 
 // What SetFont() takes from the font it is given.
@@ -306,20 +308,15 @@ public:
 	void StrokeLine(BPoint start, BPoint end, pattern fill = B_SOLID_HIGH);
 	// From the pen to end; the pen moves to end.
 	void StrokeLine(BPoint end, pattern fill = B_SOLID_HIGH);
-	void FillRoundRect(BRect rect, float xRadius, float yRadius,
-		pattern fill = B_SOLID_HIGH);
-	void StrokeRoundRect(BRect rect, float xRadius, float yRadius,
-		pattern fill = B_SOLID_HIGH);
+	void FillRoundRect(BRect rect, float xRadius, float yRadius, pattern fill = B_SOLID_HIGH);
+	void StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern fill = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, pattern fill = B_SOLID_HIGH);
-	void FillEllipse(BPoint center, float xRadius, float yRadius,
-		pattern fill = B_SOLID_HIGH);
+	void FillEllipse(BPoint center, float xRadius, float yRadius, pattern fill = B_SOLID_HIGH);
 	void StrokeEllipse(BRect rect, pattern fill = B_SOLID_HIGH);
 	void StrokeEllipse(BPoint center, float xRadius, float yRadius,
 		pattern fill = B_SOLID_HIGH);
-	void FillTriangle(BPoint first, BPoint second, BPoint third,
-		pattern fill = B_SOLID_HIGH);
-	void StrokeTriangle(BPoint first, BPoint second, BPoint third,
-		pattern fill = B_SOLID_HIGH);
+	void FillTriangle(BPoint first, BPoint second, BPoint third, pattern fill = B_SOLID_HIGH);
+	void StrokeTriangle(BPoint first, BPoint second, BPoint third, pattern fill = B_SOLID_HIGH);
 	void InvertRect(BRect rect);
 	// The whole bitmap with its left-top at the pen or at where; or the
 	// bitmap's source rectangle scaled into destination. A NULL or invalid

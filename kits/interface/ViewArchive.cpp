@@ -13,9 +13,7 @@
 
 using BPrivate::DrawState;
 
-BView::BView(BMessage* archive)
-	:
-	BHandler(archive)
+BView::BView(BMessage* archive) : BHandler(archive)
 {
 	BRect frame;
 	int32 resizingMode = B_FOLLOW_NONE;
@@ -191,7 +189,7 @@ status_t BPrivate::check_view_archive(const BMessage& archive, BString* reason)
 			continue;
 		bool holdsViews = strcmp(name, "_views") == 0 || strcmp(name, "__widget") == 0;
 		for (int32 j = 0; j < count && views <= kMaxArchivedViews && depth <= kMaxArchiveDepth;
-				j++) {
+			 j++) {
 			const void* data;
 			ssize_t itemSize;
 			if (archive.FindData(name, B_MESSAGE_TYPE, j, &data, &itemSize) != B_OK)
@@ -226,8 +224,8 @@ status_t BPrivate::check_shelf_room(size_t held, const BMessage& archive, BStrin
 		return B_OK;
 	if (reason != NULL) {
 		reason->SetTo("");
-		*reason << "the shelf holds " << (int64)held << " bytes of archives already, and at most "
-			<< (int64)kMaxShelfArchivesSize;
+		*reason << "the shelf holds " << (int64)held
+				<< " bytes of archives already, and at most " << (int64)kMaxShelfArchivesSize;
 	}
 	return B_NO_MEMORY;
 }

@@ -33,8 +33,8 @@ const uint8 kMagicRed = 0x77;
 // Sends the request that starts the session, with the message's copy
 // flattened beside it (its return address in its header) and, when
 // imageFD is not -1, the image's pixels.
-status_t StartDrag(BView* view, const BMessage* message, BHandler* replyTo,
-	BMessage& request, int imageFD)
+status_t StartDrag(BView* view, const BMessage* message, BHandler* replyTo, BMessage& request,
+	int imageFD)
 {
 	BWindow* window = view->Window();
 	if (window == NULL)
@@ -87,8 +87,7 @@ status_t BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo
 	return StartDrag(this, message, replyTo, request, -1);
 }
 
-status_t BView::DragMessage(BMessage* message, BBitmap* image, BPoint offset,
-	BHandler* replyTo)
+status_t BView::DragMessage(BMessage* message, BBitmap* image, BPoint offset, BHandler* replyTo)
 {
 	return DragMessage(message, image, B_OP_COPY, offset, replyTo);
 }

@@ -239,8 +239,9 @@ void BView::FillEllipse(BRect rect, pattern fill)
 
 void BView::FillEllipse(BPoint center, float xRadius, float yRadius, pattern fill)
 {
-	FillEllipse(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius,
-		center.y + yRadius), fill);
+	FillEllipse(
+		BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius),
+		fill);
 }
 
 void BView::StrokeEllipse(BRect rect, pattern fill)
@@ -250,8 +251,9 @@ void BView::StrokeEllipse(BRect rect, pattern fill)
 
 void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern fill)
 {
-	StrokeEllipse(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius,
-		center.y + yRadius), fill);
+	StrokeEllipse(
+		BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius),
+		fill);
 }
 
 void BView::FillTriangle(BPoint first, BPoint second, BPoint third, pattern fill)

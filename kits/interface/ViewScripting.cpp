@@ -26,25 +26,22 @@ property_info sViewProperties[] = {
 		"The view's frame in its parent's coordinates.", kViewProperty, {B_RECT_TYPE}, {}, {}},
 	{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"Whether the view is hidden.", kViewProperty, {B_BOOL_TYPE}, {}, {}},
-	{"View", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER},
-		"Returns the number of child views.", kViewProperty, {B_INT32_TYPE}, {}, {}},
+	{"View", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "Returns the number of child views.",
+		kViewProperty, {B_INT32_TYPE}, {}, {}},
 	{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
-		"Directs the message to a child view (by index) or a view below (by name).",
-		kChildView, {}, {}, {}},
-	{}
-};
+		"Directs the message to a child view (by index) or a view below (by name).", kChildView,
+		{}, {}, {}},
+	{}};
 
-property_info sContainerProperties[] = {
-	{"Shelf", {}, {B_DIRECT_SPECIFIER}, "Directs the message to the view's shelf.", kShelf,
-		{}, {}, {}},
+property_info sContainerProperties[] = {{"Shelf", {}, {B_DIRECT_SPECIFIER},
+											"Directs the message to the view's shelf.", kShelf,
+											{}, {}, {}},
 	{"View", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER},
-		"Returns the number of views in the container.", kViewProperty, {B_INT32_TYPE},
-		{}, {}},
+		"Returns the number of views in the container.", kViewProperty, {B_INT32_TYPE}, {}, {}},
 	{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
-		"Directs the message to a view of the container (by index or name).", kChildView,
-		{}, {}, {}},
-	{}
-};
+		"Directs the message to a view of the container (by index or name).", kChildView, {},
+		{}, {}},
+	{}};
 
 void ReplyNotUnderstood(BMessage* message, status_t error, const char* text)
 {
@@ -153,7 +150,8 @@ bool BView::_HandleScriptingMessage(BMessage* message)
 		BRect frame;
 		error = message->FindRect("data", &frame);
 		// Within a million pixels of the origin, as a shelf places views.
-		if (error == B_OK && (!frame.IsValid() || !BPrivate::IsPlaceable(frame.LeftTop())
+		if (error == B_OK
+			&& (!frame.IsValid() || !BPrivate::IsPlaceable(frame.LeftTop())
 				|| !BPrivate::IsPlaceable(frame.RightBottom())))
 			error = B_BAD_VALUE;
 		if (error == B_OK) {

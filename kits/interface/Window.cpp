@@ -36,8 +36,7 @@ BRect WholePixels(BRect frame)
 }  // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-	uint32 workspaces)
-	:
+	uint32 workspaces) :
 	BLooper(title != NULL ? title : "")
 {
 	int32 look, feel;
@@ -47,8 +46,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 }
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-	uint32 flags, uint32 workspaces)
-	:
+	uint32 flags, uint32 workspaces) :
 	BLooper(title != NULL ? title : "")
 {
 	_Init(frame, title, look, feel, flags, workspaces);

@@ -38,7 +38,7 @@ class DrawState;
 class Region;
 class WindowContent;
 class WindowServerProxy;
-}
+}  // namespace BPrivate
 
 enum window_type {
 	B_UNTYPED_WINDOW = 0,
@@ -98,8 +98,8 @@ public:
 	// as B_TITLED_WINDOW.
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 		uint32 workspaces = B_CURRENT_WORKSPACE);
-	BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-		uint32 flags, uint32 workspaces = B_CURRENT_WORKSPACE);
+	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+		uint32 workspaces = B_CURRENT_WORKSPACE);
 	// Detaches and deletes the views, closes the window on the screen and
 	// leaves the team's window list. Called through Quit().
 	virtual ~BWindow();
@@ -208,8 +208,8 @@ private:
 	friend class BView;
 	friend class Private;
 
-	void _Init(BRect frame, const char* title, window_look look, window_feel feel,
-		uint32 flags, uint32 workspaces);
+	void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+		uint32 workspaces);
 
 	// Updates (WindowUpdate.cpp).
 	void _InvalidateRegion(const BPrivate::Region& region);

@@ -261,8 +261,7 @@ void BWindow::_DeliverToView(BMessage* message, BView* view)
 		message->FindPoint("be:window_where", &where);
 		message->ReplacePoint("where", where - BView::Private(view).OffsetInWindow());
 	}
-	BHandler* target = BLooper::Private(this).ApplyFilters(view->FilterList(), message,
-		view);
+	BHandler* target = BLooper::Private(this).ApplyFilters(view->FilterList(), message, view);
 	if (target == NULL)
 		return;
 	if (target == this)
@@ -319,15 +318,15 @@ void BWindow::_HandleDrop(BMessage* message)
 	status_t status = dropped.Unflatten((const char*)data, size);
 	if (status != B_OK) {
 		fprintf(stderr, "%s: window \"%s\": a dropped message does not unflatten: %s\n",
-			program_invocation_short_name, Title(),
-			strerror(status));
+			program_invocation_short_name, Title(), strerror(status));
 		return;
 	}
 	BMessage::Private access(&dropped);
 	BMessenger returnAddress;
 	if (access.HasReplyAddress() && access.ReplyPort() >= 0) {
-		BMessenger::Private(returnAddress).SetTo(access.ReplyTeam(), access.ReplyPort(),
-			access.ReplyTarget(), access.ReplyPreferred());
+		BMessenger::Private(returnAddress)
+			.SetTo(access.ReplyTeam(), access.ReplyPort(), access.ReplyTarget(),
+				access.ReplyPreferred());
 	}
 	dropped.RemoveName(DS_DROP_POINT);
 	dropped.RemoveName(DS_DROP_OFFSET);

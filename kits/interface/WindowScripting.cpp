@@ -21,23 +21,22 @@ enum {
 property_info sWindowProperties[] = {
 	{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"The window's frame in screen coordinates.", kWindowProperty, {B_RECT_TYPE}, {}, {}},
-	{"Title", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"The window's title.", kWindowProperty, {B_STRING_TYPE}, {}, {}},
+	{"Title", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The window's title.",
+		kWindowProperty, {B_STRING_TYPE}, {}, {}},
 	{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"Whether the window is hidden.", kWindowProperty, {B_BOOL_TYPE}, {}, {}},
 	{"Workspaces", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"The workspaces the window is on, a bit per workspace.", kWindowProperty,
 		{B_INT32_TYPE}, {}, {}},
-	{"Flags", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"The window's flags.", kWindowProperty, {B_INT32_TYPE}, {}, {}},
-	{"Look", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"The window's look.", kWindowProperty, {B_INT32_TYPE}, {}, {}},
-	{"Feel", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"The window's feel.", kWindowProperty, {B_INT32_TYPE}, {}, {}},
+	{"Flags", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The window's flags.",
+		kWindowProperty, {B_INT32_TYPE}, {}, {}},
+	{"Look", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The window's look.",
+		kWindowProperty, {B_INT32_TYPE}, {}, {}},
+	{"Feel", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The window's feel.",
+		kWindowProperty, {B_INT32_TYPE}, {}, {}},
 	{"View", {}, {}, "Directs the message to the top view, which resolves the specifier.",
 		kView, {}, {}, {}},
-	{}
-};
+	{}};
 
 bool IsWindowProperty(BMessage* message, int32 index, int32 form, const char* property)
 {
@@ -145,7 +144,9 @@ bool BWindow::_HandleScriptingMessage(BMessage* message)
 		bool look = strcmp(property, "Look") == 0;
 		if (get) {
 			value = workspaces ? (int32)Workspaces()
-				: flags ? (int32)Flags() : look ? (int32)Look() : (int32)Feel();
+				: flags        ? (int32)Flags()
+				: look         ? (int32)Look()
+							   : (int32)Feel();
 			reply.AddInt32("result", value);
 		} else if ((error = message->FindInt32("data", &value)) == B_OK) {
 			if (workspaces)

@@ -200,8 +200,7 @@ status_t BWindow::_CreateBuffer(int32 width, int32 height)
 	status_t status = fContent->Resize(width, height);
 	if (status != B_OK) {
 		fprintf(stderr, "%s: window \"%s\": no %d x %d content buffer: %s\n",
-			program_invocation_short_name, Title(),
-			(int)width, (int)height, strerror(status));
+			program_invocation_short_name, Title(), (int)width, (int)height, strerror(status));
 	}
 	return status;
 }

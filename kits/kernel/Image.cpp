@@ -25,8 +25,8 @@ namespace {
 struct LoadedImage {
 	dev_t device;
 	ino_t inode;
-	int fd;          // the file checked and loaded
-	int folder;      // its folder, through which the loader names it; or -1
+	int fd;  // the file checked and loaded
+	int folder;  // its folder, through which the loader names it; or -1
 	void* handle;
 	std::string name;  // what the loader calls it
 	std::string path;  // the path that was checked
@@ -111,8 +111,8 @@ image_id LoadImageFromFile(int fd, const char* path, std::string* reason)
 	void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == NULL) {
 		const char* error = dlerror();
-		*reason = std::string(path) + " cannot be loaded: "
-			+ (error != NULL ? error : "the loader refuses it");
+		*reason = std::string(path)
+			+ " cannot be loaded: " + (error != NULL ? error : "the loader refuses it");
 		close(fd);
 		if (folder >= 0)
 			close(folder);

@@ -23,9 +23,10 @@ enum {
 	B_REAL_TIME_PRIORITY = 120
 };
 static_assert(B_IDLE_PRIORITY == 0 && B_LOWEST_ACTIVE_PRIORITY == 1 && B_LOW_PRIORITY == 5
-	&& B_NORMAL_PRIORITY == 10 && B_DISPLAY_PRIORITY == 15
-	&& B_URGENT_DISPLAY_PRIORITY == 20 && B_REAL_TIME_DISPLAY_PRIORITY == 100
-	&& B_URGENT_PRIORITY == 110 && B_REAL_TIME_PRIORITY == 120, "the platform's priorities");
+		&& B_NORMAL_PRIORITY == 10 && B_DISPLAY_PRIORITY == 15
+		&& B_URGENT_DISPLAY_PRIORITY == 20 && B_REAL_TIME_DISPLAY_PRIORITY == 100
+		&& B_URGENT_PRIORITY == 110 && B_REAL_TIME_PRIORITY == 120,
+	"the platform's priorities");
 
 typedef int32 (*thread_func)(void* data);
 
@@ -35,7 +36,8 @@ extern "C" {
 
 // Creates a suspended thread; resume_thread() starts it. Returns its id, or
 // B_BAD_VALUE for a null function, B_NO_MORE_THREADS when none can be made.
-_EXPORT thread_id spawn_thread(thread_func function, const char* name, int32 priority, void* data);
+_EXPORT thread_id spawn_thread(thread_func function, const char* name, int32 priority,
+	void* data);
 // Starts a thread made by spawn_thread(). B_BAD_THREAD_ID for an unknown id,
 // B_BAD_THREAD_STATE for a thread already started.
 _EXPORT status_t resume_thread(thread_id thread);

@@ -24,7 +24,8 @@ _SYSTEM_EXPORT status_t CreateSharedMemory(const char* name, size_t size, int se
 
 // A new file holding a copy of the bytes, sealed against every change
 // (writing, growing and shrinking). B_BAD_VALUE for no bytes.
-_SYSTEM_EXPORT status_t CreateSealedCopy(const char* name, const void* bytes, size_t size, int* fd);
+_SYSTEM_EXPORT status_t CreateSealedCopy(const char* name, const void* bytes, size_t size,
+	int* fd);
 
 }  // namespace BPrivate
 

@@ -55,7 +55,7 @@ enum {
 };
 // Resources carry these: the platform's values.
 static_assert(B_DEVELOPMENT_VERSION == 0 && B_ALPHA_VERSION == 1 && B_BETA_VERSION == 2
-	&& B_GAMMA_VERSION == 3 && B_GOLDEN_MASTER_VERSION == 4 && B_FINAL_VERSION == 5,
+		&& B_GAMMA_VERSION == 3 && B_GOLDEN_MASTER_VERSION == 4 && B_FINAL_VERSION == 5,
 	"the platform's version varieties");
 
 // The platform's layout, 340 bytes, numbers in the writer's byte order.

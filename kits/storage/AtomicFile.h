@@ -62,7 +62,8 @@ private:
 };
 
 // Open, Write and Commit in one.
-_SYSTEM_EXPORT status_t ReplaceFile(const char* path, const void* data, size_t size, mode_t mode = 0600);
+_SYSTEM_EXPORT status_t ReplaceFile(const char* path, const void* data, size_t size,
+	mode_t mode = 0600);
 
 // A new name for a temporary file beside path, as AtomicFile uses:
 // "<path>.tmp-<pid>-<n>", unique in the process.

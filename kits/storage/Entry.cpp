@@ -77,24 +77,18 @@ char* CopyName(const char* name)
 
 // #pragma mark - entry_ref
 
-entry_ref::entry_ref()
-	:
-	device((dev_t)-1),
-	directory((ino_t)-1),
-	name(NULL)
+entry_ref::entry_ref() : device((dev_t)-1), directory((ino_t)-1), name(NULL)
 {
 }
 
-entry_ref::entry_ref(dev_t device, ino_t directory, const char* name)
-	:
+entry_ref::entry_ref(dev_t device, ino_t directory, const char* name) :
 	device(device),
 	directory(directory),
 	name(CopyName(name))
 {
 }
 
-entry_ref::entry_ref(const entry_ref& other)
-	:
+entry_ref::entry_ref(const entry_ref& other) :
 	device(other.device),
 	directory(other.directory),
 	name(CopyName(other.name))
@@ -162,29 +156,21 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 
 // #pragma mark - BEntry
 
-BEntry::BEntry()
-	:
-	fTraverse(false),
-	fCStatus(B_NO_INIT)
+BEntry::BEntry() : fTraverse(false), fCStatus(B_NO_INIT)
 {
 }
 
-BEntry::BEntry(const char* path, bool traverse)
-	:
-	BEntry()
+BEntry::BEntry(const char* path, bool traverse) : BEntry()
 {
 	SetTo(path, traverse);
 }
 
-BEntry::BEntry(const entry_ref* ref, bool traverse)
-	:
-	BEntry()
+BEntry::BEntry(const entry_ref* ref, bool traverse) : BEntry()
 {
 	SetTo(ref, traverse);
 }
 
-BEntry::BEntry(const BEntry& other)
-	:
+BEntry::BEntry(const BEntry& other) :
 	BStatable(),
 	fPath(other.fPath),
 	fTraverse(other.fTraverse),
@@ -347,7 +333,8 @@ status_t BEntry::Rename(const char* path, bool clobber)
 	if (!clobber) {
 		// renameat2's RENAME_NOREPLACE, so that nothing appears in between.
 		if (renameat2(AT_FDCWD, fPath.String(), AT_FDCWD, destination.fPath.String(),
-				RENAME_NOREPLACE) != 0)
+				RENAME_NOREPLACE)
+			!= 0)
 			return status_from_errno(errno);
 	} else if (rename(fPath.String(), destination.fPath.String()) != 0)
 		return status_from_errno(errno);

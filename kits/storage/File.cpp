@@ -43,37 +43,26 @@ ssize_t Moved(ssize_t result)
 
 }  // namespace
 
-BFile::BFile()
-	:
-	fFd(-1),
-	fMode(0),
-	fCStatus(B_NO_INIT)
+BFile::BFile() : fFd(-1), fMode(0), fCStatus(B_NO_INIT)
 {
 }
 
-BFile::BFile(const char* path, uint32 openMode)
-	:
-	BFile()
+BFile::BFile(const char* path, uint32 openMode) : BFile()
 {
 	SetTo(path, openMode);
 }
 
-BFile::BFile(const entry_ref* ref, uint32 openMode)
-	:
-	BFile()
+BFile::BFile(const entry_ref* ref, uint32 openMode) : BFile()
 {
 	SetTo(ref, openMode);
 }
 
-BFile::BFile(const BEntry* entry, uint32 openMode)
-	:
-	BFile()
+BFile::BFile(const BEntry* entry, uint32 openMode) : BFile()
 {
 	SetTo(entry, openMode);
 }
 
-BFile::BFile(const BFile& other)
-	:
+BFile::BFile(const BFile& other) :
 	BNode(),
 	BPositionIO(),
 	fFd(-1),

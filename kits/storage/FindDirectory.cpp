@@ -37,8 +37,8 @@ status_t HomeDirectory(std::string* home)
 	std::vector<char> buffer(size > 0 ? (size_t)size : 16384);
 	struct passwd entry;
 	struct passwd* found = NULL;
-	if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0
-		|| found == NULL || !IsAbsolute(found->pw_dir)) {
+	if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == NULL
+		|| !IsAbsolute(found->pw_dir)) {
 		return B_ENTRY_NOT_FOUND;
 	}
 	*home = found->pw_dir;

@@ -62,7 +62,6 @@ extern "C" {
 // below 1, B_NAME_TOO_LONG when the path does not fit; otherwise as above.
 _EXPORT status_t find_directory(directory_which which, dev_t volume, bool createIt,
 	char* returnedPath, int32 pathLength);
-
 }
 
 #endif  // _FIND_DIRECTORY_H

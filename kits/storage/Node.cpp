@@ -121,8 +121,7 @@ type_code ReadType(const Handle& handle, const char* name)
 
 }  // namespace
 
-BNode::BNode()
-	:
+BNode::BNode() :
 	fFd(-1),
 	fPathOnly(false),
 	fCStatus(B_NO_INIT),
@@ -132,16 +131,12 @@ BNode::BNode()
 {
 }
 
-BNode::BNode(const char* path)
-	:
-	BNode()
+BNode::BNode(const char* path) : BNode()
 {
 	SetTo(path);
 }
 
-BNode::BNode(const BNode& other)
-	:
-	BNode()
+BNode::BNode(const BNode& other) : BNode()
 {
 	*this = other;
 }
@@ -204,8 +199,9 @@ status_t BNode::SetTo(const char* path)
 			// Without /proc, by path, as long as it is still the same node.
 			readable = open(path, flags);
 			struct stat again;
-			if (readable >= 0 && (fstat(readable, &again) != 0
-					|| again.st_dev != info.st_dev || again.st_ino != info.st_ino)) {
+			if (readable >= 0
+				&& (fstat(readable, &again) != 0 || again.st_dev != info.st_dev
+					|| again.st_ino != info.st_ino)) {
 				close(readable);
 				readable = -1;
 			}
@@ -314,7 +310,8 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 	// back, and a value is never seen with a type it was not written with.
 	std::string companion = std::string(kTypePrefix) + name;
 	uint8 previous[4];
-	bool hadType = handle.Get(companion, previous, sizeof(previous)) == (ssize_t)sizeof(previous);
+	bool hadType = handle.Get(companion, previous, sizeof(previous))
+		== (ssize_t)sizeof(previous);
 	uint8 bytes[4];
 	EncodeType(type, bytes);
 	if (handle.Set(companion, bytes, sizeof(bytes)) != 0)

@@ -94,10 +94,10 @@ public:
 	status_t RewindAttrs();
 
 private:
-	int fFd;               // -1 when not open
-	bool fPathOnly;        // fFd is an O_PATH descriptor; calls go through /proc
+	int fFd;  // -1 when not open
+	bool fPathOnly;  // fFd is an O_PATH descriptor; calls go through /proc
 	status_t fCStatus;
-	char* fAttrNames;      // the listing taken by GetNextAttrName(), or NULL
+	char* fAttrNames;  // the listing taken by GetNextAttrName(), or NULL
 	ssize_t fAttrNamesSize;
 	ssize_t fAttrNamesOffset;
 };

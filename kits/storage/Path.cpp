@@ -100,23 +100,16 @@ status_t BuildPath(const char* dir, const char* leaf, bool normalize, std::strin
 
 }  // namespace
 
-BPath::BPath()
-	:
-	fCStatus(B_NO_INIT)
+BPath::BPath() : fCStatus(B_NO_INIT)
 {
 }
 
-BPath::BPath(const char* dir, const char* leaf, bool normalize)
-	:
-	fCStatus(B_NO_INIT)
+BPath::BPath(const char* dir, const char* leaf, bool normalize) : fCStatus(B_NO_INIT)
 {
 	SetTo(dir, leaf, normalize);
 }
 
-BPath::BPath(const BPath& other)
-	:
-	fName(other.fName),
-	fCStatus(other.fCStatus)
+BPath::BPath(const BPath& other) : fName(other.fName), fCStatus(other.fCStatus)
 {
 }
 

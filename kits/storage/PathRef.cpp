@@ -16,16 +16,12 @@ const size_t kRefHeaderSize = 12;
 
 }  // namespace
 
-BPath::BPath(const entry_ref* ref)
-	:
-	fCStatus(B_NO_INIT)
+BPath::BPath(const entry_ref* ref) : fCStatus(B_NO_INIT)
 {
 	SetTo(ref);
 }
 
-BPath::BPath(const BEntry* entry)
-	:
-	fCStatus(B_NO_INIT)
+BPath::BPath(const BEntry* entry) : fCStatus(B_NO_INIT)
 {
 	SetTo(entry);
 }

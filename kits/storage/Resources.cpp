@@ -47,23 +47,16 @@ struct BResources::Data {
 	ResourceTable table;
 };
 
-BResources::BResources()
-	:
-	fData(new Data),
-	fInitStatus(B_NO_INIT)
+BResources::BResources() : fData(new Data), fInitStatus(B_NO_INIT)
 {
 }
 
-BResources::BResources(const char* path)
-	:
-	fData(new Data),
-	fInitStatus(B_NO_INIT)
+BResources::BResources(const char* path) : fData(new Data), fInitStatus(B_NO_INIT)
 {
 	SetTo(path);
 }
 
-BResources::BResources(const BFile* file, bool clobber)
-	:
+BResources::BResources(const BFile* file, bool clobber) :
 	fData(new Data),
 	fInitStatus(B_NO_INIT)
 {

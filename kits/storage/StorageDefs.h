@@ -16,8 +16,9 @@
 #endif
 #define B_MAX_SYMLINKS 16
 static_assert(B_DEV_NAME_LENGTH == 128 && B_FILE_NAME_LENGTH == 256
-	&& B_PATH_NAME_LENGTH == 1024 && B_ATTR_NAME_LENGTH == 256 && B_MIME_TYPE_LENGTH == 241
-	&& B_MAX_SYMLINKS == 16, "the platform's name and path lengths");
+		&& B_PATH_NAME_LENGTH == 1024 && B_ATTR_NAME_LENGTH == 256 && B_MIME_TYPE_LENGTH == 241
+		&& B_MAX_SYMLINKS == 16,
+	"the platform's name and path lengths");
 
 // Open modes (BFile, and open() itself, as on the platform): one access
 // mode with any of the others.

@@ -82,8 +82,9 @@ status_t Reopen(int pathFD, int folderFD, const char* leaf, const std::string& n
 	if (readable.Get() < 0 && errno == ENOENT) {
 		readable.Reset(openat(folderFD, leaf, flags | O_NOFOLLOW | O_NONBLOCK));
 		struct stat again;
-		if (readable.Get() >= 0 && (fstat(readable.Get(), &again) != 0
-				|| again.st_dev != checked.st_dev || again.st_ino != checked.st_ino)) {
+		if (readable.Get() >= 0
+			&& (fstat(readable.Get(), &again) != 0 || again.st_dev != checked.st_dev
+				|| again.st_ino != checked.st_ino)) {
 			return Refuse(reason, name + " was replaced while it was opened");
 		}
 	}
@@ -123,8 +124,9 @@ status_t OpenInUserFolder(const char* path, bool directoryToo, int* fd, std::str
 		return B_BAD_VALUE;
 	std::string name = Trimmed(path);
 	size_t slash = name.rfind('/');
-	std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/"
-		: name.substr(0, slash);
+	std::string folder = slash == std::string::npos ? "."
+		: slash == 0                                ? "/"
+													: name.substr(0, slash);
 	std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
 	if (leaf.empty() || leaf == "." || leaf == "..")
 		return B_BAD_VALUE;
@@ -221,7 +223,8 @@ status_t OpenCodeFile(const char* path, int* fd, std::string* reason)
 		if (i + 1 == names.size())
 			return OpenChecked(folder.Get(), names[i], name, false, true, fd, reason);
 
-		Descriptor next(openat(folder.Get(), names[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+		Descriptor next(
+			openat(folder.Get(), names[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 		if (next.Get() < 0)
 			return status_from_errno(errno);
 		if (fstat(next.Get(), &info) != 0)

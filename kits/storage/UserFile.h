@@ -64,8 +64,8 @@ _SYSTEM_EXPORT status_t OpenCodeFile(const char* path, int* fd, std::string* rea
 // empty when it is not: owned by the user (or root, when rootMayOwn), and
 // writable by neither its group nor others (or sticky, when stickyAllowed).
 // name is put at the start of the text.
-_SYSTEM_EXPORT std::string WhyNotTrusted(const std::string& name, uid_t owner, mode_t mode, bool rootMayOwn,
-	bool stickyAllowed);
+_SYSTEM_EXPORT std::string WhyNotTrusted(const std::string& name, uid_t owner, mode_t mode,
+	bool rootMayOwn, bool stickyAllowed);
 
 // Moves a refused file out of the way of the next save, keeping it as it
 // is: the entry itself is renamed (a link is moved, not what it points to)

@@ -8,7 +8,7 @@
 
 struct attr_info {
 	uint32 type;  // type code given when the attribute was written
-	off_t size;   // size of the value in bytes
+	off_t size;  // size of the value in bytes
 };
 
 #endif  // _FS_ATTR_H

@@ -153,10 +153,10 @@ BArchivable* instantiate_object(BMessage* archive, image_id* id)
 		status_t status = BPrivate::LoadAddOn(signature, &image, &reason);
 		if (status != B_OK) {
 			if (status == B_MISSING_LIBRARY)
-				fprintf(stderr, "%s: instantiate_object: %s\n",
-					program_invocation_short_name, reason.c_str());
+				fprintf(stderr, "%s: instantiate_object: %s\n", program_invocation_short_name,
+					reason.c_str());
 			errno = status == B_NOT_ALLOWED || status == B_MISSING_LIBRARY ? status
-				: B_NAME_NOT_FOUND;
+																		   : B_NAME_NOT_FOUND;
 			return NULL;
 		}
 		std::string symbol = InstantiateSymbol(className);

@@ -16,7 +16,7 @@ typedef enum {
 	B_SWAP_ALWAYS
 } swap_action;
 static_assert(B_SWAP_HOST_TO_LENDIAN == 0 && B_SWAP_HOST_TO_BENDIAN == 1
-	&& B_SWAP_LENDIAN_TO_HOST == 2 && B_SWAP_BENDIAN_TO_HOST == 3 && B_SWAP_ALWAYS == 4,
+		&& B_SWAP_LENDIAN_TO_HOST == 2 && B_SWAP_BENDIAN_TO_HOST == 3 && B_SWAP_ALWAYS == 4,
 	"the platform's swap actions");
 
 #ifdef __cplusplus
@@ -34,9 +34,18 @@ _EXPORT bool is_type_swapped(type_code type);
 }
 #endif
 
-static inline uint16 __swap_int16(uint16 value) { return __builtin_bswap16(value); }
-static inline uint32 __swap_int32(uint32 value) { return __builtin_bswap32(value); }
-static inline uint64 __swap_int64(uint64 value) { return __builtin_bswap64(value); }
+static inline uint16 __swap_int16(uint16 value)
+{
+	return __builtin_bswap16(value);
+}
+static inline uint32 __swap_int32(uint32 value)
+{
+	return __builtin_bswap32(value);
+}
+static inline uint64 __swap_int64(uint64 value)
+{
+	return __builtin_bswap64(value);
+}
 static inline float __swap_float(float value)
 {
 	uint32 bits;

@@ -143,13 +143,7 @@ off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t end)
 
 }  // namespace
 
-BMallocIO::BMallocIO()
-	:
-	fBlockSize(256),
-	fMallocSize(0),
-	fLength(0),
-	fData(NULL),
-	fPosition(0)
+BMallocIO::BMallocIO() : fBlockSize(256), fMallocSize(0), fLength(0), fData(NULL), fPosition(0)
 {
 }
 
@@ -251,8 +245,7 @@ status_t BMallocIO::Reserve(size_t size)
 	return B_OK;
 }
 
-BMemoryIO::BMemoryIO(void* data, size_t length)
-	:
+BMemoryIO::BMemoryIO(void* data, size_t length) :
 	fReadOnly(false),
 	fBuffer((char*)data),
 	fLength(data != NULL ? length : 0),
@@ -261,8 +254,7 @@ BMemoryIO::BMemoryIO(void* data, size_t length)
 {
 }
 
-BMemoryIO::BMemoryIO(const void* data, size_t length)
-	:
+BMemoryIO::BMemoryIO(const void* data, size_t length) :
 	fReadOnly(true),
 	fBuffer((char*)data),
 	fLength(data != NULL ? length : 0),

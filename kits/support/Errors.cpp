@@ -69,8 +69,10 @@ const StatusText kTexts[] = {
 	{B_LAUNCH_FAILED_EXECUTABLE, "File is mistakenly marked as executable"},
 	{B_LAUNCH_FAILED_APP_NOT_FOUND, "Application could not be found"},
 	{B_LAUNCH_FAILED_APP_IN_TRASH, "Application is in the trash"},
-	{B_LAUNCH_FAILED_NO_PREFERRED_APP, "There is no preferred application for this type of file"},
-	{B_LAUNCH_FAILED_FILES_APP_NOT_FOUND, "This file has a preferred app, but it could not be found"},
+	{B_LAUNCH_FAILED_NO_PREFERRED_APP,
+		"There is no preferred application for this type of file"},
+	{B_LAUNCH_FAILED_FILES_APP_NOT_FOUND,
+		"This file has a preferred app, but it could not be found"},
 	{B_BAD_MIME_SNIFFER_RULE, "Bad sniffer rule"},
 	{B_NOT_A_MESSAGE, "Data is not a message"},
 	{B_SHUTDOWN_CANCELLED, "System shutdown cancelled"},
@@ -106,17 +108,28 @@ const char* KnownText(int32_t code)
 const char* KitName(int32_t code)
 {
 	uint32_t offset = (uint32_t)code - (uint32_t)B_GENERAL_ERROR_BASE;
-	if (offset < 0x1000) return "General";
-	if (offset < 0x2000) return "OS";
-	if (offset < 0x3000) return "Application Kit";
-	if (offset < 0x4000) return "Interface Kit";
-	if (offset < 0x4800) return "Media Kit";
-	if (offset < 0x5000) return "Translation Kit";
-	if (offset < 0x6000) return "Midi Kit";
-	if (offset < 0x7000) return "Storage Kit";
-	if (offset < 0x8000) return "POSIX";
-	if (offset < 0x9000) return "Mail Kit";
-	if (offset < 0xA000) return "Print";
+	if (offset < 0x1000)
+		return "General";
+	if (offset < 0x2000)
+		return "OS";
+	if (offset < 0x3000)
+		return "Application Kit";
+	if (offset < 0x4000)
+		return "Interface Kit";
+	if (offset < 0x4800)
+		return "Media Kit";
+	if (offset < 0x5000)
+		return "Translation Kit";
+	if (offset < 0x6000)
+		return "Midi Kit";
+	if (offset < 0x7000)
+		return "Storage Kit";
+	if (offset < 0x8000)
+		return "POSIX";
+	if (offset < 0x9000)
+		return "Mail Kit";
+	if (offset < 0xA000)
+		return "Print";
 	return "Device Kit";
 }
 
@@ -127,33 +140,62 @@ thread_local char tUnknownBuffer[96];
 extern "C" int32_t status_from_errno(int err)
 {
 	switch (err) {
-		case 0: return B_OK;
-		case ENOMEM: return B_NO_MEMORY;
-		case EIO: return B_IO_ERROR;
-		case EACCES: case EPERM: return B_PERMISSION_DENIED;
-		case EINVAL: return B_BAD_VALUE;
-		case ETIMEDOUT: return B_TIMED_OUT;
-		case EINTR: return B_INTERRUPTED;
-		case EAGAIN: return B_WOULD_BLOCK;
-		case ECANCELED: return B_CANCELED;
-		case EBUSY: return B_BUSY;
-		case EBADF: return B_FILE_ERROR;
-		case EEXIST: return B_FILE_EXISTS;
-		case ENOENT: return B_ENTRY_NOT_FOUND;
-		case ENODATA: return B_ENTRY_NOT_FOUND;  // a missing extended attribute
-		case ENAMETOOLONG: return B_NAME_TOO_LONG;
-		case ENOTDIR: return B_NOT_A_DIRECTORY;
-		case ENOTEMPTY: return B_DIRECTORY_NOT_EMPTY;
-		case ENOSPC: return B_DEVICE_FULL;
-		case EROFS: return B_READ_ONLY_DEVICE;
-		case EISDIR: return B_IS_A_DIRECTORY;
-		case EMFILE: case ENFILE: return B_NO_MORE_FDS;
-		case EXDEV: return B_CROSS_DEVICE_LINK;
-		case ELOOP: return B_LINK_LIMIT;
-		case EPIPE: return B_BUSTED_PIPE;
-		case ENOTSUP: return B_UNSUPPORTED;
-		case ESRCH: return B_BAD_THREAD_ID;
-		case EFAULT: return B_BAD_ADDRESS;
+		case 0:
+			return B_OK;
+		case ENOMEM:
+			return B_NO_MEMORY;
+		case EIO:
+			return B_IO_ERROR;
+		case EACCES:
+		case EPERM:
+			return B_PERMISSION_DENIED;
+		case EINVAL:
+			return B_BAD_VALUE;
+		case ETIMEDOUT:
+			return B_TIMED_OUT;
+		case EINTR:
+			return B_INTERRUPTED;
+		case EAGAIN:
+			return B_WOULD_BLOCK;
+		case ECANCELED:
+			return B_CANCELED;
+		case EBUSY:
+			return B_BUSY;
+		case EBADF:
+			return B_FILE_ERROR;
+		case EEXIST:
+			return B_FILE_EXISTS;
+		case ENOENT:
+			return B_ENTRY_NOT_FOUND;
+		case ENODATA:
+			return B_ENTRY_NOT_FOUND;  // a missing extended attribute
+		case ENAMETOOLONG:
+			return B_NAME_TOO_LONG;
+		case ENOTDIR:
+			return B_NOT_A_DIRECTORY;
+		case ENOTEMPTY:
+			return B_DIRECTORY_NOT_EMPTY;
+		case ENOSPC:
+			return B_DEVICE_FULL;
+		case EROFS:
+			return B_READ_ONLY_DEVICE;
+		case EISDIR:
+			return B_IS_A_DIRECTORY;
+		case EMFILE:
+		case ENFILE:
+			return B_NO_MORE_FDS;
+		case EXDEV:
+			return B_CROSS_DEVICE_LINK;
+		case ELOOP:
+			return B_LINK_LIMIT;
+		case EPIPE:
+			return B_BUSTED_PIPE;
+		case ENOTSUP:
+			return B_UNSUPPORTED;
+		case ESRCH:
+			return B_BAD_THREAD_ID;
+		case EFAULT:
+			return B_BAD_ADDRESS;
 		default:
 			if (err > 0 && err < 0x1000)
 				return B_POSIX_ERROR_BASE + err;

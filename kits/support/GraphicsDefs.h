@@ -12,7 +12,10 @@ struct rgb_color {
 
 	rgb_color& set_to(uint8 r, uint8 g, uint8 b, uint8 a = 255)
 	{
-		red = r; green = g; blue = b; alpha = a;
+		red = r;
+		green = g;
+		blue = b;
+		alpha = a;
 		return *this;
 	}
 	bool operator==(const rgb_color& other) const
@@ -36,7 +39,8 @@ _EXPORT extern const rgb_color B_TRANSPARENT_COLOR;
 #define B_TRANSPARENT_8_BIT 0xff
 #define B_TRANSPARENT_MAGIC_CMAP8 0xff
 static_assert(B_TRANSPARENT_MAGIC_RGBA32 == 0x00777477 && B_TRANSPARENT_8_BIT == 0xff
-	&& B_TRANSPARENT_MAGIC_CMAP8 == 0xff, "the platform's transparent magic values");
+		&& B_TRANSPARENT_MAGIC_CMAP8 == 0xff,
+	"the platform's transparent magic values");
 
 struct pattern {
 	uint8 data[8];
@@ -48,7 +52,7 @@ _EXPORT extern const pattern B_SOLID_LOW;
 
 enum color_space {
 	B_NO_COLOR_SPACE = 0x0000,
-	B_RGB32 = 0x0008,   // bytes B, G, R, unused in memory (little-endian)
+	B_RGB32 = 0x0008,  // bytes B, G, R, unused in memory (little-endian)
 	B_RGBA32 = 0x2008,  // bytes B, G, R, A in memory (little-endian)
 	B_RGB24 = 0x0003,
 	B_RGB16 = 0x0005,
@@ -60,8 +64,8 @@ enum color_space {
 };
 // Archived bitmaps carry these ("_cspace"): the platform's values.
 static_assert(B_NO_COLOR_SPACE == 0 && B_RGB32 == 0x0008 && B_RGBA32 == 0x2008
-	&& B_RGB24 == 0x0003 && B_RGB16 == 0x0005 && B_RGB15 == 0x0010 && B_RGBA15 == 0x2010
-	&& B_CMAP8 == 0x0004 && B_GRAY8 == 0x0002 && B_GRAY1 == 0x0001,
+		&& B_RGB24 == 0x0003 && B_RGB16 == 0x0005 && B_RGB15 == 0x0010 && B_RGBA15 == 0x2010
+		&& B_CMAP8 == 0x0004 && B_GRAY8 == 0x0002 && B_GRAY1 == 0x0001,
 	"the platform's colour spaces");
 
 enum drawing_mode {
@@ -78,8 +82,9 @@ enum drawing_mode {
 	B_OP_ALPHA
 };
 static_assert(B_OP_COPY == 0 && B_OP_OVER == 1 && B_OP_ERASE == 2 && B_OP_INVERT == 3
-	&& B_OP_ADD == 4 && B_OP_SUBTRACT == 5 && B_OP_BLEND == 6 && B_OP_MIN == 7
-	&& B_OP_MAX == 8 && B_OP_SELECT == 9 && B_OP_ALPHA == 10, "the platform's drawing modes");
+		&& B_OP_ADD == 4 && B_OP_SUBTRACT == 5 && B_OP_BLEND == 6 && B_OP_MIN == 7
+		&& B_OP_MAX == 8 && B_OP_SELECT == 9 && B_OP_ALPHA == 10,
+	"the platform's drawing modes");
 
 enum source_alpha {
 	B_PIXEL_ALPHA = 0,
@@ -91,9 +96,12 @@ enum alpha_function {
 	B_ALPHA_COMPOSITE
 };
 static_assert(B_PIXEL_ALPHA == 0 && B_CONSTANT_ALPHA == 1 && B_ALPHA_OVERLAY == 0
-	&& B_ALPHA_COMPOSITE == 1, "the platform's alpha modes");
+		&& B_ALPHA_COMPOSITE == 1,
+	"the platform's alpha modes");
 
-enum screen_id_value { B_MAIN_SCREEN_ID_VALUE = 0 };
+enum screen_id_value {
+	B_MAIN_SCREEN_ID_VALUE = 0
+};
 
 struct screen_id {
 	int32 id;

@@ -2,28 +2,19 @@
 
 #include <chrono>
 
-BLocker::BLocker()
-	:
-	fOwner(-1),
-	fCount(0)
+BLocker::BLocker() : fOwner(-1), fCount(0)
 {
 }
 
-BLocker::BLocker(const char* name)
-	:
-	BLocker()
+BLocker::BLocker(const char* name) : BLocker()
 {
 }
 
-BLocker::BLocker(bool benaphoreStyle)
-	:
-	BLocker()
+BLocker::BLocker(bool benaphoreStyle) : BLocker()
 {
 }
 
-BLocker::BLocker(const char* name, bool benaphoreStyle)
-	:
-	BLocker()
+BLocker::BLocker(const char* name, bool benaphoreStyle) : BLocker()
 {
 }
 
@@ -62,7 +53,7 @@ status_t BLocker::LockWithTimeout(bigtime_t timeout)
 		if (_HeldByOther(me))
 			return B_WOULD_BLOCK;
 	} else if (!fReleased.wait_for(guard, std::chrono::microseconds(timeout),
-			[&] { return !_HeldByOther(me); }))
+				   [&] { return !_HeldByOther(me); }))
 		return B_TIMED_OUT;
 	_Take(me);
 	return B_OK;

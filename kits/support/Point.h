@@ -14,7 +14,11 @@ public:
 	constexpr BPoint() : x(0), y(0) {}
 	constexpr BPoint(float X, float Y) : x(X), y(Y) {}
 
-	void Set(float X, float Y) { x = X; y = Y; }
+	void Set(float X, float Y)
+	{
+		x = X;
+		y = Y;
+	}
 	// Moves the point into the rectangle, edges included.
 	void ConstrainTo(BRect rect);
 	// Prints "BPoint(x:<x>, y:<y>)" and a newline, without decimals.
@@ -23,8 +27,18 @@ public:
 	BPoint operator+(const BPoint& other) const { return BPoint(x + other.x, y + other.y); }
 	BPoint operator-(const BPoint& other) const { return BPoint(x - other.x, y - other.y); }
 	BPoint operator-() const { return BPoint(-x, -y); }
-	BPoint& operator+=(const BPoint& other) { x += other.x; y += other.y; return *this; }
-	BPoint& operator-=(const BPoint& other) { x -= other.x; y -= other.y; return *this; }
+	BPoint& operator+=(const BPoint& other)
+	{
+		x += other.x;
+		y += other.y;
+		return *this;
+	}
+	BPoint& operator-=(const BPoint& other)
+	{
+		x -= other.x;
+		y -= other.y;
+		return *this;
+	}
 	bool operator==(const BPoint& other) const { return x == other.x && y == other.y; }
 	bool operator!=(const BPoint& other) const { return !(*this == other); }
 };

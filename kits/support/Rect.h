@@ -17,20 +17,49 @@ public:
 
 	// An invalid rectangle, (0, 0, -1, -1).
 	constexpr BRect() : left(0), top(0), right(-1), bottom(-1) {}
-	constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
-	constexpr BRect(BPoint leftTop, BPoint rightBottom)
-		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
+	constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b)
+	{
+	}
+	constexpr BRect(BPoint leftTop, BPoint rightBottom) :
+		left(leftTop.x),
+		top(leftTop.y),
+		right(rightBottom.x),
+		bottom(rightBottom.y)
+	{
+	}
 
-	void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+	void Set(float l, float t, float r, float b)
+	{
+		left = l;
+		top = t;
+		right = r;
+		bottom = b;
+	}
 
 	BPoint LeftTop() const { return BPoint(left, top); }
 	BPoint RightBottom() const { return BPoint(right, bottom); }
 	BPoint LeftBottom() const { return BPoint(left, bottom); }
 	BPoint RightTop() const { return BPoint(right, top); }
-	void SetLeftTop(BPoint p) { left = p.x; top = p.y; }
-	void SetRightBottom(BPoint p) { right = p.x; bottom = p.y; }
-	void SetLeftBottom(BPoint p) { left = p.x; bottom = p.y; }
-	void SetRightTop(BPoint p) { right = p.x; top = p.y; }
+	void SetLeftTop(BPoint p)
+	{
+		left = p.x;
+		top = p.y;
+	}
+	void SetRightBottom(BPoint p)
+	{
+		right = p.x;
+		bottom = p.y;
+	}
+	void SetLeftBottom(BPoint p)
+	{
+		left = p.x;
+		bottom = p.y;
+	}
+	void SetRightTop(BPoint p)
+	{
+		right = p.x;
+		top = p.y;
+	}
 
 	float Width() const { return right - left; }
 	float Height() const { return bottom - top; }
@@ -39,22 +68,67 @@ public:
 	bool IsValid() const { return left <= right && top <= bottom; }
 
 	// Edges move inwards by dx and dy (outwards for negative values).
-	void InsetBy(float dx, float dy) { left += dx; right -= dx; top += dy; bottom -= dy; }
+	void InsetBy(float dx, float dy)
+	{
+		left += dx;
+		right -= dx;
+		top += dy;
+		bottom -= dy;
+	}
 	void InsetBy(BPoint d) { InsetBy(d.x, d.y); }
-	BRect& InsetBySelf(float dx, float dy) { InsetBy(dx, dy); return *this; }
-	BRect InsetByCopy(float dx, float dy) const { BRect r(*this); r.InsetBy(dx, dy); return r; }
+	BRect& InsetBySelf(float dx, float dy)
+	{
+		InsetBy(dx, dy);
+		return *this;
+	}
+	BRect InsetByCopy(float dx, float dy) const
+	{
+		BRect r(*this);
+		r.InsetBy(dx, dy);
+		return r;
+	}
 
-	void OffsetBy(float dx, float dy) { left += dx; right += dx; top += dy; bottom += dy; }
+	void OffsetBy(float dx, float dy)
+	{
+		left += dx;
+		right += dx;
+		top += dy;
+		bottom += dy;
+	}
 	void OffsetBy(BPoint d) { OffsetBy(d.x, d.y); }
-	BRect& OffsetBySelf(float dx, float dy) { OffsetBy(dx, dy); return *this; }
-	BRect OffsetByCopy(float dx, float dy) const { BRect r(*this); r.OffsetBy(dx, dy); return r; }
+	BRect& OffsetBySelf(float dx, float dy)
+	{
+		OffsetBy(dx, dy);
+		return *this;
+	}
+	BRect OffsetByCopy(float dx, float dy) const
+	{
+		BRect r(*this);
+		r.OffsetBy(dx, dy);
+		return r;
+	}
 	BRect OffsetByCopy(BPoint d) const { return OffsetByCopy(d.x, d.y); }
 
 	// Moves the rectangle so that its left-top corner is at (x, y).
-	void OffsetTo(float x, float y) { right += x - left; bottom += y - top; left = x; top = y; }
+	void OffsetTo(float x, float y)
+	{
+		right += x - left;
+		bottom += y - top;
+		left = x;
+		top = y;
+	}
 	void OffsetTo(BPoint p) { OffsetTo(p.x, p.y); }
-	BRect& OffsetToSelf(float x, float y) { OffsetTo(x, y); return *this; }
-	BRect OffsetToCopy(float x, float y) const { BRect r(*this); r.OffsetTo(x, y); return r; }
+	BRect& OffsetToSelf(float x, float y)
+	{
+		OffsetTo(x, y);
+		return *this;
+	}
+	BRect OffsetToCopy(float x, float y) const
+	{
+		BRect r(*this);
+		r.OffsetTo(x, y);
+		return r;
+	}
 	BRect OffsetToCopy(BPoint p) const { return OffsetToCopy(p.x, p.y); }
 
 	// All four edges count as inside.

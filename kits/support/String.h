@@ -53,10 +53,7 @@ public:
 
 	BString& CopyInto(BString& into, int32 fromOffset, int32 length) const;
 
-	char ByteAt(int32 index) const
-	{
-		return index >= 0 && index < Length() ? fData[index] : 0;
-	}
+	char ByteAt(int32 index) const { return index >= 0 && index < Length() ? fData[index] : 0; }
 	char operator[](int32 index) const { return fData[index]; }
 
 	int Compare(const char* string) const;

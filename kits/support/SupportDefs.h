@@ -34,11 +34,11 @@ typedef unsigned char uchar;
 typedef uint16 unichar;
 
 typedef int32 status_t;
-typedef int64 bigtime_t;   // microseconds
+typedef int64 bigtime_t;  // microseconds
 typedef uint32 type_code;  // a four-character code, first character most significant
 typedef uint32 perform_code;
 typedef int32 thread_id;
-typedef int32 team_id;     // a team is a process: team ids are process ids
+typedef int32 team_id;  // a team is a process: team ids are process ids
 typedef int32 port_id;
 typedef int32 sem_id;
 typedef int32 image_id;

@@ -32,7 +32,8 @@ _SYSTEM_EXPORT bool IsWellFormedUtf8(const char* text, size_t length);
 
 // Appends the code points of text[0, length) to codePoints, each ill-formed
 // part as one U+FFFD (a sequence cut by the end is one U+FFFD too).
-_SYSTEM_EXPORT void DecodeUtf8(const char* text, size_t length, std::vector<uint32>& codePoints);
+_SYSTEM_EXPORT void DecodeUtf8(const char* text, size_t length,
+	std::vector<uint32>& codePoints);
 
 // Length in bytes of text: up to its NUL, or up to length bytes when
 // length >= 0 (stopping early at a NUL). Never reads past either end.

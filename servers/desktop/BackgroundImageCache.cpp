@@ -64,10 +64,7 @@ struct BackgroundImageCache::Entry {
 	size_t Bytes() const { return bitmap != NULL ? (size_t)bitmap->BitsLength() : 0; }
 };
 
-BackgroundImageCache::BackgroundImageCache(size_t budget)
-	:
-	fBudget(budget),
-	fClock(0)
+BackgroundImageCache::BackgroundImageCache(size_t budget) : fBudget(budget), fClock(0)
 {
 }
 
@@ -112,9 +109,9 @@ status_t BackgroundImageCache::Get(const char* path, const CachedImage** _image)
 			image.width = bitmap->Bounds().IntegerWidth() + 1;
 			image.height = bitmap->Bounds().IntegerHeight() + 1;
 			image.opaque = Premultiply(bitmap);
-			image.image = pixman_image_create_bits(
-				image.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, image.width, image.height,
-				(uint32_t*)bitmap->Bits(), bitmap->BytesPerRow());
+			image.image = pixman_image_create_bits(image.opaque ? PIXMAN_x8r8g8b8
+																: PIXMAN_a8r8g8b8,
+				image.width, image.height, (uint32_t*)bitmap->Bits(), bitmap->BytesPerRow());
 			if (image.image == NULL) {
 				loaded->status = B_NO_MEMORY;
 				loaded->bitmap.reset();
@@ -150,8 +147,8 @@ void BackgroundImageCache::Trim(const Entry* keep)
 	while (fEntries.size() > 1 && (Size() > fBudget || fEntries.size() > kMaxEntries)) {
 		auto oldest = fEntries.end();
 		for (auto i = fEntries.begin(); i != fEntries.end(); i++) {
-			if (i->get() != keep && (oldest == fEntries.end()
-					|| (*i)->lastUse < (*oldest)->lastUse))
+			if (i->get() != keep
+				&& (oldest == fEntries.end() || (*i)->lastUse < (*oldest)->lastUse))
 				oldest = i;
 		}
 		fEntries.erase(oldest);

@@ -28,9 +28,9 @@ class BBitmap;
 
 struct CachedImage {
 	pixman_image_t* image;  // x8r8g8b8 when opaque, else premultiplied a8r8g8b8
-	int32 width;            // in pixels
+	int32 width;  // in pixels
 	int32 height;
-	bool opaque;            // every pixel has alpha 255
+	bool opaque;  // every pixel has alpha 255
 };
 
 class BackgroundImageCache {

@@ -38,8 +38,8 @@ void DrawImage(pixman_image_t* target, int32 targetWidth, int32 targetHeight,
 		{
 			int32 x = (int32)floor((targetWidth - image.width) / 2.0);
 			int32 y = (int32)floor((targetHeight - image.height) / 2.0);
-			pixman_image_composite32(op, source, NULL, target, 0, 0, 0, 0, x, y,
-				image.width, image.height);
+			pixman_image_composite32(op, source, NULL, target, 0, 0, 0, 0, x, y, image.width,
+				image.height);
 			break;
 		}
 		case B_BACKGROUND_MODE_SCALED:
@@ -53,8 +53,8 @@ void DrawImage(pixman_image_t* target, int32 targetWidth, int32 targetHeight,
 			pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, NULL, 0);
 			// Edge pixels are extended rather than faded into nothing.
 			pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-			pixman_image_composite32(op, source, NULL, target, 0, 0, 0, 0, 0, 0,
-				targetWidth, targetHeight);
+			pixman_image_composite32(op, source, NULL, target, 0, 0, 0, 0, 0, 0, targetWidth,
+				targetHeight);
 			pixman_image_set_transform(source, NULL);
 			pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, NULL, 0);
 			pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
@@ -62,8 +62,8 @@ void DrawImage(pixman_image_t* target, int32 targetWidth, int32 targetHeight,
 		}
 		case B_BACKGROUND_MODE_TILED:
 			pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
-			pixman_image_composite32(op, source, NULL, target, 0, 0, 0, 0, 0, 0,
-				targetWidth, targetHeight);
+			pixman_image_composite32(op, source, NULL, target, 0, 0, 0, 0, 0, 0, targetWidth,
+				targetHeight);
 			pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
 			break;
 		default:
@@ -76,9 +76,7 @@ void DrawImage(pixman_image_t* target, int32 targetWidth, int32 targetHeight,
 
 }  // namespace
 
-BackgroundPainter::BackgroundPainter(size_t cacheBudget)
-	:
-	fCache(cacheBudget)
+BackgroundPainter::BackgroundPainter(size_t cacheBudget) : fCache(cacheBudget)
 {
 }
 
@@ -88,9 +86,9 @@ status_t BackgroundPainter::Paint(const BPrivate::Surface& target, rgb_color col
 	if (!target.IsValid())
 		return B_BAD_VALUE;
 
-	pixman_image_t* image = pixman_image_create_bits(
-		target.HasAlpha() ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, target.width, target.height,
-		(uint32_t*)target.bits, target.bytesPerRow);
+	pixman_image_t* image = pixman_image_create_bits(target.HasAlpha() ? PIXMAN_a8r8g8b8
+																	   : PIXMAN_x8r8g8b8,
+		target.width, target.height, (uint32_t*)target.bits, target.bytesPerRow);
 	if (image == NULL)
 		return B_NO_MEMORY;
 	if (clip != NULL

@@ -205,8 +205,7 @@ status_t BackgroundSettings::SetWorkspace(int32 workspace, const char* path, int
 		return B_BAD_VALUE;
 	if (path[0] == '\0')
 		return ClearWorkspace(workspace);
-	if (path[0] != '/' || mode < B_BACKGROUND_MODE_USE_ORIGIN
-		|| mode > B_BACKGROUND_MODE_TILED)
+	if (path[0] != '/' || mode < B_BACKGROUND_MODE_USE_ORIGIN || mode > B_BACKGROUND_MODE_TILED)
 		return B_BAD_VALUE;
 
 	BackgroundEntry entry;

@@ -41,9 +41,9 @@ class BMessage;
 // How an entry's image is placed on the screen.
 enum {
 	B_BACKGROUND_MODE_USE_ORIGIN = 0,  // top-left corner at the offset
-	B_BACKGROUND_MODE_CENTERED = 1,    // centred on the screen
-	B_BACKGROUND_MODE_SCALED = 2,      // stretched to the whole screen
-	B_BACKGROUND_MODE_TILED = 3        // repeated from the screen's top-left
+	B_BACKGROUND_MODE_CENTERED = 1,  // centred on the screen
+	B_BACKGROUND_MODE_SCALED = 2,  // stretched to the whole screen
+	B_BACKGROUND_MODE_TILED = 3  // repeated from the screen's top-left
 };
 
 // What the control tool sends the desktop host after rewriting the attribute.
@@ -52,9 +52,9 @@ enum {
 };
 
 struct BackgroundEntry {
-	BString path;             // absolute path of the image; empty: colour only
+	BString path;  // absolute path of the image; empty: colour only
 	int32 mode = B_BACKGROUND_MODE_USE_ORIGIN;
-	BPoint offset;            // image top-left in screen pixels, mode 0 only
+	BPoint offset;  // image top-left in screen pixels, mode 0 only
 	bool eraseText = true;
 	uint32 workspaces = 0xffffffff;  // bit n: workspace n
 };

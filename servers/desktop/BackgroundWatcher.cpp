@@ -12,8 +12,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-BackgroundWatcher::BackgroundWatcher()
-	:
+BackgroundWatcher::BackgroundWatcher() :
 	fInotify(-1),
 	fDirectoryWatch(-1),
 	fParentWatch(-1),
@@ -48,8 +47,7 @@ status_t BackgroundWatcher::Start(const char* directory, const BMessenger& targe
 	}
 	fTarget = target;
 	fWhat = what;
-	fThread = spawn_thread(&BackgroundWatcher::_WatchEntry, "background", B_LOW_PRIORITY,
-		this);
+	fThread = spawn_thread(&BackgroundWatcher::_WatchEntry, "background", B_LOW_PRIORITY, this);
 	if (fThread < 0) {
 		Stop();
 		return B_NO_MORE_THREADS;

@@ -26,8 +26,7 @@ const BRect kFallbackFrame(0, 0, 1023, 767);
 
 }  // namespace
 
-DesktopApp::DesktopApp(const char* shelfPath, std::chrono::milliseconds saveDelay)
-	:
+DesktopApp::DesktopApp(const char* shelfPath, std::chrono::milliseconds saveDelay) :
 	BApplication(kSignature),
 	fShelfPath(shelfPath != NULL ? shelfPath : ""),
 	fHasShelfPath(shelfPath != NULL),
@@ -90,7 +89,8 @@ BHandler* DesktopApp::ResolveSpecifier(BMessage* message, int32 index, BMessage*
 		&& specifier->FindString("name", &name) == B_OK && fDesktopPath == name) {
 		message->PopSpecifier();
 		BMessage* forwarded = DetachCurrentMessage();
-		if (BLooper::Private::ForwardToPort(BLooper::Private(fWindow).Port(), forwarded) != B_OK)
+		if (BLooper::Private::ForwardToPort(BLooper::Private(fWindow).Port(), forwarded)
+			!= B_OK)
 			delete forwarded;
 		return NULL;
 	}

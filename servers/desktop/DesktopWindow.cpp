@@ -13,11 +13,10 @@
 #include <Shelf.h>
 
 DesktopWindow::DesktopWindow(BRect frame, const char* shelfPath,
-	std::chrono::milliseconds saveDelay)
-	:
+	std::chrono::milliseconds saveDelay) :
 	BWindow(frame, "Desktop", B_NO_BORDER_WINDOW_LOOK, B_DESKTOP_WINDOW_FEEL,
-		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE
-			| B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS,
+		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_RESIZABLE
+			| B_ASYNCHRONOUS_CONTROLS,
 		B_ALL_WORKSPACES)
 {
 	fPoseView = new PoseView(Bounds());

@@ -119,8 +119,7 @@ status_t CreateImageBitmap(uint32 width, uint32 height, BBitmap** _bitmap)
 		|| (uint64)width * height * 4 > ImageLoader::kMaxPixelBytes)
 		return ImageLoader::kImageTooLarge;
 
-	BBitmap* bitmap = new (std::nothrow) BBitmap(BRect(0, 0, width - 1, height - 1),
-		B_RGBA32);
+	BBitmap* bitmap = new (std::nothrow) BBitmap(BRect(0, 0, width - 1, height - 1), B_RGBA32);
 	if (bitmap == NULL)
 		return B_NO_MEMORY;
 	status_t status = bitmap->InitCheck();

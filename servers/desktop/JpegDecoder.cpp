@@ -117,8 +117,8 @@ status_t ReadJpeg(JpegDecoding* decoding, FILE* file)
 	bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
 	info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
 	jpeg_start_decompress(info);
-	if (info->output_width != info->image_width
-		|| info->output_height != info->image_height || info->output_components != 4)
+	if (info->output_width != info->image_width || info->output_height != info->image_height
+		|| info->output_components != 4)
 		return B_BAD_DATA;
 
 	uint8* bits = (uint8*)decoding->bitmap->Bits();

@@ -13,10 +13,7 @@
 
 #include <math.h>
 
-NoteRegions::NoteRegions(BView* container, BShelf* shelf)
-	:
-	fContainer(container),
-	fShelf(shelf)
+NoteRegions::NoteRegions(BView* container, BShelf* shelf) : fContainer(container), fShelf(shelf)
 {
 }
 

@@ -26,14 +26,12 @@ bool SameImage(const BackgroundEntry* one, const BackgroundEntry* other)
 	bool otherHas = other != NULL && !other->path.IsEmpty();
 	if (!oneHas || !otherHas)
 		return oneHas == otherHas;
-	return one->path == other->path && one->mode == other->mode
-		&& one->offset == other->offset;
+	return one->path == other->path && one->mode == other->mode && one->offset == other->offset;
 }
 
 }  // namespace
 
-PoseView::PoseView(BRect frame)
-	:
+PoseView::PoseView(BRect frame) :
 	BView(frame, "PoseView", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
 	fBackground(NULL),
 	fWorkspace(0),
@@ -77,7 +75,7 @@ filter_result PoseView::_ColorChangeArriving(BMessage* message, BHandler** targe
 {
 	BWindow* window = static_cast<BWindow*>(filter->Looper());
 	PoseView* view = window != NULL ? dynamic_cast<PoseView*>(window->FindView("PoseView"))
-		: NULL;
+									: NULL;
 	int32 workspace;
 	if (view != NULL && message->FindInt32("workspace", &workspace) == B_OK)
 		view->DesktopColorChanged(workspace);
@@ -186,8 +184,8 @@ void PoseView::_Paint()
 		BString problem;
 		const BackgroundEntry* entry = fSettings.EntryFor(fWorkspace);
 		if (status != B_OK && entry != NULL) {
-			problem << "the background image " << entry->path << " of workspace "
-				<< fWorkspace << " cannot be shown: " << strerror(status);
+			problem << "the background image " << entry->path << " of workspace " << fWorkspace
+					<< " cannot be shown: " << strerror(status);
 		}
 		if (!problem.IsEmpty() && problem != fLastProblem)
 			fprintf(stderr, "desktop_host: %s\n", problem.String());

@@ -38,8 +38,7 @@ SaveScheduler::Clock* SaveScheduler::SteadyClock()
 }
 
 SaveScheduler::SaveScheduler(SaveFunction save, std::chrono::milliseconds interval,
-	Clock* clock, const char* threadName)
-	:
+	Clock* clock, const char* threadName) :
 	fSave(std::move(save)),
 	fInterval(interval),
 	fClock(clock != NULL ? clock : SteadyClock()),

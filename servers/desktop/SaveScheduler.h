@@ -96,7 +96,7 @@ private:
 	bool fPending;
 	bool fSaving;
 	bool fQuitting;
-	TimePoint fDue;                      // when the pending save may run
+	TimePoint fDue;  // when the pending save may run
 	TimePoint fLastSaveStart;
 	std::chrono::milliseconds fRetryInterval;
 	status_t fLastStatus;

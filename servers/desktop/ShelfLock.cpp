@@ -37,9 +37,7 @@ team_id HolderOf(int fd)
 
 }  // namespace
 
-ShelfLock::ShelfLock()
-	:
-	fFD(-1)
+ShelfLock::ShelfLock() : fFD(-1)
 {
 }
 

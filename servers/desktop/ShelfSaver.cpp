@@ -22,8 +22,7 @@ using BPrivate::ShelfLoadReport;
 constexpr std::chrono::milliseconds ShelfSaver::kSnapshotInterval;
 
 ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window,
-	std::chrono::milliseconds saveDelay)
-	:
+	std::chrono::milliseconds saveDelay) :
 	fShelf(shelf),
 	fStore(path != NULL ? ShelfStore(path) : ShelfStore()),
 	fWindow(window),
@@ -34,8 +33,8 @@ ShelfSaver::ShelfSaver(BShelf* shelf, const char* path, const BMessenger& window
 		std::chrono::duration_cast<std::chrono::microseconds>(saveDelay).count() / 10)),
 	fNextSnapshotTime(0)
 {
-	fWriter.reset(new SaveScheduler([this] { return _Write(); }, saveDelay, NULL,
-		"shelf writer"));
+	fWriter.reset(
+		new SaveScheduler([this] { return _Write(); }, saveDelay, NULL, "shelf writer"));
 }
 
 ShelfSaver::~ShelfSaver()
@@ -66,8 +65,10 @@ status_t ShelfSaver::Restore()
 	if (status != B_OK && status != B_ENTRY_NOT_FOUND && status != B_BAD_DATA
 		&& !refusedAndGone) {
 		// What could not be read is never replaced.
-		fprintf(stderr, "desktop_host: cannot read the shelf's save file %s: %s; the shelf "
-			"will not be saved over it\n", fStore.Path(), strerror(status));
+		fprintf(stderr,
+			"desktop_host: cannot read the shelf's save file %s: %s; the shelf "
+			"will not be saved over it\n",
+			fStore.Path(), strerror(status));
 		return status;
 	}
 	if (!report.setAside.IsEmpty()) {
@@ -81,13 +82,15 @@ status_t ShelfSaver::Restore()
 	if (status == B_BAD_DATA) {
 		int32 fromFile = (int32)contents.replicants.size() - report.fromBackup;
 		if (report.backup.IsEmpty()) {
-			fprintf(stderr, "desktop_host: the shelf starts from the %d replicants that could "
-				"still be read in %s (no backup could be read)\n", (int)fromFile,
-				fStore.Path());
+			fprintf(stderr,
+				"desktop_host: the shelf starts from the %d replicants that could "
+				"still be read in %s (no backup could be read)\n",
+				(int)fromFile, fStore.Path());
 		} else {
-			fprintf(stderr, "desktop_host: the shelf starts from the %d replicants that could "
-				"still be read in %s and %d more from the backup %s\n", (int)fromFile,
-				fStore.Path(), (int)report.fromBackup, report.backup.String());
+			fprintf(stderr,
+				"desktop_host: the shelf starts from the %d replicants that could "
+				"still be read in %s and %d more from the backup %s\n",
+				(int)fromFile, fStore.Path(), (int)report.fromBackup, report.backup.String());
 		}
 	}
 
@@ -154,8 +157,7 @@ void ShelfSaver::Snapshot()
 	if (!fRestored)
 		return;
 	std::shared_ptr<const std::vector<char>> snapshot = _Archive();
-	bool unchanged = snapshot == NULL
-		|| (fLastSnapshot != NULL && *fLastSnapshot == *snapshot);
+	bool unchanged = snapshot == NULL || (fLastSnapshot != NULL && *fLastSnapshot == *snapshot);
 	// Paced by what it cost: a slow snapshot, taken again as soon as the
 	// interval is over, would leave the window no time for its clients.
 	bigtime_t end = system_time();

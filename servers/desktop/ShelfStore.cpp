@@ -113,10 +113,7 @@ status_t ReadRegularFile(int fd, std::vector<char>* data)
 
 }  // namespace
 
-ShelfStore::ShelfStore()
-	:
-	fKnows(false),
-	fKnownGood(false)
+ShelfStore::ShelfStore() : fKnows(false), fKnownGood(false)
 {
 	BPath path;
 	fInitStatus = GetDefaultPath(&path);
@@ -125,8 +122,7 @@ ShelfStore::ShelfStore()
 	fBackupPath << fPath << kBackupSuffix;
 }
 
-ShelfStore::ShelfStore(const char* path)
-	:
+ShelfStore::ShelfStore(const char* path) :
 	fPath(path != NULL ? path : ""),
 	fInitStatus(path != NULL && path[0] != '\0' ? B_OK : B_BAD_VALUE),
 	fKnows(false),
@@ -135,8 +131,7 @@ ShelfStore::ShelfStore(const char* path)
 	fBackupPath << fPath << kBackupSuffix;
 }
 
-ShelfStore::ShelfStore(const ShelfStore& other)
-	:
+ShelfStore::ShelfStore(const ShelfStore& other) :
 	fPath(other.fPath),
 	fBackupPath(other.fBackupPath),
 	fInitStatus(other.fInitStatus),
@@ -256,8 +251,7 @@ void ShelfStore::CompleteFromBackup(const BMessage& damaged, ShelfContents* cont
 	status_t status = ReadRegularFile(fd, &data);
 	close(fd);
 	BMessage backup;
-	if (status != B_OK
-		|| ShelfArchive::Read(data.data(), data.size(), &backup) == B_BAD_VALUE)
+	if (status != B_OK || ShelfArchive::Read(data.data(), data.size(), &backup) == B_BAD_VALUE)
 		return;
 	BMessage merged;
 	int32 fromBackup = 0;

@@ -18,7 +18,6 @@
 
 #include <chrono>
 
-
 namespace {
 
 const char* const kUsage =
@@ -71,13 +70,9 @@ int main(int argc, char** argv)
 	// Replicants write trace lines that a log must get as they happen.
 	setvbuf(stdout, NULL, _IOLBF, 0);
 
-	static const struct option kOptions[] = {
-		{"shelf", required_argument, NULL, 's'},
-		{"save-delay", required_argument, NULL, 'd'},
-		{"help", no_argument, NULL, 'h'},
-		{"version", no_argument, NULL, 'V'},
-		{NULL, 0, NULL, 0}
-	};
+	static const struct option kOptions[] = {{"shelf", required_argument, NULL, 's'},
+		{"save-delay", required_argument, NULL, 'd'}, {"help", no_argument, NULL, 'h'},
+		{"version", no_argument, NULL, 'V'}, {NULL, 0, NULL, 0}};
 	const char* shelfPath = NULL;
 	std::chrono::milliseconds saveDelay = SaveScheduler::kDefaultInterval;
 	int option;
@@ -93,8 +88,10 @@ int main(int argc, char** argv)
 				long delay = strtol(optarg, &end, 10);
 				if (errno != 0 || end == optarg || *end != '\0' || delay < 10
 					|| delay > 3600000) {
-					fprintf(stderr, "desktop_host: --save-delay takes 10 to 3600000 "
-						"milliseconds, not \"%s\"\n", optarg);
+					fprintf(stderr,
+						"desktop_host: --save-delay takes 10 to 3600000 "
+						"milliseconds, not \"%s\"\n",
+						optarg);
 					return 2;
 				}
 				saveDelay = std::chrono::milliseconds(delay);
@@ -140,7 +137,7 @@ int main(int argc, char** argv)
 		} else {
 			BString what;
 			what << "the shelf's save file " << store.Path()
-				<< " is in use by the desktop host of another session";
+				 << " is in use by the desktop host of another session";
 			SayRunning(what.String(), holder);
 		}
 		return 1;

@@ -11,9 +11,7 @@
 
 #include <memory>
 
-
-static status_t
-InitBackend(Backend* backend, const BackendOptions& options, Backend** _backend)
+static status_t InitBackend(Backend* backend, const BackendOptions& options, Backend** _backend)
 {
 	std::unique_ptr<Backend> owned(backend);
 	status_t status = backend->Init(options);
@@ -23,9 +21,8 @@ InitBackend(Backend* backend, const BackendOptions& options, Backend** _backend)
 	return B_OK;
 }
 
-
-status_t
-Backend::Create(const std::string& name, const BackendOptions& options, Backend** _backend)
+status_t Backend::Create(const std::string& name, const BackendOptions& options,
+	Backend** _backend)
 {
 	*_backend = NULL;
 	if (name == "headless")
@@ -63,16 +60,19 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 	const char* display = getenv("DISPLAY");
 	const char* wayland = getenv("WAYLAND_DISPLAY");
 	status_t layerShell = wayland != NULL && wayland[0] != '\0'
-		? WaylandBackend::ProbeLayerShell() : B_ERROR;
+		? WaylandBackend::ProbeLayerShell()
+		: B_ERROR;
 	if (layerShell == B_UNSUPPORTED) {
-		fprintf(stderr, "display_server: the Wayland compositor offers no layer shell (GNOME's "
+		fprintf(stderr,
+			"display_server: the Wayland compositor offers no layer shell (GNOME's "
 			"does not): the notes cannot go on its desktop; the one-window session instead\n");
 	}
 	if (layerShell == B_OK) {
 		status_t status = InitBackend(new WaylandBackend, options, _backend);
 		const char* mode = options.mode == PRESENT_NOTES ? "notes" : "desktop";
 		if (status == B_OK) {
-			fprintf(stderr, "display_server: the Wayland compositor offers the layer shell: "
+			fprintf(stderr,
+				"display_server: the Wayland compositor offers the layer shell: "
 				"wayland backend in %s mode (--backend sdl for the one-window session)\n",
 				mode);
 			return B_OK;
@@ -87,8 +87,10 @@ Backend::Create(const std::string& name, const BackendOptions& options, Backend*
 		status_t status = InitBackend(new X11Backend, options, _backend);
 		const char* mode = options.mode == PRESENT_NOTES ? "notes" : "desktop";
 		if (status == B_OK) {
-			fprintf(stderr, "display_server: an X11 desktop: x11 backend in %s mode "
-				"(--backend sdl for the one-window session)\n", mode);
+			fprintf(stderr,
+				"display_server: an X11 desktop: x11 backend in %s mode "
+				"(--backend sdl for the one-window session)\n",
+				mode);
 			return B_OK;
 		}
 		fprintf(stderr, "display_server: the x11 backend did not start (%s)\n",

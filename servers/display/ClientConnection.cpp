@@ -3,9 +3,7 @@
 #include <Connection.h>
 #include <Message.h>
 
-
-ClientConnection::ClientConnection(int32 id, BPrivate::Connection* connection)
-	:
+ClientConnection::ClientConnection(int32 id, BPrivate::Connection* connection) :
 	fID(id),
 	fConnection(connection),
 	fDead(false),
@@ -19,21 +17,16 @@ ClientConnection::ClientConnection(int32 id, BPrivate::Connection* connection)
 	fConnection->SetHasFlusher(true);
 }
 
-
 ClientConnection::~ClientConnection()
 {
 }
 
-
-team_id
-ClientConnection::Team() const
+team_id ClientConnection::Team() const
 {
 	return fConnection->PeerPID();
 }
 
-
-void
-ClientConnection::MarkDead(const std::string& reason)
+void ClientConnection::MarkDead(const std::string& reason)
 {
 	if (fDead)
 		return;
@@ -41,9 +34,7 @@ ClientConnection::MarkDead(const std::string& reason)
 	fDeathReason = reason;
 }
 
-
-status_t
-ClientConnection::Queue(const BMessage& message, const int* fds, int fdCount)
+status_t ClientConnection::Queue(const BMessage& message, const int* fds, int fdCount)
 {
 	if (fDead)
 		return B_BUSTED_PIPE;
@@ -55,10 +46,8 @@ ClientConnection::Queue(const BMessage& message, const int* fds, int fdCount)
 	return status;
 }
 
-
-status_t
-ClientConnection::Admit(const Map& clients, team_id team, int32 maxClients, int32* evict,
-	std::string* reason)
+status_t ClientConnection::Admit(const Map& clients, team_id team, int32 maxClients,
+	int32* evict, std::string* reason)
 {
 	*evict = -1;
 	std::map<team_id, int32> perTeam;
@@ -91,8 +80,8 @@ ClientConnection::Admit(const Map& clients, team_id team, int32 maxClients, int3
 	if (perTeam[team] >= kMaxPerTeam) {
 		*evict = oldestSilent(team);
 		if (*evict < 0) {
-			*reason = "team " + std::to_string(team) + " holds "
-				+ std::to_string(kMaxPerTeam) + " connections already";
+			*reason = "team " + std::to_string(team) + " holds " + std::to_string(kMaxPerTeam)
+				+ " connections already";
 			return B_BUSY;
 		}
 		*reason = "its team opened more than " + std::to_string(kMaxPerTeam)

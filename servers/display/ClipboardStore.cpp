@@ -11,15 +11,12 @@
 #include <stdio.h>
 #include <string.h>
 
-
 const char* const ClipboardStore::kSystemName = "system";
 static const char* const kTextField = "text/plain";
 
-
 // The "text/plain" of a clipboard's data, up to its first NUL; empty when
 // it has none.
-static std::string
-TextOf(const BMessage& message)
+static std::string TextOf(const BMessage& message)
 {
 	const void* text = NULL;
 	ssize_t size = 0;
@@ -28,22 +25,15 @@ TextOf(const BMessage& message)
 	return std::string((const char*)text, strnlen((const char*)text, (size_t)size));
 }
 
-
-ClipboardStore::ClipboardStore(Backend& backend)
-	:
-	fBackend(backend),
-	fTotalBytes(0)
+ClipboardStore::ClipboardStore(Backend& backend) : fBackend(backend), fTotalBytes(0)
 {
 }
-
 
 ClipboardStore::~ClipboardStore()
 {
 }
 
-
-bool
-ClipboardStore::ValidName(const std::string& name)
+bool ClipboardStore::ValidName(const std::string& name)
 {
 	if (name.empty() || name.size() > DS_MAX_NAME_LENGTH)
 		return false;
@@ -54,9 +44,7 @@ ClipboardStore::ValidName(const std::string& name)
 	return true;
 }
 
-
-status_t
-ClipboardStore::Get(const std::string& name, const SharedData** data, uint32* count,
+status_t ClipboardStore::Get(const std::string& name, const SharedData** data, uint32* count,
 	BMessenger* source)
 {
 	*data = NULL;
@@ -75,10 +63,8 @@ ClipboardStore::Get(const std::string& name, const SharedData** data, uint32* co
 	return B_OK;
 }
 
-
-status_t
-ClipboardStore::Set(const std::string& name, SharedData* data, const BMessenger& source,
-	const uint32* expectedCount, uint32* count)
+status_t ClipboardStore::Set(const std::string& name, SharedData* data,
+	const BMessenger& source, const uint32* expectedCount, uint32* count)
 {
 	std::unique_ptr<SharedData> owned(data);
 	// The data first, then the name: a request wrong in both is refused for
@@ -115,9 +101,7 @@ ClipboardStore::Set(const std::string& name, SharedData* data, const BMessenger&
 	return B_OK;
 }
 
-
-bool
-ClipboardStore::_WithinLimits(const SharedData* oldData, const SharedData* newData) const
+bool ClipboardStore::_WithinLimits(const SharedData* oldData, const SharedData* newData) const
 {
 	size_t oldSize = oldData != NULL ? oldData->Size() : 0;
 	size_t newSize = newData != NULL ? newData->Size() : 0;
@@ -125,9 +109,7 @@ ClipboardStore::_WithinLimits(const SharedData* oldData, const SharedData* newDa
 		&& fTotalBytes - oldSize + newSize <= DS_MAX_CLIPBOARD_TOTAL;
 }
 
-
-void
-ClipboardStore::_Replace(Entry& entry, SharedData* data, const BMessenger& source)
+void ClipboardStore::_Replace(Entry& entry, SharedData* data, const BMessenger& source)
 {
 	if (entry.data != NULL)
 		fTotalBytes -= entry.data->Size();
@@ -138,11 +120,9 @@ ClipboardStore::_Replace(Entry& entry, SharedData* data, const BMessenger& sourc
 	entry.source = source;
 }
 
-
 // Text that another program put on the outer clipboard becomes the system
 // clipboard's data.
-void
-ClipboardStore::_TakeOuterText()
+void ClipboardStore::_TakeOuterText()
 {
 	std::string text;
 	if (!fBackend.ReadSystemClipboard(&text) || text == fOuterText)

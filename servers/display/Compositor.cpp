@@ -7,24 +7,14 @@
 #include <algorithm>
 #include <string.h>
 
-
 const rgb_color Compositor::kEmptyContentColor = {255, 255, 255, 255};
 const rgb_color Compositor::kUncoveredContentColor = {216, 216, 216, 255};
 
-
-Compositor::Compositor()
-	:
-	fWidth(0),
-	fHeight(0),
-	fDesktopOnly(false),
-	fFrames(0),
-	fPixels(0)
+Compositor::Compositor() : fWidth(0), fHeight(0), fDesktopOnly(false), fFrames(0), fPixels(0)
 {
 }
 
-
-status_t
-Compositor::Init(int32 width, int32 height, bool desktopOnly)
+status_t Compositor::Init(int32 width, int32 height, bool desktopOnly)
 {
 	PixelBuffer* screen = NULL;
 	status_t status = PixelBuffer::CreateInMemory(width, height, &screen, desktopOnly);
@@ -39,25 +29,19 @@ Compositor::Init(int32 width, int32 height, bool desktopOnly)
 	return B_OK;
 }
 
-
-void
-Compositor::Invalidate(const IntRect& rect)
+void Compositor::Invalidate(const IntRect& rect)
 {
 	fDamage.Include(rect.Intersect(Bounds()));
 }
 
-
-void
-Compositor::Invalidate(const Region& region)
+void Compositor::Invalidate(const Region& region)
 {
 	Region clipped(region);
 	clipped.IntersectWith(Bounds());
 	fDamage.Include(clipped);
 }
 
-
-void
-Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
+void Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
 	const Region& clip)
 {
 	pixman_image_t* screen = fScreen->Image();
@@ -103,11 +87,8 @@ Compositor::_ComposeContent(const ServerWindow* window, const IntRect& content,
 	}
 }
 
-
-void
-Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 workspace,
-	rgb_color desktopColor, int32 activeWindow, Region* composed,
-	const DragImage* dragImage)
+void Compositor::Compose(const WindowStack& stack, const Decorator& decorator, int32 workspace,
+	rgb_color desktopColor, int32 activeWindow, Region* composed, const DragImage* dragImage)
 {
 	if (composed != NULL)
 		*composed = fDamage;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <string.h>
 
-
 const rgb_color Decorator::kActiveTabColor = {255, 203, 0, 255};
 const rgb_color Decorator::kInactiveTabColor = {232, 232, 232, 255};
 const rgb_color Decorator::kFrameColor = {216, 216, 216, 255};
@@ -26,17 +25,12 @@ static const int32 kCloseBoxSize = 13;
 static const int32 kFloatingCloseBoxSize = 9;
 static const int32 kResizeCornerSize = 18;
 
-
-static uint32
-PixelFor(rgb_color color)
+static uint32 PixelFor(rgb_color color)
 {
-	return 0xff000000u | ((uint32)color.red << 16) | ((uint32)color.green << 8)
-		| color.blue;
+	return 0xff000000u | ((uint32)color.red << 16) | ((uint32)color.green << 8) | color.blue;
 }
 
-
-void
-FillRegion(pixman_image_t* destination, const Region& area, const Region& clip,
+void FillRegion(pixman_image_t* destination, const Region& area, const Region& clip,
 	rgb_color color)
 {
 	Region painted(area);
@@ -49,24 +43,19 @@ FillRegion(pixman_image_t* destination, const Region& area, const Region& clip,
 	uint32 pixel = PixelFor(color);
 	for (int32 i = 0; i < painted.CountRects(); i++) {
 		IntRect rect = painted.RectAt(i);
-		pixman_fill(bits, stride, 32, rect.left, rect.top, rect.Width(), rect.Height(),
-			pixel);
+		pixman_fill(bits, stride, 32, rect.left, rect.top, rect.Width(), rect.Height(), pixel);
 	}
 }
 
-
-static void
-FillRect(pixman_image_t* destination, const IntRect& rect, const Region& clip,
+static void FillRect(pixman_image_t* destination, const IntRect& rect, const Region& clip,
 	rgb_color color)
 {
 	if (!rect.IsEmpty())
 		FillRegion(destination, Region(rect), clip, color);
 }
 
-
 // A one-pixel outline just inside the rectangle.
-static void
-StrokeRect(pixman_image_t* destination, const IntRect& rect, const Region& clip,
+static void StrokeRect(pixman_image_t* destination, const IntRect& rect, const Region& clip,
 	rgb_color color)
 {
 	if (rect.IsEmpty())
@@ -76,16 +65,11 @@ StrokeRect(pixman_image_t* destination, const IntRect& rect, const Region& clip,
 	FillRegion(destination, outline, clip, color);
 }
 
-
-Decorator::Decorator()
-	:
-	fTitleRenderer(NULL)
+Decorator::Decorator() : fTitleRenderer(NULL)
 {
 }
 
-
-int32
-Decorator::TitleWidth(const char* title) const
+int32 Decorator::TitleWidth(const char* title) const
 {
 	if (title == NULL || title[0] == '\0')
 		return 0;
@@ -100,9 +84,8 @@ Decorator::TitleWidth(const char* title) const
 	return characters * 7;
 }
 
-
-DecoratorLayout
-Decorator::Layout(int32 look, uint32 flags, const IntRect& content, int32 titleWidth) const
+DecoratorLayout Decorator::Layout(int32 look, uint32 flags, const IntRect& content,
+	int32 titleWidth) const
 {
 	DecoratorLayout layout = {};
 	layout.content = content;
@@ -165,9 +148,7 @@ Decorator::Layout(int32 look, uint32 flags, const IntRect& content, int32 titleW
 	return layout;
 }
 
-
-decorator_hit
-Decorator::HitTest(const DecoratorLayout& layout, int32 x, int32 y)
+decorator_hit Decorator::HitTest(const DecoratorLayout& layout, int32 x, int32 y)
 {
 	if (layout.closeBox.Contains(x, y))
 		return DECORATOR_CLOSE_BOX;
@@ -182,26 +163,20 @@ Decorator::HitTest(const DecoratorLayout& layout, int32 x, int32 y)
 	return DECORATOR_NONE;
 }
 
-
-void
-Decorator::Shape(const DecoratorLayout& layout, Region* shape)
+void Decorator::Shape(const DecoratorLayout& layout, Region* shape)
 {
 	shape->MakeEmpty();
 	shape->Include(layout.outer);
 	shape->Include(layout.tab);
 }
 
-
-void
-Decorator::FrameShape(const DecoratorLayout& layout, Region* shape)
+void Decorator::FrameShape(const DecoratorLayout& layout, Region* shape)
 {
 	Shape(layout, shape);
 	shape->Exclude(layout.content);
 }
 
-
-void
-Decorator::Draw(pixman_image_t* destination, const DecoratorLayout& layout, bool active,
+void Decorator::Draw(pixman_image_t* destination, const DecoratorLayout& layout, bool active,
 	const char* title, const Region& clip) const
 {
 	if (layout.border > 0) {

@@ -25,12 +25,12 @@ enum decorator_hit {
 
 struct DecoratorLayout {
 	IntRect content;
-	IntRect outer;     // the content with its border
-	IntRect tab;       // empty for looks without a tab
+	IntRect outer;  // the content with its border
+	IntRect tab;  // empty for looks without a tab
 	IntRect closeBox;  // empty when there is no tab or the window is not closable
-	IntRect resize;    // the square at the bottom-right corner; empty when not resizable
+	IntRect resize;  // the square at the bottom-right corner; empty when not resizable
 	int32 border;
-	int32 titleLeft;   // where the title's text starts
+	int32 titleLeft;  // where the title's text starts
 	int32 titleBaseline;
 };
 

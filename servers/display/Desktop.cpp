@@ -10,14 +10,11 @@
 #include <algorithm>
 #include <time.h>
 
-
 // Windows may lie partly or wholly off the screen, but not so far that the
 // arithmetic on their coordinates could overflow.
 static const int32 kPositionLimit = 1 << 20;
 
-
-static bool
-ValidLook(int32 look)
+static bool ValidLook(int32 look)
 {
 	switch (look) {
 		case DS_BORDERED_WINDOW_LOOK:
@@ -32,17 +29,13 @@ ValidLook(int32 look)
 	}
 }
 
-
-static bool
-ValidFeel(int32 feel)
+static bool ValidFeel(int32 feel)
 {
 	return (feel >= DS_NORMAL_WINDOW_FEEL && feel <= DS_FLOATING_ALL_WINDOW_FEEL)
 		|| feel == DS_DESKTOP_WINDOW_FEEL;
 }
 
-
-static bool
-ValidContent(const IntRect& content)
+static bool ValidContent(const IntRect& content)
 {
 	return !content.IsEmpty() && content.Width() <= DS_MAX_DIMENSION
 		&& content.Height() <= DS_MAX_DIMENSION && content.left >= -kPositionLimit
@@ -50,18 +43,14 @@ ValidContent(const IntRect& content)
 		&& content.bottom <= kPositionLimit;
 }
 
-
-bigtime_t
-Desktop::Now()
+bigtime_t Desktop::Now()
 {
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	return (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }
 
-
-Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& settingsPath)
-	:
+Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& settingsPath) :
 	fSink(sink),
 	fDamageListener(NULL),
 	fSettings(settings),
@@ -77,16 +66,12 @@ Desktop::Desktop(EventSink* sink, DisplaySettings* settings, const std::string& 
 {
 }
 
-
-status_t
-Desktop::Init(int32 width, int32 height)
+status_t Desktop::Init(int32 width, int32 height)
 {
 	return fCompositor.Init(width, height);
 }
 
-
-status_t
-Desktop::ResizeScreen(int32 width, int32 height, bigtime_t when)
+status_t Desktop::ResizeScreen(int32 width, int32 height, bigtime_t when)
 {
 	if (width <= 0 || height <= 0 || width > PixelBuffer::kMaxDimension
 		|| height > PixelBuffer::kMaxDimension)
@@ -110,16 +95,12 @@ Desktop::ResizeScreen(int32 width, int32 height, bigtime_t when)
 	return B_OK;
 }
 
-
-bool
-Desktop::ContentHasAlpha(const ServerWindow* window) const
+bool Desktop::ContentHasAlpha(const ServerWindow* window) const
 {
 	return fNative && fMode == PRESENT_NOTES && window->IsDesktop();
 }
 
-
-rgb_color
-Desktop::ShownDesktopColor(int32 workspace) const
+rgb_color Desktop::ShownDesktopColor(int32 workspace) const
 {
 	rgb_color color = DesktopColor(workspace);
 	if (fNative && fMode == PRESENT_NOTES)
@@ -127,13 +108,12 @@ Desktop::ShownDesktopColor(int32 workspace) const
 	return color;
 }
 
-
 // How the window's new buffers are read: with alpha or not; and whether the
 // outer desktop may read them directly, so that their descriptors are kept
 // (a desktop window's pair under a native presentation: a hand-over then
 // waits until the outer desktop let go of the buffer it leaves).
-status_t
-Desktop::_PrepareBuffers(ServerWindow* window, PixelBuffer* buffer, PixelBuffer* second) const
+status_t Desktop::_PrepareBuffers(ServerWindow* window, PixelBuffer* buffer,
+	PixelBuffer* second) const
 {
 	bool alpha = ContentHasAlpha(window);
 	bool direct = fNative && window->IsDesktop() && second != NULL;
@@ -148,9 +128,7 @@ Desktop::_PrepareBuffers(ServerWindow* window, PixelBuffer* buffer, PixelBuffer*
 	return B_OK;
 }
 
-
-status_t
-Desktop::PresentNatively(presentation_mode mode)
+status_t Desktop::PresentNatively(presentation_mode mode)
 {
 	IntRect bounds = fCompositor.Bounds();
 	status_t status = fCompositor.Init(bounds.Width(), bounds.Height(), true);
@@ -162,9 +140,7 @@ Desktop::PresentNatively(presentation_mode mode)
 	return B_OK;
 }
 
-
-ServerWindow*
-Desktop::_ClientWindow(int32 client, int32 id) const
+ServerWindow* Desktop::_ClientWindow(int32 client, int32 id) const
 {
 	ServerWindow* window = fStack.Find(id);
 	if (window == NULL || window->Client() != client)
@@ -172,9 +148,7 @@ Desktop::_ClientWindow(int32 client, int32 id) const
 	return window;
 }
 
-
-void
-Desktop::_Damage(const ServerWindow* window)
+void Desktop::_Damage(const ServerWindow* window)
 {
 	if (!WindowStack::IsVisibleOn(window, fCurrentWorkspace))
 		return;
@@ -185,9 +159,7 @@ Desktop::_Damage(const ServerWindow* window)
 		fDamageListener->WindowDamaged(window, shape);
 }
 
-
-uint32
-Desktop::_ResolveWorkspaces(uint32 workspaces, int32 feel) const
+uint32 Desktop::_ResolveWorkspaces(uint32 workspaces, int32 feel) const
 {
 	if (feel == DS_DESKTOP_WINDOW_FEEL)
 		return B_ALL_WORKSPACES;
@@ -196,9 +168,7 @@ Desktop::_ResolveWorkspaces(uint32 workspaces, int32 feel) const
 	return workspaces;
 }
 
-
-status_t
-Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
+status_t Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
 	PixelBuffer* buffer, int32* id, uint32* workspaces, PixelBuffer* second)
 {
 	std::unique_ptr<PixelBuffer> ownedBuffer(buffer);
@@ -215,8 +185,7 @@ Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
 
 	WindowSpec resolved = spec;
 	resolved.workspaces = _ResolveWorkspaces(spec.workspaces, spec.feel);
-	std::unique_ptr<ServerWindow> made(new ServerWindow(fNextWindowID, client, team,
-		resolved));
+	std::unique_ptr<ServerWindow> made(new ServerWindow(fNextWindowID, client, team, resolved));
 	if (_PrepareBuffers(made.get(), buffer, second) != B_OK)
 		return B_NO_MEMORY;
 	fNextWindowID++;
@@ -234,9 +203,7 @@ Desktop::CreateWindow(int32 client, team_id team, const WindowSpec& spec,
 	return B_OK;
 }
 
-
-void
-Desktop::_RemoveWindow(ServerWindow* window)
+void Desktop::_RemoveWindow(ServerWindow* window)
 {
 	int32 id = window->ID();
 	_Damage(window);
@@ -252,9 +219,7 @@ Desktop::_RemoveWindow(ServerWindow* window)
 		_ActivateFront(Now(), NULL);
 }
 
-
-status_t
-Desktop::DeleteWindow(int32 client, int32 id)
+status_t Desktop::DeleteWindow(int32 client, int32 id)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL)
@@ -263,9 +228,7 @@ Desktop::DeleteWindow(int32 client, int32 id)
 	return B_OK;
 }
 
-
-void
-Desktop::RemoveClient(int32 client)
+void Desktop::RemoveClient(int32 client)
 {
 	for (int32 i = fStack.CountWindows(); i-- > 0;) {
 		ServerWindow* window = fStack.WindowAt(i);
@@ -274,9 +237,7 @@ Desktop::RemoveClient(int32 client)
 	}
 }
 
-
-status_t
-Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
+status_t Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
 	PixelBuffer* second)
 {
 	std::unique_ptr<PixelBuffer> ownedBuffer(buffer);
@@ -288,8 +249,7 @@ Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
 		&& (second->Width() != buffer->Width() || second->Height() != buffer->Height()))
 		return B_MISMATCHED_VALUES;
 	IntRect content = window->Content();
-	if (!resize
-		&& (buffer->Width() != content.Width() || buffer->Height() != content.Height()))
+	if (!resize && (buffer->Width() != content.Width() || buffer->Height() != content.Height()))
 		return B_MISMATCHED_VALUES;
 	if (_PrepareBuffers(window, buffer, second) != B_OK)
 		return B_NO_MEMORY;
@@ -302,9 +262,7 @@ Desktop::SetBuffer(int32 client, int32 id, PixelBuffer* buffer, bool resize,
 	return B_OK;
 }
 
-
-void
-Desktop::MoveWindowTo(ServerWindow* window, int32 left, int32 top, bigtime_t when)
+void Desktop::MoveWindowTo(ServerWindow* window, int32 left, int32 top, bigtime_t when)
 {
 	left = std::clamp(left, -kPositionLimit, kPositionLimit - DS_MAX_DIMENSION);
 	top = std::clamp(top, -kPositionLimit, kPositionLimit - DS_MAX_DIMENSION);
@@ -323,9 +281,7 @@ Desktop::MoveWindowTo(ServerWindow* window, int32 left, int32 top, bigtime_t whe
 	Send(event);
 }
 
-
-void
-Desktop::ResizeWindowTo(ServerWindow* window, int32 width, int32 height, bigtime_t when)
+void Desktop::ResizeWindowTo(ServerWindow* window, int32 width, int32 height, bigtime_t when)
 {
 	width = std::clamp<int32>(width, 1, DS_MAX_DIMENSION);
 	height = std::clamp<int32>(height, 1, DS_MAX_DIMENSION);
@@ -333,8 +289,8 @@ Desktop::ResizeWindowTo(ServerWindow* window, int32 width, int32 height, bigtime
 	if (content.Width() == width && content.Height() == height)
 		return;
 	_Damage(window);
-	window->SetContent(IntRect{content.left, content.top, content.left + width,
-		content.top + height});
+	window->SetContent(
+		IntRect{content.left, content.top, content.left + width, content.top + height});
 	_Damage(window);
 
 	WindowEvent event;
@@ -346,9 +302,7 @@ Desktop::ResizeWindowTo(ServerWindow* window, int32 width, int32 height, bigtime
 	Send(event);
 }
 
-
-status_t
-Desktop::MoveWindow(int32 client, int32 id, int32 left, int32 top)
+status_t Desktop::MoveWindow(int32 client, int32 id, int32 left, int32 top)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL)
@@ -357,9 +311,7 @@ Desktop::MoveWindow(int32 client, int32 id, int32 left, int32 top)
 	return B_OK;
 }
 
-
-status_t
-Desktop::UpdateWindow(int32 client, int32 id, const WindowUpdate& update)
+status_t Desktop::UpdateWindow(int32 client, int32 id, const WindowUpdate& update)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL || (update.setLook && !ValidLook(update.look))
@@ -381,8 +333,8 @@ Desktop::UpdateWindow(int32 client, int32 id, const WindowUpdate& update)
 	uint32 oldWorkspaces = window->Workspaces();
 	uint32 newWorkspaces = oldWorkspaces;
 	if (update.setWorkspaces || window->IsDesktop())
-		newWorkspaces = _ResolveWorkspaces(update.setWorkspaces ? update.workspaces
-			: oldWorkspaces, window->Feel());
+		newWorkspaces = _ResolveWorkspaces(
+			update.setWorkspaces ? update.workspaces : oldWorkspaces, window->Feel());
 	window->SetWorkspaces(newWorkspaces);
 	_Damage(window);
 
@@ -403,9 +355,7 @@ Desktop::UpdateWindow(int32 client, int32 id, const WindowUpdate& update)
 	return B_OK;
 }
 
-
-status_t
-Desktop::ShowWindow(int32 client, int32 id, bool hidden)
+status_t Desktop::ShowWindow(int32 client, int32 id, bool hidden)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL)
@@ -427,9 +377,7 @@ Desktop::ShowWindow(int32 client, int32 id, bool hidden)
 	return B_OK;
 }
 
-
-status_t
-Desktop::ActivateWindow(int32 client, int32 id, bool active)
+status_t Desktop::ActivateWindow(int32 client, int32 id, bool active)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL)
@@ -455,9 +403,7 @@ Desktop::ActivateWindow(int32 client, int32 id, bool active)
 	return B_OK;
 }
 
-
-status_t
-Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count,
+status_t Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 count,
 	int32 shown)
 {
 	ServerWindow* window = _ClientWindow(client, id);
@@ -477,8 +423,9 @@ Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 c
 	if (count == 0)
 		damage.Include(content);
 	for (int32 i = 0; i < count; i++) {
-		damage.Include(rects[i].Intersect(IntRect{0, 0, content.Width(), content.Height()})
-			.OffsetBy(content.left, content.top));
+		damage.Include(rects[i]
+						   .Intersect(IntRect{0, 0, content.Width(), content.Height()})
+						   .OffsetBy(content.left, content.top));
 	}
 	fCompositor.Invalidate(damage);
 	if (fDamageListener != NULL)
@@ -486,9 +433,7 @@ Desktop::InvalidateContent(int32 client, int32 id, const IntRect* rects, int32 c
 	return B_OK;
 }
 
-
-void
-Desktop::Raise(ServerWindow* window)
+void Desktop::Raise(ServerWindow* window)
 {
 	if (window == NULL || window->IsDesktop())
 		return;
@@ -496,9 +441,7 @@ Desktop::Raise(ServerWindow* window)
 		_Damage(window);
 }
 
-
-void
-Desktop::SetActive(ServerWindow* window, bigtime_t when)
+void Desktop::SetActive(ServerWindow* window, bigtime_t when)
 {
 	int32 id = window != NULL ? window->ID() : -1;
 	if (id == fActiveWindow)
@@ -522,9 +465,7 @@ Desktop::SetActive(ServerWindow* window, bigtime_t when)
 	}
 }
 
-
-void
-Desktop::_ActivateFront(bigtime_t when, const ServerWindow* except)
+void Desktop::_ActivateFront(bigtime_t when, const ServerWindow* except)
 {
 	ServerWindow* front = NULL;
 	for (int32 i = fStack.CountWindows(); i-- > 0;) {
@@ -538,21 +479,17 @@ Desktop::_ActivateFront(bigtime_t when, const ServerWindow* except)
 	SetActive(front, when);
 }
 
-
-void
-Desktop::Compose(Region* composed)
+void Desktop::Compose(Region* composed)
 {
-	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace,
-		DesktopColor(fCurrentWorkspace), fActiveWindow, composed, fRouter.ShownDragImage());
+	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace, DesktopColor(fCurrentWorkspace),
+		fActiveWindow, composed, fRouter.ShownDragImage());
 	if (composed != NULL) {
 		composed->Include(fUnpresented);
 		fUnpresented.MakeEmpty();
 	}
 }
 
-
-status_t
-Desktop::StartDrag(int32 client, int32 id, SharedData* message, DragImage* image)
+status_t Desktop::StartDrag(int32 client, int32 id, SharedData* message, DragImage* image)
 {
 	ServerWindow* window = _ClientWindow(client, id);
 	if (window == NULL) {
@@ -563,9 +500,7 @@ Desktop::StartDrag(int32 client, int32 id, SharedData* message, DragImage* image
 	return fRouter.StartDrag(window, message, image);
 }
 
-
-void
-Desktop::HandleInput(const InputEvent& event)
+void Desktop::HandleInput(const InputEvent& event)
 {
 	fRouter.Handle(event);
 }

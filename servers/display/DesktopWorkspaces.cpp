@@ -10,9 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
-
-status_t
-Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
+status_t Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
@@ -21,9 +19,7 @@ Desktop::ActivateWorkspace(int32 workspace, bigtime_t when)
 	return FollowWorkspace(workspace, when);
 }
 
-
-status_t
-Desktop::FollowWorkspace(int32 workspace, bigtime_t when)
+status_t Desktop::FollowWorkspace(int32 workspace, bigtime_t when)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
@@ -58,18 +54,14 @@ Desktop::FollowWorkspace(int32 workspace, bigtime_t when)
 	return B_OK;
 }
 
-
-rgb_color
-Desktop::DesktopColor(int32 workspace) const
+rgb_color Desktop::DesktopColor(int32 workspace) const
 {
 	if (workspace >= 0 && workspace < DS_WORKSPACE_COUNT && fHasSessionColor[workspace])
 		return fSessionColors[workspace];
 	return fSettings->DesktopColor(workspace);
 }
 
-
-status_t
-Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
+status_t Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
@@ -110,9 +102,7 @@ Desktop::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 	return B_OK;
 }
 
-
-status_t
-Desktop::Capture(const BRect& rect, PixelBuffer** _capture, bool withPointer)
+status_t Desktop::Capture(const BRect& rect, PixelBuffer** _capture, bool withPointer)
 {
 	*_capture = NULL;
 	IntRect screen = ScreenBounds();
@@ -134,9 +124,8 @@ Desktop::Capture(const BRect& rect, PixelBuffer** _capture, bool withPointer)
 		fCompositor.Invalidate(covered);
 	}
 	Region composed;
-	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace,
-		DesktopColor(fCurrentWorkspace), fActiveWindow, &composed,
-		withPointer ? dragImage : NULL);
+	fCompositor.Compose(fStack, fDecorator, fCurrentWorkspace, DesktopColor(fCurrentWorkspace),
+		fActiveWindow, &composed, withPointer ? dragImage : NULL);
 	// A native presentation never shows the composed screen.
 	if (!fNative)
 		fUnpresented.Include(composed);

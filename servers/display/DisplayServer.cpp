@@ -16,16 +16,13 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-
 // epoll data of the descriptors that are not clients.
 static const uint64 kListenerTag = (uint64)-1;
 static const uint64 kSignalTag = (uint64)-2;
 static const uint64 kBackendTag = (uint64)-3;
 
-
 DisplayServer::DisplayServer(Backend* backend, const std::string& socketPath,
-	const std::string& settingsPath)
-	:
+	const std::string& settingsPath) :
 	fBackend(backend),
 	fSocketPath(socketPath),
 	fSettingsPath(settingsPath),
@@ -38,7 +35,6 @@ DisplayServer::DisplayServer(Backend* backend, const std::string& socketPath,
 	fNextClientID(1)
 {
 }
-
 
 DisplayServer::~DisplayServer()
 {
@@ -54,9 +50,7 @@ DisplayServer::~DisplayServer()
 		close(fEpoll);
 }
 
-
-static status_t
-Watch(int epoll, int fd, uint64 tag, uint32 events)
+static status_t Watch(int epoll, int fd, uint64 tag, uint32 events)
 {
 	struct epoll_event event = {};
 	event.events = events;
@@ -64,9 +58,7 @@ Watch(int epoll, int fd, uint64 tag, uint32 events)
 	return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0 ? B_OK : B_ERROR;
 }
 
-
-status_t
-DisplayServer::Init()
+status_t DisplayServer::Init()
 {
 	if (!fSettingsPath.empty()) {
 		status_t status = fSettings.Load(fSettingsPath);
@@ -111,9 +103,7 @@ DisplayServer::Init()
 	return B_OK;
 }
 
-
-status_t
-DisplayServer::Run()
+status_t DisplayServer::Run()
 {
 	_ComposeAndPresent();
 	struct epoll_event events[64];
@@ -155,11 +145,9 @@ DisplayServer::Run()
 	return B_OK;
 }
 
-
 // A stop on purpose: every client hears it before its connection closes, so
 // that its windows go quietly. A client whose socket is full misses it.
-void
-DisplayServer::_SayGoodbye()
+void DisplayServer::_SayGoodbye()
 {
 	BMessage goodbye(DS_SERVER_QUITTING);
 	for (auto& entry : fClients) {
@@ -170,9 +158,7 @@ DisplayServer::_SayGoodbye()
 	}
 }
 
-
-void
-DisplayServer::_Accept()
+void DisplayServer::_Accept()
 {
 	while (true) {
 		int fd = -1;
@@ -192,7 +178,7 @@ DisplayServer::_Accept()
 		int32 evict;
 		std::string reason;
 		if (ClientConnection::Admit(fClients, client->Team(), kMaxClients, &evict, &reason)
-				!= B_OK) {
+			!= B_OK) {
 			fprintf(stderr, "display_server: refused a client (team %d): %s\n",
 				(int)client->Team(), reason.c_str());
 			delete client;
@@ -208,9 +194,7 @@ DisplayServer::_Accept()
 	}
 }
 
-
-void
-DisplayServer::_Read(ClientConnection* client)
+void DisplayServer::_Read(ClientConnection* client)
 {
 	if (client->IsDead())
 		return;
@@ -240,17 +224,13 @@ DisplayServer::_Read(ClientConnection* client)
 		client->MarkDead(std::string("its socket failed: ") + strerror(readStatus));
 }
 
-
-void
-DisplayServer::_Flush(ClientConnection* client)
+void DisplayServer::_Flush(ClientConnection* client)
 {
 	if (!client->IsDead() && client->Link().Flush() != B_OK)
 		client->MarkDead("its socket broke");
 }
 
-
-void
-DisplayServer::_WatchWrites(ClientConnection* client)
+void DisplayServer::_WatchWrites(ClientConnection* client)
 {
 	bool wants = !client->IsDead() && client->Link().WantsWrite();
 	if (wants == client->WaitsForWrite())
@@ -262,9 +242,7 @@ DisplayServer::_WatchWrites(ClientConnection* client)
 	client->SetWaitsForWrite(wants);
 }
 
-
-void
-DisplayServer::_CloseDeadClients()
+void DisplayServer::_CloseDeadClients()
 {
 	// Removing windows may tell other clients things (activation), and one
 	// of them may turn out dead in turn.
@@ -290,9 +268,7 @@ DisplayServer::_CloseDeadClients()
 	}
 }
 
-
-void
-DisplayServer::_ComposeAndPresent()
+void DisplayServer::_ComposeAndPresent()
 {
 	if (fSurfaces != NULL) {
 		fSurfaces->Present();
@@ -305,9 +281,7 @@ DisplayServer::_ComposeAndPresent()
 	fBackend->Present(*fDesktop.GetCompositor().Screen(), composed);
 }
 
-
-void
-DisplayServer::AddPresentationInfo(BMessage* reply) const
+void DisplayServer::AddPresentationInfo(BMessage* reply) const
 {
 	if (fSurfaces == NULL)
 		return;
@@ -316,9 +290,7 @@ DisplayServer::AddPresentationInfo(BMessage* reply) const
 	reply->AddInt64(DS_DIRECT_FRAMES, fSurfaces->FramesShownDirectly());
 }
 
-
-void
-DisplayServer::_TakeBackendInput()
+void DisplayServer::_TakeBackendInput()
 {
 	std::vector<InputEvent> events;
 	fBackend->TakeEvents(&events);
@@ -326,8 +298,8 @@ DisplayServer::_TakeBackendInput()
 	int32 height = 0;
 	if (fBackend->TakeScreenSize(&width, &height)) {
 		status_t status = fDesktop.ResizeScreen(width, height, Desktop::Now());
-		fprintf(stderr, "display_server: the screen is now %dx%d%s\n", (int)width,
-			(int)height, status == B_OK ? "" : " (refused: the old one is kept)");
+		fprintf(stderr, "display_server: the screen is now %dx%d%s\n", (int)width, (int)height,
+			status == B_OK ? "" : " (refused: the old one is kept)");
 	}
 	for (const InputEvent& event : events) {
 		if (event.type == INPUT_QUIT) {
@@ -338,9 +310,7 @@ DisplayServer::_TakeBackendInput()
 	}
 }
 
-
-void
-DisplayServer::SendWindowEvent(const WindowEvent& event)
+void DisplayServer::SendWindowEvent(const WindowEvent& event)
 {
 	ServerWindow* window = fDesktop.FindWindow(event.window);
 	if (window == NULL)

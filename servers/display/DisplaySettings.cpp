@@ -14,30 +14,22 @@
 
 #include <vector>
 
-
 const rgb_color DisplaySettings::kDefaultDesktopColor = {51, 102, 152, 255};
 
-
-DisplaySettings::DisplaySettings()
-	:
-	fDoubleClickInterval(kDefaultDoubleClickInterval)
+DisplaySettings::DisplaySettings() : fDoubleClickInterval(kDefaultDoubleClickInterval)
 {
 	for (rgb_color& color : fColors)
 		color = kDefaultDesktopColor;
 }
 
-
-rgb_color
-DisplaySettings::DesktopColor(int32 workspace) const
+rgb_color DisplaySettings::DesktopColor(int32 workspace) const
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return kDefaultDesktopColor;
 	return fColors[workspace];
 }
 
-
-status_t
-DisplaySettings::SetDesktopColor(int32 workspace, rgb_color color)
+status_t DisplaySettings::SetDesktopColor(int32 workspace, rgb_color color)
 {
 	if (workspace < 0 || workspace >= DS_WORKSPACE_COUNT)
 		return B_BAD_INDEX;
@@ -46,10 +38,9 @@ DisplaySettings::SetDesktopColor(int32 workspace, rgb_color color)
 	return B_OK;
 }
 
-
 // Reads whitespace-separated decimal integers from [*cursor, end) of one line.
-static bool
-ReadNumber(const char** cursor, const char* end, int64 minimum, int64 maximum, int64* value)
+static bool ReadNumber(const char** cursor, const char* end, int64 minimum, int64 maximum,
+	int64* value)
 {
 	const char* c = *cursor;
 	while (c < end && (*c == ' ' || *c == '\t'))
@@ -78,18 +69,14 @@ ReadNumber(const char** cursor, const char* end, int64 minimum, int64 maximum, i
 	return true;
 }
 
-
-static bool
-AtLineEnd(const char* c, const char* end)
+static bool AtLineEnd(const char* c, const char* end)
 {
 	while (c < end && (*c == ' ' || *c == '\t' || *c == '\r'))
 		c++;
 	return c == end;
 }
 
-
-status_t
-DisplaySettings::Parse(const char* text, size_t length)
+status_t DisplaySettings::Parse(const char* text, size_t length)
 {
 	DisplaySettings parsed;
 	const char* end = text + length;
@@ -128,9 +115,7 @@ DisplaySettings::Parse(const char* text, size_t length)
 	return B_OK;
 }
 
-
-std::string
-DisplaySettings::Format() const
+std::string DisplaySettings::Format() const
 {
 	std::string text = "# desknote display server settings\n";
 	char line[96];
@@ -138,16 +123,14 @@ DisplaySettings::Format() const
 		(long long)fDoubleClickInterval);
 	text += line;
 	for (int32 i = 0; i < DS_WORKSPACE_COUNT; i++) {
-		snprintf(line, sizeof(line), "desktop_color %d %d %d %d\n", (int)i,
-			fColors[i].red, fColors[i].green, fColors[i].blue);
+		snprintf(line, sizeof(line), "desktop_color %d %d %d %d\n", (int)i, fColors[i].red,
+			fColors[i].green, fColors[i].blue);
 		text += line;
 	}
 	return text;
 }
 
-
-status_t
-DisplaySettings::Load(const std::string& path)
+status_t DisplaySettings::Load(const std::string& path)
 {
 	int fd = -1;
 	std::string refusal;
@@ -181,9 +164,7 @@ DisplaySettings::Load(const std::string& path)
 	return Parse(text.data(), text.size());
 }
 
-
-status_t
-DisplaySettings::Save(const std::string& path) const
+status_t DisplaySettings::Save(const std::string& path) const
 {
 	status_t status = BPrivate::CreateDirectories(BPrivate::DirectoryOf(path));
 	if (status != B_OK)
@@ -192,9 +173,7 @@ DisplaySettings::Save(const std::string& path) const
 	return BPrivate::ReplaceFile(path.c_str(), text.data(), text.size());
 }
 
-
-std::string
-DisplaySettings::DefaultPath()
+std::string DisplaySettings::DefaultPath()
 {
 	const char* config = getenv("XDG_CONFIG_HOME");
 	std::string base;

@@ -4,12 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 static const int32 kMaxSize = 8192;
 
-
-DragImage::DragImage(int32 width, int32 height, BPoint offset)
-	:
+DragImage::DragImage(int32 width, int32 height, BPoint offset) :
 	fWidth(width),
 	fHeight(height),
 	fOffset(offset),
@@ -20,7 +17,6 @@ DragImage::DragImage(int32 width, int32 height, BPoint offset)
 {
 }
 
-
 DragImage::~DragImage()
 {
 	if (fImage != NULL)
@@ -28,17 +24,13 @@ DragImage::~DragImage()
 	free(fPixels);
 }
 
-
-static bool
-ValidOffset(BPoint offset)
+static bool ValidOffset(BPoint offset)
 {
 	return isfinite(offset.x) && isfinite(offset.y) && fabsf(offset.x) <= 1e6f
 		&& fabsf(offset.y) <= 1e6f;
 }
 
-
-status_t
-DragImage::FromPixels(const void* bits, int32 width, int32 height, int32 stride,
+status_t DragImage::FromPixels(const void* bits, int32 width, int32 height, int32 stride,
 	BPoint offset, DragImage** _image)
 {
 	*_image = NULL;
@@ -72,9 +64,7 @@ DragImage::FromPixels(const void* bits, int32 width, int32 height, int32 stride,
 	return B_OK;
 }
 
-
-status_t
-DragImage::Outline(int32 width, int32 height, BPoint offset, DragImage** _image)
+status_t DragImage::Outline(int32 width, int32 height, BPoint offset, DragImage** _image)
 {
 	*_image = NULL;
 	if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize
@@ -84,39 +74,31 @@ DragImage::Outline(int32 width, int32 height, BPoint offset, DragImage** _image)
 	return B_OK;
 }
 
-
-void
-DragImage::MoveTo(float x, float y)
+void DragImage::MoveTo(float x, float y)
 {
 	fLeft = (int32)floorf(x - fOffset.x);
 	fTop = (int32)floorf(y - fOffset.y);
 }
 
-
-IntRect
-DragImage::_Bounds() const
+IntRect DragImage::_Bounds() const
 {
 	return IntRect{fLeft, fTop, fLeft + fWidth, fTop + fHeight};
 }
 
-
-void
-DragImage::GetShape(Region* shape) const
+void DragImage::GetShape(Region* shape) const
 {
 	IntRect bounds = _Bounds();
 	*shape = Region(bounds);
 	if (fImage == NULL && fWidth > 4 && fHeight > 4)
-		shape->Exclude(IntRect{bounds.left + 2, bounds.top + 2, bounds.right - 2,
-			bounds.bottom - 2});
+		shape->Exclude(
+			IntRect{bounds.left + 2, bounds.top + 2, bounds.right - 2, bounds.bottom - 2});
 }
 
-
-void
-DragImage::DrawAlone(pixman_image_t* target) const
+void DragImage::DrawAlone(pixman_image_t* target) const
 {
 	if (fImage != NULL) {
-		pixman_image_composite32(PIXMAN_OP_OVER, fImage, NULL, target, 0, 0, 0, 0, 0, 0,
-			fWidth, fHeight);
+		pixman_image_composite32(PIXMAN_OP_OVER, fImage, NULL, target, 0, 0, 0, 0, 0, 0, fWidth,
+			fHeight);
 		return;
 	}
 	uint32* bits = pixman_image_get_data(target);
@@ -128,22 +110,20 @@ DragImage::DrawAlone(pixman_image_t* target) const
 		pixman_fill(bits, stride, 32, 2, 2, fWidth - 4, fHeight - 4, 0);
 }
 
-
-void
-DragImage::Draw(pixman_image_t* screen, const Region& clip) const
+void DragImage::Draw(pixman_image_t* screen, const Region& clip) const
 {
 	Region area;
 	GetShape(&area);
 	area.IntersectWith(clip);
-	area.IntersectWith(IntRect{0, 0, pixman_image_get_width(screen),
-		pixman_image_get_height(screen)});
+	area.IntersectWith(
+		IntRect{0, 0, pixman_image_get_width(screen), pixman_image_get_height(screen)});
 	if (area.IsEmpty())
 		return;
 
 	if (fImage != NULL) {
 		pixman_image_set_clip_region32(screen, area.PixmanRegion());
-		pixman_image_composite32(PIXMAN_OP_OVER, fImage, NULL, screen, 0, 0, 0, 0, fLeft,
-			fTop, fWidth, fHeight);
+		pixman_image_composite32(PIXMAN_OP_OVER, fImage, NULL, screen, 0, 0, 0, 0, fLeft, fTop,
+			fWidth, fHeight);
 		pixman_image_set_clip_region32(screen, NULL);
 		return;
 	}

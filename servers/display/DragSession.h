@@ -19,8 +19,7 @@
 class DragSession {
 public:
 	// Takes ownership of both (neither NULL).
-	DragSession(int32 id, int32 sourceClient, SharedData* message, DragImage* image)
-		:
+	DragSession(int32 id, int32 sourceClient, SharedData* message, DragImage* image) :
 		fID(id),
 		fSourceClient(sourceClient),
 		fMessage(message),

@@ -4,20 +4,15 @@
 #include <Message.h>
 #include <ServerProtocol.h>
 
-
 static const int32 kExitedView = 2;
 
-
-static void
-AddKeyFields(const WindowEvent& event, BMessage* message)
+static void AddKeyFields(const WindowEvent& event, BMessage* message)
 {
 	message->AddInt32("modifiers", event.modifiers);
 	message->AddData("states", B_UINT8_TYPE, event.states, sizeof(event.states));
 }
 
-
-status_t
-BuildEventMessage(const WindowEvent& event, BMessage* message)
+status_t BuildEventMessage(const WindowEvent& event, BMessage* message)
 {
 	message->MakeEmpty();
 	message->what = event.what;

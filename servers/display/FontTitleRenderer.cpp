@@ -9,9 +9,7 @@
 
 #include <math.h>
 
-
-FontTitleRenderer*
-FontTitleRenderer::Create()
+FontTitleRenderer* FontTitleRenderer::Create()
 {
 	BPrivate::FontFace* face = BPrivate::FontEngine::Default().FaceOf(*be_bold_font);
 	if (face == NULL)
@@ -19,24 +17,18 @@ FontTitleRenderer::Create()
 	return new FontTitleRenderer(face, be_bold_font->Size());
 }
 
-
-FontTitleRenderer::FontTitleRenderer(BPrivate::FontFace* face, float size)
-	:
+FontTitleRenderer::FontTitleRenderer(BPrivate::FontFace* face, float size) :
 	fFace(face),
 	fSize(size)
 {
 }
 
-
-int32
-FontTitleRenderer::TitleWidth(const char* title)
+int32 FontTitleRenderer::TitleWidth(const char* title)
 {
 	return (int32)ceilf(BPrivate::FontEngine::Default().StringWidth(fFace, fSize, title, -1));
 }
 
-
-void
-FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int32 x,
+void FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int32 x,
 	int32 baseline, rgb_color color, const Region& clip)
 {
 	IntRect bounds = clip.Bounds();
@@ -53,7 +45,8 @@ FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int
 	for (int32 i = 0; i < clip.CountRects(); i++) {
 		IntRect rect = clip.RectAt(i).Intersect(mask.rect);
 		for (int32 y = rect.top; y < rect.bottom; y++) {
-			size_t row = (size_t)(y - mask.rect.top) * mask.stride + (rect.left - mask.rect.left);
+			size_t row = (size_t)(y - mask.rect.top) * mask.stride
+				+ (rect.left - mask.rect.left);
 			uint32* pixel = bits + (size_t)y * stride + rect.left;
 			BlendCoverage(pixel, &mask.coverage[row], rect.Width(), color);
 			if (mask.hasColor)
@@ -62,9 +55,7 @@ FontTitleRenderer::DrawTitle(pixman_image_t* destination, const char* title, int
 	}
 }
 
-
-void
-FontTitleRenderer::BlendCoverage(uint32* pixel, const uint8* coverage, int32 count,
+void FontTitleRenderer::BlendCoverage(uint32* pixel, const uint8* coverage, int32 count,
 	rgb_color color)
 {
 	for (int32 i = 0; i < count; i++, pixel++, coverage++) {
@@ -79,9 +70,7 @@ FontTitleRenderer::BlendCoverage(uint32* pixel, const uint8* coverage, int32 cou
 	}
 }
 
-
-void
-FontTitleRenderer::BlendColorPixels(uint32* pixel, const uint32* color, int32 count)
+void FontTitleRenderer::BlendColorPixels(uint32* pixel, const uint32* color, int32 count)
 {
 	// Premultiplied: the glyph's colour plus what its alpha leaves of the
 	// tab.

@@ -45,18 +45,18 @@ enum input_event_type {
 
 struct InputEvent {
 	input_event_type type = INPUT_MOUSE_MOVED;
-	bigtime_t when = 0;       // microseconds, the clock of system_time()
-	float x = 0;              // screen pixels
+	bigtime_t when = 0;  // microseconds, the clock of system_time()
+	float x = 0;  // screen pixels
 	float y = 0;
-	int32 buttons = 0;        // buttons held after the event
+	int32 buttons = 0;  // buttons held after the event
 	int32 modifiers = 0;
-	int32 clicks = 0;         // 0: counted by the server
-	int32 key = 0;            // key code of the platform's keyboard map
-	std::string bytes;        // UTF-8 the key produces
-	int32 rawChar = 0;        // the character without modifiers
-	int32 repeat = 0;         // > 0 for auto-repeated key downs
+	int32 clicks = 0;  // 0: counted by the server
+	int32 key = 0;  // key code of the platform's keyboard map
+	std::string bytes;  // UTF-8 the key produces
+	int32 rawChar = 0;  // the character without modifiers
+	int32 repeat = 0;  // > 0 for auto-repeated key downs
 	float wheelX = 0;
-	float wheelY = 0;         // positive: towards the user (scroll down)
+	float wheelY = 0;  // positive: towards the user (scroll down)
 	// Pointer events of a backend that shows windows as surfaces: the window
 	// whose surface the pointer is on (x, y are still screen pixels), or
 	// kOutsideWindows; kAnyWindow: the topmost window under the point.

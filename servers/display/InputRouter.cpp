@@ -13,15 +13,12 @@
 #include <math.h>
 #include <string.h>
 
-
 static const int32 kLeftArrowKey = 0x61;
 static const int32 kRightArrowKey = 0x63;
 static const int32 kDigitOneKey = 0x12;
 static const int32 kDigitZeroKey = 0x1b;
 
-
-InputRouter::InputRouter(Desktop& desktop)
-	:
+InputRouter::InputRouter(Desktop& desktop) :
 	fDesktop(desktop),
 	fX(0),
 	fY(0),
@@ -53,22 +50,17 @@ InputRouter::InputRouter(Desktop& desktop)
 {
 }
 
-
 InputRouter::~InputRouter()
 {
 }
 
-
-int32
-InputRouter::CaptureWindow() const
+int32 InputRouter::CaptureWindow() const
 {
-	return fMode == POINTER_FREE || fMode == POINTER_DESKTOP || fMode == POINTER_DRAG
-		? -1 : fTarget;
+	return fMode == POINTER_FREE || fMode == POINTER_DESKTOP || fMode == POINTER_DRAG ? -1
+																					  : fTarget;
 }
 
-
-void
-InputRouter::Handle(const InputEvent& event)
+void InputRouter::Handle(const InputEvent& event)
 {
 	if ((event.type <= INPUT_WHEEL || event.type == INPUT_DRAG_DROP) && isfinite(event.x)
 		&& isfinite(event.y)) {
@@ -121,7 +113,8 @@ InputRouter::Handle(const InputEvent& event)
 		case INPUT_WORKSPACE:
 			fDesktop.FollowWorkspace(event.workspace, event.when);
 			break;
-		case INPUT_CLOSE_WINDOW: {
+		case INPUT_CLOSE_WINDOW:
+		{
 			if (fDesktop.FindWindow(event.window) == NULL)
 				break;
 			WindowEvent quit;
@@ -134,7 +127,8 @@ InputRouter::Handle(const InputEvent& event)
 		case INPUT_MOVE_WINDOW:
 			_SurfaceMoved(event);
 			break;
-		case INPUT_ACTIVATE_WINDOW: {
+		case INPUT_ACTIVATE_WINDOW:
+		{
 			ServerWindow* window = fDesktop.FindWindow(event.window);
 			if (window != NULL && !window->IsHidden() && window->CanBeActivated()
 				&& WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
@@ -144,9 +138,7 @@ InputRouter::Handle(const InputEvent& event)
 	}
 }
 
-
-void
-InputRouter::_SurfaceMoved(const InputEvent& event)
+void InputRouter::_SurfaceMoved(const InputEvent& event)
 {
 	ServerWindow* window = fDesktop.FindWindow(event.window);
 	if (window == NULL || !isfinite(event.x) || !isfinite(event.y))
@@ -159,14 +151,12 @@ InputRouter::_SurfaceMoved(const InputEvent& event)
 	int32 dx = (int32)event.x - frame.left;
 	int32 dy = (int32)event.y - frame.top;
 	if (dx != 0 || dy != 0) {
-		fDesktop.MoveWindowTo(window, window->Content().left + dx,
-			window->Content().top + dy, event.when);
+		fDesktop.MoveWindowTo(window, window->Content().left + dx, window->Content().top + dy,
+			event.when);
 	}
 }
 
-
-ServerWindow*
-InputRouter::_WindowAt(float x, float y) const
+ServerWindow* InputRouter::_WindowAt(float x, float y) const
 {
 	if (fSurfaceWindow == InputEvent::kAnyWindow) {
 		return fDesktop.Windows().TopWindowAt(fDesktop.GetDecorator(),
@@ -183,9 +173,7 @@ InputRouter::_WindowAt(float x, float y) const
 	return window;
 }
 
-
-ServerWindow*
-InputRouter::_ContentWindowAt(float x, float y) const
+ServerWindow* InputRouter::_ContentWindowAt(float x, float y) const
 {
 	ServerWindow* window = _WindowAt(x, y);
 	if (window == NULL)
@@ -196,9 +184,7 @@ InputRouter::_ContentWindowAt(float x, float y) const
 	return window;
 }
 
-
-void
-InputRouter::_SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32 clicks,
+void InputRouter::_SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32 clicks,
 	bool exited)
 {
 	WindowEvent event;
@@ -215,9 +201,7 @@ InputRouter::_SendMouse(uint32 what, ServerWindow* window, bigtime_t when, int32
 	fDesktop.Send(event);
 }
 
-
-void
-InputRouter::_UpdatePointerWindow(bigtime_t when)
+void InputRouter::_UpdatePointerWindow(bigtime_t when)
 {
 	ServerWindow* under = _ContentWindowAt(fX, fY);
 	int32 id = under != NULL ? under->ID() : -1;
@@ -229,9 +213,7 @@ InputRouter::_UpdatePointerWindow(bigtime_t when)
 	}
 }
 
-
-void
-InputRouter::_MouseMoved(const InputEvent& event)
+void InputRouter::_MouseMoved(const InputEvent& event)
 {
 	ServerWindow* target = fDesktop.FindWindow(fTarget);
 	switch (fMode) {
@@ -271,9 +253,7 @@ InputRouter::_MouseMoved(const InputEvent& event)
 		_SendMouse(B_MOUSE_MOVED, under, event.when, 0);
 }
 
-
-int32
-InputRouter::_CountClick(ServerWindow* window, const InputEvent& event)
+int32 InputRouter::_CountClick(ServerWindow* window, const InputEvent& event)
 {
 	bigtime_t interval = fDesktop.Settings().DoubleClickInterval();
 	bool repeated = fClickCount > 0 && window->ID() == fLastClickWindow
@@ -291,9 +271,7 @@ InputRouter::_CountClick(ServerWindow* window, const InputEvent& event)
 	return fClickCount;
 }
 
-
-void
-InputRouter::_MouseDown(const InputEvent& event)
+void InputRouter::_MouseDown(const InputEvent& event)
 {
 	bool first = fButtons == 0;
 	fButtons = event.buttons;
@@ -354,9 +332,7 @@ InputRouter::_MouseDown(const InputEvent& event)
 	}
 }
 
-
-void
-InputRouter::_MouseUp(const InputEvent& event)
+void InputRouter::_MouseUp(const InputEvent& event)
 {
 	fButtons = event.buttons;
 	if (fMode == POINTER_DRAG) {
@@ -378,7 +354,7 @@ InputRouter::_MouseUp(const InputEvent& event)
 	if (fMode == POINTER_CLOSE_BOX && target != NULL) {
 		DecoratorLayout layout = target->Layout(fDesktop.GetDecorator());
 		if (Decorator::HitTest(layout, (int32)floorf(fX), (int32)floorf(fY))
-				== DECORATOR_CLOSE_BOX) {
+			== DECORATOR_CLOSE_BOX) {
 			WindowEvent quit;
 			quit.window = target->ID();
 			quit.what = B_QUIT_REQUESTED;
@@ -391,12 +367,10 @@ InputRouter::_MouseUp(const InputEvent& event)
 	_UpdatePointerWindow(event.when);
 }
 
-
-void
-InputRouter::_Wheel(const InputEvent& event)
+void InputRouter::_Wheel(const InputEvent& event)
 {
 	ServerWindow* window = fMode == POINTER_CONTENT ? fDesktop.FindWindow(fTarget)
-		: _ContentWindowAt(fX, fY);
+													: _ContentWindowAt(fX, fY);
 	if (window == NULL || !isfinite(event.wheelX) || !isfinite(event.wheelY))
 		return;
 	WindowEvent wheel;
@@ -408,9 +382,7 @@ InputRouter::_Wheel(const InputEvent& event)
 	fDesktop.Send(wheel);
 }
 
-
-void
-InputRouter::_ReleaseAll(const InputEvent& event)
+void InputRouter::_ReleaseAll(const InputEvent& event)
 {
 	if (fMode == POINTER_DRAG) {
 		// The backend lost the pointer: nothing is dropped.
@@ -431,9 +403,7 @@ InputRouter::_ReleaseAll(const InputEvent& event)
 	_SetModifiers(0, event.when);
 }
 
-
-void
-InputRouter::WindowRemoved(int32 id)
+void InputRouter::WindowRemoved(int32 id)
 {
 	if (fTarget == id) {
 		if (fMode != POINTER_DRAG)
@@ -448,9 +418,7 @@ InputRouter::WindowRemoved(int32 id)
 		fReleasedWindow = -1;
 }
 
-
-void
-InputRouter::WorkspaceWillChange(bigtime_t when)
+void InputRouter::WorkspaceWillChange(bigtime_t when)
 {
 	// What the pointer held belongs to the old workspace: a window that held
 	// it hears the buttons go up, and the rest of the press does nothing. A
@@ -475,19 +443,14 @@ InputRouter::WorkspaceWillChange(bigtime_t when)
 	fPointerWindow = -1;
 }
 
-
 // Keys.
 
-
-static bool
-KeyIsSet(const uint8* states, int32 key)
+static bool KeyIsSet(const uint8* states, int32 key)
 {
 	return key > 0 && key < 128 && (states[key >> 3] & (1 << (7 - (key & 7)))) != 0;
 }
 
-
-static void
-SetKey(uint8* states, int32 key, bool down)
+static void SetKey(uint8* states, int32 key, bool down)
 {
 	if (key <= 0 || key >= 128)
 		return;
@@ -498,16 +461,12 @@ SetKey(uint8* states, int32 key, bool down)
 		states[key >> 3] &= ~bit;
 }
 
-
-void
-InputRouter::_SetKeyState(int32 key, bool down)
+void InputRouter::_SetKeyState(int32 key, bool down)
 {
 	SetKey(fKeyStates, key, down);
 }
 
-
-void
-InputRouter::_SetModifiers(int32 modifiers, bigtime_t when)
+void InputRouter::_SetModifiers(int32 modifiers, bigtime_t when)
 {
 	if (modifiers == fModifiers)
 		return;
@@ -526,9 +485,7 @@ InputRouter::_SetModifiers(int32 modifiers, bigtime_t when)
 	fDesktop.Send(event);
 }
 
-
-bool
-InputRouter::_WorkspaceKey(const InputEvent& event)
+bool InputRouter::_WorkspaceKey(const InputEvent& event)
 {
 	const int32 wanted = DS_CONTROL_KEY | DS_COMMAND_KEY;
 	if ((event.modifiers & (wanted | DS_OPTION_KEY)) != wanted)
@@ -550,9 +507,7 @@ InputRouter::_WorkspaceKey(const InputEvent& event)
 	return true;
 }
 
-
-void
-InputRouter::_SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes,
+void InputRouter::_SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes,
 	int32 rawChar, int32 repeat)
 {
 	ServerWindow* active = fDesktop.FindWindow(fDesktop.ActiveWindow());
@@ -571,9 +526,7 @@ InputRouter::_SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes,
 	fDesktop.Send(event);
 }
 
-
-void
-InputRouter::_Key(const InputEvent& event, bool down)
+void InputRouter::_Key(const InputEvent& event, bool down)
 {
 	if (event.key < 0 || event.key >= 128)
 		return;
@@ -592,21 +545,19 @@ InputRouter::_Key(const InputEvent& event, bool down)
 	int32 rawChar = event.rawChar;
 	if (rawChar == 0 && event.bytes.size() == 1)
 		rawChar = (uint8)event.bytes[0];
-	_SendKey(down ? B_KEY_DOWN : B_KEY_UP, event.when, event.key, event.bytes.c_str(),
-		rawChar, down ? event.repeat : 0);
+	_SendKey(down ? B_KEY_DOWN : B_KEY_UP, event.when, event.key, event.bytes.c_str(), rawChar,
+		down ? event.repeat : 0);
 }
 
-
-void
-InputRouter::_Text(const InputEvent& event)
+void InputRouter::_Text(const InputEvent& event)
 {
 	const unsigned char* text = (const unsigned char*)event.bytes.data();
 	size_t left = event.bytes.size();
 	int32 savedModifiers = fModifiers;
 	while (left > 0) {
 		// A NUL is no character anyone typed.
-		size_t length = text[0] != 0
-			? BPrivate::Utf8SequenceLength((const char*)text, left) : 0;
+		size_t length = text[0] != 0 ? BPrivate::Utf8SequenceLength((const char*)text, left)
+									 : 0;
 		if (length == 0) {
 			text++;
 			left--;

@@ -78,12 +78,12 @@ public:
 private:
 	enum _PointerMode {
 		POINTER_FREE,
-		POINTER_CONTENT,    // a window's content holds the pointer
-		POINTER_MOVE,       // dragging a window by its tab or border
-		POINTER_RESIZE,     // dragging a window's resize corner
+		POINTER_CONTENT,  // a window's content holds the pointer
+		POINTER_MOVE,  // dragging a window by its tab or border
+		POINTER_RESIZE,  // dragging a window's resize corner
 		POINTER_CLOSE_BOX,  // pressed on a close box
-		POINTER_DESKTOP,    // pressed where no window is
-		POINTER_DRAG        // a drag and drop session
+		POINTER_DESKTOP,  // pressed where no window is
+		POINTER_DRAG  // a drag and drop session
 	};
 
 	void _MouseMoved(const InputEvent& event);
@@ -99,8 +99,8 @@ private:
 	bool _WorkspaceKey(const InputEvent& event);
 	void _SetModifiers(int32 modifiers, bigtime_t when);
 	void _SetKeyState(int32 key, bool down);
-	void _SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes,
-		int32 rawChar, int32 repeat);
+	void _SendKey(uint32 what, bigtime_t when, int32 key, const char* bytes, int32 rawChar,
+		int32 repeat);
 
 	// The topmost window whose frame or content is at the point (only the
 	// one whose surface the event fell on, for a surface backend).
@@ -124,15 +124,15 @@ private:
 	Desktop& fDesktop;
 	float fX;
 	float fY;
-	int32 fSurfaceWindow;    // InputEvent::window of the last pointer event
+	int32 fSurfaceWindow;  // InputEvent::window of the last pointer event
 	int32 fButtons;
 	int32 fModifiers;
 	uint8 fKeyStates[16];
 	uint8 fSwallowedKeys[16];  // key downs taken for workspaces; their ups go too
 
 	_PointerMode fMode;
-	int32 fTarget;           // window of the present pointer mode
-	int32 fPointerWindow;    // window whose content the pointer is over, -1
+	int32 fTarget;  // window of the present pointer mode
+	int32 fPointerWindow;  // window whose content the pointer is over, -1
 	float fDragStartX;
 	float fDragStartY;
 	int32 fDragStartLeft;

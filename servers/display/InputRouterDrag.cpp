@@ -8,9 +8,7 @@
 #include <AppDefs.h>
 #include <ServerProtocol.h>
 
-
-status_t
-InputRouter::StartDrag(ServerWindow* window, SharedData* message, DragImage* image)
+status_t InputRouter::StartDrag(ServerWindow* window, SharedData* message, DragImage* image)
 {
 	std::unique_ptr<SharedData> ownedMessage(message);
 	std::unique_ptr<DragImage> ownedImage(image);
@@ -46,41 +44,31 @@ InputRouter::StartDrag(ServerWindow* window, SharedData* message, DragImage* ima
 	return B_OK;
 }
 
-
-const DragImage*
-InputRouter::ShownDragImage() const
+const DragImage* InputRouter::ShownDragImage() const
 {
 	return fDrag != NULL ? &fDrag->Image() : NULL;
 }
 
-
-int32
-InputRouter::DragSessionID() const
+int32 InputRouter::DragSessionID() const
 {
 	return fDrag != NULL ? fDrag->ID() : 0;
 }
 
-
-void
-InputRouter::_DamageDragImage()
+void InputRouter::_DamageDragImage()
 {
 	Region shape;
 	fDrag->Image().GetShape(&shape);
 	fDesktop.GetCompositor().Invalidate(shape);
 }
 
-
-void
-InputRouter::_AddDragSession(WindowEvent* event, const ServerWindow* window)
+void InputRouter::_AddDragSession(WindowEvent* event, const ServerWindow* window)
 {
 	event->dragSession = fDrag->ID();
 	if (fDrag->FirstTimeFor(window->Client()))
 		event->dataFD = fDrag->Message().FD();
 }
 
-
-void
-InputRouter::_DragMoved(bigtime_t when)
+void InputRouter::_DragMoved(bigtime_t when)
 {
 	_DamageDragImage();
 	fDrag->Image().MoveTo(fX, fY);
@@ -91,10 +79,8 @@ InputRouter::_DragMoved(bigtime_t when)
 		_SendMouse(B_MOUSE_MOVED, under, when, 0);
 }
 
-
 // The window that started the drag is done with its press.
-void
-InputRouter::_ReleaseSource(bigtime_t when)
+void InputRouter::_ReleaseSource(bigtime_t when)
 {
 	ServerWindow* source = fDesktop.FindWindow(fTarget);
 	if (source != NULL) {
@@ -106,9 +92,7 @@ InputRouter::_ReleaseSource(bigtime_t when)
 	fTarget = -1;
 }
 
-
-void
-InputRouter::_DragReleased(bigtime_t when)
+void InputRouter::_DragReleased(bigtime_t when)
 {
 	_ReleaseSource(when);
 	_DropAt(fX, fY, when);
@@ -117,10 +101,8 @@ InputRouter::_DragReleased(bigtime_t when)
 	_UpdatePointerWindow(when);
 }
 
-
 // The message goes to the window whose content lies under (x, y), if any.
-void
-InputRouter::_DropAt(float x, float y, bigtime_t when)
+void InputRouter::_DropAt(float x, float y, bigtime_t when)
 {
 	ServerWindow* under = _ContentWindowAt(x, y);
 	if (under == NULL)
@@ -137,9 +119,7 @@ InputRouter::_DropAt(float x, float y, bigtime_t when)
 	fDesktop.Send(drop);
 }
 
-
-void
-InputRouter::_EndDrag()
+void InputRouter::_EndDrag()
 {
 	fDragCarried = false;
 	if (fDrag == NULL)
@@ -148,12 +128,10 @@ InputRouter::_EndDrag()
 	fDrag.reset();
 }
 
-
 // The outer desktop ended a drag it carried: dropped on a window of ours (at
 // the point of the event, on the window its surface shows), or elsewhere.
 // The buttons are up either way.
-void
-InputRouter::_CarriedDragEnded(const InputEvent& event)
+void InputRouter::_CarriedDragEnded(const InputEvent& event)
 {
 	if (fDrag == NULL || !fDragCarried || fMode != POINTER_DRAG)
 		return;

@@ -8,13 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
-InstanceLock::InstanceLock()
-	:
-	fFD(-1)
+InstanceLock::InstanceLock() : fFD(-1)
 {
 }
-
 
 InstanceLock::~InstanceLock()
 {
@@ -26,9 +22,7 @@ InstanceLock::~InstanceLock()
 	close(fFD);
 }
 
-
-status_t
-InstanceLock::Acquire(const std::string& socketPath)
+status_t InstanceLock::Acquire(const std::string& socketPath)
 {
 	if (fFD >= 0)
 		return B_OK;

@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-
 namespace {
 
 struct KeyRow {
@@ -13,18 +12,13 @@ struct KeyRow {
 	const char* shifted;
 };
 
-const KeyRow kRows[] = {
-	{0x11, "`1234567890-=", "~!@#$%^&*()_+"},
-	{0x27, "qwertyuiop[]\\", "QWERTYUIOP{}|"},
-	{0x3c, "asdfghjkl;'", "ASDFGHJKL:\""},
-	{0x4c, "zxcvbnm,./", "ZXCVBNM<>?"}
-};
+const KeyRow kRows[] = {{0x11, "`1234567890-=", "~!@#$%^&*()_+"},
+	{0x27, "qwertyuiop[]\\", "QWERTYUIOP{}|"}, {0x3c, "asdfghjkl;'", "ASDFGHJKL:\""},
+	{0x4c, "zxcvbnm,./", "ZXCVBNM<>?"}};
 
 }  // namespace
 
-
-int32
-KeyMap::KeyForCharacter(uint32 character, bool* shifted)
+int32 KeyMap::KeyForCharacter(uint32 character, bool* shifted)
 {
 	if (shifted != NULL)
 		*shifted = false;
@@ -56,9 +50,7 @@ KeyMap::KeyForCharacter(uint32 character, bool* shifted)
 	return 0;
 }
 
-
-uint32
-KeyMap::CharacterForKey(int32 key, bool shifted)
+uint32 KeyMap::CharacterForKey(int32 key, bool shifted)
 {
 	if (key == 0x5e)
 		return ' ';
@@ -70,9 +62,7 @@ KeyMap::CharacterForKey(int32 key, bool shifted)
 	return 0;
 }
 
-
-int32
-KeyMap::ModifierForKey(int32 key)
+int32 KeyMap::ModifierForKey(int32 key)
 {
 	switch (key) {
 		case 0x4b:

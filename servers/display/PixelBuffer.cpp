@@ -10,20 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
-static bool
-ValidSize(int32 width, int32 height)
+static bool ValidSize(int32 width, int32 height)
 {
 	return width > 0 && height > 0 && width <= PixelBuffer::kMaxDimension
 		&& height <= PixelBuffer::kMaxDimension;
 }
 
-
 static uint64 sNextKey = 1;
 
-
-PixelBuffer::PixelBuffer()
-	:
+PixelBuffer::PixelBuffer() :
 	fWidth(0),
 	fHeight(0),
 	fStride(0),
@@ -38,7 +33,6 @@ PixelBuffer::PixelBuffer()
 	fKey = sNextKey++;
 }
 
-
 PixelBuffer::~PixelBuffer()
 {
 	if (fImage != NULL)
@@ -52,27 +46,21 @@ PixelBuffer::~PixelBuffer()
 	ForgetClientFD();
 }
 
-
-void
-PixelBuffer::ForgetClientFD()
+void PixelBuffer::ForgetClientFD()
 {
 	if (fClientFD >= 0)
 		close(fClientFD);
 	fClientFD = -1;
 }
 
-
-status_t
-PixelBuffer::_MakeImage()
+status_t PixelBuffer::_MakeImage()
 {
 	fImage = pixman_image_create_bits(fAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, fWidth,
 		fHeight, fBits, fStride);
 	return fImage != NULL ? B_OK : B_NO_MEMORY;
 }
 
-
-status_t
-PixelBuffer::SetAlpha(bool alpha)
+status_t PixelBuffer::SetAlpha(bool alpha)
 {
 	if (alpha == fAlpha)
 		return B_OK;
@@ -87,9 +75,8 @@ PixelBuffer::SetAlpha(bool alpha)
 	return B_OK;
 }
 
-
-status_t
-PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
+status_t PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer,
+	bool alpha)
 {
 	*_buffer = NULL;
 	if (!ValidSize(width, height))
@@ -108,9 +95,7 @@ PixelBuffer::CreateInMemory(int32 width, int32 height, PixelBuffer** _buffer, bo
 	return B_OK;
 }
 
-
-status_t
-PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
+status_t PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 	PixelBuffer** _buffer)
 {
 	*_buffer = NULL;
@@ -159,9 +144,7 @@ PixelBuffer::MapClientBuffer(int fd, int32 width, int32 height, int32 stride,
 	return B_OK;
 }
 
-
-status_t
-PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
+status_t PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer, bool alpha)
 {
 	*_buffer = NULL;
 	if (!ValidSize(width, height))
@@ -169,8 +152,8 @@ PixelBuffer::CreateShared(int32 width, int32 height, PixelBuffer** _buffer, bool
 	int32 stride = width * 4;
 	size_t size = (size_t)stride * height;
 	int fd = -1;
-	if (BPrivate::CreateSharedMemory("desknote-capture", size, F_SEAL_SHRINK | F_SEAL_GROW,
-			&fd) != B_OK)
+	if (BPrivate::CreateSharedMemory("desknote-capture", size, F_SEAL_SHRINK | F_SEAL_GROW, &fd)
+		!= B_OK)
 		return B_NO_MEMORY;
 	void* bits = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 	if (bits == MAP_FAILED) {

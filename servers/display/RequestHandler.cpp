@@ -18,9 +18,7 @@
 
 #include <memory>
 
-
-RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& context)
-	:
+RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& context) :
 	fDesktop(desktop),
 	fBackend(backend),
 	fContext(context),
@@ -29,31 +27,24 @@ RequestHandler::RequestHandler(Desktop& desktop, Backend& backend, Context& cont
 {
 }
 
-
 static const size_t kMaxTitleLength = 1024;
 static const size_t kMaxTextLength = 4096;
 static const int32 kMaxInvalidRects = 1024;
 
-
 // A field that may be missing, but must have the right type when present.
-static bool
-OptionalInt32(const BMessage& message, const char* name, int32* value)
+static bool OptionalInt32(const BMessage& message, const char* name, int32* value)
 {
 	status_t status = message.FindInt32(name, value);
 	return status == B_OK || status == B_NAME_NOT_FOUND;
 }
 
-
-static bool
-OptionalBool(const BMessage& message, const char* name, bool* value)
+static bool OptionalBool(const BMessage& message, const char* name, bool* value)
 {
 	status_t status = message.FindBool(name, value);
 	return status == B_OK || status == B_NAME_NOT_FOUND;
 }
 
-
-static status_t
-ReadTitle(const BMessage& message, bool* present, std::string* title)
+static status_t ReadTitle(const BMessage& message, bool* present, std::string* title)
 {
 	const char* text = NULL;
 	status_t status = message.FindString(DS_TITLE, &text);
@@ -68,13 +59,11 @@ ReadTitle(const BMessage& message, bool* present, std::string* title)
 	return B_OK;
 }
 
-
 // The buffers a request comes with, one or two descriptors of the same
 // sizes: the shown one, and the one the client draws into (NULL for a
 // client with one). The caller owns them.
-static status_t
-ReadBuffers(const BMessage& request, std::vector<int>& fds, int32 width, int32 height,
-	PixelBuffer** buffer, PixelBuffer** second)
+static status_t ReadBuffers(const BMessage& request, std::vector<int>& fds, int32 width,
+	int32 height, PixelBuffer** buffer, PixelBuffer** second)
 {
 	*buffer = NULL;
 	*second = NULL;
@@ -101,86 +90,100 @@ ReadBuffers(const BMessage& request, std::vector<int>& fds, int32 width, int32 h
 	return B_OK;
 }
 
-
 // One row per request: its code, and the call that decodes its fields,
 // checking each, and acts on them. A request with another code is refused
 // with B_BAD_VALUE.
-const RequestHandler::Request RequestHandler::kRequests[] = {
-	{DS_CREATE_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._CreateWindow(call.client, call.request, call.fds, &call.reply);
-	}},
-	{DS_DELETE_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._DeleteWindow(call.client, call.window);
-	}},
-	{DS_SET_BUFFER, [](RequestHandler& self, Call& call) {
-		return self._SetBuffer(call.client, call.request, call.fds, false);
-	}},
-	{DS_RESIZE_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._SetBuffer(call.client, call.request, call.fds, true);
-	}},
-	{DS_MOVE_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._MoveWindow(call.client, call.window, call.request);
-	}},
-	{DS_UPDATE_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._UpdateWindow(call.client, call.request);
-	}},
-	{DS_SHOW_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._ShowWindow(call.client, call.window, call.request);
-	}},
-	{DS_ACTIVATE_WINDOW, [](RequestHandler& self, Call& call) {
-		return self._ActivateWindow(call.client, call.window, call.request);
-	}},
-	{DS_INVALIDATE, [](RequestHandler& self, Call& call) {
-		return self._Invalidate(call.client, call.request);
-	}},
-	{DS_GET_SCREEN, [](RequestHandler& self, Call& call) {
-		self._GetScreen(&call.reply);
-		return (status_t)B_OK;
-	}},
-	{DS_ACTIVATE_WORKSPACE, [](RequestHandler& self, Call& call) {
-		return self._ActivateWorkspace(call.request);
-	}},
-	{DS_GET_DESKTOP_COLOR, [](RequestHandler& self, Call& call) {
-		return self._GetDesktopColor(call.request, &call.reply);
-	}},
-	{DS_SET_DESKTOP_COLOR, [](RequestHandler& self, Call& call) {
-		return self._SetDesktopColor(call.request);
-	}},
-	{DS_CAPTURE, [](RequestHandler& self, Call& call) {
-		return self._Capture(call.request, &call.reply, &call.replyFD);
-	}},
-	{DS_LIST_WINDOWS, [](RequestHandler& self, Call& call) {
-		self._ListWindows(&call.reply);
-		return (status_t)B_OK;
-	}},
-	{DS_INJECT_INPUT, [](RequestHandler& self, Call& call) {
-		return self._InjectInput(call.request);
-	}},
-	{DS_SYNC, [](RequestHandler& self, Call& call) {
-		self.fContext.ComposeNow();
-		return (status_t)B_OK;
-	}},
-	{DS_GET_INFO, [](RequestHandler& self, Call& call) {
-		self._GetInfo(&call.reply);
-		return (status_t)B_OK;
-	}},
-	{DS_START_DRAG, [](RequestHandler& self, Call& call) {
-		return self._StartDrag(call.client, call.request, call.fds);
-	}},
-	{DS_GET_CLIPBOARD, [](RequestHandler& self, Call& call) {
-		return self._GetClipboard(call.request, &call.reply, &call.replyFD);
-	}},
-	{DS_SET_CLIPBOARD, [](RequestHandler& self, Call& call) {
-		return self._SetClipboard(call.request, call.fds, &call.reply);
-	}},
-	{DS_SET_NOTES, [](RequestHandler& self, Call& call) {
-		return self._SetNotes(call.client, call.request);
-	}},
-};
+const RequestHandler::Request RequestHandler::kRequests[] =
+	{
+		{DS_CREATE_WINDOW,
+			[](RequestHandler& self, Call& call) {
+	return self._CreateWindow(call.client, call.request, call.fds, &call.reply);
+		 }},
+		{DS_DELETE_WINDOW,
+			[](RequestHandler& self, Call& call) {
+	return self._DeleteWindow(call.client, call.window);
+		 }},
+							  {DS_SET_BUFFER,
+								  [](RequestHandler& self, Call& call) {
+	return self._SetBuffer(call.client, call.request, call.fds, false);
+							   }},
+	{DS_RESIZE_WINDOW,
+		[](RequestHandler& self, Call& call) {
+	return self._SetBuffer(call.client, call.request, call.fds, true);
+	 }},
+	{DS_MOVE_WINDOW,
+		[](RequestHandler& self, Call& call) {
+	return self._MoveWindow(call.client, call.window, call.request);
+	 }},
+	{DS_UPDATE_WINDOW,
+		[](RequestHandler& self, Call& call) {
+	return self._UpdateWindow(call.client, call.request);
+	 }},
+	{DS_SHOW_WINDOW,
+		[](RequestHandler& self, Call& call) {
+	return self._ShowWindow(call.client, call.window, call.request);
+	 }},
+	{DS_ACTIVATE_WINDOW,
+		[](RequestHandler& self, Call& call) {
+	return self._ActivateWindow(call.client, call.window, call.request);
+	 }},
+	{DS_INVALIDATE,
+		[](RequestHandler& self, Call& call) {
+	return self._Invalidate(call.client, call.request);
+	 }},
+	{DS_GET_SCREEN,
+		[](RequestHandler& self, Call& call) {
+	self._GetScreen(&call.reply);
+	return (status_t)B_OK;
+	 }},
+	{DS_ACTIVATE_WORKSPACE,
+		[](RequestHandler& self, Call& call) { return self._ActivateWorkspace(call.request); }},
+	{DS_GET_DESKTOP_COLOR,
+		[](RequestHandler& self, Call& call) {
+	return self._GetDesktopColor(call.request, &call.reply);
+	 }},
+	{DS_SET_DESKTOP_COLOR,
+		[](RequestHandler& self, Call& call) { return self._SetDesktopColor(call.request); }},
+	{DS_CAPTURE,
+		[](RequestHandler& self, Call& call) {
+	return self._Capture(call.request, &call.reply, &call.replyFD);
+	 }},
+	{DS_LIST_WINDOWS,
+		[](RequestHandler& self, Call& call) {
+	self._ListWindows(&call.reply);
+	return (status_t)B_OK;
+	 }},
+	{DS_INJECT_INPUT,
+		[](RequestHandler& self, Call& call) { return self._InjectInput(call.request); }},
+	{DS_SYNC,
+		[](RequestHandler& self, Call& call) {
+	self.fContext.ComposeNow();
+	return (status_t)B_OK;
+	 }},
+	{DS_GET_INFO,
+		[](RequestHandler& self, Call& call) {
+	self._GetInfo(&call.reply);
+	return (status_t)B_OK;
+	 }},
+	{DS_START_DRAG,
+		[](RequestHandler& self, Call& call) {
+	return self._StartDrag(call.client, call.request, call.fds);
+	 }},
+	{DS_GET_CLIPBOARD,
+		[](RequestHandler& self, Call& call) {
+	return self._GetClipboard(call.request, &call.reply, &call.replyFD);
+	 }},
+	{DS_SET_CLIPBOARD,
+		[](RequestHandler& self, Call& call) {
+	return self._SetClipboard(call.request, call.fds, &call.reply);
+	 }},
+	{DS_SET_NOTES,
+		[](RequestHandler& self, Call& call) {
+	return self._SetNotes(call.client, call.request);
+	 }},
+	};
 
-
-void
-RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<int>& fds)
+void RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<int>& fds)
 {
 	Call call{client, request, fds, BMessage(DS_REPLY), -1, -1};
 	request.FindInt32(DS_WINDOW, &call.window);
@@ -215,7 +218,7 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 	reply.AddInt32(DS_SERIAL, serial);
 	reply.AddInt32(DS_STATUS, status);
 	if (client->Queue(reply, replyFD >= 0 ? &replyFD : NULL, replyFD >= 0 ? 1 : 0)
-			== B_BAD_VALUE) {
+		== B_BAD_VALUE) {
 		// Larger than a frame may be: the client still hears why.
 		BMessage tooLarge(DS_REPLY);
 		tooLarge.AddInt32(DS_SERIAL, serial);
@@ -226,9 +229,7 @@ RequestHandler::Handle(ClientConnection* client, BMessage& request, std::vector<
 		close(replyFD);
 }
 
-
-status_t
-RequestHandler::_DeleteWindow(ClientConnection* client, int32 window)
+status_t RequestHandler::_DeleteWindow(ClientConnection* client, int32 window)
 {
 	status_t status = fDesktop.DeleteWindow(client->ID(), window);
 	if (status == B_OK)
@@ -236,40 +237,36 @@ RequestHandler::_DeleteWindow(ClientConnection* client, int32 window)
 	return status;
 }
 
-
-status_t
-RequestHandler::_MoveWindow(ClientConnection* client, int32 window, const BMessage& request)
+status_t RequestHandler::_MoveWindow(ClientConnection* client, int32 window,
+	const BMessage& request)
 {
 	BPoint where;
-	if (request.FindPoint(DS_WHERE, &where) != B_OK || !isfinite(where.x)
-		|| !isfinite(where.y) || fabsf(where.x) > 1e7f || fabsf(where.y) > 1e7f)
+	if (request.FindPoint(DS_WHERE, &where) != B_OK || !isfinite(where.x) || !isfinite(where.y)
+		|| fabsf(where.x) > 1e7f || fabsf(where.y) > 1e7f)
 		return B_BAD_VALUE;
 	return fDesktop.MoveWindow(client->ID(), window, (int32)floorf(where.x),
 		(int32)floorf(where.y));
 }
 
-
-status_t
-RequestHandler::_ShowWindow(ClientConnection* client, int32 window, const BMessage& request)
+status_t RequestHandler::_ShowWindow(ClientConnection* client, int32 window,
+	const BMessage& request)
 {
 	bool hidden;
 	return request.FindBool(DS_HIDDEN, &hidden) == B_OK
-		? fDesktop.ShowWindow(client->ID(), window, hidden) : B_BAD_VALUE;
+		? fDesktop.ShowWindow(client->ID(), window, hidden)
+		: B_BAD_VALUE;
 }
 
-
-status_t
-RequestHandler::_ActivateWindow(ClientConnection* client, int32 window,
+status_t RequestHandler::_ActivateWindow(ClientConnection* client, int32 window,
 	const BMessage& request)
 {
 	bool active = true;
 	return OptionalBool(request, DS_ACTIVE, &active)
-		? fDesktop.ActivateWindow(client->ID(), window, active) : B_BAD_VALUE;
+		? fDesktop.ActivateWindow(client->ID(), window, active)
+		: B_BAD_VALUE;
 }
 
-
-void
-RequestHandler::_GetScreen(BMessage* reply)
+void RequestHandler::_GetScreen(BMessage* reply)
 {
 	reply->AddRect(DS_FRAME, fDesktop.ScreenBounds().ToBRect());
 	reply->AddInt32(DS_COLOR_SPACE, B_RGB32);
@@ -279,18 +276,15 @@ RequestHandler::_GetScreen(BMessage* reply)
 	reply->AddInt64(DS_CLICK_INTERVAL, fDesktop.Settings().DoubleClickInterval());
 }
 
-
-status_t
-RequestHandler::_ActivateWorkspace(const BMessage& request)
+status_t RequestHandler::_ActivateWorkspace(const BMessage& request)
 {
 	int32 workspace;
 	return request.FindInt32(DS_WORKSPACE, &workspace) == B_OK
-		? fDesktop.ActivateWorkspace(workspace, Desktop::Now()) : B_BAD_VALUE;
+		? fDesktop.ActivateWorkspace(workspace, Desktop::Now())
+		: B_BAD_VALUE;
 }
 
-
-status_t
-RequestHandler::_GetDesktopColor(const BMessage& request, BMessage* reply)
+status_t RequestHandler::_GetDesktopColor(const BMessage& request, BMessage* reply)
 {
 	int32 workspace = fDesktop.CurrentWorkspace();
 	if (!OptionalInt32(request, DS_WORKSPACE, &workspace))
@@ -301,9 +295,7 @@ RequestHandler::_GetDesktopColor(const BMessage& request, BMessage* reply)
 	return B_OK;
 }
 
-
-status_t
-RequestHandler::_SetDesktopColor(const BMessage& request)
+status_t RequestHandler::_SetDesktopColor(const BMessage& request)
 {
 	int32 workspace = fDesktop.CurrentWorkspace();
 	bool makeDefault = true;
@@ -315,9 +307,7 @@ RequestHandler::_SetDesktopColor(const BMessage& request)
 	return fDesktop.SetDesktopColor(workspace, color, makeDefault);
 }
 
-
-status_t
-RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
+status_t RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	std::vector<int>& fds, BMessage* reply)
 {
 	if (client->CountWindows() >= kMaxWindowsPerClient)
@@ -353,8 +343,8 @@ RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	if (!fds.empty()) {
 		if (spec.content.IsEmpty())
 			return B_BAD_VALUE;
-		status = ReadBuffers(request, fds, spec.content.Width(), spec.content.Height(),
-			&buffer, &second);
+		status = ReadBuffers(request, fds, spec.content.Width(), spec.content.Height(), &buffer,
+			&second);
 		if (status != B_OK)
 			return status;
 	}
@@ -372,9 +362,7 @@ RequestHandler::_CreateWindow(ClientConnection* client, const BMessage& request,
 	return B_OK;
 }
 
-
-status_t
-RequestHandler::_SetBuffer(ClientConnection* client, const BMessage& request,
+status_t RequestHandler::_SetBuffer(ClientConnection* client, const BMessage& request,
 	std::vector<int>& fds, bool resize)
 {
 	int32 window, width, height;
@@ -390,9 +378,7 @@ RequestHandler::_SetBuffer(ClientConnection* client, const BMessage& request,
 	return fDesktop.SetBuffer(client->ID(), window, buffer, resize, second);
 }
 
-
-status_t
-RequestHandler::_UpdateWindow(ClientConnection* client, const BMessage& request)
+status_t RequestHandler::_UpdateWindow(ClientConnection* client, const BMessage& request)
 {
 	int32 window;
 	if (request.FindInt32(DS_WINDOW, &window) != B_OK)
@@ -423,9 +409,7 @@ RequestHandler::_UpdateWindow(ClientConnection* client, const BMessage& request)
 	return fDesktop.UpdateWindow(client->ID(), window, update);
 }
 
-
-status_t
-RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
+status_t RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 {
 	int32 window;
 	int32 shown = -1;
@@ -457,7 +441,9 @@ RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 	// the outer desktop still reads it.
 	ServerWindow* target = fDesktop.FindWindow(window);
 	PixelBuffer* left = target != NULL && shown >= 0 && shown != target->ShownBuffer()
-		&& target->Client() == client->ID() ? target->Buffer() : NULL;
+			&& target->Client() == client->ID()
+		? target->Buffer()
+		: NULL;
 	status_t status = fDesktop.InvalidateContent(client->ID(), window, rects.data(),
 		(int32)rects.size(), shown);
 	int32 serial;
@@ -469,9 +455,7 @@ RequestHandler::_Invalidate(ClientConnection* client, const BMessage& request)
 	return status;
 }
 
-
-void
-RequestHandler::AnswerHandOvers()
+void RequestHandler::AnswerHandOvers()
 {
 	for (auto it = fHandOvers.begin(); it != fHandOvers.end();) {
 		ClientConnection* client = fContext.FindClient(it->client);
@@ -489,9 +473,7 @@ RequestHandler::AnswerHandOvers()
 	}
 }
 
-
-status_t
-RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
+status_t RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
 {
 	BRect rect = fDesktop.ScreenBounds().ToBRect();
 	status_t status = request.FindRect(DS_RECT, &rect);
@@ -514,9 +496,7 @@ RequestHandler::_Capture(const BMessage& request, BMessage* reply, int* fd)
 	return *fd >= 0 ? B_OK : (status_t)B_NO_MORE_FDS;
 }
 
-
-void
-RequestHandler::_ListWindows(BMessage* reply)
+void RequestHandler::_ListWindows(BMessage* reply)
 {
 	const WindowStack& windows = fDesktop.Windows();
 	for (int32 i = 0; i < windows.CountWindows(); i++) {
@@ -534,9 +514,7 @@ RequestHandler::_ListWindows(BMessage* reply)
 	}
 }
 
-
-status_t
-RequestHandler::_InjectInput(const BMessage& request)
+status_t RequestHandler::_InjectInput(const BMessage& request)
 {
 	int32 kind;
 	if (request.FindInt32(DS_INPUT, &kind) != B_OK)
@@ -621,9 +599,7 @@ RequestHandler::_InjectInput(const BMessage& request)
 	return B_OK;
 }
 
-
-void
-RequestHandler::_GetInfo(BMessage* reply)
+void RequestHandler::_GetInfo(BMessage* reply)
 {
 	reply->AddInt64(DS_FRAMES, fDesktop.GetCompositor().FramesComposed());
 	reply->AddInt64(DS_PIXELS, fDesktop.GetCompositor().PixelsWritten());

@@ -77,8 +77,7 @@ private:
 	status_t _MoveWindow(ClientConnection* client, int32 window, const BMessage& request);
 	status_t _UpdateWindow(ClientConnection* client, const BMessage& request);
 	status_t _ShowWindow(ClientConnection* client, int32 window, const BMessage& request);
-	status_t _ActivateWindow(ClientConnection* client, int32 window,
-		const BMessage& request);
+	status_t _ActivateWindow(ClientConnection* client, int32 window, const BMessage& request);
 	status_t _Invalidate(ClientConnection* client, const BMessage& request);
 	void _GetScreen(BMessage* reply);
 	status_t _ActivateWorkspace(const BMessage& request);

@@ -11,13 +11,10 @@
 
 #include <map>
 
-
 // Notes lie within this distance of the window's origin, as windows do.
 static const float kNoteLimit = 1 << 20;
 
-
-status_t
-RequestHandler::_SetNotes(ClientConnection* client, const BMessage& request)
+status_t RequestHandler::_SetNotes(ClientConnection* client, const BMessage& request)
 {
 	int32 window;
 	if (request.FindInt32(DS_WINDOW, &window) != B_OK)

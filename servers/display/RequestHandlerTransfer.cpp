@@ -17,9 +17,7 @@
 
 #include <memory>
 
-
-static int
-TakeFD(std::vector<int>& fds, size_t index)
+static int TakeFD(std::vector<int>& fds, size_t index)
 {
 	if (index >= fds.size())
 		return -1;
@@ -28,11 +26,10 @@ TakeFD(std::vector<int>& fds, size_t index)
 	return fd;
 }
 
-
 // Shared data of the request's first descriptor, announced with
 // DS_DATA_SIZE.
-static status_t
-ReadData(const BMessage& request, std::vector<int>& fds, size_t limit, SharedData** data)
+static status_t ReadData(const BMessage& request, std::vector<int>& fds, size_t limit,
+	SharedData** data)
 {
 	*data = NULL;
 	int64 size;
@@ -46,10 +43,8 @@ ReadData(const BMessage& request, std::vector<int>& fds, size_t limit, SharedDat
 	return SharedData::Adopt(fd, size, limit, data);
 }
 
-
 // The same, for data that must be a flattened message.
-static status_t
-ReadMessageData(const BMessage& request, std::vector<int>& fds, size_t limit,
+static status_t ReadMessageData(const BMessage& request, std::vector<int>& fds, size_t limit,
 	SharedData** data)
 {
 	status_t status = ReadData(request, fds, limit, data);
@@ -64,16 +59,12 @@ ReadMessageData(const BMessage& request, std::vector<int>& fds, size_t limit,
 	return B_OK;
 }
 
-
-static bool
-ValidSize(float value)
+static bool ValidSize(float value)
 {
 	return isfinite(value) && value >= 0 && value < (float)DS_MAX_DIMENSION;
 }
 
-
-status_t
-RequestHandler::_StartDrag(ClientConnection* client, const BMessage& request,
+status_t RequestHandler::_StartDrag(ClientConnection* client, const BMessage& request,
 	std::vector<int>& fds)
 {
 	int32 window;
@@ -118,9 +109,7 @@ RequestHandler::_StartDrag(ClientConnection* client, const BMessage& request,
 	return fDesktop.StartDrag(client->ID(), window, message, ownedImage.release());
 }
 
-
-status_t
-RequestHandler::_GetClipboard(const BMessage& request, BMessage* reply, int* fd)
+status_t RequestHandler::_GetClipboard(const BMessage& request, BMessage* reply, int* fd)
 {
 	const char* name = NULL;
 	bool countOnly = false;
@@ -148,9 +137,8 @@ RequestHandler::_GetClipboard(const BMessage& request, BMessage* reply, int* fd)
 	return B_OK;
 }
 
-
-status_t
-RequestHandler::_SetClipboard(const BMessage& request, std::vector<int>& fds, BMessage* reply)
+status_t RequestHandler::_SetClipboard(const BMessage& request, std::vector<int>& fds,
+	BMessage* reply)
 {
 	const char* name = NULL;
 	int64 size;

@@ -17,50 +17,41 @@
 #include <chrono>
 
 #if defined(__has_feature)
-#	if __has_feature(address_sanitizer)
-#		define DESKNOTE_LSAN 1
-#	endif
+#if __has_feature(address_sanitizer)
+#define DESKNOTE_LSAN 1
+#endif
 #endif
 #if !defined(DESKNOTE_LSAN) && defined(__SANITIZE_ADDRESS__)
-#	define DESKNOTE_LSAN 1
+#define DESKNOTE_LSAN 1
 #endif
 #ifdef DESKNOTE_LSAN
-#	include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
-
 
 static std::mutex sErrorLock;
 static std::string sLastError;
 
-
-static void
-SetLastError(const std::string& error)
+static void SetLastError(const std::string& error)
 {
 	std::lock_guard<std::mutex> lock(sErrorLock);
 	sLastError = error;
 }
 
-
-std::string
-SdlBackend::LastError()
+std::string SdlBackend::LastError()
 {
 	std::lock_guard<std::mutex> lock(sErrorLock);
 	return sLastError;
 }
 
-
 // SDL's video drivers that make windows nobody can see.
-static bool
-ShowsNothing(const char* driver)
+static bool ShowsNothing(const char* driver)
 {
 	return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
 }
 
-
 // Whether SDL_VIDEODRIVER (one name, or several separated by commas) names
 // the driver.
-static bool
-Requested(const char* driver)
+static bool Requested(const char* driver)
 {
 	const char* asked = getenv("SDL_VIDEODRIVER");
 	if (asked == NULL)
@@ -78,9 +69,7 @@ Requested(const char* driver)
 	return false;
 }
 
-
-static std::string
-NoDisplayReason()
+static std::string NoDisplayReason()
 {
 	std::string where;
 	for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -93,9 +82,7 @@ NoDisplayReason()
 	return "no display was reachable" + (where.empty() ? std::string() : " (" + where + ")");
 }
 
-
-SdlBackend::SdlBackend()
-	:
+SdlBackend::SdlBackend() :
 	fEventFD(-1),
 	fWidth(0),
 	fHeight(0),
@@ -117,7 +104,6 @@ SdlBackend::SdlBackend()
 {
 }
 
-
 SdlBackend::~SdlBackend()
 {
 	if (fThread.joinable()) {
@@ -134,12 +120,9 @@ SdlBackend::~SdlBackend()
 		close(fEventFD);
 }
 
-
-status_t
-SdlBackend::Init(const BackendOptions& options)
+status_t SdlBackend::Init(const BackendOptions& options)
 {
-	if (options.width <= 0 || options.height <= 0
-		|| options.width > PixelBuffer::kMaxDimension
+	if (options.width <= 0 || options.height <= 0 || options.width > PixelBuffer::kMaxDimension
 		|| options.height > PixelBuffer::kMaxDimension)
 		return B_BAD_VALUE;
 	fEventFD = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -156,9 +139,7 @@ SdlBackend::Init(const BackendOptions& options)
 	return fStartStatus;
 }
 
-
-status_t
-SdlBackend::_Open(const BackendOptions& options)
+status_t SdlBackend::_Open(const BackendOptions& options)
 {
 	// The server handles its own signals, and a session should not keep
 	// the outer desktop's screen saver away.
@@ -242,9 +223,7 @@ SdlBackend::_Open(const BackendOptions& options)
 	return B_OK;
 }
 
-
-void
-SdlBackend::_Close()
+void SdlBackend::_Close()
 {
 	if (fTexture != NULL)
 		SDL_DestroyTexture(fTexture);
@@ -259,9 +238,7 @@ SdlBackend::_Close()
 	SDL_Quit();
 }
 
-
-void
-SdlBackend::_Run(BackendOptions options)
+void SdlBackend::_Run(BackendOptions options)
 {
 	status_t status = _Open(options);
 	{
@@ -318,9 +295,7 @@ SdlBackend::_Run(BackendOptions options)
 	_Close();
 }
 
-
-void
-SdlBackend::_Post(const std::vector<InputEvent>& events)
+void SdlBackend::_Post(const std::vector<InputEvent>& events)
 {
 	{
 		std::lock_guard<std::mutex> lock(fInputLock);
@@ -331,9 +306,7 @@ SdlBackend::_Post(const std::vector<InputEvent>& events)
 	(void)written;
 }
 
-
-void
-SdlBackend::TakeEvents(std::vector<InputEvent>* events)
+void SdlBackend::TakeEvents(std::vector<InputEvent>* events)
 {
 	uint64 count;
 	ssize_t bytes = read(fEventFD, &count, sizeof(count));
@@ -343,9 +316,7 @@ SdlBackend::TakeEvents(std::vector<InputEvent>* events)
 	fInput.clear();
 }
 
-
-void
-SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
+void SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
 {
 	bool wake = false;
 	{
@@ -358,8 +329,7 @@ SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
 			// on the window.
 			area.IntersectWith(IntRect{0, 0, fSurface->w, fSurface->h});
 			for (int32 i = 0; i < area.CountRects(); i++) {
-				_CopyToSurface(area.RectAt(i), (const uint8*)screen.Bits(),
-					screen.Stride());
+				_CopyToSurface(area.RectAt(i), (const uint8*)screen.Bits(), screen.Stride());
 			}
 		} else {
 			for (int32 i = 0; i < area.CountRects(); i++) {
@@ -385,10 +355,8 @@ SdlBackend::Present(const PixelBuffer& screen, const Region& damage)
 	}
 }
 
-
 // On the SDL thread: what Present staged since the last frame, shown.
-void
-SdlBackend::_Upload()
+void SdlBackend::_Upload()
 {
 	std::lock_guard<std::mutex> lock(fFrameLock);
 	fPresentQueued = false;
@@ -397,8 +365,8 @@ SdlBackend::_Upload()
 	if (fSurface == NULL) {
 		IntRect bounds = fPendingDamage.Bounds();
 		SDL_Rect rect = {bounds.left, bounds.top, bounds.Width(), bounds.Height()};
-		SDL_UpdateTexture(fTexture, &rect,
-			&fStaging[(size_t)bounds.top * fWidth + bounds.left], fWidth * 4);
+		SDL_UpdateTexture(fTexture, &rect, &fStaging[(size_t)bounds.top * fWidth + bounds.left],
+			fWidth * 4);
 		fPendingDamage.MakeEmpty();
 		_Show();
 		return;
@@ -419,12 +387,10 @@ SdlBackend::_Upload()
 	}
 }
 
-
 // A rectangle of the screen's pixels (within the screen and the surface; the
 // screen's rows stride bytes apart) into the window's surface, in its format.
 // Called with fFrameLock held.
-void
-SdlBackend::_CopyToSurface(const IntRect& rect, const uint8* screen, int32 stride)
+void SdlBackend::_CopyToSurface(const IntRect& rect, const uint8* screen, int32 stride)
 {
 	uint8* target = (uint8*)fSurface->pixels + (size_t)rect.top * fSurface->pitch
 		+ (size_t)rect.left * fSurface->format->BytesPerPixel;
@@ -433,12 +399,10 @@ SdlBackend::_CopyToSurface(const IntRect& rect, const uint8* screen, int32 strid
 		fSurface->format->format, target, fSurface->pitch);
 }
 
-
 // On the SDL thread: the whole window again, after X lost it or it changed
 // its size (its surface then is a new one: the screen at its top left, black
 // beyond it).
-void
-SdlBackend::_ShowAll(bool resized)
+void SdlBackend::_ShowAll(bool resized)
 {
 	if (fSurface == NULL) {
 		_Show();
@@ -471,9 +435,7 @@ SdlBackend::_ShowAll(bool resized)
 	fFrames++;
 }
 
-
-void
-SdlBackend::SetSystemClipboard(const std::string& text)
+void SdlBackend::SetSystemClipboard(const std::string& text)
 {
 	{
 		std::lock_guard<std::mutex> lock(fClipboardLock);
@@ -487,9 +449,7 @@ SdlBackend::SetSystemClipboard(const std::string& text)
 	SDL_PushEvent(&event);
 }
 
-
-bool
-SdlBackend::ReadSystemClipboard(std::string* text)
+bool SdlBackend::ReadSystemClipboard(std::string* text)
 {
 	std::unique_lock<std::mutex> lock(fClipboardLock);
 	if (fOwnsClipboard)
@@ -508,11 +468,9 @@ SdlBackend::ReadSystemClipboard(std::string* text)
 	return true;
 }
 
-
 // On the SDL thread: puts the text to set on the outer clipboard, and reads
 // it for the reads that wait.
-void
-SdlBackend::_ServeClipboard()
+void SdlBackend::_ServeClipboard()
 {
 	std::unique_lock<std::mutex> lock(fClipboardLock);
 	if (fSetPending) {
@@ -535,9 +493,7 @@ SdlBackend::_ServeClipboard()
 	fClipboardRead.notify_all();
 }
 
-
-void
-SdlBackend::_Show()
+void SdlBackend::_Show()
 {
 	SDL_RenderClear(fRenderer);
 	SDL_RenderCopy(fRenderer, fTexture, NULL, NULL);

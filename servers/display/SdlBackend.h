@@ -100,7 +100,7 @@ private:
 	std::mutex fClipboardLock;
 	std::condition_variable fClipboardRead;
 	uint32 fClipboardEventType;
-	bool fOwnsClipboard;      // no other program took it since we set it
+	bool fOwnsClipboard;  // no other program took it since we set it
 	bool fSetPending;
 	std::string fTextToSet;
 	int64 fReadsAsked;

@@ -6,9 +6,7 @@
 
 #include <string.h>
 
-
-SdlInput::SdlInput()
-	:
+SdlInput::SdlInput() :
 	fButtons(0),
 	fModifiers(0),
 	fPendingKey(0),
@@ -17,9 +15,7 @@ SdlInput::SdlInput()
 {
 }
 
-
-int32
-SdlInput::KeyForScancode(SDL_Scancode scancode)
+int32 SdlInput::KeyForScancode(SDL_Scancode scancode)
 {
 	if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
 		return KeyMap::KeyForCharacter('a' + (scancode - SDL_SCANCODE_A));
@@ -28,71 +24,128 @@ SdlInput::KeyForScancode(SDL_Scancode scancode)
 	if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
 		return 0x02 + (scancode - SDL_SCANCODE_F1);
 	switch (scancode) {
-		case SDL_SCANCODE_0: return 0x1b;
-		case SDL_SCANCODE_ESCAPE: return 0x01;
-		case SDL_SCANCODE_PRINTSCREEN: return 0x0e;
-		case SDL_SCANCODE_SCROLLLOCK: return 0x0f;
-		case SDL_SCANCODE_PAUSE: return 0x10;
-		case SDL_SCANCODE_GRAVE: return 0x11;
-		case SDL_SCANCODE_MINUS: return 0x1c;
-		case SDL_SCANCODE_EQUALS: return 0x1d;
-		case SDL_SCANCODE_BACKSPACE: return 0x1e;
-		case SDL_SCANCODE_INSERT: return 0x1f;
-		case SDL_SCANCODE_HOME: return 0x20;
-		case SDL_SCANCODE_PAGEUP: return 0x21;
-		case SDL_SCANCODE_NUMLOCKCLEAR: return 0x22;
-		case SDL_SCANCODE_KP_DIVIDE: return 0x23;
-		case SDL_SCANCODE_KP_MULTIPLY: return 0x24;
-		case SDL_SCANCODE_KP_MINUS: return 0x25;
-		case SDL_SCANCODE_TAB: return 0x26;
-		case SDL_SCANCODE_LEFTBRACKET: return 0x31;
-		case SDL_SCANCODE_RIGHTBRACKET: return 0x32;
-		case SDL_SCANCODE_BACKSLASH: return 0x33;
-		case SDL_SCANCODE_DELETE: return 0x34;
-		case SDL_SCANCODE_END: return 0x35;
-		case SDL_SCANCODE_PAGEDOWN: return 0x36;
-		case SDL_SCANCODE_KP_7: return 0x37;
-		case SDL_SCANCODE_KP_8: return 0x38;
-		case SDL_SCANCODE_KP_9: return 0x39;
-		case SDL_SCANCODE_KP_PLUS: return 0x3a;
-		case SDL_SCANCODE_CAPSLOCK: return 0x3b;
-		case SDL_SCANCODE_SEMICOLON: return 0x45;
-		case SDL_SCANCODE_APOSTROPHE: return 0x46;
-		case SDL_SCANCODE_RETURN: return 0x47;
-		case SDL_SCANCODE_KP_4: return 0x48;
-		case SDL_SCANCODE_KP_5: return 0x49;
-		case SDL_SCANCODE_KP_6: return 0x4a;
-		case SDL_SCANCODE_LSHIFT: return 0x4b;
-		case SDL_SCANCODE_COMMA: return 0x53;
-		case SDL_SCANCODE_PERIOD: return 0x54;
-		case SDL_SCANCODE_SLASH: return 0x55;
-		case SDL_SCANCODE_RSHIFT: return 0x56;
-		case SDL_SCANCODE_UP: return 0x57;
-		case SDL_SCANCODE_KP_1: return 0x58;
-		case SDL_SCANCODE_KP_2: return 0x59;
-		case SDL_SCANCODE_KP_3: return 0x5a;
-		case SDL_SCANCODE_KP_ENTER: return 0x5b;
-		case SDL_SCANCODE_LCTRL: return 0x5c;
-		case SDL_SCANCODE_LALT: return 0x5d;
-		case SDL_SCANCODE_SPACE: return 0x5e;
-		case SDL_SCANCODE_RALT: return 0x5f;
-		case SDL_SCANCODE_RCTRL: return 0x60;
-		case SDL_SCANCODE_LEFT: return 0x61;
-		case SDL_SCANCODE_DOWN: return 0x62;
-		case SDL_SCANCODE_RIGHT: return 0x63;
-		case SDL_SCANCODE_KP_0: return 0x64;
-		case SDL_SCANCODE_KP_PERIOD: return 0x65;
-		case SDL_SCANCODE_LGUI: return 0x66;
-		case SDL_SCANCODE_RGUI: return 0x67;
-		case SDL_SCANCODE_APPLICATION: return 0x68;
-		case SDL_SCANCODE_NONUSBACKSLASH: return 0x69;
-		default: return 0;
+		case SDL_SCANCODE_0:
+			return 0x1b;
+		case SDL_SCANCODE_ESCAPE:
+			return 0x01;
+		case SDL_SCANCODE_PRINTSCREEN:
+			return 0x0e;
+		case SDL_SCANCODE_SCROLLLOCK:
+			return 0x0f;
+		case SDL_SCANCODE_PAUSE:
+			return 0x10;
+		case SDL_SCANCODE_GRAVE:
+			return 0x11;
+		case SDL_SCANCODE_MINUS:
+			return 0x1c;
+		case SDL_SCANCODE_EQUALS:
+			return 0x1d;
+		case SDL_SCANCODE_BACKSPACE:
+			return 0x1e;
+		case SDL_SCANCODE_INSERT:
+			return 0x1f;
+		case SDL_SCANCODE_HOME:
+			return 0x20;
+		case SDL_SCANCODE_PAGEUP:
+			return 0x21;
+		case SDL_SCANCODE_NUMLOCKCLEAR:
+			return 0x22;
+		case SDL_SCANCODE_KP_DIVIDE:
+			return 0x23;
+		case SDL_SCANCODE_KP_MULTIPLY:
+			return 0x24;
+		case SDL_SCANCODE_KP_MINUS:
+			return 0x25;
+		case SDL_SCANCODE_TAB:
+			return 0x26;
+		case SDL_SCANCODE_LEFTBRACKET:
+			return 0x31;
+		case SDL_SCANCODE_RIGHTBRACKET:
+			return 0x32;
+		case SDL_SCANCODE_BACKSLASH:
+			return 0x33;
+		case SDL_SCANCODE_DELETE:
+			return 0x34;
+		case SDL_SCANCODE_END:
+			return 0x35;
+		case SDL_SCANCODE_PAGEDOWN:
+			return 0x36;
+		case SDL_SCANCODE_KP_7:
+			return 0x37;
+		case SDL_SCANCODE_KP_8:
+			return 0x38;
+		case SDL_SCANCODE_KP_9:
+			return 0x39;
+		case SDL_SCANCODE_KP_PLUS:
+			return 0x3a;
+		case SDL_SCANCODE_CAPSLOCK:
+			return 0x3b;
+		case SDL_SCANCODE_SEMICOLON:
+			return 0x45;
+		case SDL_SCANCODE_APOSTROPHE:
+			return 0x46;
+		case SDL_SCANCODE_RETURN:
+			return 0x47;
+		case SDL_SCANCODE_KP_4:
+			return 0x48;
+		case SDL_SCANCODE_KP_5:
+			return 0x49;
+		case SDL_SCANCODE_KP_6:
+			return 0x4a;
+		case SDL_SCANCODE_LSHIFT:
+			return 0x4b;
+		case SDL_SCANCODE_COMMA:
+			return 0x53;
+		case SDL_SCANCODE_PERIOD:
+			return 0x54;
+		case SDL_SCANCODE_SLASH:
+			return 0x55;
+		case SDL_SCANCODE_RSHIFT:
+			return 0x56;
+		case SDL_SCANCODE_UP:
+			return 0x57;
+		case SDL_SCANCODE_KP_1:
+			return 0x58;
+		case SDL_SCANCODE_KP_2:
+			return 0x59;
+		case SDL_SCANCODE_KP_3:
+			return 0x5a;
+		case SDL_SCANCODE_KP_ENTER:
+			return 0x5b;
+		case SDL_SCANCODE_LCTRL:
+			return 0x5c;
+		case SDL_SCANCODE_LALT:
+			return 0x5d;
+		case SDL_SCANCODE_SPACE:
+			return 0x5e;
+		case SDL_SCANCODE_RALT:
+			return 0x5f;
+		case SDL_SCANCODE_RCTRL:
+			return 0x60;
+		case SDL_SCANCODE_LEFT:
+			return 0x61;
+		case SDL_SCANCODE_DOWN:
+			return 0x62;
+		case SDL_SCANCODE_RIGHT:
+			return 0x63;
+		case SDL_SCANCODE_KP_0:
+			return 0x64;
+		case SDL_SCANCODE_KP_PERIOD:
+			return 0x65;
+		case SDL_SCANCODE_LGUI:
+			return 0x66;
+		case SDL_SCANCODE_RGUI:
+			return 0x67;
+		case SDL_SCANCODE_APPLICATION:
+			return 0x68;
+		case SDL_SCANCODE_NONUSBACKSLASH:
+			return 0x69;
+		default:
+			return 0;
 	}
 }
 
-
-int32
-SdlInput::ModifiersFor(uint16 sdl)
+int32 SdlInput::ModifiersFor(uint16 sdl)
 {
 	int32 modifiers = 0;
 	if (sdl & KMOD_LSHIFT)
@@ -121,9 +174,7 @@ SdlInput::ModifiersFor(uint16 sdl)
 	return modifiers;
 }
 
-
-uint8
-SdlInput::SpecialByteForKey(int32 key)
+uint8 SdlInput::SpecialByteForKey(int32 key)
 {
 	for (const ds_named_key& named : kDSNamedKeys) {
 		if (named.key == key && named.byte != DS_SPACE)
@@ -141,9 +192,7 @@ SdlInput::SpecialByteForKey(int32 key)
 	}
 }
 
-
-static int32
-MouseButton(uint8 sdlButton)
+static int32 MouseButton(uint8 sdlButton)
 {
 	switch (sdlButton) {
 		case SDL_BUTTON_LEFT:
@@ -157,9 +206,7 @@ MouseButton(uint8 sdlButton)
 	}
 }
 
-
-void
-SdlInput::Translate(const SDL_Event& event, bigtime_t when, std::vector<InputEvent>* out)
+void SdlInput::Translate(const SDL_Event& event, bigtime_t when, std::vector<InputEvent>* out)
 {
 	InputEvent input;
 	input.when = when;
@@ -188,7 +235,8 @@ SdlInput::Translate(const SDL_Event& event, bigtime_t when, std::vector<InputEve
 			out->push_back(input);
 			return;
 		case SDL_MOUSEBUTTONDOWN:
-		case SDL_MOUSEBUTTONUP: {
+		case SDL_MOUSEBUTTONUP:
+		{
 			int32 button = MouseButton(event.button.button);
 			if (button == 0)
 				return;
@@ -202,7 +250,8 @@ SdlInput::Translate(const SDL_Event& event, bigtime_t when, std::vector<InputEve
 			out->push_back(input);
 			return;
 		}
-		case SDL_MOUSEWHEEL: {
+		case SDL_MOUSEWHEEL:
+		{
 			float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
 			input.type = INPUT_WHEEL;
 			input.wheelX = sign * event.wheel.preciseX;
@@ -225,9 +274,7 @@ SdlInput::Translate(const SDL_Event& event, bigtime_t when, std::vector<InputEve
 	}
 }
 
-
-void
-SdlInput::_KeyDown(const SDL_KeyboardEvent& sdlKey, bigtime_t when,
+void SdlInput::_KeyDown(const SDL_KeyboardEvent& sdlKey, bigtime_t when,
 	std::vector<InputEvent>* out)
 {
 	int32 key = KeyForScancode(sdlKey.keysym.scancode);
@@ -278,9 +325,7 @@ SdlInput::_KeyDown(const SDL_KeyboardEvent& sdlKey, bigtime_t when,
 	out->push_back(input);
 }
 
-
-void
-SdlInput::_KeyUp(const SDL_KeyboardEvent& sdlKey, bigtime_t when,
+void SdlInput::_KeyUp(const SDL_KeyboardEvent& sdlKey, bigtime_t when,
 	std::vector<InputEvent>* out)
 {
 	int32 key = KeyForScancode(sdlKey.keysym.scancode);
@@ -305,9 +350,7 @@ SdlInput::_KeyUp(const SDL_KeyboardEvent& sdlKey, bigtime_t when,
 	out->push_back(input);
 }
 
-
-void
-SdlInput::_Text(const char* text, bigtime_t when, std::vector<InputEvent>* out)
+void SdlInput::_Text(const char* text, bigtime_t when, std::vector<InputEvent>* out)
 {
 	if (fSwallowText) {
 		fSwallowText = false;

@@ -38,9 +38,9 @@ private:
 
 	int32 fButtons;
 	int32 fModifiers;
-	int32 fPendingKey;     // printable key waiting for its text, 0 for none
+	int32 fPendingKey;  // printable key waiting for its text, 0 for none
 	int32 fPendingRepeat;
-	bool fSwallowText;     // the text of a key already delivered
+	bool fSwallowText;  // the text of a key already delivered
 	std::string fKeyText[128];  // what each held key typed, for its key up
 };
 

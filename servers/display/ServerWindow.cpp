@@ -2,9 +2,7 @@
 
 #include <ServerProtocol.h>
 
-
-ServerWindow::ServerWindow(int32 id, int32 client, team_id team, const WindowSpec& spec)
-	:
+ServerWindow::ServerWindow(int32 id, int32 client, team_id team, const WindowSpec& spec) :
 	fID(id),
 	fClient(client),
 	fTeam(team),
@@ -20,18 +18,14 @@ ServerWindow::ServerWindow(int32 id, int32 client, team_id team, const WindowSpe
 {
 }
 
-
-void
-ServerWindow::SetBuffers(PixelBuffer* first, PixelBuffer* second)
+void ServerWindow::SetBuffers(PixelBuffer* first, PixelBuffer* second)
 {
 	fBuffers[0].reset(first);
 	fBuffers[1].reset(second);
 	fShown = 0;
 }
 
-
-status_t
-ServerWindow::ShowBuffer(int32 index)
+status_t ServerWindow::ShowBuffer(int32 index)
 {
 	if (index < 0 || index > 1 || fBuffers[index] == NULL)
 		return B_BAD_INDEX;
@@ -39,23 +33,17 @@ ServerWindow::ShowBuffer(int32 index)
 	return B_OK;
 }
 
-
-bool
-ServerWindow::IsDesktop() const
+bool ServerWindow::IsDesktop() const
 {
 	return fFeel == DS_DESKTOP_WINDOW_FEEL;
 }
 
-
-bool
-ServerWindow::CanBeActivated() const
+bool ServerWindow::CanBeActivated() const
 {
 	return (fFlags & DS_AVOID_FOCUS) == 0;
 }
 
-
-int32
-ServerWindow::Layer() const
+int32 ServerWindow::Layer() const
 {
 	switch (fFeel) {
 		case DS_DESKTOP_WINDOW_FEEL:

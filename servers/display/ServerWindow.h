@@ -18,10 +18,10 @@
 #include <string>
 
 struct WindowSpec {
-	IntRect content;        // screen pixels
+	IntRect content;  // screen pixels
 	std::string title;
-	int32 look = 1;         // DS_TITLED_WINDOW_LOOK
-	int32 feel = 0;         // DS_NORMAL_WINDOW_FEEL
+	int32 look = 1;  // DS_TITLED_WINDOW_LOOK
+	int32 feel = 0;  // DS_NORMAL_WINDOW_FEEL
 	uint32 flags = 0;
 	uint32 workspaces = 0;  // 0: the current workspace
 	bool hidden = false;
@@ -52,10 +52,7 @@ public:
 	void SetFlags(uint32 flags) { fFlags = flags; }
 	uint32 Workspaces() const { return fWorkspaces; }
 	void SetWorkspaces(uint32 workspaces) { fWorkspaces = workspaces; }
-	bool IsOnWorkspace(int32 workspace) const
-	{
-		return (fWorkspaces & (1u << workspace)) != 0;
-	}
+	bool IsOnWorkspace(int32 workspace) const { return (fWorkspaces & (1u << workspace)) != 0; }
 	bool IsHidden() const { return fHidden; }
 	void SetHidden(bool hidden) { fHidden = hidden; }
 

@@ -5,18 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 static const int kSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK;
 
-
-SharedData::SharedData(int fd, void* bytes, size_t size)
-	:
-	fFD(fd),
-	fBytes(bytes),
-	fSize(size)
+SharedData::SharedData(int fd, void* bytes, size_t size) : fFD(fd), fBytes(bytes), fSize(size)
 {
 }
-
 
 SharedData::~SharedData()
 {
@@ -24,9 +17,7 @@ SharedData::~SharedData()
 	close(fFD);
 }
 
-
-status_t
-SharedData::Adopt(int fd, int64 size, size_t limit, SharedData** _data)
+status_t SharedData::Adopt(int fd, int64 size, size_t limit, SharedData** _data)
 {
 	*_data = NULL;
 	if (fd < 0)
@@ -56,4 +47,3 @@ SharedData::Adopt(int fd, int64 size, size_t limit, SharedData** _data)
 	*_data = new SharedData(fd, bytes, (size_t)size);
 	return B_OK;
 }
-

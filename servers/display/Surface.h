@@ -90,11 +90,11 @@ struct SurfaceTarget {
 // window's content, of which a background or a note shows a part. key
 // names the buffer for as long as it lives (PixelBuffer::Key()).
 struct ClientBuffer {
-	int fd = -1;          // not owned; valid while the buffer lives
-	int32 width = 0;      // pixels
+	int fd = -1;  // not owned; valid while the buffer lives
+	int32 width = 0;  // pixels
 	int32 height = 0;
-	int32 stride = 0;     // bytes
-	bool alpha = false;   // premultiplied ARGB, else opaque XRGB
+	int32 stride = 0;  // bytes
+	bool alpha = false;  // premultiplied ARGB, else opaque XRGB
 	uint64 key = 0;
 };
 

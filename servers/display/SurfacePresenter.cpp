@@ -13,9 +13,7 @@
 
 #include <set>
 
-
-static bool
-SameRegion(const Region& one, const Region& other)
+static bool SameRegion(const Region& one, const Region& other)
 {
 	Region difference(one);
 	difference.Exclude(other);
@@ -24,22 +22,17 @@ SameRegion(const Region& one, const Region& other)
 	return difference.IsEmpty() && reverse.IsEmpty();
 }
 
-
-bool
-SurfaceSpec::operator==(const SurfaceSpec& other) const
+bool SurfaceSpec::operator==(const SurfaceSpec& other) const
 {
 	if (role != other.role || !(frame == other.frame) || opaque != other.opaque
-		|| title != other.title || parent != other.parent
-		|| !(resizeArea == other.resizeArea) || window != other.window
-		|| desktopColor != other.desktopColor)
+		|| title != other.title || parent != other.parent || !(resizeArea == other.resizeArea)
+		|| window != other.window || desktopColor != other.desktopColor)
 		return false;
 	return SameRegion(moveArea, other.moveArea) && SameRegion(input, other.input)
 		&& SameRegion(shape, other.shape);
 }
 
-
-static DecoratorLayout
-OffsetLayout(DecoratorLayout layout, int32 dx, int32 dy)
+static DecoratorLayout OffsetLayout(DecoratorLayout layout, int32 dx, int32 dy)
 {
 	layout.content = layout.content.OffsetBy(dx, dy);
 	layout.outer = layout.outer.OffsetBy(dx, dy);
@@ -54,10 +47,7 @@ OffsetLayout(DecoratorLayout layout, int32 dx, int32 dy)
 	return layout;
 }
 
-
-SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
-	presentation_mode mode)
-	:
+SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend, presentation_mode mode) :
 	fDesktop(desktop),
 	fBackend(backend),
 	fMode(mode),
@@ -70,23 +60,19 @@ SurfacePresenter::SurfacePresenter(Desktop& desktop, Backend& backend,
 	fDesktop.SetDamageListener(this);
 	status_t status = fDesktop.PresentNatively(mode);
 	if (status != B_OK) {
-		fprintf(stderr, "display_server: no screen for captures: %s\n",
-			strerror(status));
+		fprintf(stderr, "display_server: no screen for captures: %s\n", strerror(status));
 	}
 }
-
 
 SurfacePresenter::~SurfacePresenter()
 {
 	fDesktop.SetDamageListener(NULL);
 }
 
-
 // The window a modal or floating window of an application belongs to: the
 // topmost normal window of the same client shown on the workspace; -1 when
 // it is no such window or there is none.
-static int32
-OwnerOf(const ServerWindow* window, const WindowStack& windows, int32 workspace)
+static int32 OwnerOf(const ServerWindow* window, const WindowStack& windows, int32 workspace)
 {
 	switch (window->Feel()) {
 		case DS_MODAL_SUBSET_WINDOW_FEEL:
@@ -107,9 +93,7 @@ OwnerOf(const ServerWindow* window, const WindowStack& windows, int32 workspace)
 	return -1;
 }
 
-
-bool
-SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
+bool SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 {
 	if (!WindowStack::IsVisibleOn(window, fDesktop.CurrentWorkspace()))
 		return false;
@@ -167,17 +151,13 @@ SurfacePresenter::SpecFor(const ServerWindow* window, SurfaceSpec* spec) const
 	return true;
 }
 
-
-int32
-SurfacePresenter::NoteSurface(int32 window, int32 note) const
+int32 SurfacePresenter::NoteSurface(int32 window, int32 note) const
 {
 	auto found = fNoteSurfaces.find(std::make_pair(window, note));
 	return found != fNoteSurfaces.end() ? found->second : -1;
 }
 
-
-void
-SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage)
+void SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage)
 {
 	// The window's own surface, or the notes cut from it.
 	for (auto& entry : fSurfaces) {
@@ -192,9 +172,7 @@ SurfacePresenter::WindowDamaged(const ServerWindow* window, const Region& damage
 	}
 }
 
-
-void
-SurfacePresenter::Present()
+void SurfacePresenter::Present()
 {
 	// The server's own screen is composed only when a capture asks for it.
 	_Follow();
@@ -206,8 +184,8 @@ SurfacePresenter::Present()
 			continue;
 		Shown& shown = found->second;
 		shown.attached = 0;
-		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
-			shown.spec.frame.Height()});
+		shown.pending = Region(
+			IntRect{0, 0, shown.spec.frame.Width(), shown.spec.frame.Height()});
 	}
 	for (auto& entry : fSurfaces) {
 		Shown& shown = entry.second;
@@ -229,9 +207,7 @@ SurfacePresenter::Present()
 	}
 }
 
-
-void
-SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
+void SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
 {
 	for (int32 i = 0; i < 2; i++) {
 		PixelBuffer* buffer = window->BufferAt(i);
@@ -245,16 +221,14 @@ SurfacePresenter::WindowBuffersGoing(const ServerWindow* window)
 		// The new buffers hold what the old ones did; the surface shows the
 		// new one at its next frame.
 		shown.attached = 0;
-		shown.pending = Region(IntRect{0, 0, shown.spec.frame.Width(),
-			shown.spec.frame.Height()});
+		shown.pending = Region(
+			IntRect{0, 0, shown.spec.frame.Width(), shown.spec.frame.Height()});
 	}
 }
 
-
 // What other programs get as text of a dragged message: its text/plain
 // data, else the text a replicant's archive keeps (a note's).
-static std::string
-TextOf(const SharedData& message)
+static std::string TextOf(const SharedData& message)
 {
 	BMessage unflattened;
 	if (unflattened.Unflatten((const char*)message.Bytes(), message.Size()) != B_OK)
@@ -269,9 +243,7 @@ TextOf(const SharedData& message)
 	return "";
 }
 
-
-bool
-SurfacePresenter::CarryDrag(const DragSession& drag)
+bool SurfacePresenter::CarryDrag(const DragSession& drag)
 {
 	// Dropped on the bare desktop, it lands on the Desktop window (notes
 	// mode); in desktop mode the background surface takes it itself.
@@ -285,16 +257,14 @@ SurfacePresenter::CarryDrag(const DragSession& drag)
 			break;
 		}
 	}
-	return fBackend.StartDrag(drag.Image(), drag.Message(), TextOf(drag.Message()),
-		dropWindow) == B_OK;
+	return fBackend.StartDrag(drag.Image(), drag.Message(), TextOf(drag.Message()), dropWindow)
+		== B_OK;
 }
-
 
 // Whether the surface can show the window's buffer itself: a desktop
 // window's pair of buffers, whose descriptors the Desktop kept, as the
 // background (the surface is the content) or as a note lying inside it.
-bool
-SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& shown,
+bool SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& shown,
 	IntRect* area) const
 {
 	PixelBuffer* buffer = window->Buffer();
@@ -305,8 +275,7 @@ SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& show
 	if (shown.note)
 		*area = IntRect{shown.sourceX, shown.sourceY, shown.sourceX + width,
 			shown.sourceY + height};
-	else if (shown.spec.role == SURFACE_BACKGROUND
-		&& window->Content() == shown.spec.frame)
+	else if (shown.spec.role == SURFACE_BACKGROUND && window->Content() == shown.spec.frame)
 		*area = IntRect{0, 0, width, height};
 	else
 		return false;
@@ -314,11 +283,9 @@ SurfacePresenter::_CanShowDirectly(const ServerWindow* window, const Shown& show
 		&& area->bottom <= buffer->Height();
 }
 
-
 // True when the surface shows (or will show, once the backend can take it)
 // the client's buffer directly; false to draw its frame instead.
-bool
-SurfacePresenter::_ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown)
+bool SurfacePresenter::_ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown)
 {
 	IntRect area;
 	if (!_CanShowDirectly(window, shown, &area)) {
@@ -351,9 +318,7 @@ SurfacePresenter::_ShowDirectly(const ServerWindow* window, int32 surface, Shown
 	return true;
 }
 
-
-void
-SurfacePresenter::_Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
+void SurfacePresenter::_Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
 	int32 sourceX, int32 sourceY, std::set<int32>& shown)
 {
 	IntRect whole{0, 0, spec.frame.Width(), spec.frame.Height()};
@@ -402,9 +367,7 @@ SurfacePresenter::_Show(int32 surface, const SurfaceSpec& spec, bool active, boo
 	}
 }
 
-
-void
-SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& shown)
+void SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& shown)
 {
 	const IntRect& content = window->Content();
 	for (const DesktopNote& note : fDesktop.NotesOf(window->ID())) {
@@ -417,8 +380,7 @@ SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& show
 		spec.title = window->Title();
 		spec.window = window->ID();
 		rgb_color color = fDesktop.DesktopColor(fDesktop.CurrentWorkspace());
-		spec.desktopColor = ((uint32)color.red << 16) | ((uint32)color.green << 8)
-			| color.blue;
+		spec.desktopColor = ((uint32)color.red << 16) | ((uint32)color.green << 8) | color.blue;
 		Region local(note.shape);
 		local.OffsetBy(-note.frame.left, -note.frame.top);
 		if (local.Area() != (int64)note.frame.Width() * note.frame.Height())
@@ -438,9 +400,7 @@ SurfacePresenter::_FollowNotes(const ServerWindow* window, std::set<int32>& show
 	}
 }
 
-
-void
-SurfacePresenter::_FollowDragImage(std::set<int32>& shown)
+void SurfacePresenter::_FollowDragImage(std::set<int32>& shown)
 {
 	const DragImage* image = fDesktop.Router().ShownDragImage();
 	if (image == NULL || !fBackend.ShowsDragImage())
@@ -457,14 +417,11 @@ SurfacePresenter::_FollowDragImage(std::set<int32>& shown)
 	auto found = fSurfaces.find(kDragImageSurface);
 	if (found != fSurfaces.end() && (!mapped || fDragSession != session)) {
 		fDragSession = session;
-		found->second.pending = Region(IntRect{0, 0, spec.frame.Width(),
-			spec.frame.Height()});
+		found->second.pending = Region(IntRect{0, 0, spec.frame.Width(), spec.frame.Height()});
 	}
 }
 
-
-void
-SurfacePresenter::_Follow()
+void SurfacePresenter::_Follow()
 {
 	std::set<int32> shown;
 	const WindowStack& windows = fDesktop.Windows();
@@ -478,8 +435,7 @@ SurfacePresenter::_Follow()
 		SurfaceSpec spec;
 		if (!SpecFor(window, &spec))
 			continue;
-		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow(), false, 0, 0,
-			shown);
+		_Show(window->ID(), spec, window->ID() == fDesktop.ActiveWindow(), false, 0, 0, shown);
 	}
 	_FollowDragImage(shown);
 	for (auto it = fSurfaces.begin(); it != fSurfaces.end();) {
@@ -498,9 +454,7 @@ SurfacePresenter::_Follow()
 	}
 }
 
-
-void
-SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
+void SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 {
 	if (window != NULL && _ShowDirectly(window, surface, shown))
 		return;
@@ -528,14 +482,12 @@ SurfacePresenter::_Draw(const ServerWindow* window, int32 surface, Shown& shown)
 	shown.pending.MakeEmpty();
 }
 
-
-void
-SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
+void SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 	const SurfaceTarget& target, const Region& area) const
 {
 	const IntRect& frame = shown.spec.frame;
-	DecoratorLayout layout = OffsetLayout(window->Layout(fDesktop.GetDecorator()),
-		-frame.left, -frame.top);
+	DecoratorLayout layout = OffsetLayout(window->Layout(fDesktop.GetDecorator()), -frame.left,
+		-frame.top);
 	Region shape;
 	Decorator::Shape(layout, &shape);
 
@@ -584,8 +536,9 @@ SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 			size_t bytes = (size_t)rect.Width() * 4;
 			for (int32 y = rect.top; y < rect.bottom; y++) {
 				memcpy((uint8*)target.bits + (size_t)y * target.stride + (size_t)rect.left * 4,
-					(const uint8*)buffer->Bits() + (size_t)(sourceY + y - rect.top)
-						* buffer->Stride() + (size_t)sourceX * 4,
+					(const uint8*)buffer->Bits()
+						+ (size_t)(sourceY + y - rect.top) * buffer->Stride()
+						+ (size_t)sourceX * 4,
 					bytes);
 			}
 		} else {
@@ -600,9 +553,7 @@ SurfacePresenter::_DrawInto(const ServerWindow* window, const Shown& shown,
 		FillRegion(target.image, uncovered, uncovered, Compositor::kUncoveredContentColor);
 }
 
-
-void
-SurfacePresenter::_DrawNoteInto(const ServerWindow* window, const Shown& shown,
+void SurfacePresenter::_DrawNoteInto(const ServerWindow* window, const Shown& shown,
 	const SurfaceTarget& target, const Region& area) const
 {
 	// The note's pixels of the Desktop's content; clear past its buffer.
@@ -622,8 +573,9 @@ SurfacePresenter::_DrawNoteInto(const ServerWindow* window, const Shown& shown,
 			size_t bytes = (size_t)rect.Width() * 4;
 			for (int32 y = rect.top; y < rect.bottom; y++) {
 				memcpy((uint8*)target.bits + (size_t)y * target.stride + (size_t)rect.left * 4,
-					(const uint8*)buffer->Bits() + (size_t)(sourceY + y - rect.top)
-						* buffer->Stride() + (size_t)sourceX * 4,
+					(const uint8*)buffer->Bits()
+						+ (size_t)(sourceY + y - rect.top) * buffer->Stride()
+						+ (size_t)sourceX * 4,
 					bytes);
 			}
 		} else {
@@ -639,8 +591,8 @@ SurfacePresenter::_DrawNoteInto(const ServerWindow* window, const Shown& shown,
 	pixman_image_t* fill = pixman_image_create_solid_fill(&none);
 	for (int32 i = 0; i < clear.CountRects(); i++) {
 		IntRect rect = clear.RectAt(i);
-		pixman_image_composite32(PIXMAN_OP_SRC, fill, NULL, target.image, 0, 0, 0, 0,
-			rect.left, rect.top, rect.Width(), rect.Height());
+		pixman_image_composite32(PIXMAN_OP_SRC, fill, NULL, target.image, 0, 0, 0, 0, rect.left,
+			rect.top, rect.Width(), rect.Height());
 	}
 	pixman_image_unref(fill);
 }

@@ -76,18 +76,17 @@ private:
 	};
 
 	void _Follow();
-	void _Show(int32 surface, const SurfaceSpec& spec, bool active, bool note,
-		int32 sourceX, int32 sourceY, std::set<int32>& shown);
+	void _Show(int32 surface, const SurfaceSpec& spec, bool active, bool note, int32 sourceX,
+		int32 sourceY, std::set<int32>& shown);
 	void _FollowNotes(const ServerWindow* window, std::set<int32>& shown);
 	// The image of a drag the server's pointer carries, for a backend that
 	// shows it as a surface of its own.
 	void _FollowDragImage(std::set<int32>& shown);
 	void _Draw(const ServerWindow* window, int32 surface, Shown& shown);
-	bool _CanShowDirectly(const ServerWindow* window, const Shown& shown,
-		IntRect* area) const;
+	bool _CanShowDirectly(const ServerWindow* window, const Shown& shown, IntRect* area) const;
 	bool _ShowDirectly(const ServerWindow* window, int32 surface, Shown& shown);
-	void _DrawInto(const ServerWindow* window, const Shown& shown,
-		const SurfaceTarget& target, const Region& area) const;
+	void _DrawInto(const ServerWindow* window, const Shown& shown, const SurfaceTarget& target,
+		const Region& area) const;
 	void _DrawNoteInto(const ServerWindow* window, const Shown& shown,
 		const SurfaceTarget& target, const Region& area) const;
 

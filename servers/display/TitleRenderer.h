@@ -13,7 +13,6 @@
 
 #include <pixman.h>
 
-
 class TitleRenderer {
 public:
 	virtual ~TitleRenderer() {}

@@ -1,8 +1,6 @@
 #include "WindowStack.h"
 
-
-size_t
-WindowStack::_InsertionIndex(int32 layer) const
+size_t WindowStack::_InsertionIndex(int32 layer) const
 {
 	size_t index = 0;
 	while (index < fWindows.size() && fWindows[index]->Layer() <= layer)
@@ -10,17 +8,13 @@ WindowStack::_InsertionIndex(int32 layer) const
 	return index;
 }
 
-
-void
-WindowStack::Add(ServerWindow* window)
+void WindowStack::Add(ServerWindow* window)
 {
 	size_t index = _InsertionIndex(window->Layer());
 	fWindows.insert(fWindows.begin() + index, std::unique_ptr<ServerWindow>(window));
 }
 
-
-void
-WindowStack::Remove(int32 id)
+void WindowStack::Remove(int32 id)
 {
 	for (size_t i = 0; i < fWindows.size(); i++) {
 		if (fWindows[i]->ID() == id) {
@@ -30,9 +24,7 @@ WindowStack::Remove(int32 id)
 	}
 }
 
-
-ServerWindow*
-WindowStack::Find(int32 id) const
+ServerWindow* WindowStack::Find(int32 id) const
 {
 	for (const auto& window : fWindows) {
 		if (window->ID() == id)
@@ -41,9 +33,7 @@ WindowStack::Find(int32 id) const
 	return NULL;
 }
 
-
-bool
-WindowStack::Raise(int32 id)
+bool WindowStack::Raise(int32 id)
 {
 	for (size_t i = 0; i < fWindows.size(); i++) {
 		if (fWindows[i]->ID() != id)
@@ -60,9 +50,7 @@ WindowStack::Raise(int32 id)
 	return false;
 }
 
-
-void
-WindowStack::Restack(int32 id)
+void WindowStack::Restack(int32 id)
 {
 	for (size_t i = 0; i < fWindows.size(); i++) {
 		if (fWindows[i]->ID() != id)
@@ -75,9 +63,7 @@ WindowStack::Restack(int32 id)
 	}
 }
 
-
-ServerWindow*
-WindowStack::TopWindowAt(const Decorator& decorator, int32 workspace, int32 x,
+ServerWindow* WindowStack::TopWindowAt(const Decorator& decorator, int32 workspace, int32 x,
 	int32 y) const
 {
 	for (size_t i = fWindows.size(); i-- > 0;) {
@@ -91,9 +77,7 @@ WindowStack::TopWindowAt(const Decorator& decorator, int32 workspace, int32 x,
 	return NULL;
 }
 
-
-ServerWindow*
-WindowStack::TopActivatable(int32 workspace) const
+ServerWindow* WindowStack::TopActivatable(int32 workspace) const
 {
 	ServerWindow* desktop = NULL;
 	for (size_t i = fWindows.size(); i-- > 0;) {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 
-
 static const char* kUsage =
 	"Usage: display_server [OPTION]...\n"
 	"\n"
@@ -59,9 +58,7 @@ static const char* kUsage =
 	"One server runs per socket; another one started on it says so and exits.\n"
 	"Stop it with SIGTERM or Ctrl+C, or by closing its window.\n";
 
-
-static bool
-ParseSize(const char* text, int32* width, int32* height)
+static bool ParseSize(const char* text, int32* width, int32* height)
 {
 	char* end;
 	long w = strtol(text, &end, 10);
@@ -76,9 +73,7 @@ ParseSize(const char* text, int32* width, int32* height)
 	return true;
 }
 
-
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	// Signals arrive through a signalfd; no thread may take them first.
 	sigset_t signals;
@@ -93,17 +88,11 @@ main(int argc, char** argv)
 	std::string socketPath;
 	std::string settingsPath = DisplaySettings::DefaultPath();
 	BackendOptions options;
-	static const struct option kOptions[] = {
-		{"backend", required_argument, NULL, 'b'},
-		{"mode", required_argument, NULL, 'm'},
-		{"size", required_argument, NULL, 's'},
-		{"fullscreen", no_argument, NULL, 'f'},
-		{"socket", required_argument, NULL, 'S'},
-		{"settings", required_argument, NULL, 'c'},
-		{"help", no_argument, NULL, 'h'},
-		{"version", no_argument, NULL, 'V'},
-		{NULL, 0, NULL, 0}
-	};
+	static const struct option kOptions[] = {{"backend", required_argument, NULL, 'b'},
+		{"mode", required_argument, NULL, 'm'}, {"size", required_argument, NULL, 's'},
+		{"fullscreen", no_argument, NULL, 'f'}, {"socket", required_argument, NULL, 'S'},
+		{"settings", required_argument, NULL, 'c'}, {"help", no_argument, NULL, 'h'},
+		{"version", no_argument, NULL, 'V'}, {NULL, 0, NULL, 0}};
 	int option;
 	while ((option = getopt_long(argc, argv, "h", kOptions, NULL)) != -1) {
 		switch (option) {
@@ -122,15 +111,19 @@ main(int argc, char** argv)
 				else if (strcmp(optarg, "notes") == 0)
 					options.mode = PRESENT_NOTES;
 				else {
-					fprintf(stderr, "display_server: unknown mode \"%s\" (notes or "
-						"desktop)\n", optarg);
+					fprintf(stderr,
+						"display_server: unknown mode \"%s\" (notes or "
+						"desktop)\n",
+						optarg);
 					return 2;
 				}
 				break;
 			case 's':
 				if (!ParseSize(optarg, &options.width, &options.height)) {
-					fprintf(stderr, "display_server: bad size \"%s\" (want WxH, each 1 to "
-						"8192)\n", optarg);
+					fprintf(stderr,
+						"display_server: bad size \"%s\" (want WxH, each 1 to "
+						"8192)\n",
+						optarg);
 					return 2;
 				}
 				break;
@@ -155,8 +148,7 @@ main(int argc, char** argv)
 		}
 	}
 	if (optind < argc) {
-		fprintf(stderr, "display_server: unexpected argument \"%s\"\n%s", argv[optind],
-			kUsage);
+		fprintf(stderr, "display_server: unexpected argument \"%s\"\n%s", argv[optind], kUsage);
 		return 2;
 	}
 
@@ -197,13 +189,12 @@ main(int argc, char** argv)
 	status = Backend::Create(backendName, options, &backend);
 	if (status != B_OK) {
 		fprintf(stderr, "display_server: the %s backend cannot start: %s\n",
-			backendName.c_str(), backendName == "sdl" ? SdlBackend::LastError().c_str()
-				: strerror(status));
+			backendName.c_str(),
+			backendName == "sdl" ? SdlBackend::LastError().c_str() : strerror(status));
 		return 1;
 	}
 
-	std::unique_ptr<DisplayServer> server(new DisplayServer(backend, socketPath,
-		settingsPath));
+	std::unique_ptr<DisplayServer> server(new DisplayServer(backend, socketPath, settingsPath));
 	status = server->Init();
 	if (status == B_NAME_IN_USE) {
 		fprintf(stderr, "display_server: another display server answers on %s\n",
@@ -218,7 +209,8 @@ main(int argc, char** argv)
 	fprintf(stderr, "display_server: %s backend, %dx%d, listening on %s\n", backend->Name(),
 		(int)backend->Width(), (int)backend->Height(), socketPath.c_str());
 	if (strcmp(backend->Name(), "headless") == 0) {
-		fprintf(stderr, "display_server: no window shows this screen; see it with "
+		fprintf(stderr,
+			"display_server: no window shows this screen; see it with "
 			"deskctl screenshot FILE.png\n");
 	}
 	BPrivate::NotifyServiceReady(("listening on " + socketPath).c_str());

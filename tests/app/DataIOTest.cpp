@@ -17,7 +17,8 @@ TEST(DataIOTest, MallocIOGrowsAndFillsGaps)
 	EXPECT_EQ(stream.WriteAt(10, "z", 1), 1);
 	EXPECT_EQ(stream.Position(), 3) << "WriteAt leaves the position";
 	ASSERT_EQ(stream.BufferLength(), 11u);
-	EXPECT_EQ(std::string((const char*)stream.Buffer(), 11), std::string("abc\0\0\0\0\0\0\0z", 11));
+	EXPECT_EQ(std::string((const char*)stream.Buffer(), 11),
+		std::string("abc\0\0\0\0\0\0\0z", 11));
 
 	char buffer[20];
 	EXPECT_EQ(stream.Seek(1, SEEK_SET), 1);

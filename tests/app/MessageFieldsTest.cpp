@@ -183,7 +183,8 @@ TEST(MessageFieldsTest, AddRefusesBadInput)
 	EXPECT_EQ(message.AddData("empty", B_RAW_TYPE, NULL, 0, false), B_OK);
 	EXPECT_EQ(message.AddData("bytes", B_RAW_TYPE, NULL, 4), B_BAD_VALUE);
 	EXPECT_EQ(message.AddData("bytes", B_RAW_TYPE, "abcd", -1), B_BAD_VALUE);
-	EXPECT_EQ(message.AddData("nested", B_MESSAGE_TYPE, "not a message", 13, false), B_BAD_VALUE);
+	EXPECT_EQ(message.AddData("nested", B_MESSAGE_TYPE, "not a message", 13, false),
+		B_BAD_VALUE);
 	EXPECT_EQ(message.CountNames(B_ANY_TYPE), 4) << "failed adds leave no empty field behind";
 }
 
@@ -401,7 +402,8 @@ TEST(MessageFieldsTest, RandomChangesMatchAModel)
 		if (it == model.end() || operation < 5) {
 			std::string value = makeValue(type);
 			ASSERT_EQ(message.AddData(name.c_str(), type, value.data(), value.size(),
-				type == B_INT32_TYPE || type == B_INT64_TYPE), B_OK);
+						  type == B_INT32_TYPE || type == B_INT64_TYPE),
+				B_OK);
 			if (it == model.end()) {
 				model[name] = Model{type, {}};
 				order.push_back(name);
@@ -410,8 +412,9 @@ TEST(MessageFieldsTest, RandomChangesMatchAModel)
 		} else if (operation < 8) {
 			int32 index = random() % it->second.values.size();
 			std::string value = makeValue(type);
-			ASSERT_EQ(message.ReplaceData(name.c_str(), type, index, value.data(),
-				value.size()), B_OK);
+			ASSERT_EQ(
+				message.ReplaceData(name.c_str(), type, index, value.data(), value.size()),
+				B_OK);
 			it->second.values[index] = value;
 		} else if (operation < 9) {
 			int32 index = random() % it->second.values.size();

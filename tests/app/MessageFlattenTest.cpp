@@ -399,7 +399,8 @@ TEST(MessageFlattenTest, BigEndianValuesAreSwapped)
 	const void* raw;
 	ssize_t size;
 	ASSERT_EQ(message.FindData("raw", B_RAW_TYPE, &raw, &size), B_OK);
-	EXPECT_EQ(std::string((const char*)raw, size), "\x01\x02\x03\x04") << "raw bytes keep order";
+	EXPECT_EQ(std::string((const char*)raw, size), "\x01\x02\x03\x04")
+		<< "raw bytes keep order";
 	BMessage nested;
 	ASSERT_EQ(message.FindMessage("nested", &nested), B_OK);
 	EXPECT_EQ(nested.what, (uint32)'innr');

@@ -200,8 +200,7 @@ TEST(MessageSpecifierTest, CurrentSpecifierNeedsDeliveryAndWalksDown)
 	EXPECT_EQ(index, -1);
 	ASSERT_EQ(message.AddSpecifier("Messenger"), B_OK);
 	ASSERT_EQ(message.AddSpecifier("Window", "Desktop"), B_OK);
-	EXPECT_EQ(message.GetCurrentSpecifier(&index), B_BAD_SCRIPT_SYNTAX)
-		<< "not delivered yet";
+	EXPECT_EQ(message.GetCurrentSpecifier(&index), B_BAD_SCRIPT_SYNTAX) << "not delivered yet";
 	EXPECT_EQ(index, 1);
 	EXPECT_EQ(message.PopSpecifier(), B_BAD_VALUE);
 

@@ -76,10 +76,11 @@ TEST(MessageMalformedTest, EveryTruncationFails)
 {
 	std::vector<char> r5 = Flattened(RichMessage());
 	std::vector<char> haiku = HaikuMessageWriter('haik')
-		.AddInt32("a", {1, 2})
-		.AddString("s", {"text"})
-		.AddMessage("m", HaikuMessageWriter('in  ').AddBool("b", {true}))
-		.Bytes();
+								  .AddInt32("a", {1, 2})
+								  .AddString("s", {"text"})
+								  .AddMessage("m",
+									  HaikuMessageWriter('in  ').AddBool("b", {true}))
+								  .Bytes();
 	for (const std::vector<char>* whole : {&r5, &haiku}) {
 		ASSERT_EQ(UnflattenStatus(*whole), B_OK);
 		for (size_t length = 0; length < whole->size(); length++) {
@@ -158,42 +159,48 @@ TEST(MessageMalformedTest, FieldsThatLie)
 	auto add = [&](const char* what, R5Writer writer) { cases.push_back({what, writer}); };
 
 	add("empty name", R5Writer().AddField("", B_INT32_TYPE, true, {four}));
-	add("NUL in the name", R5Writer().AddField(std::string("a\0b", 3), B_INT32_TYPE, true,
-		{four}));
-	add("same name twice", R5Writer()
-		.AddField("n", B_INT32_TYPE, true, {four})
-		.AddField("n", B_INT32_TYPE, true, {four}));
-	add("same name, other type", R5Writer()
-		.AddField("n", B_INT32_TYPE, true, {four})
-		.AddField("n", B_STRING_TYPE, false, {std::string("a\0", 2)}));
+	add("NUL in the name",
+		R5Writer().AddField(std::string("a\0b", 3), B_INT32_TYPE, true, {four}));
+	add("same name twice",
+		R5Writer()
+			.AddField("n", B_INT32_TYPE, true, {four})
+			.AddField("n", B_INT32_TYPE, true, {four}));
+	add("same name, other type",
+		R5Writer()
+			.AddField("n", B_INT32_TYPE, true, {four})
+			.AddField("n", B_STRING_TYPE, false, {std::string("a\0", 2)}));
 	add("int32 of three bytes", R5Writer().AddField("n", B_INT32_TYPE, true, {"abc"}));
 	add("variable int32 of two bytes", R5Writer().AddField("n", B_INT32_TYPE, false, {"ab"}));
 	add("string without NUL", R5Writer().AddField("s", B_STRING_TYPE, false, {"abc"}));
 	add("empty string item", R5Writer().AddField("s", B_STRING_TYPE, false, {""}));
 	add("fixed string without NUL", R5Writer().AddField("s", B_STRING_TYPE, true, {"ab"}));
-	add("fixed-size message", R5Writer().AddRawField("m", B_MESSAGE_TYPE, true, 1,
-		std::string(18, 'x')));
-	add("message item that is not one", R5Writer().AddField("m", B_MESSAGE_TYPE, false,
-		{"not a message"}));
+	add("fixed-size message",
+		R5Writer().AddRawField("m", B_MESSAGE_TYPE, true, 1, std::string(18, 'x')));
+	add("message item that is not one",
+		R5Writer().AddField("m", B_MESSAGE_TYPE, false, {"not a message"}));
 	add("any-type field", R5Writer().AddField("a", B_ANY_TYPE, true, {four}));
 	add("count 0", R5Writer().AddRawField("n", B_INT32_TYPE, true, 0, "", false));
-	add("huge count, fixed", R5Writer().AddRawField("n", B_INT32_TYPE, true, 0x7fffffff,
-		four + four, false));
-	add("huge count, variable", R5Writer().AddRawField("n", B_RAW_TYPE, false, 0x7fffffff,
-		sizes.Int32(0) + std::string(4, 0), false));
-	add("negative count", R5Writer().AddRawField("n", B_RAW_TYPE, false, 0x80000000,
-		sizes.Int32(0) + std::string(4, 0), false));
-	add("length not a multiple of the count", R5Writer().AddRawField("n", B_RAW_TYPE, true, 2,
-		"abc", false));
+	add("huge count, fixed",
+		R5Writer().AddRawField("n", B_INT32_TYPE, true, 0x7fffffff, four + four, false));
+	add("huge count, variable",
+		R5Writer().AddRawField("n", B_RAW_TYPE, false, 0x7fffffff,
+			sizes.Int32(0) + std::string(4, 0), false));
+	add("negative count",
+		R5Writer().AddRawField("n", B_RAW_TYPE, false, 0x80000000,
+			sizes.Int32(0) + std::string(4, 0), false));
+	add("length not a multiple of the count",
+		R5Writer().AddRawField("n", B_RAW_TYPE, true, 2, "abc", false));
 	add("fixed field of no bytes", R5Writer().AddRawField("n", B_RAW_TYPE, true, 2, "", false));
-	add("item size past the field", R5Writer().AddRawField("n", B_RAW_TYPE, false, 1,
-		sizes.Int32(100) + "abcd"));
-	add("huge item size", R5Writer().AddRawField("n", B_RAW_TYPE, false, 1,
-		sizes.Int32(-1) + "abcd"));
-	add("bytes left after the items", R5Writer().AddRawField("n", B_RAW_TYPE, false, 1,
-		sizes.Int32(1) + std::string(3, 'x') + std::string(12, 'y')));
-	add("fewer items than counted", R5Writer().AddRawField("n", B_RAW_TYPE, false, 3,
-		sizes.Int32(1) + "x" + std::string(3, 0) + sizes.Int32(1) + "y"));
+	add("item size past the field",
+		R5Writer().AddRawField("n", B_RAW_TYPE, false, 1, sizes.Int32(100) + "abcd"));
+	add("huge item size",
+		R5Writer().AddRawField("n", B_RAW_TYPE, false, 1, sizes.Int32(-1) + "abcd"));
+	add("bytes left after the items",
+		R5Writer().AddRawField("n", B_RAW_TYPE, false, 1,
+			sizes.Int32(1) + std::string(3, 'x') + std::string(12, 'y')));
+	add("fewer items than counted",
+		R5Writer().AddRawField("n", B_RAW_TYPE, false, 3,
+			sizes.Int32(1) + "x" + std::string(3, 0) + sizes.Int32(1) + "y"));
 	for (const Case& test : cases)
 		EXPECT_EQ(UnflattenStatus(test.writer.Bytes()), B_BAD_DATA) << test.what;
 
@@ -215,8 +222,8 @@ TEST(MessageMalformedTest, FieldsThatLie)
 		bytes[test.offset] = (char)test.value;
 		EXPECT_EQ(UnflattenStatus(bytes), B_BAD_DATA) << test.what;
 	}
-	std::vector<char> bigLength = Bytes(R5Writer().AddField("n", B_INT32_TYPE, true, {four},
-		false));
+	std::vector<char> bigLength = Bytes(
+		R5Writer().AddField("n", B_INT32_TYPE, true, {four}, false));
 	ASSERT_EQ(UnflattenStatus(bigLength), B_OK);
 	Put32(bigLength, 22, 0xfffffff0);
 	EXPECT_EQ(UnflattenStatus(bigLength), B_BAD_DATA) << "a length larger than the input";
@@ -227,8 +234,10 @@ TEST(MessageMalformedTest, NestingDepthIsBounded)
 	auto nested = [](int levels) {
 		std::vector<char> bytes = R5Writer('leaf').Bytes();
 		for (int i = 0; i < levels; i++)
-			bytes = R5Writer('node').AddField("m", B_MESSAGE_TYPE, false,
-				{std::string(bytes.begin(), bytes.end())}).Bytes();
+			bytes = R5Writer('node')
+						.AddField("m", B_MESSAGE_TYPE, false,
+							{std::string(bytes.begin(), bytes.end())})
+						.Bytes();
 		return bytes;
 	};
 	EXPECT_EQ(UnflattenStatus(nested(64)), B_OK);
@@ -255,16 +264,16 @@ TEST(MessageMalformedTest, SpecifierIndexMustPointAtASpecifier)
 	std::vector<char> flat = Flattened(specifier);
 	for (int32 index : {-2, 1, 100}) {
 		R5Writer writer(B_GET_PROPERTY);
-		writer.SetHeader(0x29, {(char)index, (char)(index >> 8), (char)(index >> 16),
-			(char)(index >> 24)});
+		writer.SetHeader(0x29,
+			{(char)index, (char)(index >> 8), (char)(index >> 16), (char)(index >> 24)});
 		writer.AddField("specifiers", B_MESSAGE_TYPE, false,
 			{std::string(flat.begin(), flat.end())});
 		EXPECT_EQ(UnflattenStatus(writer.Bytes()), B_BAD_DATA) << index;
 	}
 	for (int32 index : {-1, 0}) {
 		R5Writer writer(B_GET_PROPERTY);
-		writer.SetHeader(0x29, {(char)index, (char)(index >> 8), (char)(index >> 16),
-			(char)(index >> 24)});
+		writer.SetHeader(0x29,
+			{(char)index, (char)(index >> 8), (char)(index >> 16), (char)(index >> 24)});
 		writer.AddField("specifiers", B_MESSAGE_TYPE, false,
 			{std::string(flat.begin(), flat.end())});
 		EXPECT_EQ(UnflattenStatus(writer.Bytes()), B_OK) << index;

@@ -100,7 +100,8 @@ TEST(MessageScaleTest, AFlattenedMessageWithMoreFieldsIsRefused)
 	for (bool useHaiku : {false, true}) {
 		std::vector<char> inner = useHaiku ? haiku.Bytes() : r5.Bytes();
 		R5Writer parent('prnt');
-		parent.AddField("inner", B_MESSAGE_TYPE, false, {std::string(inner.begin(), inner.end())});
+		parent.AddField("inner", B_MESSAGE_TYPE, false,
+			{std::string(inner.begin(), inner.end())});
 		EXPECT_EQ(UnflattenStatus(parent.Bytes()), B_BAD_DATA) << useHaiku;
 	}
 }

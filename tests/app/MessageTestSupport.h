@@ -34,8 +34,11 @@ inline std::vector<char> Flattened(const BMessage& message)
 
 class R5Writer {
 public:
-	explicit R5Writer(uint32_t what = 0, bool bigEndian = false)
-		: fWhat(what), fBigEndian(bigEndian) {}
+	explicit R5Writer(uint32_t what = 0, bool bigEndian = false) :
+		fWhat(what),
+		fBigEndian(bigEndian)
+	{
+	}
 
 	// Header flags, and the bytes of the parts that follow the flags byte.
 	R5Writer& SetHeader(uint8_t flags, const std::vector<char>& parts = {})
@@ -67,8 +70,8 @@ public:
 	}
 
 	// A field with its data bytes exactly as given.
-	R5Writer& AddRawField(const std::string& name, uint32_t type, bool fixedSize, uint32_t count,
-		const std::string& data, bool mini = true)
+	R5Writer& AddRawField(const std::string& name, uint32_t type, bool fixedSize,
+		uint32_t count, const std::string& data, bool mini = true)
 	{
 		fFields.push_back(Field{name, type, fixedSize, count, data, mini});
 		return *this;
@@ -180,7 +183,8 @@ private:
 		uint32_t sum = 0;
 		size_t i = 0;
 		for (; i + 4 <= header.size(); i += 4) {
-			sum += ((uint32_t)(uint8_t)header[i] << 24) | ((uint32_t)(uint8_t)header[i + 1] << 16)
+			sum += ((uint32_t)(uint8_t)header[i] << 24)
+				| ((uint32_t)(uint8_t)header[i + 1] << 16)
 				| ((uint32_t)(uint8_t)header[i + 2] << 8) | (uint8_t)header[i + 3];
 		}
 		uint32_t rest = 0;

@@ -30,7 +30,10 @@ struct ClientRun {
 	std::string out;
 	std::string err;
 
-	bool ExitedWithZero() const { return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0; }
+	bool ExitedWithZero() const
+	{
+		return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
+	}
 };
 
 inline std::vector<std::string> Lines(const std::string& text)
@@ -75,15 +78,15 @@ inline std::string NameQueryLine(int32 id)
 
 inline std::string GetTextLine(int32 id, int32 index)
 {
-	return "Desktop 'vivi' id:LONG=" + std::to_string(id) + " index:LONG="
-		+ std::to_string(index) + " get_text:BOOL=true";
+	return "Desktop 'vivi' id:LONG=" + std::to_string(id)
+		+ " index:LONG=" + std::to_string(index) + " get_text:BOOL=true";
 }
 
 inline std::string SetTextLine(int32 id, int32 index, const std::string& text)
 {
-	return "Desktop 'vivi' id:LONG=" + std::to_string(id) + " index:LONG="
-		+ std::to_string(index) + " set_text:BOOL=true text:CSTR="
-		+ QuotedText(text.data(), text.size());
+	return "Desktop 'vivi' id:LONG=" + std::to_string(id)
+		+ " index:LONG=" + std::to_string(index)
+		+ " set_text:BOOL=true text:CSTR=" + QuotedText(text.data(), text.size());
 }
 
 // What --list sends for a shelf of (id, is a text replicant) entries.
@@ -113,8 +116,9 @@ protected:
 			return;
 		BMessage query = testing_support::ShelfMessengerQuery();
 		BMessage reply;
-		ASSERT_EQ(BMessenger(testing_support::kDesktopSignature).SendMessage(&query, &reply,
-			kWatchdog, kWatchdog), B_OK);
+		ASSERT_EQ(BMessenger(testing_support::kDesktopSignature)
+					  .SendMessage(&query, &reply, kWatchdog, kWatchdog),
+			B_OK);
 		ASSERT_EQ(reply.FindMessenger("result", &fShelf), B_OK);
 		fOwnLines = 2;
 	}

@@ -116,10 +116,11 @@ TEST_F(ClientTest, StalledHostHoldsAClientThatMapsOnlyTheMessagingKits)
 	ASSERT_TRUE(client.Running());
 
 	std::ifstream maps("/proc/" + std::to_string(client.Pid()) + "/maps");
-	std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+	std::string mapped((std::istreambuf_iterator<char>(maps)),
+		std::istreambuf_iterator<char>());
 	EXPECT_NE(mapped.find("/libbe.so"), std::string::npos) << mapped;
 	for (const char* library : {"libbe_interface", "libpixman", "libfreetype", "libharfbuzz",
-			"libfontconfig", "libSDL2", "libpng"})
+			 "libfontconfig", "libSDL2", "libpng"})
 		EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is mapped";
 
 	fHost.Kill();

@@ -31,13 +31,22 @@ const VisibleCase kVisibleCases[] = {
 	{"EscapeSequences", "\x1b]0;owned\x07\x1b[2J", "\\033]0;owned\\a\\033[2J"},
 	{"OtherC0AndDelete", "\x01\x1f\x7f", "\\001\\037\\177"},
 	// U+009B (CSI) and U+0085 in UTF-8, and a lone 0x9b byte.
-	{"C1Controls", "a\xc2\x9b" "b\xc2\x85" "c\x9b" "d", "a\\302\\233b\\302\\205c\\233d"},
+	{"C1Controls",
+		"a\xc2\x9b"
+		"b\xc2\x85"
+		"c\x9b"
+		"d",
+		"a\\302\\233b\\302\\205c\\233d"},
 	// Not well-formed UTF-8: a cut sequence, an overlong form, a surrogate,
 	// past U+10FFFF.
 	{"IllFormedBytes", "\xe6\x97 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80",
 		"\\346\\227 \\300\\257 \\355\\240\\200 \\364\\220\\200\\200"},
 	// U+00A0 is not a control; the first code points past C1 stay.
-	{"NoBreakSpace", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+	{"NoBreakSpace",
+		"a\xc2\xa0"
+		"b",
+		"a\xc2\xa0"
+		"b"},
 	{"Empty", "", ""},
 };
 
@@ -140,7 +149,9 @@ TEST_F(ClientTest, ListPassesTextsThroughAPipeByteForByte)
 	ASSERT_FALSE(HasFatalFailure());
 	ClientRun run = RunClient({"--list"});
 	EXPECT_TRUE(run.ExitedWithZero());
-	EXPECT_EQ(run.out, std::string("4: ") + (kHostileShelf[0] + strlen("4 desknote ")) + "\n"
-		"9: plain \xc3\xbc\n"
-		"There are 2 desknote replicants out of 2 replicants.\n");
+	EXPECT_EQ(run.out,
+		std::string("4: ") + (kHostileShelf[0] + strlen("4 desknote "))
+			+ "\n"
+			  "9: plain \xc3\xbc\n"
+			  "There are 2 desknote replicants out of 2 replicants.\n");
 }

@@ -26,14 +26,18 @@ const ListCase kListCases[] = {
 	// Another kind, a text replicant, one that gives no text.
 	{"ThreeReplicants", {"1 clock", "3 desknote hi", "5 desknote"},
 		"3: hi\nThere are 2 desknote replicants out of 3 replicants.\n"},
-	{"NameMatchIsExact", {"9 desknotes x", "10 desk y", "12 Desknote z",
-		"11 desknote call the bank"},
+	{"NameMatchIsExact",
+		{"9 desknotes x", "10 desk y", "12 Desknote z", "11 desknote call the bank"},
 		"11: call the bank\nThere are 1 desknote replicants out of 4 replicants.\n"},
 	{"SignedIDsAndEmptyText", {"-5 desknote neg", "4 desknote ", "2147483647 desknote max"},
-		"-5: neg\n4: \n2147483647: max\nThere are 3 desknote replicants out of 3 replicants.\n"},
+		"-5: neg\n4: \n2147483647: max\nThere are 3 desknote replicants out of 3 "
+		"replicants.\n"},
 	// The text is printed as it is, never read as a format.
-	{"TextIsPrintedVerbatim", {"6 desknote 100% %s \"sure\" \xc3\xbcnic\xc3\xb6" "de"},
-		"6: 100% %s \"sure\" \xc3\xbcnic\xc3\xb6" "de\n"
+	{"TextIsPrintedVerbatim",
+		{"6 desknote 100% %s \"sure\" \xc3\xbcnic\xc3\xb6"
+		 "de"},
+		"6: 100% %s \"sure\" \xc3\xbcnic\xc3\xb6"
+		"de\n"
 		"There are 1 desknote replicants out of 1 replicants.\n"},
 };
 
@@ -97,8 +101,8 @@ const TextCase kTextCases[] = {
 	{"ReplicantOfAnotherKind", kTextShelf, {"--text", "1", "new"}, "", 1, 0, "new"},
 	{"UnknownID", kTextShelf, {"--text", "42", "x"},
 		"Replicant [42] not found. Try desknote --list\n", 42, -1, ""},
-	{"EmptyShelf", {}, {"--text", "3", "x"},
-		"Replicant [3] not found. Try desknote --list\n", 3, -1, ""},
+	{"EmptyShelf", {}, {"--text", "3", "x"}, "Replicant [3] not found. Try desknote --list\n",
+		3, -1, ""},
 	// IDs are read as the 32-bit platform read them: past the unsigned
 	// 32-bit range the largest value, which is -1 (never note 2).
 	{"IDPast32Bits", kTextShelf, {"--text", "4294967298", "x"},
@@ -161,8 +165,9 @@ TEST_F(ClientTest, ATextLongerThanANoteTakesIsRefusedBeforeItIsSent)
 	std::string longest(kMaxReplicantTextLength, 'x');
 	ClientRun tooLong = RunClient({"--text", "3", longest + "y"});
 	EXPECT_TRUE(tooLong.ExitedWithZero());
-	EXPECT_EQ(tooLong.out, "Text too long (" + std::to_string(longest.size() + 1)
-		+ " bytes): a note holds at most " + std::to_string(longest.size()) + " bytes\n");
+	EXPECT_EQ(tooLong.out,
+		"Text too long (" + std::to_string(longest.size() + 1)
+			+ " bytes): a note holds at most " + std::to_string(longest.size()) + " bytes\n");
 
 	EXPECT_EQ(RunClient({"--text", "3", longest}).out, "");
 	std::vector<std::string> expected = {MessengerQueryLine("Application"),
@@ -200,7 +205,8 @@ TEST_P(ListWinsTest, ListsAndSendsNoCommand)
 	ASSERT_FALSE(HasFatalFailure());
 	ClientRun run = RunClient(GetParam().arguments);
 	EXPECT_TRUE(run.ExitedWithZero());
-	EXPECT_EQ(run.out, "3: hi\n7: seven\nThere are 2 desknote replicants out of 3 replicants.\n");
+	EXPECT_EQ(run.out,
+		"3: hi\n7: seven\nThere are 2 desknote replicants out of 3 replicants.\n");
 	EXPECT_EQ(ClientMessages(), ListWalkLines({{1, false}, {3, true}, {7, true}}));
 }
 

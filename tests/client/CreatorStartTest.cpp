@@ -73,13 +73,14 @@ void PrintTo(const RefusalCase& test, std::ostream* out)
 }
 
 class CreatorRefusalTest : public CreatorStartTest,
-	public testing::WithParamInterface<RefusalCase> {};
+						   public testing::WithParamInterface<RefusalCase> {};
 
 const RefusalCase kRefusalCases[] = {
 	{"NoImage", NULL, 0, "No such file or directory"},
 	{"WritableByOthers", "libtest_creator_addon.so", 0757, "not loaded"},
 	{"WritableByTheGroup", "libtest_creator_addon.so", 0775, "not loaded"},
-	{"NoEntryPoint", "libtest_empty_addon.so", 0755, "does not export desknote_create_application"},
+	{"NoEntryPoint", "libtest_empty_addon.so", 0755,
+		"does not export desknote_create_application"},
 };
 
 }  // namespace

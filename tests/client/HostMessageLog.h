@@ -86,8 +86,7 @@ private:
 
 class LogFilter : public BMessageFilter {
 public:
-	LogFilter(MessageLog* log, const char* looper)
-		:
+	LogFilter(MessageLog* log, const char* looper) :
 		BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE),
 		fLog(log),
 		fLooperName(looper)

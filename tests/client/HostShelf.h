@@ -39,7 +39,9 @@ inline void ReplyNotFound(BMessage* message)
 // The scripting handler of one replicant: GET "ID" and GET "Name".
 class ReplicantHandler : public BHandler {
 public:
-	ReplicantHandler(const Replicant* replicant) : BHandler("replicant"), fReplicant(replicant) {}
+	ReplicantHandler(const Replicant* replicant) : BHandler("replicant"), fReplicant(replicant)
+	{
+	}
 
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
 		const char* property) override
@@ -71,7 +73,8 @@ public:
 private:
 	static bool IsOwnProperty(const char* property)
 	{
-		return property != NULL && (strcmp(property, "ID") == 0 || strcmp(property, "Name") == 0);
+		return property != NULL
+			&& (strcmp(property, "ID") == 0 || strcmp(property, "Name") == 0);
 	}
 
 	const Replicant* fReplicant;
@@ -82,8 +85,7 @@ private:
 class ShelfHandler : public BHandler {
 public:
 	ShelfHandler(const std::vector<Replicant>* shelf,
-		const std::vector<ReplicantHandler*>* handlers)
-		:
+		const std::vector<ReplicantHandler*>* handlers) :
 		BHandler("Shelf"),
 		fShelf(shelf),
 		fHandlers(handlers)
@@ -145,7 +147,9 @@ private:
 // (and, for a get, a text to give); every command is consumed.
 class CommandFilter : public BMessageFilter {
 public:
-	CommandFilter(std::vector<Replicant>* shelf) : BMessageFilter(REPLICANT_COMMAND), fShelf(shelf)
+	CommandFilter(std::vector<Replicant>* shelf) :
+		BMessageFilter(REPLICANT_COMMAND),
+		fShelf(shelf)
 	{
 	}
 

@@ -82,13 +82,16 @@ inline std::string ValueText(type_code type, const void* data, ssize_t size)
 			if (size == 1)
 				return *static_cast<const uint8*>(data) != 0 ? "true" : "false";
 			break;
-		case B_STRING_TYPE: {
+		case B_STRING_TYPE:
+		{
 			// The stored size counts the terminating NUL.
 			const char* string = static_cast<const char*>(data);
-			size_t length = size > 0 && string[size - 1] == '\0' ? (size_t)size - 1 : (size_t)size;
+			size_t length = size > 0 && string[size - 1] == '\0' ? (size_t)size - 1
+																 : (size_t)size;
 			return QuotedText(string, length);
 		}
-		case B_MESSAGE_TYPE: {
+		case B_MESSAGE_TYPE:
+		{
 			BMessage nested;
 			if (nested.Unflatten(static_cast<const char*>(data), size) == B_OK)
 				return "{" + MessageText(nested) + "}";

@@ -93,8 +93,7 @@ bool ReadShelf(const char* path, std::vector<Replicant>* shelf)
 
 class HostApp : public BApplication {
 public:
-	HostApp(std::vector<Replicant>* shelf, MessageLog* log)
-		:
+	HostApp(std::vector<Replicant>* shelf, MessageLog* log) :
 		BApplication("application/x-vnd.Be-TRAK"),
 		fShelf(shelf),
 		fLog(log)
@@ -143,13 +142,9 @@ private:
 
 int main(int argc, char** argv)
 {
-	static struct option options[] = {
-		{"shelf", required_argument, NULL, 's'},
-		{"log", required_argument, NULL, 'l'},
-		{"die-at", required_argument, NULL, 'd'},
-		{"hold-at", required_argument, NULL, 'o'},
-		{NULL, 0, NULL, 0}
-	};
+	static struct option options[] = {{"shelf", required_argument, NULL, 's'},
+		{"log", required_argument, NULL, 'l'}, {"die-at", required_argument, NULL, 'd'},
+		{"hold-at", required_argument, NULL, 'o'}, {NULL, 0, NULL, 0}};
 	const char* shelfPath = NULL;
 	const char* logPath = NULL;
 	int32 dieAt = 0;
@@ -157,16 +152,25 @@ int main(int argc, char** argv)
 	int option;
 	while ((option = getopt_long(argc, argv, "", options, NULL)) != -1) {
 		switch (option) {
-			case 's': shelfPath = optarg; break;
-			case 'l': logPath = optarg; break;
-			case 'd': dieAt = atoi(optarg); break;
-			case 'o': holdAt = atoi(optarg); break;
+			case 's':
+				shelfPath = optarg;
+				break;
+			case 'l':
+				logPath = optarg;
+				break;
+			case 'd':
+				dieAt = atoi(optarg);
+				break;
+			case 'o':
+				holdAt = atoi(optarg);
+				break;
 			default:
 				return 2;
 		}
 	}
 	if (shelfPath == NULL) {
-		fprintf(stderr, "usage: shelf_test_host --shelf FILE [--log FILE] [--die-at N] "
+		fprintf(stderr,
+			"usage: shelf_test_host --shelf FILE [--log FILE] [--die-at N] "
 			"[--hold-at N]\n");
 		return 2;
 	}

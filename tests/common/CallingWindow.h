@@ -34,11 +34,7 @@ class CallingWindow : public BWindow {
 public:
 	static const uint32 kCall = 'call';
 
-	CallingWindow(BRect frame, const char* title)
-		:
-		BWindow(frame, title, B_TITLED_WINDOW, 0)
-	{
-	}
+	CallingWindow(BRect frame, const char* title) : BWindow(frame, title, B_TITLED_WINDOW, 0) {}
 
 	// Runs call on the window's thread and waits for it (at most 10 s);
 	// false when it did not run in time.

@@ -14,8 +14,8 @@ namespace testing_support {
 			Path("server.err")))
 		return ::testing::AssertionFailure() << "display_server could not be started";
 	if (!WaitUntil([this] { return fControl.Connect() == B_OK; })) {
-		return ::testing::AssertionFailure() << "display_server did not answer within 10 s: "
-			<< ServerErrors();
+		return ::testing::AssertionFailure()
+			<< "display_server did not answer within 10 s: " << ServerErrors();
 	}
 	return ::testing::AssertionSuccess();
 }

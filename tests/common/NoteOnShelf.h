@@ -76,7 +76,7 @@ inline int32 CountNoteTraces(const std::string& output)
 	static const char* const kTrace = "BRect(l:0.0, t:0.0";
 	int32 count = 0;
 	for (size_t at = output.find(kTrace); at != std::string::npos;
-			at = output.find(kTrace, at + 1))
+		 at = output.find(kTrace, at + 1))
 		count++;
 	return count;
 }

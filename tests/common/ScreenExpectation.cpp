@@ -13,15 +13,15 @@ namespace testing_support {
 bool PixelNear(uint32 pixel, uint32 expected, int32 tolerance)
 {
 	for (int shift = 0; shift < 24; shift += 8) {
-		int32 difference = (int32)((pixel >> shift) & 0xff) - (int32)((expected >> shift) & 0xff);
+		int32 difference = (int32)((pixel >> shift) & 0xff)
+			- (int32)((expected >> shift) & 0xff);
 		if (abs(difference) > tolerance)
 			return false;
 	}
 	return true;
 }
 
-ScreenExpectation::ScreenExpectation(BRect rect, int32 tolerance)
-	:
+ScreenExpectation::ScreenExpectation(BRect rect, int32 tolerance) :
 	fRect(rect),
 	fTolerance(tolerance),
 	fOneColor(false),
@@ -43,7 +43,8 @@ ScreenExpectation ScreenExpectation::Image(BRect rect, const PngImage& expected,
 {
 	ScreenExpectation expectation(rect, tolerance);
 	expectation.fImage = expected;
-	if (expected.width != rect.IntegerWidth() + 1 || expected.height != rect.IntegerHeight() + 1)
+	if (expected.width != rect.IntegerWidth() + 1
+		|| expected.height != rect.IntegerHeight() + 1)
 		expectation.fImageStatus = B_MISMATCHED_VALUES;
 	return expectation;
 }
@@ -113,9 +114,10 @@ std::string ScreenExpectation::_Describe() const
 ::testing::AssertionResult ScreenExpectation::Check(const Capture& screen) const
 {
 	if (!fOneColor && fImageStatus != B_OK) {
-		return ::testing::AssertionFailure() << _Describe() << ": the expected image is "
+		return ::testing::AssertionFailure()
+			<< _Describe() << ": the expected image is "
 			<< (fImageStatus == B_MISMATCHED_VALUES ? "not of the rectangle's size"
-				: "unreadable");
+													: "unreadable");
 	}
 	int32 bad = Mismatches(screen);
 	if (bad == 0)
@@ -171,8 +173,8 @@ std::string ScreenExpectation::_WriteImages(const Capture& screen) const
 	if (screen.width <= 0 || screen.height <= 0)
 		return "; the capture is empty";
 	const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-	std::string test = info != NULL
-		? std::string(info->test_suite_name()) + "." + info->name() : "";
+	std::string test = info != NULL ? std::string(info->test_suite_name()) + "." + info->name()
+									: "";
 	static std::map<std::string, int> sFailures;
 	std::string base = TestOutputPath(std::to_string(++sFailures[test]));
 	std::string directory = base.substr(0, base.rfind('/'));

@@ -50,8 +50,8 @@ TEST(ScreenExpectationTest, ColoursAndImagesMatchInScreenCoordinatesWithinTheTol
 	EXPECT_FALSE(ScreenExpectation::Color(BRect(102, 51, 103, 52), 0xfd0000).Matches(screen));
 	EXPECT_TRUE(ScreenExpectation::Color(BRect(102, 51, 103, 52), 0xfd0202, 2).Check(screen));
 	// A rectangle that reaches out of the capture cannot be as expected.
-	EXPECT_EQ(1, ScreenExpectation::Color(BRect(106, 55, 108, 55), 0x0000ff)
-		.Mismatches(screen));
+	EXPECT_EQ(1,
+		ScreenExpectation::Color(BRect(106, 55, 108, 55), 0x0000ff).Mismatches(screen));
 
 	PngImage expected;
 	expected.width = 3;
@@ -63,15 +63,18 @@ TEST(ScreenExpectationTest, ColoursAndImagesMatchInScreenCoordinatesWithinTheTol
 		<< "an image of another size";
 }
 
-TEST(ScreenExpectationTest, AFailedCheckNamesTheFirstWrongPixelAndWritesTheActualAndTheDifference)
+TEST(ScreenExpectationTest,
+	AFailedCheckNamesTheFirstWrongPixelAndWritesTheActualAndTheDifference)
 {
 	Capture screen = Sample();
-	::testing::AssertionResult result
-		= ScreenExpectation::Color(BRect(101, 50, 103, 52), 0x0000ff, 3).Check(screen);
+	::testing::AssertionResult result =
+		ScreenExpectation::Color(BRect(101, 50, 103, 52), 0x0000ff, 3).Check(screen);
 	ASSERT_FALSE(result);
 	std::string message = result.message();
-	EXPECT_NE(std::string::npos, message.find("4 of 9 pixels of (101, 50)-(103, 52) as "
-		"0x0000ff (tolerance 3) are off; the first at (102, 51) is 0xff0000")) << message;
+	EXPECT_NE(std::string::npos,
+		message.find("4 of 9 pixels of (101, 50)-(103, 52) as "
+					 "0x0000ff (tolerance 3) are off; the first at (102, 51) is 0xff0000"))
+		<< message;
 
 	std::string actualPath = PathAfter(message, "actual: ");
 	std::string differencePath = PathAfter(message, "difference: ");
@@ -89,16 +92,16 @@ TEST(ScreenExpectationTest, AFailedCheckNamesTheFirstWrongPixelAndWritesTheActua
 	// The actual image as a reference: it matches what it was taken of; an
 	// empty capture or a missing reference does not.
 	std::string reference = actualPath;
-	::testing::AssertionResult second
-		= ScreenExpectation::Reference(BRect(100, 50, 107, 55), reference).Check(Capture());
+	::testing::AssertionResult second =
+		ScreenExpectation::Reference(BRect(100, 50, 107, 55), reference).Check(Capture());
 	EXPECT_FALSE(second);
 	EXPECT_NE(std::string::npos, std::string(second.message()).find("the capture is empty"))
 		<< second.message();
-	::testing::AssertionResult third = ScreenExpectation::Reference(BRect(100, 50, 107, 55),
-		reference).Check(screen);
+	::testing::AssertionResult third =
+		ScreenExpectation::Reference(BRect(100, 50, 107, 55), reference).Check(screen);
 	EXPECT_TRUE(third) << third.message();
-	EXPECT_FALSE(ScreenExpectation::Reference(BRect(100, 50, 107, 55),
-		reference + ".missing").Check(screen));
+	EXPECT_FALSE(ScreenExpectation::Reference(BRect(100, 50, 107, 55), reference + ".missing")
+					 .Check(screen));
 
 	unlink(actualPath.c_str());
 	unlink(differencePath.c_str());

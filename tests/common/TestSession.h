@@ -285,8 +285,8 @@ inline bool WaitUntilQuiet(pid_t pid, std::chrono::milliseconds window,
 // asleep, 'D' asleep uninterruptibly, ...); 0 when there is no such thread.
 inline char ThreadState(pid_t pid, pid_t tid)
 {
-	std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/task/"
-		+ std::to_string(tid) + "/stat");
+	std::string stat = ReadFile(
+		"/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
 	// "<tid> (<name>) <state> ...": the name may hold anything but ends at
 	// the last parenthesis.
 	size_t end = stat.rfind(')');
@@ -322,8 +322,8 @@ inline bool ThreadWaitsInEpoll(pid_t pid, pid_t tid)
 {
 	if (!ThreadAsleep(pid, tid))
 		return false;
-	std::string call = ReadFile("/proc/" + std::to_string(pid) + "/task/"
-		+ std::to_string(tid) + "/syscall");
+	std::string call = ReadFile(
+		"/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
 	long number = call.empty() ? -1 : atol(call.c_str());
 #ifdef SYS_epoll_wait
 	if (number == SYS_epoll_wait)

@@ -13,11 +13,7 @@
 
 class ControlWindow : public CallingWindow {
 public:
-	ControlWindow(BRect frame = BRect(50, 50, 349, 249))
-		:
-		CallingWindow(frame, "controls")
-	{
-	}
+	ControlWindow(BRect frame = BRect(50, 50, 349, 249)) : CallingWindow(frame, "controls") {}
 
 	void MessageReceived(BMessage* message) override
 	{

@@ -51,15 +51,12 @@ struct ControlsApp {
 		std::string output = Output();
 		int count = 0;
 		for (size_t at = output.find(line + "\n"); at != std::string::npos;
-				at = output.find(line + "\n", at + 1))
+			 at = output.find(line + "\n", at + 1))
 			count++;
 		return count;
 	}
 	// The screen frame of a view the app named in a "view" line.
-	BRect View(const std::string& name) const
-	{
-		return Frame("view " + name + " ");
-	}
+	BRect View(const std::string& name) const { return Frame("view " + name + " "); }
 	// The frame after prefix in the first line that starts with it.
 	BRect Frame(const std::string& prefix) const
 	{
@@ -75,10 +72,7 @@ struct ControlsApp {
 
 class ControlsSessionTest : public ::testing::Test {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(fDesktop.Start());
-	}
+	void SetUp() override { ASSERT_TRUE(fDesktop.Start()); }
 
 	void TearDown() override
 	{

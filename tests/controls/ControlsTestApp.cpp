@@ -62,8 +62,8 @@ void Say(const std::string& line)
 std::string FrameText(BRect rect)
 {
 	char text[64];
-	snprintf(text, sizeof(text), "%d %d %d %d", (int)rect.left, (int)rect.top,
-		(int)rect.right, (int)rect.bottom);
+	snprintf(text, sizeof(text), "%d %d %d %d", (int)rect.left, (int)rect.top, (int)rect.right,
+		(int)rect.bottom);
 	return text;
 }
 
@@ -77,9 +77,7 @@ std::string FourCC(uint32 what)
 // that drawing is on the screen.
 class Background : public BView {
 public:
-	Background(BRect frame)
-		:
-		BView(frame, "background", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
+	Background(BRect frame) : BView(frame, "background", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
 	{
 		SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	}
@@ -99,9 +97,7 @@ private:
 // The dragger's target: it reports the About request.
 class Target : public BView {
 public:
-	Target(BRect frame)
-		:
-		BView(frame, "target", B_FOLLOW_NONE, B_WILL_DRAW)
+	Target(BRect frame) : BView(frame, "target", B_FOLLOW_NONE, B_WILL_DRAW)
 	{
 		SetViewColor(make_color(255, 255, 255));
 	}
@@ -121,12 +117,7 @@ public:
 // Stands in for a BShelf: it takes the delete command.
 class FakeShelf : public BHandler {
 public:
-	FakeShelf(BView* target)
-		:
-		BHandler("shelf"),
-		fTarget(target)
-	{
-	}
+	FakeShelf(BView* target) : BHandler("shelf"), fTarget(target) {}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -145,8 +136,7 @@ private:
 
 class TestWindow : public BWindow {
 public:
-	TestWindow(BRect frame, const Options& options)
-		:
+	TestWindow(BRect frame, const Options& options) :
 		BWindow(frame, "controls", B_TITLED_WINDOW, B_NOT_ZOOMABLE),
 		fOptions(options)
 	{
@@ -220,9 +210,10 @@ private:
 		BView* marker = FindView("marker");
 		marker->SetViewColor(make_color(255, 0, 0));
 		marker->Invalidate();
-		BAlert* alert = new BAlert("Question", "Which one do you choose? The text of an "
-			"alert is wrapped to its width, over as many lines as it takes.", "One", "Two",
-			"Three", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+		BAlert* alert = new BAlert("Question",
+			"Which one do you choose? The text of an "
+			"alert is wrapped to its width, over as many lines as it takes.",
+			"One", "Two", "Three", B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 		std::thread([alert] {
 			// The alert stays until one of its buttons is pressed, which the
 			// test does only after these lines.
@@ -318,8 +309,9 @@ void BuildDragger(TestWindow* window, const Options& options,
 	Target* target = new Target(targetFrame);
 	container->AddChild(target);
 	BRect bounds = target->Bounds();
-	target->AddChild(new BDragger(BRect(bounds.right - 7, bounds.bottom - 7, bounds.right,
-		bounds.bottom), target, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW));
+	target->AddChild(
+		new BDragger(BRect(bounds.right - 7, bounds.bottom - 7, bounds.right, bounds.bottom),
+			target, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW));
 	if (options.shelf) {
 		FakeShelf* shelf = new FakeShelf(target);
 		window->AddHandler(shelf);
@@ -338,8 +330,8 @@ void BuildGallery(TestWindow* window, const Options& options)
 		box->SetLabel("Type text here ...");
 		window->AddControl(box);
 	} else if (options.control == "text") {
-		BTextControl* field = new BTextControl(BRect(10, 10, 160, 30), "field", "Text:",
-			"h\xc3\xa9llo world", NULL);
+		BTextControl* field = new BTextControl(BRect(10, 10, 160, 30), "field",
+			"Text:", "h\xc3\xa9llo world", NULL);
 		window->AddControl(field);
 		field->SetEnabled(!disabled);
 		if (focused || pressed) {
@@ -387,8 +379,7 @@ Options ParseOptions(int argc, char** argv)
 
 class TestApp : public BApplication {
 public:
-	TestApp(const Options& options)
-		:
+	TestApp(const Options& options) :
 		BApplication("application/x-vnd.desknote-controls-test"),
 		fOptions(options)
 	{
@@ -427,7 +418,8 @@ int main(int argc, char** argv)
 	for (const char* scene : scenes)
 		known = known || options.scene == scene;
 	if (!known) {
-		fprintf(stderr, "usage: controls_test_app text|buttons|alert|dragger|gallery "
+		fprintf(stderr,
+			"usage: controls_test_app text|buttons|alert|dragger|gallery "
 			"[--focus NAME] [--async] [--shelf] [--hide] [--control C] [--state S]\n");
 		return 2;
 	}

@@ -41,8 +41,7 @@ void PressKey(BView* view, const char* bytes, int32 modifiers = 0)
 
 }  // namespace
 
-class ControlsWindowTest : public NoServerTest {
-};
+class ControlsWindowTest : public NoServerTest {};
 
 TEST_F(ControlsWindowTest, InvokersNeedAMessageAndALiveTarget)
 {
@@ -77,7 +76,8 @@ TEST_F(ControlsWindowTest, InvokersNeedAMessageAndALiveTarget)
 TEST_F(ControlsWindowTest, AControlTargetsItsWindowAndIsSilentWhileDisabled)
 {
 	ShownWindow window;
-	BButton* button = new BButton(BRect(10, 10, 80, 30), "button", "Go", new BMessage(kInvoked));
+	BButton* button = new BButton(BRect(10, 10, 80, 30), "button", "Go",
+		new BMessage(kInvoked));
 	ASSERT_TRUE(window->Call([&] {
 		window->AddChild(button);
 		EXPECT_EQ(window.window, button->Target());
@@ -267,8 +267,8 @@ TEST_F(ControlsWindowTest, AlertButtonsAreSizedAsAsked)
 		{B_WIDTH_FROM_LABEL, false, 0},
 	};
 	for (const auto& c : cases) {
-		BAlert* alert = new BAlert("title", "text", "OK", "A much longer label", "Go",
-			c.width, B_STOP_ALERT);
+		BAlert* alert = new BAlert("title", "text", "OK", "A much longer label", "Go", c.width,
+			B_STOP_ALERT);
 		ASSERT_EQ(3, alert->CountButtons());
 		EXPECT_TRUE(alert->ButtonAt(2)->IsDefault());
 		EXPECT_EQ(NULL, alert->ButtonAt(3));
@@ -312,7 +312,8 @@ TEST_F(ControlsWindowTest, AlertTextWrapsAtWordsAndNeverInsideACharacter)
 	std::string word;
 	for (int i = 0; i < 40; i++)
 		word += "\xc3\xa9";
-	AlertView::Wrap(font, word.c_str(), font.StringWidth("\xc3\xa9\xc3\xa9\xc3\xa9"), 100, lines);
+	AlertView::Wrap(font, word.c_str(), font.StringWidth("\xc3\xa9\xc3\xa9\xc3\xa9"), 100,
+		lines);
 	ASSERT_GT(lines.size(), 1u);
 	std::string joined;
 	for (const std::string& line : lines) {

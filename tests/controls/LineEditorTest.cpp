@@ -12,7 +12,8 @@ using BPrivate::LineEditor;
 namespace {
 
 // "aé€😀b": 1 + 2 + 3 + 4 + 1 bytes.
-const char kMixed[] = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "b";
+const char kMixed[] = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"
+					  "b";
 
 bool IsWellFormed(const std::string& text)
 {
@@ -136,7 +137,9 @@ TEST(LineEditorTest, TypingReplacesTheSelection)
 TEST(LineEditorTest, InsertKeepsOneLineAndDropsControlCharacters)
 {
 	LineEditor editor;
-	EXPECT_TRUE(editor.Insert("a\tb\nc\rd\x01\x7f" "e", 10));
+	EXPECT_TRUE(editor.Insert("a\tb\nc\rd\x01\x7f"
+							  "e",
+		10));
 	EXPECT_STREQ(editor.Text(), "a b c de");
 	// Nothing but control characters: the selection goes, nothing comes.
 	editor.SelectAll();

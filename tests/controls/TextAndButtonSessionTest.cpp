@@ -99,7 +99,8 @@ TEST_F(ControlsSessionTest, AFocusedFieldHasItsBlueFrameAndABlinkingCaret)
 		sawShown = sawShown || (pixel & 0xff) < 80;
 		sawHidden = sawHidden || (pixel & 0xff) > 200;
 		return sawShown && sawHidden;
-	})) << "shown " << sawShown << " hidden " << sawHidden;
+	})) << "shown "
+		<< sawShown << " hidden " << sawHidden;
 	if (!sawShown || !sawHidden)
 		SaveScreen("caret");
 }
@@ -119,8 +120,10 @@ TEST_F(ControlsSessionTest, AButtonInvokesOnAReleaseOverIt)
 	rgb_color base = ui_color(B_PANEL_BACKGROUND_COLOR);
 	EXPECT_EQ(RGB(tint_color(base, B_LIGHTEN_1_TINT)), Pixel(face));
 	ASSERT_EQ(B_OK, control.PressButtons(Center(first), 1));
-	EXPECT_TRUE(WaitUntil([&] { return Pixel(face) == RGB(tint_color(base, B_DARKEN_2_TINT)); }))
-		<< std::hex << Pixel(face);
+	EXPECT_TRUE(WaitUntil([&] {
+		return Pixel(face) == RGB(tint_color(base, B_DARKEN_2_TINT));
+	})) << std::hex
+		<< Pixel(face);
 	ASSERT_EQ(B_OK, control.MovePointer(BPoint(first.right + 40, first.bottom + 40)));
 	EXPECT_TRUE(WaitUntil([&] {
 		return Pixel(face) == RGB(tint_color(base, B_LIGHTEN_1_TINT));

@@ -54,7 +54,8 @@ TEST(TextReplicantTest, SizesItselfToItsText)
 {
 	struct Case {
 		const char* text;
-	} cases[] = {{""}, {"hi"}, {"call the bank"}, {"a rather long line that never wraps at all"}};
+	} cases[] = {{""}, {"hi"}, {"call the bank"},
+		{"a rather long line that never wraps at all"}};
 	for (const Case& c : cases) {
 		desknoteReplicant replicant(c.text);
 		float width = be_plain_font->StringWidth(c.text) + 10;
@@ -177,8 +178,8 @@ TEST(TextReplicantTest, RefusesArchivesOfOtherClassesAndToleratesMissingFields)
 	bare.AddString("class", "desknote");
 	bare.AddRect("_frame", BRect(0, 0, 40, 19));
 	testing::internal::CaptureStdout();
-	desknoteReplicant* replicant
-		= dynamic_cast<desknoteReplicant*>(desknoteReplicant::Instantiate(&bare));
+	desknoteReplicant* replicant = dynamic_cast<desknoteReplicant*>(
+		desknoteReplicant::Instantiate(&bare));
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "BRect(l:0.0, t:0.0, r:-1.0, b:-1.0)\n");
 	ASSERT_NE(replicant, nullptr);
 	char* text = replicant->GetText();
@@ -225,8 +226,8 @@ protected:
 			archive.AddInt32("id", knownId);
 		}
 		testing::internal::CaptureStdout();
-		desknoteReplicant* replicant
-			= dynamic_cast<desknoteReplicant*>(desknoteReplicant::Instantiate(&archive));
+		desknoteReplicant* replicant = dynamic_cast<desknoteReplicant*>(
+			desknoteReplicant::Instantiate(&archive));
 		fWindow->Lock();
 		fContainer->AddChild(replicant);
 		fWindow->Unlock();
@@ -272,7 +273,7 @@ protected:
 TEST_F(HostFixture, TheFirstCommandToItsPlaceTeachesItsID)
 {
 	Add("first");  // index 0
-	Add("hi");     // index 1
+	Add("hi");  // index 1
 
 	testing::internal::CaptureStdout();
 	EXPECT_EQ(Get(7, 1), "hi");
@@ -317,7 +318,7 @@ TEST_F(HostFixture, ARestoredIDIsTheOnlyOneAccepted)
 TEST_F(HostFixture, APendingReplicantThatMovedTakesTheIDAddressedToItsNewPlace)
 {
 	desknoteReplicant* first = Add("first");  // index 0, pending
-	Add("second");                            // index 1, pending
+	Add("second");  // index 1, pending
 	fWindow->Lock();
 	fContainer->RemoveChild(first);
 	fWindow->Unlock();

@@ -128,8 +128,8 @@ TEST_F(xScreenTest, TableFromTheAttribute)
 		{"Haiku: no workspaces field",
 			HaikuMessageWriter().AddString("be:bgndimginfopath", {"/a.png"}).Bytes(), 0,
 			B_MESSAGE_TYPE},
-		{"Haiku: another type",
-			HaikuMessageWriter().AddBool(kWorkspaces, {true}).Bytes(), 0, B_MESSAGE_TYPE},
+		{"Haiku: another type", HaikuMessageWriter().AddBool(kWorkspaces, {true}).Bytes(), 0,
+			B_MESSAGE_TYPE},
 		{"Haiku, big-endian: bit 31", bigEndian.Bytes(), 0x80000000u, B_MESSAGE_TYPE},
 	};
 

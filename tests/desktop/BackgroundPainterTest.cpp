@@ -30,8 +30,7 @@ const uint32_t kWhite = 0xffffffff;
 // fourth byte) or 0xAARRGGBB (B_RGBA32).
 class Screen {
 public:
-	Screen(int32 width, int32 height, color_space space = B_RGB32)
-		:
+	Screen(int32 width, int32 height, color_space space = B_RGB32) :
 		fPixels((size_t)width * height, 0x12345678),
 		fSurface(fPixels.data(), width, height, width * 4, space)
 	{
@@ -112,16 +111,17 @@ TEST_F(BackgroundPainterTest, ManualAndCentredPlacement)
 		int32 left, top, right, bottom;
 		uint32_t colour;
 	} kCases[] = {
-		{"manual at the offset", Entry(red, B_BACKGROUND_MODE_USE_ORIGIN, BPoint(10, 5)),
-			10, 5, 13, 7, kRed},
+		{"manual at the offset", Entry(red, B_BACKGROUND_MODE_USE_ORIGIN, BPoint(10, 5)), 10, 5,
+			13, 7, kRed},
 		{"manual, offset rounded", Entry(red, B_BACKGROUND_MODE_USE_ORIGIN, BPoint(2.6f, 0.4f)),
 			3, 0, 6, 2, kRed},
-		{"manual, partly off the screen", Entry(red, B_BACKGROUND_MODE_USE_ORIGIN,
-			BPoint(-2, 18)), 0, 18, 1, 19, kRed},
+		{"manual, partly off the screen",
+			Entry(red, B_BACKGROUND_MODE_USE_ORIGIN, BPoint(-2, 18)), 0, 18, 1, 19, kRed},
 		{"manual, huge offset", Entry(red, B_BACKGROUND_MODE_USE_ORIGIN, BPoint(1e30f, -1e30f)),
 			1, 1, 0, 0, kRed},
 		{"an unknown mode is manual", Entry(red, 77, BPoint(1, 1)), 1, 1, 4, 3, kRed},
-		{"centred", Entry(red, B_BACKGROUND_MODE_CENTERED, BPoint(10, 10)), 18, 8, 21, 10, kRed},
+		{"centred", Entry(red, B_BACKGROUND_MODE_CENTERED, BPoint(10, 10)), 18, 8, 21, 10,
+			kRed},
 		{"centred, larger than the screen", Entry(big, B_BACKGROUND_MODE_CENTERED), 0, 0, 39,
 			19, kGreen},
 	};
@@ -147,8 +147,14 @@ TEST_F(BackgroundPainterTest, ScaledToTheWholeScreen)
 		int32 x, y;
 		uint32_t colour;
 	} kPoints[] = {
-		{0, 0, kRed}, {28, 13, kRed}, {35, 2, kGreen}, {63, 0, kGreen},
-		{0, 31, kBlue}, {20, 18, kBlue}, {63, 31, kWhite}, {40, 20, kWhite},
+		{0, 0, kRed},
+		{28, 13, kRed},
+		{35, 2, kGreen},
+		{63, 0, kGreen},
+		{0, 31, kBlue},
+		{20, 18, kBlue},
+		{63, 31, kWhite},
+		{40, 20, kWhite},
 	};
 	for (const auto& point : kPoints)
 		EXPECT_EQ(screen.At(point.x, point.y), point.colour & 0xffffff)

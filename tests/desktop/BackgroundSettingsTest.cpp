@@ -58,15 +58,15 @@ TEST(BackgroundSettingsTest, ChoosesTheEntryOfAWorkspace)
 	shortArray.AddInt32(B_BACKGROUND_WORKSPACES, 1);
 
 	std::vector<char> haiku = HaikuMessageWriter()
-		.AddString(B_BACKGROUND_IMAGE, {"/all.jpg", "/five.jpg"})
-		.AddInt32(B_BACKGROUND_WORKSPACES, {-1, 1 << 5})
-		.AddInt32("be:bgndimginfoset", {0, 0})
-		.Bytes();
+								  .AddString(B_BACKGROUND_IMAGE, {"/all.jpg", "/five.jpg"})
+								  .AddInt32(B_BACKGROUND_WORKSPACES, {-1, 1 << 5})
+								  .AddInt32("be:bgndimginfoset", {0, 0})
+								  .Bytes();
 	std::vector<char> haikuBigEndian = HaikuMessageWriter()
-		.SetBigEndian(true)
-		.AddString(B_BACKGROUND_IMAGE, {"/last.jpg"})
-		.AddInt32(B_BACKGROUND_WORKSPACES, {INT32_MIN})
-		.Bytes();
+										   .SetBigEndian(true)
+										   .AddString(B_BACKGROUND_IMAGE, {"/last.jpg"})
+										   .AddInt32(B_BACKGROUND_WORKSPACES, {INT32_MIN})
+										   .Bytes();
 
 	const struct {
 		const char* name;
@@ -168,8 +168,8 @@ TEST(BackgroundSettingsTest, SettingAWorkspaceKeepsTheOthers)
 	all.eraseText = false;
 	settings.AddEntry(all);
 
-	ASSERT_EQ(settings.SetWorkspace(2, "/two.png", B_BACKGROUND_MODE_CENTERED,
-		BPoint(5, 6)), B_OK);
+	ASSERT_EQ(settings.SetWorkspace(2, "/two.png", B_BACKGROUND_MODE_CENTERED, BPoint(5, 6)),
+		B_OK);
 	const BackgroundEntry* two = settings.EntryFor(2);
 	ASSERT_NE(two, nullptr);
 	EXPECT_STREQ(two->path.String(), "/two.png");
@@ -186,8 +186,7 @@ TEST(BackgroundSettingsTest, SettingAWorkspaceKeepsTheOthers)
 	EXPECT_EQ(settings.EntryAt(0)->workspaces, ~(1u << 2));
 
 	// Setting it again replaces its entry instead of adding one.
-	ASSERT_EQ(settings.SetWorkspace(2, "/again.png", B_BACKGROUND_MODE_SCALED, BPoint()),
-		B_OK);
+	ASSERT_EQ(settings.SetWorkspace(2, "/again.png", B_BACKGROUND_MODE_SCALED, BPoint()), B_OK);
 	EXPECT_EQ(settings.CountEntries(), 2);
 	EXPECT_STREQ(settings.EntryFor(2)->path.String(), "/again.png");
 
@@ -210,7 +209,8 @@ TEST(BackgroundSettingsTest, SettingAWorkspaceKeepsTheOthers)
 	EXPECT_EQ(settings.SetWorkspace(1, "/x.png", 4, BPoint()), B_BAD_VALUE);
 	EXPECT_EQ(settings.SetWorkspace(1, "/x.png", -1, BPoint()), B_BAD_VALUE);
 	ASSERT_EQ(settings.CountEntries(), 1);
-	EXPECT_EQ(settings.EntryAt(0)->workspaces, before.workspaces) << "refused calls change nothing";
+	EXPECT_EQ(settings.EntryAt(0)->workspaces, before.workspaces)
+		<< "refused calls change nothing";
 }
 
 TEST(BackgroundSettingsTest, NoOtherWorkspaceChangesItsBackground)
@@ -266,9 +266,10 @@ TEST_F(BackgroundAttributeTest, WrittenAsR5AndReadBack)
 {
 	BackgroundSettings settings;
 	ASSERT_EQ(settings.SetWorkspace(0, "/images/zero.png", B_BACKGROUND_MODE_USE_ORIGIN,
-		BPoint(10, 20)), B_OK);
-	ASSERT_EQ(settings.SetWorkspace(31, "/images/last.jpg", B_BACKGROUND_MODE_TILED,
-		BPoint()), B_OK);
+				  BPoint(10, 20)),
+		B_OK);
+	ASSERT_EQ(settings.SetWorkspace(31, "/images/last.jpg", B_BACKGROUND_MODE_TILED, BPoint()),
+		B_OK);
 	ASSERT_EQ(settings.WriteToDesktop(), B_OK);
 
 	BNode desktop(fDesktop.c_str());
@@ -276,8 +277,9 @@ TEST_F(BackgroundAttributeTest, WrittenAsR5AndReadBack)
 	ASSERT_EQ(desktop.GetAttrInfo(B_BACKGROUND_INFO, &info), B_OK);
 	EXPECT_EQ(info.type, (uint32)B_MESSAGE_TYPE);
 	std::vector<char> bytes((size_t)info.size);
-	ASSERT_EQ(desktop.ReadAttr(B_BACKGROUND_INFO, B_MESSAGE_TYPE, 0, bytes.data(),
-		bytes.size()), (ssize_t)bytes.size());
+	ASSERT_EQ(
+		desktop.ReadAttr(B_BACKGROUND_INFO, B_MESSAGE_TYPE, 0, bytes.data(), bytes.size()),
+		(ssize_t)bytes.size());
 	ASSERT_GE(bytes.size(), 4u);
 	EXPECT_EQ(std::string(bytes.data(), 4), "1BOF") << "R5 format, little-endian";
 
@@ -319,10 +321,10 @@ TEST_F(BackgroundAttributeTest, WrittenAsR5AndReadBack)
 TEST_F(BackgroundAttributeTest, ReadsAHaikuAttributeOfAnyType)
 {
 	std::vector<char> bytes = HaikuMessageWriter()
-		.AddString(B_BACKGROUND_IMAGE, {"/haiku.png"})
-		.AddInt32(B_BACKGROUND_MODE, {B_BACKGROUND_MODE_SCALED})
-		.AddInt32(B_BACKGROUND_WORKSPACES, {1 << 4})
-		.Bytes();
+								  .AddString(B_BACKGROUND_IMAGE, {"/haiku.png"})
+								  .AddInt32(B_BACKGROUND_MODE, {B_BACKGROUND_MODE_SCALED})
+								  .AddInt32(B_BACKGROUND_WORKSPACES, {1 << 4})
+								  .Bytes();
 	BNode desktop(fDesktop.c_str());
 	ASSERT_EQ(desktop.WriteAttr(B_BACKGROUND_INFO, B_RAW_TYPE, 0, bytes.data(), bytes.size()),
 		(ssize_t)bytes.size());

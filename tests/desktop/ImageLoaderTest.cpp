@@ -40,7 +40,8 @@ int ChannelDistance(uint32_t a, uint32_t b)
 {
 	int largest = 0;
 	for (int shift = 0; shift < 32; shift += 8)
-		largest = std::max(largest, abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)));
+		largest = std::max(largest,
+			abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)));
 	return largest;
 }
 
@@ -73,21 +74,34 @@ protected:
 
 // Three by two pixels with distinct colours and alpha levels.
 const std::vector<uint32_t> kSmall = {
-	0xff102030, 0x80ff0000, 0x0000ff00,
-	0xff0000ff, 0xc0abcdef, 0xffffffff,
+	0xff102030,
+	0x80ff0000,
+	0x0000ff00,
+	0xff0000ff,
+	0xc0abcdef,
+	0xffffffff,
 };
 
 // What each PNG kind keeps of a pixel.
-enum class Kept { kAll, kColour, kGray, kGrayAlpha };
+enum class Kept {
+	kAll,
+	kColour,
+	kGray,
+	kGrayAlpha
+};
 
 uint32_t KeptOf(uint32_t pixel, Kept kept)
 {
 	uint32_t g = (pixel >> 8) & 0xff;
 	switch (kept) {
-		case Kept::kAll: return pixel;
-		case Kept::kColour: return pixel | 0xff000000;
-		case Kept::kGray: return 0xff000000 | g << 16 | g << 8 | g;
-		case Kept::kGrayAlpha: return (pixel & 0xff000000) | g << 16 | g << 8 | g;
+		case Kept::kAll:
+			return pixel;
+		case Kept::kColour:
+			return pixel | 0xff000000;
+		case Kept::kGray:
+			return 0xff000000 | g << 16 | g << 8 | g;
+		case Kept::kGrayAlpha:
+			return (pixel & 0xff000000) | g << 16 | g << 8 | g;
 	}
 	return 0;
 }
@@ -146,8 +160,8 @@ TEST_F(ImageLoaderTest, JpegKindsDecodeWithinTolerance)
 			// Ink for each colour: no black, cyan = 255 - red and so on.
 			std::vector<uint32_t> inks;
 			for (uint32_t c : colours) {
-				inks.push_back((255 - ((c >> 16) & 0xff)) << 24 | (255 - ((c >> 8) & 0xff)) << 16
-					| (255 - (c & 0xff)) << 8);
+				inks.push_back((255 - ((c >> 16) & 0xff)) << 24
+					| (255 - ((c >> 8) & 0xff)) << 16 | (255 - (c & 0xff)) << 8);
 			}
 			ASSERT_TRUE(WriteCmykJpeg(path, 16, 16, inks));
 		} else {

@@ -64,17 +64,11 @@ public:
 	// began after the one the previous call saw; *deadline (may be NULL)
 	// receives its deadline (TimePoint::max() for none). False when the
 	// watchdog ran out.
-	bool WaitForSleep(TimePoint* deadline = NULL)
-	{
-		return _Wait(false, deadline);
-	}
+	bool WaitForSleep(TimePoint* deadline = NULL) { return _Wait(false, deadline); }
 
 	// The same for a sleep with no deadline: nothing is pending, and
 	// nothing is saved until a call wakes the scheduler.
-	bool WaitForIdle()
-	{
-		return _Wait(true, NULL);
-	}
+	bool WaitForIdle() { return _Wait(true, NULL); }
 
 private:
 	bool _Wait(bool idle, TimePoint* deadline)

@@ -122,7 +122,8 @@ TEST_F(SaveSchedulerTest, ManyChangesBecomeFewSavesAndTheLastIsSaved)
 
 	// At most one save per interval: saves start at least an interval apart.
 	for (size_t i = 1; i < times.size(); i++)
-		EXPECT_GE(times[i] - times[i - 1], milliseconds(1000)) << "saves " << i - 1 << ", " << i;
+		EXPECT_GE(times[i] - times[i - 1], milliseconds(1000))
+			<< "saves " << i - 1 << ", " << i;
 	EXPECT_LE((int)times.size(), 3);
 	EXPECT_GE((int)times.size(), 2);
 	EXPECT_EQ(times.front(), TimePoint());
@@ -208,7 +209,8 @@ TEST_F(SaveSchedulerTest, FailedSavesAreRetried)
 	ASSERT_TRUE(clock.WaitForIdle());
 	EXPECT_EQ(3, recorder.Saves());
 	EXPECT_EQ((std::vector<TimePoint>{TimePoint(), TimePoint() + milliseconds(20),
-		TimePoint() + milliseconds(60)}), recorder.Times());
+				  TimePoint() + milliseconds(60)}),
+		recorder.Times());
 	EXPECT_EQ(scheduler.LastStatus(), B_OK);
 	EXPECT_FALSE(scheduler.IsPending());
 	clock.Advance(hours(1));

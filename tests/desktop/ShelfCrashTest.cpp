@@ -37,8 +37,8 @@ ShelfContents State(int32 n)
 	for (int32 i = 0; i <= n % 4; i++) {
 		BMessage archive = Archive(("state " + std::to_string(n)).c_str(),
 			(size_t)(n % 7) * 700 + (size_t)i, (uint8)n);
-		contents.replicants.push_back(Replicant(n * 10 + i + 1, BPoint((float)n, (float)i),
-			archive));
+		contents.replicants.push_back(
+			Replicant(n * 10 + i + 1, BPoint((float)n, (float)i), archive));
 	}
 	return contents;
 }
@@ -76,8 +76,8 @@ TEST(ShelfCrashTest, KilledWhileSavingLeavesAWholeState)
 		// The first round waits for a first save, so every later round has
 		// a previous state to fall back on.
 		if (seen < 0) {
-			ASSERT_TRUE(testing_support::WaitUntil(
-				[&path] { return std::filesystem::exists(path); }));
+			ASSERT_TRUE(
+				testing_support::WaitUntil([&path] { return std::filesystem::exists(path); }));
 		}
 		std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
 		::kill(child, SIGKILL);
@@ -104,7 +104,8 @@ TEST(ShelfCrashTest, KilledWhileSavingLeavesAWholeState)
 	// is a whole state, older than the file's (or the same, for a saver
 	// killed between keeping the backup and replacing the file).
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
-		std::filesystem::directory_iterator()), 2);
+				  std::filesystem::directory_iterator()),
+		2);
 	ShelfContents backup;
 	ASSERT_EQ(ShelfStore((path + ".backup").c_str()).Load(&backup), B_OK);
 	int32 n = backup.nextID / 10 - 1;

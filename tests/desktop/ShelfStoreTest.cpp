@@ -216,16 +216,16 @@ TEST(ShelfArchiveTest, IDsAndCounterAreKeptOrMended)
 		{"counter equal to an ID", SaveMessage(3, {{3}}), B_OK, {3}, 4, true, 0, 0},
 		{"counter below the IDs", SaveMessage(2, {{5}, {1}}), B_OK, {5, 1}, 6, true, 0, 0},
 		{"negative counter", SaveMessage(-7, {}), B_OK, {}, 1, true, 0, 0},
-		{"duplicate ID: the later one renumbered", SaveMessage(9, {{4}, {4}}), B_OK, {4, 9},
-			10, false, 1, 0},
+		{"duplicate ID: the later one renumbered", SaveMessage(9, {{4}, {4}}), B_OK, {4, 9}, 10,
+			false, 1, 0},
 		{"missing, zero and negative IDs", SaveMessage(5, {{}, {0}, {-3}, {2}}), B_OK,
 			{5, 6, 7, 2}, 8, false, 3, 0},
 		{"missing position", SaveMessage(3, {{1, std::nullopt}}), B_OK, {1}, 3, false, 1, 0},
 		{"NaN position", SaveMessage(3, {{1, BPoint(kNaN, 4)}}), B_OK, {1}, 3, false, 1, 0},
 		{"entry without an archive", SaveMessage(4, {{1}, {2, BPoint(), false}, {3}}),
 			B_BAD_DATA, {1, 3}, 4, false, 0, 1},
-		{"no counter: damaged, entries kept", SaveMessage(std::nullopt, {{6}, {2}}),
-			B_BAD_DATA, {6, 2}, 7, true, 0, 0},
+		{"no counter: damaged, entries kept", SaveMessage(std::nullopt, {{6}, {2}}), B_BAD_DATA,
+			{6, 2}, 7, true, 0, 0},
 	};
 	for (const auto& test : kCases) {
 		SCOPED_TRACE(test.name);
@@ -516,8 +516,7 @@ TEST_F(ShelfStoreTest, ADamagedFileIsCompletedFromTheBackup)
 		const char* textOf2;
 	} kCases[] = {
 		{"nothing reads", {'n', 'o', 'n', 'e'}, {1, 2, 3}, 3, "entry 2;"},
-		{"one entry lost", WithArchiveBroken(flat, 3), {1, 2, 3, 4}, 2,
-			"entry 2; changed"},
+		{"one entry lost", WithArchiveBroken(flat, 3), {1, 2, 3, 4}, 2, "entry 2; changed"},
 		{"cut short", std::vector<char>(flat.begin(), flat.end() - 1), {1, 2, 3, 4}, 1,
 			"entry 2; changed"},
 	};

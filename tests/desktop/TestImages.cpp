@@ -19,10 +19,22 @@ namespace test_images {
 
 namespace {
 
-uint8_t Alpha(uint32_t pixel) { return (uint8_t)(pixel >> 24); }
-uint8_t Red(uint32_t pixel) { return (uint8_t)(pixel >> 16); }
-uint8_t Green(uint32_t pixel) { return (uint8_t)(pixel >> 8); }
-uint8_t Blue(uint32_t pixel) { return (uint8_t)pixel; }
+uint8_t Alpha(uint32_t pixel)
+{
+	return (uint8_t)(pixel >> 24);
+}
+uint8_t Red(uint32_t pixel)
+{
+	return (uint8_t)(pixel >> 16);
+}
+uint8_t Green(uint32_t pixel)
+{
+	return (uint8_t)(pixel >> 8);
+}
+uint8_t Blue(uint32_t pixel)
+{
+	return (uint8_t)pixel;
+}
 
 // Rows in the layout of the PNG kind; the palette (RGB triples) and its
 // alpha are filled for kPalette.
@@ -140,8 +152,9 @@ uint32_t Crc(const uint8_t* data, size_t size, uint32_t crc = 0xffffffff)
 
 void Put32(std::vector<uint8_t>& bytes, uint32_t value)
 {
-	bytes.insert(bytes.end(), {(uint8_t)(value >> 24), (uint8_t)(value >> 16),
-		(uint8_t)(value >> 8), (uint8_t)value});
+	bytes.insert(bytes.end(),
+		{(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8),
+			(uint8_t)value});
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace test_images {
 
 enum class PngKind {
 	kRgba8,
-	kRgb8,        // alpha dropped
-	kGray8,       // the green channel as grey, alpha dropped
+	kRgb8,  // alpha dropped
+	kGray8,  // the green channel as grey, alpha dropped
 	kGrayAlpha8,  // the green channel as grey, with alpha
-	kRgba16,      // every 8-bit value v stored as v * 257
-	kPalette      // a palette of the distinct colours, alpha through tRNS
+	kRgba16,  // every 8-bit value v stored as v * 257
+	kPalette  // a palette of the distinct colours, alpha through tRNS
 };
 
 // False when the file could not be written.

@@ -61,7 +61,7 @@ const BackgroundCase kCases[] = {
 };
 
 class HostBackgroundTest : public HostFixture,
-	public testing::WithParamInterface<BackgroundCase> {
+						   public testing::WithParamInterface<BackgroundCase> {
 protected:
 	// Runs deskctl; its exit status.
 	int Deskctl(std::vector<std::string> arguments)
@@ -78,7 +78,8 @@ protected:
 	// the message that asks it to).
 	bool Shows(const std::vector<Probe>& probes, std::string* wrong)
 	{
-		return WaitUntil([&] {
+		return WaitUntil(
+			[&] {
 			Capture screen = Screen();
 			wrong->clear();
 			for (const Probe& probe : probes) {
@@ -91,7 +92,8 @@ protected:
 				}
 			}
 			return wrong->empty();
-		}, std::chrono::milliseconds(5000));
+			},
+			std::chrono::milliseconds(5000));
 	}
 };
 
@@ -123,17 +125,19 @@ TEST_P(HostBackgroundTest, ACaptureShowsTheWorkspacesBackground)
 
 	// Another workspace, with no image, shows its own colour everywhere.
 	ASSERT_EQ(B_OK, control.ActivateWorkspace(5));
-	EXPECT_TRUE(Shows({{0, 0, 0x102030}, {320, 240, 0x102030}, {5, 5, 0x102030},
-		{639, 479, 0x102030}}, &wrong)) << wrong;
+	EXPECT_TRUE(
+		Shows({{0, 0, 0x102030}, {320, 240, 0x102030}, {5, 5, 0x102030}, {639, 479, 0x102030}},
+			&wrong))
+		<< wrong;
 
 	// Back again, then without the image: the colour alone.
 	ASSERT_EQ(B_OK, control.ActivateWorkspace(test.workspace));
 	EXPECT_TRUE(Shows(test.probes, &wrong)) << wrong;
-	ASSERT_EQ(0, Deskctl({"background", "--workspace", std::to_string(test.workspace),
-		"none"}));
+	ASSERT_EQ(0,
+		Deskctl({"background", "--workspace", std::to_string(test.workspace), "none"}));
 	uint32 color = test.desktopColor;
-	EXPECT_TRUE(Shows({{test.probes[0].x, test.probes[0].y, color}, {320, 240, color}},
-		&wrong)) << wrong;
+	EXPECT_TRUE(Shows({{test.probes[0].x, test.probes[0].y, color}, {320, 240, color}}, &wrong))
+		<< wrong;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostBackgroundTest, testing::ValuesIn(kCases),
@@ -148,13 +152,12 @@ TEST_F(HostFixture, TheControlToolsChangesShowAtOnce)
 	ChildProcess tool;
 	ASSERT_TRUE(tool.Start(BuiltProgram("deskctl"), {"desktop-color", "#123456", "--session"}));
 	ASSERT_EQ(0, WEXITSTATUS(tool.Wait()));
-	EXPECT_TRUE(WaitUntil([&] {
-		return (Screen().PixelAt(320, 240) & 0xffffff) == 0x123456;
-	}, std::chrono::milliseconds(5000)));
+	EXPECT_TRUE(WaitUntil([&] { return (Screen().PixelAt(320, 240) & 0xffffff) == 0x123456; },
+		std::chrono::milliseconds(5000)));
 
 	std::string image = fSession.Home() + "/small.png";
-	ASSERT_TRUE(test_images::WritePng(image, 4, 4, test_images::Quadrants(2, 0xffff0000,
-		0xff00ff00, 0xff0000ff, 0xffffffff)));
+	ASSERT_TRUE(test_images::WritePng(image, 4, 4,
+		test_images::Quadrants(2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff)));
 	std::string out = fSession.Root() + "/background.out";
 	ChildProcess set;
 	ASSERT_TRUE(set.Start(BuiltProgram("deskctl"), {"background", image, "--mode", "tiled"}));
@@ -178,31 +181,34 @@ TEST_F(HostFixture, TheDesktopFollowsChangesThatNobodyAnnounces)
 	StartHost();
 	ASSERT_FALSE(HasFatalFailure());
 	BScreen().SetDesktopColor(make_color(0x12, 0x34, 0x56), 0, false);
-	EXPECT_TRUE(WaitUntil([&] {
-		return (Screen().PixelAt(320, 240) & 0xffffff) == 0x123456;
-	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(320, 240);
+	EXPECT_TRUE(WaitUntil([&] { return (Screen().PixelAt(320, 240) & 0xffffff) == 0x123456; },
+		std::chrono::milliseconds(5000)))
+		<< std::hex << Screen().PixelAt(320, 240);
 	// Another workspace's colour does not repaint this one, but shows there.
 	BScreen().SetDesktopColor(make_color(0x65, 0x43, 0x21), 2, false);
 	ASSERT_EQ(B_OK, control.ActivateWorkspace(2));
-	EXPECT_TRUE(WaitUntil([&] {
-		return (Screen().PixelAt(320, 240) & 0xffffff) == 0x654321;
-	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(320, 240);
+	EXPECT_TRUE(WaitUntil([&] { return (Screen().PixelAt(320, 240) & 0xffffff) == 0x654321; },
+		std::chrono::milliseconds(5000)))
+		<< std::hex << Screen().PixelAt(320, 240);
 
 	std::string image = fSession.Home() + "/small.png";
-	ASSERT_TRUE(test_images::WritePng(image, 4, 4, test_images::Quadrants(2, 0xffff0000,
-		0xff00ff00, 0xff0000ff, 0xffffffff)));
+	ASSERT_TRUE(test_images::WritePng(image, 4, 4,
+		test_images::Quadrants(2, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff)));
 	BackgroundSettings settings;
-	ASSERT_EQ(B_OK, settings.SetWorkspace(2, image.c_str(), B_BACKGROUND_MODE_TILED,
-		BPoint(0, 0)));
+	ASSERT_EQ(B_OK,
+		settings.SetWorkspace(2, image.c_str(), B_BACKGROUND_MODE_TILED, BPoint(0, 0)));
 	ASSERT_EQ(B_OK, settings.WriteToDesktop());
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(WaitUntil(
+		[&] {
 		Capture screen = Screen();
 		return (screen.PixelAt(0, 0) & 0xffffff) == kRed
 			&& (screen.PixelAt(3, 3) & 0xffffff) == kWhite;
-	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(0, 0);
+		},
+		std::chrono::milliseconds(5000)))
+		<< std::hex << Screen().PixelAt(0, 0);
 	ASSERT_EQ(B_OK, settings.ClearWorkspace(2));
 	ASSERT_EQ(B_OK, settings.WriteToDesktop());
-	EXPECT_TRUE(WaitUntil([&] {
-		return (Screen().PixelAt(0, 0) & 0xffffff) == 0x654321;
-	}, std::chrono::milliseconds(5000))) << std::hex << Screen().PixelAt(0, 0);
+	EXPECT_TRUE(WaitUntil([&] { return (Screen().PixelAt(0, 0) & 0xffffff) == 0x654321; },
+		std::chrono::milliseconds(5000)))
+		<< std::hex << Screen().PixelAt(0, 0);
 }

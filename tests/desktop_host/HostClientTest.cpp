@@ -30,15 +30,18 @@ const ListCase kListCases[] = {
 	// Another kind, a text replicant, one that gives no text.
 	{"ThreeReplicants", {"1 clock", "3 desknote hi", "5 desknote"},
 		"3: hi\nThere are 2 desknote replicants out of 3 replicants.\n"},
-	{"NameMatchIsExact", {"9 desknotes x", "10 desk y", "12 Desknote z",
-		"11 desknote call the bank"},
+	{"NameMatchIsExact",
+		{"9 desknotes x", "10 desk y", "12 Desknote z", "11 desknote call the bank"},
 		"11: call the bank\nThere are 1 desknote replicants out of 4 replicants.\n"},
-	{"IDsInShelfOrderAndEmptyText", {"15 desknote fifteen", "4 desknote ",
-		"2147483647 desknote max"},
+	{"IDsInShelfOrderAndEmptyText",
+		{"15 desknote fifteen", "4 desknote ", "2147483647 desknote max"},
 		"15: fifteen\n4: \n2147483647: max\n"
 		"There are 3 desknote replicants out of 3 replicants.\n"},
-	{"TextIsPrintedVerbatim", {"6 desknote 100% %s \"sure\" \xc3\xbcnic\xc3\xb6" "de"},
-		"6: 100% %s \"sure\" \xc3\xbcnic\xc3\xb6" "de\n"
+	{"TextIsPrintedVerbatim",
+		{"6 desknote 100% %s \"sure\" \xc3\xbcnic\xc3\xb6"
+		 "de"},
+		"6: 100% %s \"sure\" \xc3\xbcnic\xc3\xb6"
+		"de\n"
 		"There are 1 desknote replicants out of 1 replicants.\n"},
 };
 
@@ -93,8 +96,8 @@ const TextCase kTextCases[] = {
 	{"ReplicantThatGivesNoText", kTextShelf, {"--text", "5", "new"}, "", -1, ""},
 	{"UnknownID", kTextShelf, {"--text", "42", "x"},
 		"Replicant [42] not found. Try desknote --list\n", -1, ""},
-	{"EmptyShelf", {}, {"--text", "3", "x"},
-		"Replicant [3] not found. Try desknote --list\n", -1, ""},
+	{"EmptyShelf", {}, {"--text", "3", "x"}, "Replicant [3] not found. Try desknote --list\n",
+		-1, ""},
 };
 
 }  // namespace
@@ -150,7 +153,7 @@ class HostOptionsTest : public HostFixture, public testing::WithParamInterface<O
 
 const std::string kMissing = std::string("Missing argument for --text option\n") + kUsage;
 const std::string kListed = "3: hi\n7: seven\nThere are 2 desknote replicants out of 3 "
-	"replicants.\n";
+							"replicants.\n";
 
 const OptionsCase kOptionsCases[] = {
 	{"ListFirst", {"--list", "--text", "7", "x"}, kListed, ""},

@@ -45,7 +45,10 @@ struct ClientRun {
 	std::string out;
 	std::string err;
 
-	bool ExitedWithZero() const { return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0; }
+	bool ExitedWithZero() const
+	{
+		return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
+	}
 };
 
 // One replicant as the shell client sees it.
@@ -126,7 +129,10 @@ protected:
 
 	std::string HostOut() const { return ReadFile(fHostOut); }
 	std::string HostErr() const { return ReadFile(fHostErr); }
-	std::string ShelfPath() const { return fSession.Home() + "/.config/desknote/Desktop_shelf"; }
+	std::string ShelfPath() const
+	{
+		return fSession.Home() + "/.config/desknote/Desktop_shelf";
+	}
 
 	// CREATE "Replicant"; the reply.
 	BMessage Create(const BMessage& archive, const BPoint* location = NULL)
@@ -190,8 +196,9 @@ protected:
 			name.AddSpecifier(&byID);
 			BMessage reply;
 			EXPECT_EQ(B_OK, fShelf.SendMessage(&name, &reply, kWatchdog, kWatchdog));
-			Seen seen = {id, reply.FindString("result") != NULL ? reply.FindString("result")
-				: "", false, ""};
+			Seen seen = {id,
+				reply.FindString("result") != NULL ? reply.FindString("result") : "", false,
+				""};
 			if (seen.name == "desknote") {
 				BMessage get(REPLICANT_COMMAND);
 				get.AddInt32("id", id);

@@ -87,8 +87,9 @@ protected:
 			{std::to_string(fHost.Pid()), std::to_string(shelf.Port()),
 				std::to_string(shelf.Token()), path, mode, std::to_string(count)},
 			fHostileOut, fSession.Root() + "/hostile.err"));
-		ASSERT_TRUE(WaitUntil([&] { return HostileOut().find("connected") != std::string::npos; }))
-			<< ReadFile(fSession.Root() + "/hostile.err");
+		ASSERT_TRUE(WaitUntil([&] {
+			return HostileOut().find("connected") != std::string::npos;
+		})) << ReadFile(fSession.Root() + "/hostile.err");
 	}
 
 	std::string HostileOut() const { return ReadFile(fHostileOut); }
@@ -211,8 +212,8 @@ TEST_F(HostilePeerTest, APeerThatStopsReadingIsCutOffWhileOthersAreAnswered)
 	StopWatchingMemory();
 
 	printf("stalled reader: --list %.1f ms quiet, at most %.1f ms meanwhile; the host grew "
-		"by %.1f MiB at most\n", quiet / 1000.0, longest / 1000.0,
-		(fPeakKiB - fBaseKiB) / 1024.0);
+		   "by %.1f MiB at most\n",
+		quiet / 1000.0, longest / 1000.0, (fPeakKiB - fBaseKiB) / 1024.0);
 	EXPECT_LT(longest, kListBound);
 	EXPECT_LT(fPeakKiB - fBaseKiB, kGrowthBoundKiB);
 	// It stopped reading the peer's requests long before their end.
@@ -233,14 +234,16 @@ TEST_F(HostilePeerTest, AFloodIsReadOnlyAsFastAsItIsHandled)
 	id.AddSpecifier("Replicant", 0);
 	StartHostile(id, "flood", 1000000);
 	ASSERT_FALSE(HasFatalFailure());
-	ASSERT_TRUE(WaitUntil([&] { return HostileSent() >= 20000; },
-		std::chrono::milliseconds(30000))) << HostileOut();
+	ASSERT_TRUE(
+		WaitUntil([&] { return HostileSent() >= 20000; }, std::chrono::milliseconds(30000)))
+		<< HostileOut();
 
 	bigtime_t longest = ListAgainAndAgain(40, expected);
 	StopWatchingMemory();
 
 	printf("flood: --list %.1f ms quiet, at most %.1f ms meanwhile; the host grew by %.1f MiB "
-		"at most\n", quiet / 1000.0, longest / 1000.0, (fPeakKiB - fBaseKiB) / 1024.0);
+		   "at most\n",
+		quiet / 1000.0, longest / 1000.0, (fPeakKiB - fBaseKiB) / 1024.0);
 	EXPECT_LT(longest, kListBound);
 	EXPECT_LT(fPeakKiB - fBaseKiB, kGrowthBoundKiB);
 	// The flooder itself is slowed down, not cut off: it reads its answers.

@@ -108,8 +108,9 @@ TEST_F(HostFixture, FiftyClientsListingAndSettingForAWhile)
 			}
 			int status = run.process->Wait();
 			ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "client " << k;
-			ASSERT_TRUE(check(run)) << "client " << k << " (" << run.arguments[0]
-				<< ") printed:\n" << ReadFile(run.out);
+			ASSERT_TRUE(check(run))
+				<< "client " << k << " (" << run.arguments[0] << ") printed:\n"
+				<< ReadFile(run.out);
 			finished++;
 			run.process.reset();
 			running--;

@@ -78,8 +78,8 @@ TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
 	EXPECT_EQ("2: one\n4: two\nThere are 2 desknote replicants out of 5 replicants.\n",
 		RunClient({"--list"}).out);
 	EXPECT_EQ("I am 2\nI am 4\n", HostOut());
-	BMessage remove = Specified(B_DELETE_PROPERTY, {Spec(B_INDEX_SPECIFIER, "Replicant", NULL,
-		0)});
+	BMessage remove = Specified(B_DELETE_PROPERTY,
+		{Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
 	BMessage reply;
 	ASSERT_EQ(B_OK, fShelf.SendMessage(&remove, &reply, kWatchdog, kWatchdog));
 	ASSERT_EQ(B_OK, reply.FindInt32("error"));
@@ -88,7 +88,8 @@ TEST_F(HostFixture, ReplicantsComeBackInOrderWithTheirIDsAfterARestart)
 	EXPECT_EQ("", RunClient({"--text", "4", "changed"}).out);
 	std::vector<Seen> before = Walk();
 	EXPECT_EQ((std::vector<Seen>{{2, "desknote", true, "one"}, {3, "stranger", false, ""},
-		{4, "desknote", true, "changed"}, {5, "clock", false, ""}}), before);
+				  {4, "desknote", true, "changed"}, {5, "clock", false, ""}}),
+		before);
 
 	// The replicants and the zombie's placeholder on the screen.
 	Capture screen = Screen();
@@ -151,8 +152,7 @@ TEST_F(HostFixture, QueriesDoNotRewriteTheSaveFile)
 	ASSERT_TRUE(WaitUntil([&] {
 		ShelfContents saved;
 		return ShelfStore(ShelfPath().c_str()).Load(&saved) == B_OK
-			&& saved.replicants.size() == 3
-			&& saved.replicants[1].archive.HasInt32("color");
+			&& saved.replicants.size() == 3 && saved.replicants[1].archive.HasInt32("color");
 	}));
 	std::this_thread::sleep_for(kWatch);
 	ASSERT_EQ(0, stat(ShelfPath().c_str(), &first));
@@ -168,10 +168,13 @@ TEST_F(HostFixture, QueriesDoNotRewriteTheSaveFile)
 
 	// A set does change it.
 	EXPECT_EQ("", RunClient({"--text", "2", "changed"}).out);
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(WaitUntil(
+		[&] {
 		struct stat third;
 		return stat(ShelfPath().c_str(), &third) == 0 && third.st_ino != first.st_ino;
-	}, kWatch)) << "a save takes longer than the watch for one";
+		},
+		kWatch))
+		<< "a save takes longer than the watch for one";
 }
 
 TEST_F(HostFixture, ADamagedSaveFileIsSetAside)
@@ -232,14 +235,15 @@ const RefusalCase kRefusalCases[] = {
 	{"NotInTheDatabase", MissingArchive(), B_OK, true,
 		"kept as a zombie: its add-on is not in the application database"},
 	{"AddOnFileRefused", UnsafeArchive(), B_OK, true, "kept as a zombie: the add-on image "},
-	{"NoInstantiateInTheImage", ViewArchive("NoSuchClass", "nothing", BRect(0, 0, 9, 9)),
-		B_OK, true, "has no Instantiate() for the class"},
+	{"NoInstantiateInTheImage", ViewArchive("NoSuchClass", "nothing", BRect(0, 0, 9, 9)), B_OK,
+		true, "has no Instantiate() for the class"},
 	{"InstantiateReturnsNull", ViewArchive("DesktopTestRefuser", "x", BRect(0, 0, 9, 9)),
 		B_MISMATCHED_VALUES, false, "refused: its Instantiate() returned NULL"},
 	{"InstantiateThrows", ViewArchive("DesktopTestThrower", "x", BRect(0, 0, 9, 9)), B_ERROR,
-		false, "refused: its Instantiate() threw an exception: the archive is not to my liking"},
-	{"NotAView", ViewArchive("DesktopTestNotAView", "x", BRect(0, 0, 9, 9)), B_BAD_TYPE,
-		false, "refused: the archived object is not a view"},
+		false,
+		"refused: its Instantiate() threw an exception: the archive is not to my liking"},
+	{"NotAView", ViewArchive("DesktopTestNotAView", "x", BRect(0, 0, 9, 9)), B_BAD_TYPE, false,
+		"refused: the archived object is not a view"},
 	{"NoClass", NoClassArchive(), B_BAD_VALUE, false, "refused: the archive names no class"},
 };
 
@@ -294,12 +298,14 @@ TEST_F(HostFixture, DropsFromAnotherTeamAddAndMove)
 {
 	StartHost();
 	ASSERT_FALSE(HasFatalFailure());
-	BMessage query = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Messenger"),
-		Spec(B_NAME_SPECIFIER, "View", "PoseView"), Spec(B_NAME_SPECIFIER, "Window", "Desktop")});
+	BMessage query = Specified(B_GET_PROPERTY,
+		{Spec(B_DIRECT_SPECIFIER, "Messenger"), Spec(B_NAME_SPECIFIER, "View", "PoseView"),
+			Spec(B_NAME_SPECIFIER, "Window", "Desktop")});
 	BMessage reply;
 	BMessenger poseView;
-	ASSERT_EQ(B_OK, BMessenger("application/x-vnd.Be-TRAK").SendMessage(&query, &reply,
-		kWatchdog, kWatchdog));
+	ASSERT_EQ(B_OK,
+		BMessenger("application/x-vnd.Be-TRAK")
+			.SendMessage(&query, &reply, kWatchdog, kWatchdog));
 	ASSERT_EQ(B_OK, reply.FindMessenger("result", &poseView));
 
 	BMessage drop = NoteArchive("dropped", BRect(0, 0, 59, 19));
@@ -310,15 +316,16 @@ TEST_F(HostFixture, DropsFromAnotherTeamAddAndMove)
 	EXPECT_EQ(B_OK, reply.FindInt32("error"));
 	EXPECT_EQ(1, reply.FindInt32("id"));
 
-	BMessage frame = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Frame"),
-		Spec(B_DIRECT_SPECIFIER, "View"), Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
+	BMessage frame = Specified(B_GET_PROPERTY,
+		{Spec(B_DIRECT_SPECIFIER, "Frame"), Spec(B_DIRECT_SPECIFIER, "View"),
+			Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
 	ASSERT_EQ(B_OK, fShelf.SendMessage(&frame, &reply, kWatchdog, kWatchdog));
 	EXPECT_EQ(BRect(300, 200, 359, 219), reply.FindRect("result"));
 
 	// The replicant's dragger, as the drag's return address.
-	BMessage draggerQuery = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Messenger"),
-		Spec(B_NAME_SPECIFIER, "View", "_dragger_"), Spec(B_DIRECT_SPECIFIER, "View"),
-		Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
+	BMessage draggerQuery = Specified(B_GET_PROPERTY,
+		{Spec(B_DIRECT_SPECIFIER, "Messenger"), Spec(B_NAME_SPECIFIER, "View", "_dragger_"),
+			Spec(B_DIRECT_SPECIFIER, "View"), Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
 	BMessenger dragger;
 	ASSERT_EQ(B_OK, fShelf.SendMessage(&draggerQuery, &reply, kWatchdog, kWatchdog));
 	ASSERT_EQ(B_OK, reply.FindMessenger("result", &dragger)) << reply.what;
@@ -346,20 +353,24 @@ TEST_F(HostFixture, TheDesktopAnswersToItsDirectorysPath)
 	StartHost();
 	ASSERT_FALSE(HasFatalFailure());
 	std::string path = fSession.Home() + "/Desktop";
-	BMessage query = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Messenger"),
-		Spec(B_DIRECT_SPECIFIER, "Shelf"), Spec(B_NAME_SPECIFIER, "View", "PoseView"),
-		Spec(B_NAME_SPECIFIER, "Window", path.c_str())});
+	BMessage query = Specified(B_GET_PROPERTY,
+		{Spec(B_DIRECT_SPECIFIER, "Messenger"), Spec(B_DIRECT_SPECIFIER, "Shelf"),
+			Spec(B_NAME_SPECIFIER, "View", "PoseView"),
+			Spec(B_NAME_SPECIFIER, "Window", path.c_str())});
 	BMessage reply;
-	ASSERT_EQ(B_OK, BMessenger("application/x-vnd.Be-TRAK").SendMessage(&query, &reply,
-		kWatchdog, kWatchdog));
+	ASSERT_EQ(B_OK,
+		BMessenger("application/x-vnd.Be-TRAK")
+			.SendMessage(&query, &reply, kWatchdog, kWatchdog));
 	BMessenger shelf;
 	ASSERT_EQ(B_OK, reply.FindMessenger("result", &shelf));
 	EXPECT_EQ(fShelf, shelf);
 
-	BMessage other = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Title"),
-		Spec(B_NAME_SPECIFIER, "Window", "/somewhere/else")});
-	ASSERT_EQ(B_OK, BMessenger("application/x-vnd.Be-TRAK").SendMessage(&other, &reply,
-		kWatchdog, kWatchdog));
+	BMessage other = Specified(B_GET_PROPERTY,
+		{Spec(B_DIRECT_SPECIFIER, "Title"),
+			Spec(B_NAME_SPECIFIER, "Window", "/somewhere/else")});
+	ASSERT_EQ(B_OK,
+		BMessenger("application/x-vnd.Be-TRAK")
+			.SendMessage(&other, &reply, kWatchdog, kWatchdog));
 	EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what);
 	EXPECT_EQ(B_NAME_NOT_FOUND, reply.FindInt32("error"));
 
@@ -392,13 +403,17 @@ TEST_F(HostFixture, DraggingAReplicantByItsDraggerMovesIt)
 		Settle();
 	}
 	ASSERT_EQ(B_OK, control.ReleaseButtons(BPoint(376, 216), 1));
-	BMessage frame = Specified(B_GET_PROPERTY, {Spec(B_DIRECT_SPECIFIER, "Frame"),
-		Spec(B_DIRECT_SPECIFIER, "View"), Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
+	BMessage frame = Specified(B_GET_PROPERTY,
+		{Spec(B_DIRECT_SPECIFIER, "Frame"), Spec(B_DIRECT_SPECIFIER, "View"),
+			Spec(B_INDEX_SPECIFIER, "Replicant", NULL, 0)});
 	BMessage reply;
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(WaitUntil(
+		[&] {
 		return fShelf.SendMessage(&frame, &reply, kWatchdog, kWatchdog) == B_OK
 			&& reply.FindRect("result") == BRect(300, 200, 379, 219);
-	}, std::chrono::milliseconds(5000))) << "left-top " << reply.FindRect("result").left << ","
-		<< reply.FindRect("result").top << "; the host said: " << HostErr();
+		},
+		std::chrono::milliseconds(5000)))
+		<< "left-top " << reply.FindRect("result").left << "," << reply.FindRect("result").top
+		<< "; the host said: " << HostErr();
 	EXPECT_EQ((std::vector<Seen>{{1, "desknote", true, "drag me"}}), Walk());
 }

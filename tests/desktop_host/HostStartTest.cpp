@@ -107,8 +107,8 @@ protected:
 			started = host->Start(BuiltProgram("desktop_host"), arguments, out, err);
 		} else {
 			mkdir(runtimeDirectory.c_str(), 0700);
-			arguments.insert(arguments.begin(), {"DESKNOTE_RUNTIME_DIR=" + runtimeDirectory,
-				BuiltProgram("desktop_host")});
+			arguments.insert(arguments.begin(),
+				{"DESKNOTE_RUNTIME_DIR=" + runtimeDirectory, BuiltProgram("desktop_host")});
 			started = host->Start("/usr/bin/env", arguments, out, err);
 		}
 		EXPECT_TRUE(started);
@@ -171,8 +171,8 @@ TEST_F(HostStartTest, AStopAtAnyMomentOfTheStartKeepsEveryNote)
 	int stop = 0;
 	for (int delay = 0; delay <= 100; delay += 2, stop++) {
 		int signal = kSignals[stop % 5];
-		SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay)
-			+ " ms");
+		SCOPED_TRACE(
+			"signal " + std::to_string(signal) + " after " + std::to_string(delay) + " ms");
 		std::unique_ptr<ChildProcess> host = Launch(std::to_string(stop));
 		std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 		host->Signal(signal);
@@ -181,7 +181,8 @@ TEST_F(HostStartTest, AStopAtAnyMomentOfTheStartKeepsEveryNote)
 		ASSERT_NE(-1, status) << "the host did not end";
 		if (signal != SIGKILL) {
 			EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0)
-				|| (WIFSIGNALED(status) && WTERMSIG(status) == signal)) << status;
+				|| (WIFSIGNALED(status) && WTERMSIG(status) == signal))
+				<< status;
 		}
 		ASSERT_EQ(MixedShelf(), SavedShelf(ShelfPath())) << ErrOf(std::to_string(stop));
 		ASSERT_EQ(std::vector<std::string>(), DamagedFiles(ConfigDirectory()));
@@ -255,15 +256,17 @@ TEST_F(HostStartTest, HostsStartedAtOnceLetExactlyOneRun)
 	ASSERT_FALSE(HasFatalFailure());
 	std::vector<std::unique_ptr<ChildProcess>> hosts;
 	for (int i = 0; i < 4; i++)
-		hosts.push_back(Launch(std::to_string(i),
-			i % 2 == 0 ? "" : fSession.Root() + "/other-run"));
+		hosts.push_back(
+			Launch(std::to_string(i), i % 2 == 0 ? "" : fSession.Root() + "/other-run"));
 	// The losers end by themselves.
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(WaitUntil(
+		[&] {
 		int running = 0;
 		for (auto& host : hosts)
 			running += host->Running() ? 1 : 0;
 		return running <= 1;
-	}, std::chrono::milliseconds(20000)));
+		},
+		std::chrono::milliseconds(20000)));
 	ChildProcess* winner = NULL;
 	for (auto& host : hosts) {
 		if (host->Running())
@@ -306,8 +309,11 @@ TEST_F(HostStartTest, AHundredNotesComeBackFromAFileCutShort)
 	EXPECT_EQ(expected, Walk());
 	std::string err = HostErr();
 	EXPECT_NE(std::string::npos, err.find("is damaged; it is kept as")) << err;
-	EXPECT_NE(std::string::npos, err.find("the shelf starts from the 100 replicants that could "
-		"still be read in " + ShelfPath())) << err;
+	EXPECT_NE(std::string::npos,
+		err.find("the shelf starts from the 100 replicants that could "
+				 "still be read in "
+			+ ShelfPath()))
+		<< err;
 	ASSERT_EQ(1u, DamagedFiles(ConfigDirectory()).size());
 	EXPECT_EQ(file.substr(0, file.size() - 1),
 		ReadFile(ConfigDirectory() + "/" + DamagedFiles(ConfigDirectory())[0]));
@@ -341,9 +347,11 @@ TEST_F(HostStartTest, TheHostStartsFromTheBackupWhenTheFileDoesNotRead)
 	EXPECT_EQ((std::vector<Seen>{{1, "desknote", true, "first"}, {2, "clock", false, ""}}),
 		Walk());
 	std::string err = HostErr();
-	EXPECT_NE(std::string::npos, err.find("the shelf starts from the 0 replicants that could "
-		"still be read in " + ShelfPath() + " and 2 more from the backup " + ShelfPath()
-		+ ".backup")) << err;
+	EXPECT_NE(std::string::npos,
+		err.find("the shelf starts from the 0 replicants that could "
+				 "still be read in "
+			+ ShelfPath() + " and 2 more from the backup " + ShelfPath() + ".backup"))
+		<< err;
 	EXPECT_EQ(3, CreateID(ClockArchive()));
 }
 
@@ -356,13 +364,10 @@ TEST_F(HostStartTest, ArchivesThatCannotComeBackStayZombies)
 	BMessage noClass = ClockArchive();
 	noClass.RemoveName("class");
 	std::vector<BMessage> archives = {NoteArchive("one", BRect(0, 0, 59, 19), 1),
-		ViewArchive("DesktopTestRefuser", "refuser", BRect(0, 0, 9, 9)),
-		ClockArchive(),
+		ViewArchive("DesktopTestRefuser", "refuser", BRect(0, 0, 9, 9)), ClockArchive(),
 		ViewArchive("DesktopTestThrower", "thrower", BRect(0, 0, 9, 9)),
-		ViewArchive("DesktopTestNotAView", "notaview", BRect(0, 0, 9, 9)),
-		noClass,
-		MissingArchive(),
-		ViewArchive("DesktopTestRefuser", "refuser too", BRect(0, 0, 9, 9)),
+		ViewArchive("DesktopTestNotAView", "notaview", BRect(0, 0, 9, 9)), noClass,
+		MissingArchive(), ViewArchive("DesktopTestRefuser", "refuser too", BRect(0, 0, 9, 9)),
 		NoteArchive("nine", BRect(0, 0, 59, 19), 9)};
 	ShelfContents contents;
 	contents.displaysZombies = true;
@@ -381,9 +386,11 @@ TEST_F(HostStartTest, ArchivesThatCannotComeBackStayZombies)
 		StartHost();
 		ASSERT_FALSE(HasFatalFailure());
 		EXPECT_EQ(archives.size(), Walk().size());
-		EXPECT_NE(std::string::npos, HostErr().find("\"DesktopTestRefuser\" from add-on \""
-			+ std::string(kTestSignature) + "\" kept as a zombie: its Instantiate() "
-			"returned NULL")) << HostErr();
+		EXPECT_NE(std::string::npos,
+			HostErr().find("\"DesktopTestRefuser\" from add-on \"" + std::string(kTestSignature)
+				+ "\" kept as a zombie: its Instantiate() "
+				  "returned NULL"))
+			<< HostErr();
 		EXPECT_EQ(std::string::npos, HostErr().find("cannot be restored")) << HostErr();
 		EXPECT_EQ(std::string::npos, HostErr().find("refused")) << HostErr();
 		StopHost();
@@ -416,11 +423,12 @@ TEST_F(HostStartTest, AStartThatChangesNothingWritesNothing)
 	ASSERT_FALSE(HasFatalFailure());
 	for (int i = 0; i < 3; i++) {
 		std::string text = "note " + std::to_string(i);
-		ASSERT_EQ(B_OK, testing_support::CreateNoteOnShelf(fShelf, text.c_str(),
-			BPoint(50, 40 + 50 * i), kWatchdog));
+		ASSERT_EQ(B_OK,
+			testing_support::CreateNoteOnShelf(fShelf, text.c_str(), BPoint(50, 40 + 50 * i),
+				kWatchdog));
 	}
 	EXPECT_EQ("1: note 0\n2: note 1\n3: note 2\n"
-		"There are 3 desknote replicants out of 3 replicants.\n",
+			  "There are 3 desknote replicants out of 3 replicants.\n",
 		RunClient({"--list"}).out);
 	StopHost();
 	// A start that learns nothing new: the notes know their IDs now.
@@ -473,8 +481,10 @@ TEST_F(HostStartTest, ASaveDelayOutsideItsRangeIsRefused)
 		int status = host->Wait(std::chrono::milliseconds(10000));
 		ASSERT_NE(-1, status) << "the host did not end";
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-		EXPECT_NE(std::string::npos, ErrOf(name).find("--save-delay takes 10 to 3600000 "
-			"milliseconds")) << ErrOf(name);
+		EXPECT_NE(std::string::npos,
+			ErrOf(name).find("--save-delay takes 10 to 3600000 "
+							 "milliseconds"))
+			<< ErrOf(name);
 		EXPECT_FALSE(std::filesystem::exists(ShelfPath()));
 	}
 }

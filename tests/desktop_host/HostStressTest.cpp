@@ -80,16 +80,17 @@ TEST_F(HostFixture, KilledAgainAndAgainItLosesNothingOlderThanItsSavingDelay)
 				oldest = (int)k;
 		}
 		EXPECT_GE(found, oldest) << "lost changes older than " << kSavingDelay.count()
-			<< " ms: state " << found << " of " << history.size() << " is back, "
-			<< oldest << " was due";
+								 << " ms: state " << found << " of " << history.size()
+								 << " is back, " << oldest << " was due";
 		// What was lost never happened for what follows.
 		history.resize((size_t)found + 1);
 		acknowledged.resize((size_t)found + 1);
 		state = restored;
 
-		auto until = Clock::now() + std::chrono::milliseconds(std::uniform_int_distribution<int>(
-			(int)(kSavingDelay.count() * kShortestRound),
-			(int)(kSavingDelay.count() * kLongestRound))(random));
+		auto until = Clock::now()
+			+ std::chrono::milliseconds(
+				std::uniform_int_distribution<int>((int)(kSavingDelay.count() * kShortestRound),
+					(int)(kSavingDelay.count() * kLongestRound))(random));
 		while (Clock::now() < until && !HasFailure()) {
 			int choice = std::uniform_int_distribution<int>(0, 9)(random);
 			int32 count = (int32)state.size();

@@ -115,7 +115,8 @@ TEST_F(ShelfScriptingTest, TheClientsThreeQueries)
 
 	// IDs by index, then past the end: no int32 "result" at all.
 	for (int32 i = 0; i < 3; i++)
-		EXPECT_EQ(i + 1, Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", i)}).FindInt32("result"));
+		EXPECT_EQ(i + 1,
+			Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", i)}).FindInt32("result"));
 	reply = Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 3)});
 	EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what);
 	EXPECT_EQ(B_BAD_INDEX, reply.FindInt32("error"));
@@ -147,19 +148,19 @@ void PrintTo(const PropertyCase& test, std::ostream* out)
 }
 
 class PropertyTest : public ShelfScriptingTest,
-	public testing::WithParamInterface<PropertyCase> {};
+					 public testing::WithParamInterface<PropertyCase> {};
 
 const PropertyCase kPropertyCases[] = {
-	{"Signature", B_GET_PROPERTY, {Direct("Signature"), Index("Replicant", 1)},
-		kTestSignature, 0},
+	{"Signature", B_GET_PROPERTY, {Direct("Signature"), Index("Replicant", 1)}, kTestSignature,
+		0},
 	{"ZombieSignature", B_GET_PROPERTY, {Direct("Signature"), Index("Replicant", 2)},
 		"application/x-vnd.not-installed", 0},
-	{"ReverseIndexOneIsTheLast", B_GET_PROPERTY,
-		{Direct("ID"), Index("Replicant", 1, true)}, "", 3},
+	{"ReverseIndexOneIsTheLast", B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 1, true)},
+		"", 3},
 	{"ByName", B_GET_PROPERTY, {Direct("ID"), Name("Replicant", "desknote")}, "", 2},
 	{"CountReplicants", B_COUNT_PROPERTIES, {Direct("Replicant")}, "", 3},
-	{"InternalNameOfTheReplicantsHandler", B_GET_PROPERTY,
-		{Direct("InternalName"), ID(2)}, "Replicant", 0},
+	{"InternalNameOfTheReplicantsHandler", B_GET_PROPERTY, {Direct("InternalName"), ID(2)},
+		"Replicant", 0},
 };
 
 }  // namespace
@@ -190,8 +191,8 @@ TEST_F(ShelfScriptingTest, CreateGetAndDelete)
 	EXPECT_EQ(B_OK, reply.FindInt32("error"));
 	EXPECT_EQ(4, reply.FindInt32("id"));
 	// "View" of a replicant leads on to its view.
-	EXPECT_EQ(BRect(20, 200, 99, 219), Ask(B_GET_PROPERTY,
-		{Direct("Frame"), Direct("View"), ID(4)}).FindRect("result"));
+	EXPECT_EQ(BRect(20, 200, 99, 219),
+		Ask(B_GET_PROPERTY, {Direct("Frame"), Direct("View"), ID(4)}).FindRect("result"));
 
 	BMessage empty;
 	reply = Ask(B_CREATE_PROPERTY, {Direct("Replicant")}, &empty);
@@ -221,7 +222,8 @@ TEST_F(ShelfScriptingTest, CreateGetAndDelete)
 	reply = Ask(B_DELETE_PROPERTY, {Name("Replicant", "nobody")});
 	EXPECT_EQ(B_BAD_INDEX, reply.FindInt32("error"));
 	EXPECT_EQ(3, Ask(B_COUNT_PROPERTIES, {Direct("Replicant")}).FindInt32("result"));
-	EXPECT_EQ(2, Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 0)}).FindInt32("result"));
+	EXPECT_EQ(2,
+		Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 0)}).FindInt32("result"));
 
 	// What a replicant does not have is not understood.
 	reply = Ask(B_SET_PROPERTY, {Index("Replicant", 0)});
@@ -249,14 +251,14 @@ TEST_F(ShelfScriptingTest, FarOutIndexesNameNoReplicant)
 		for (int32 index : {INT32_MIN, INT32_MIN + 1, -1, 3, INT32_MAX}) {
 			if (reverse && index == 3)
 				continue;
-			BMessage reply = Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", index,
-				reverse)});
+			BMessage reply = Ask(B_GET_PROPERTY,
+				{Direct("ID"), Index("Replicant", index, reverse)});
 			EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what) << index << " " << reverse;
 			EXPECT_EQ(B_BAD_INDEX, reply.FindInt32("error"));
 		}
 	}
-	EXPECT_EQ(1, Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 3, true)})
-		.FindInt32("result"));
+	EXPECT_EQ(1,
+		Ask(B_GET_PROPERTY, {Direct("ID"), Index("Replicant", 3, true)}).FindInt32("result"));
 }
 
 // A command that no replicant's filter takes reaches the shelf, which

@@ -27,8 +27,7 @@ namespace {
 // A shelf whose hooks can refuse, move, and say when they were called.
 class TestShelf : public BShelf {
 public:
-	TestShelf(BView* container, BDataIO* stream = NULL)
-		:
+	TestShelf(BView* container, BDataIO* stream = NULL) :
 		BShelf(stream, container, true, "Desktop")
 	{
 	}
@@ -290,14 +289,14 @@ TEST_P(RefusedArchiveTest, LeavesNoReplicant)
 	EXPECT_EQ(1, id) << "a refused archive took an ID";
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, RefusedArchiveTest, testing::Values(
-	RefusedCase{"NoClass", WithoutClass(), B_BAD_VALUE},
-	RefusedCase{"NotAView", ViewArchive("DesktopTestNotAView", "x", BRect(0, 0, 9, 9)),
-		B_BAD_TYPE},
-	RefusedCase{"InstantiateReturnsNull",
-		ViewArchive("DesktopTestRefuser", "x", BRect(0, 0, 9, 9)), B_MISMATCHED_VALUES},
-	RefusedCase{"InstantiateThrows", ViewArchive("DesktopTestThrower", "x", BRect(0, 0, 9, 9)),
-		B_ERROR}),
+INSTANTIATE_TEST_SUITE_P(Archives, RefusedArchiveTest,
+	testing::Values(RefusedCase{"NoClass", WithoutClass(), B_BAD_VALUE},
+		RefusedCase{"NotAView", ViewArchive("DesktopTestNotAView", "x", BRect(0, 0, 9, 9)),
+			B_BAD_TYPE},
+		RefusedCase{"InstantiateReturnsNull",
+			ViewArchive("DesktopTestRefuser", "x", BRect(0, 0, 9, 9)), B_MISMATCHED_VALUES},
+		RefusedCase{"InstantiateThrows",
+			ViewArchive("DesktopTestThrower", "x", BRect(0, 0, 9, 9)), B_ERROR}),
 	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // The same archives restored from a save are kept, as zombies, whatever the
@@ -308,8 +307,8 @@ TEST_P(RefusedArchiveTest, RestoredStaysAZombie)
 		shelf->SetAllowsZombies(false);
 		BMessage archive = GetParam().archive;
 		int32 id = 0;
-		EXPECT_EQ(B_OK, BShelf::Private(shelf).RestoreReplicant(&archive, BPoint(5, 6), 7,
-			&id));
+		EXPECT_EQ(B_OK,
+			BShelf::Private(shelf).RestoreReplicant(&archive, BPoint(5, 6), 7, &id));
 		EXPECT_EQ(7, id);
 		ASSERT_EQ(1, shelf->CountReplicants());
 		EXPECT_NE(nullptr, BShelf::Private(shelf).ZombieReason(0));
@@ -350,7 +349,8 @@ TEST_F(ShelfTest, RestoredArchivesAreNeverRefused)
 		EXPECT_EQ(B_NOT_ALLOWED, restore.RestoreReplicant(&archive, BPoint(0, 0), 5));
 	}));
 	EXPECT_EQ((std::vector<std::string>{"1 clock", "2 -", "3 -", "4 -",
-		std::to_string(INT32_MAX) + " desknote", "5 desknote"}), Replicants());
+				  std::to_string(INT32_MAX) + " desknote", "5 desknote"}),
+		Replicants());
 
 	// From a save location, the same.
 	BMallocIO saved;
@@ -566,8 +566,8 @@ TEST_F(ShelfTest, DropsAddArchivesAndMoveTheShelfsOwnReplicants)
 	refused.AddPoint("_drop_point_", BPoint(1, 1));
 	refused.AddPoint("_drop_offset_", BPoint(0, 0));
 	BMessage::Private(&refused).SetWasDropped(true);
-	ASSERT_EQ(B_OK, BMessenger(container, window).SendMessage(&refused, &reply, 5000000,
-		5000000));
+	ASSERT_EQ(B_OK,
+		BMessenger(container, window).SendMessage(&refused, &reply, 5000000, 5000000));
 	EXPECT_EQ(B_BAD_TYPE, reply.FindInt32("error"));
 	EXPECT_FALSE(reply.HasInt32("id"));
 	EXPECT_EQ((std::vector<std::string>{"1 desknote", "2 clock"}), Replicants());

@@ -48,16 +48,16 @@ void AddDragger(BView* view)
 	if (view->FindView("_dragger_") != NULL)
 		return;
 	BRect bounds = view->Bounds();
-	view->AddChild(new BDragger(BRect(bounds.right - 7, bounds.bottom - 7, bounds.right,
-		bounds.bottom), view, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM));
+	view->AddChild(
+		new BDragger(BRect(bounds.right - 7, bounds.bottom - 7, bounds.right, bounds.bottom),
+			view, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM));
 }
 
 }  // namespace
 
 class DesktopTestNote : public BView {
 public:
-	DesktopTestNote(BMessage* archive)
-		:
+	DesktopTestNote(BMessage* archive) :
 		BView(archive),
 		fFilter(NULL),
 		fShelfIndex(-1),
@@ -90,8 +90,9 @@ public:
 		if (status == B_OK && !fNeedID)
 			status = archive->AddInt32("id", fID);
 		if (status == B_OK)
-			status = archive->AddInt32("color", (int32)(((uint32)fColor.red << 16)
-				| ((uint32)fColor.green << 8) | fColor.blue));
+			status = archive->AddInt32("color",
+				(int32)(((uint32)fColor.red << 16) | ((uint32)fColor.green << 8)
+					| fColor.blue));
 		return status;
 	}
 
@@ -158,7 +159,8 @@ filter_result CommandFilter(BMessage* message, BHandler** target, BMessageFilter
 	BWindow* window = dynamic_cast<BWindow*>(filter->Looper());
 	BView* container = window != NULL ? window->ChildAt(0) : NULL;
 	DesktopTestNote* note = container != NULL
-		? dynamic_cast<DesktopTestNote*>(container->ChildAt(index)) : NULL;
+		? dynamic_cast<DesktopTestNote*>(container->ChildAt(index))
+		: NULL;
 	if (note != NULL)
 		note->Command(message, index);
 	return B_SKIP_MESSAGE;
@@ -168,9 +170,7 @@ filter_result CommandFilter(BMessage* message, BHandler** target, BMessageFilter
 
 class DesktopTestClock : public BView {
 public:
-	DesktopTestClock(BMessage* archive)
-		:
-		BView(archive)
+	DesktopTestClock(BMessage* archive) : BView(archive)
 	{
 		SetViewColor(ColorOf(archive, desktop_host_test::kClockColor));
 		AddDragger(this);

@@ -7,7 +7,6 @@ static const uint32 kRed = Pixel(200, 0, 0);
 static const uint32 kGreen = Pixel(0, 180, 0);
 static const uint32 kBlue = Pixel(0, 0, 220);
 
-
 TEST_F(DesktopFixture, FirstFrameIsTheDesktopColourEverywhere)
 {
 	Region composed;
@@ -18,7 +17,6 @@ TEST_F(DesktopFixture, FirstFrameIsTheDesktopColourEverywhere)
 	EXPECT_EQ(desktopPixel, ScreenPixel(399, 299));
 	EXPECT_EQ(1, desktop.GetCompositor().FramesComposed());
 }
-
 
 TEST_F(DesktopFixture, OnlyTheDamageIsRecomposedAndNothingWithoutIt)
 {
@@ -50,7 +48,6 @@ TEST_F(DesktopFixture, OnlyTheDamageIsRecomposedAndNothingWithoutIt)
 	EXPECT_EQ(0x123456u, RGB(*outside));
 }
 
-
 TEST_F(DesktopFixture, DamageOutsideTheContentIsClippedToIt)
 {
 	int32 id = Open(IntRect{50, 50, 150, 100}, kRed);
@@ -63,7 +60,6 @@ TEST_F(DesktopFixture, DamageOutsideTheContentIsClippedToIt)
 	EXPECT_EQ(B_BAD_VALUE, desktop.InvalidateContent(2, id, &damage, 1))
 		<< "another client's window";
 }
-
 
 TEST_F(DesktopFixture, TheTopWindowShowsWhereWindowsOverlapAndRaisingChangesIt)
 {
@@ -79,7 +75,6 @@ TEST_F(DesktopFixture, TheTopWindowShowsWhereWindowsOverlapAndRaisingChangesIt)
 	EXPECT_EQ(2, desktop.Windows().CountWindows());
 	EXPECT_EQ(top, desktop.Windows().WindowAt(0)->ID());
 }
-
 
 TEST_F(DesktopFixture, TheDesktopWindowStaysBehindAndOnEveryWorkspace)
 {
@@ -104,7 +99,6 @@ TEST_F(DesktopFixture, TheDesktopWindowStaysBehindAndOnEveryWorkspace)
 	EXPECT_EQ(B_ALL_WORKSPACES, desktop.FindWindow(back)->Workspaces());
 }
 
-
 TEST_F(DesktopFixture, FrameShowsTabBorderAndCloseBox)
 {
 	Open(IntRect{50, 50, 150, 100}, kRed);
@@ -120,7 +114,6 @@ TEST_F(DesktopFixture, FrameShowsTabBorderAndCloseBox)
 	EXPECT_EQ(other, desktop.ActiveWindow());
 	EXPECT_EQ(RGB(Pixel(Decorator::kInactiveTabColor)), ScreenPixel(45 + 40, 24 + 10));
 }
-
 
 TEST_F(DesktopFixture, ContentBeyondASmallerBufferAndWithoutBufferIsFilled)
 {
@@ -141,7 +134,6 @@ TEST_F(DesktopFixture, ContentBeyondASmallerBufferAndWithoutBufferIsFilled)
 	EXPECT_EQ(RGB(kGreen), ScreenPixel(160, 100));
 }
 
-
 TEST_F(DesktopFixture, ClosingAWindowRepaintsWhatItCovered)
 {
 	int32 id = Open(IntRect{50, 50, 150, 100}, kRed);
@@ -151,7 +143,6 @@ TEST_F(DesktopFixture, ClosingAWindowRepaintsWhatItCovered)
 	EXPECT_EQ(RGB(Pixel(DisplaySettings::kDefaultDesktopColor)), ScreenPixel(60, 30));
 	EXPECT_EQ(B_BAD_VALUE, desktop.DeleteWindow(1, id));
 }
-
 
 TEST_F(DesktopFixture, HiddenWindowsAndOtherWorkspacesAreNotDrawn)
 {
@@ -165,7 +156,6 @@ TEST_F(DesktopFixture, HiddenWindowsAndOtherWorkspacesAreNotDrawn)
 	EXPECT_EQ(RGB(kGreen), ScreenPixel(250, 60));
 	EXPECT_EQ(later, desktop.ActiveWindow());
 }
-
 
 TEST_F(DesktopFixture, RefusesBadWindows)
 {
@@ -189,8 +179,8 @@ TEST_F(DesktopFixture, RefusesBadWindows)
 		spec.feel = test.feel;
 		int32 id;
 		EXPECT_EQ(test.expected, desktop.CreateWindow(1, 1, spec, NULL, &id, NULL))
-			<< test.content.left << "," << test.content.top << "," << test.content.right
-			<< "," << test.content.bottom << " look " << test.look << " feel " << test.feel;
+			<< test.content.left << "," << test.content.top << "," << test.content.right << ","
+			<< test.content.bottom << " look " << test.look << " feel " << test.feel;
 	}
 	WindowSpec spec;
 	spec.content = IntRect{0, 0, 10, 10};
@@ -198,7 +188,6 @@ TEST_F(DesktopFixture, RefusesBadWindows)
 	EXPECT_EQ(B_MISMATCHED_VALUES,
 		desktop.CreateWindow(1, 1, spec, Solid(11, 10, kRed), &id, NULL));
 }
-
 
 TEST_F(DesktopFixture, CaptureCopiesTheComposedScreenAndRefusesRectanglesOutsideIt)
 {
@@ -212,10 +201,8 @@ TEST_F(DesktopFixture, CaptureCopiesTheComposedScreenAndRefusesRectanglesOutside
 	EXPECT_EQ(RGB(Pixel(DisplaySettings::kDefaultDesktopColor)), RGB(capture->PixelAt(0, 0)));
 	EXPECT_EQ(RGB(kRed), RGB(capture->PixelAt(15, 15)));
 
-	const BRect refused[] = {
-		BRect(-1, 0, 10, 10), BRect(0, 0, 400, 10), BRect(390, 290, 399, 300),
-		BRect(10, 10, 5, 20), BRect()
-	};
+	const BRect refused[] = {BRect(-1, 0, 10, 10), BRect(0, 0, 400, 10),
+		BRect(390, 290, 399, 300), BRect(10, 10, 5, 20), BRect()};
 	for (const BRect& rect : refused) {
 		PixelBuffer* none = NULL;
 		EXPECT_EQ(B_BAD_VALUE, desktop.Capture(rect, &none));
@@ -224,7 +211,6 @@ TEST_F(DesktopFixture, CaptureCopiesTheComposedScreenAndRefusesRectanglesOutside
 	ASSERT_EQ(B_OK, desktop.Capture(BRect(0, 0, 399, 299), &capture));
 	delete capture;
 }
-
 
 // A window with two buffers: only the one shown is ever read, however much
 // of the window is recomposed; a hand-over switches to the other.
@@ -262,7 +248,7 @@ TEST_F(DesktopFixture, OnlyTheShownBufferOfTwoReachesTheScreen)
 	EXPECT_EQ(B_BAD_INDEX, desktop.InvalidateContent(1, id, NULL, 0, 2));
 	int32 single = Open(IntRect{200, 50, 250, 100}, kBlue);
 	EXPECT_EQ(B_BAD_INDEX, desktop.InvalidateContent(1, single, NULL, 0, 1));
-	EXPECT_EQ(B_MISMATCHED_VALUES, desktop.SetBuffer(1, id, Solid(100, 50, kBlue), false,
-		Solid(99, 50, kBlue)));
+	EXPECT_EQ(B_MISMATCHED_VALUES,
+		desktop.SetBuffer(1, id, Solid(100, 50, kBlue), false, Solid(99, 50, kBlue)));
 	EXPECT_EQ(RGB(kRed), ScreenPixel(60, 60));
 }

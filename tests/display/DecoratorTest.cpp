@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(DecoratorTest, HitTestFindsEachPartOfATitledWindow)
 {
 	Decorator decorator;
@@ -39,7 +38,6 @@ TEST(DecoratorTest, HitTestFindsEachPartOfATitledWindow)
 	}
 }
 
-
 TEST(DecoratorTest, FlagsAndLooksRemoveParts)
 {
 	Decorator decorator;
@@ -70,7 +68,6 @@ TEST(DecoratorTest, FlagsAndLooksRemoveParts)
 	EXPECT_EQ(5, modal.border);
 }
 
-
 TEST(DecoratorTest, TabGrowsWithTheTitleButNotBeyondTheWindow)
 {
 	Decorator decorator;
@@ -80,13 +77,15 @@ TEST(DecoratorTest, TabGrowsWithTheTitleButNotBeyondTheWindow)
 	DecoratorLayout longTitle = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, content,
 		decorator.TitleWidth("a rather longer title"));
 	EXPECT_LT(shortTitle.tab.Width(), longTitle.tab.Width());
-	DecoratorLayout narrow = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0,
-		IntRect{0, 30, 40, 100}, decorator.TitleWidth("a title wider than the window"));
+	DecoratorLayout narrow = decorator.Layout(DS_TITLED_WINDOW_LOOK, 0, IntRect{0, 30, 40, 100},
+		decorator.TitleWidth("a title wider than the window"));
 	EXPECT_EQ(narrow.outer.Width(), narrow.tab.Width());
 
 	// Both directions fixed leave no corner; one of them leaves it.
-	EXPECT_TRUE(decorator.Layout(DS_TITLED_WINDOW_LOOK, DS_NOT_H_RESIZABLE | DS_NOT_V_RESIZABLE,
-		content, 10).resize.IsEmpty());
+	EXPECT_TRUE(
+		decorator
+			.Layout(DS_TITLED_WINDOW_LOOK, DS_NOT_H_RESIZABLE | DS_NOT_V_RESIZABLE, content, 10)
+			.resize.IsEmpty());
 	EXPECT_FALSE(decorator.Layout(DS_TITLED_WINDOW_LOOK, DS_NOT_H_RESIZABLE, content, 10)
-		.resize.IsEmpty());
+					 .resize.IsEmpty());
 }

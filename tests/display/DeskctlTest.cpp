@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-
 class DeskctlTest : public ServerFixture {
 protected:
 	static int Count(const std::string& text, const std::string& part)
@@ -45,7 +44,6 @@ protected:
 	}
 };
 
-
 TEST_F(DeskctlTest, ScreenshotsAreThePngOfTheCapture)
 {
 	OpenClient("100,100,199,149", 0x3080c0);
@@ -67,14 +65,15 @@ TEST_F(DeskctlTest, ScreenshotsAreThePngOfTheCapture)
 	EXPECT_NE(std::string::npos, output.find("does not lie inside the screen")) << output;
 }
 
-
 TEST_F(DeskctlTest, ListsWindowsAndSwitchesWorkspacesAndColours)
 {
 	TestClient& client = OpenClient("100,100,199,149", 0x3080c0, {"--title", "Notes"});
 	std::string output;
 	ASSERT_EQ(0, Run({"windows"}, &output));
-	EXPECT_NE(std::string::npos, output.find("team " + std::to_string(client.process->Pid())
-		+ "\t(100, 100, 199, 149)\tworkspaces 0x00000001\t-a\tNotes")) << output;
+	EXPECT_NE(std::string::npos,
+		output.find("team " + std::to_string(client.process->Pid())
+			+ "\t(100, 100, 199, 149)\tworkspaces 0x00000001\t-a\tNotes"))
+		<< output;
 
 	ASSERT_EQ(0, Run({"workspace", "2"}));
 	ASSERT_EQ(0, Run({"workspace"}, &output));
@@ -88,7 +87,6 @@ TEST_F(DeskctlTest, ListsWindowsAndSwitchesWorkspacesAndColours)
 	EXPECT_EQ(2, Run({"desktop-color", "300", "0", "0"}));
 	EXPECT_EQ(2, Run({"workspace", "32"}));
 }
-
 
 TEST_F(DeskctlTest, DrivesThePointerAndTheKeyboard)
 {
@@ -112,7 +110,6 @@ TEST_F(DeskctlTest, DrivesThePointerAndTheKeyboard)
 	EXPECT_NE(std::string::npos, output.find("bytes=c3a9"));
 	EXPECT_NE(std::string::npos, output.find("key=78 bytes=03 modifiers=4100"));
 }
-
 
 // A key pressed with modifiers leaves none held: what is typed next carries
 // no modifiers (a text view drops a key that carries Ctrl or Alt).
@@ -147,7 +144,6 @@ TEST_F(DeskctlTest, AKeyWithModifiersLeavesNoneHeld)
 		<< client.Output();
 }
 
-
 TEST_F(DeskctlTest, FailsClearlyWithoutAServerOrWithABadCommandLine)
 {
 	std::string output;
@@ -165,7 +161,6 @@ TEST_F(DeskctlTest, FailsClearlyWithoutAServerOrWithABadCommandLine)
 	// A bad command line is one, server or not.
 	EXPECT_EQ(2, Run({"click", "1"}, &output));
 }
-
 
 // An error says what is wrong in one line, then how to call that command,
 // not every command.
@@ -206,7 +201,8 @@ TEST_F(DeskctlTest, ABadCommandLineShowsTheUsageOfItsCommand)
 			continue;
 		}
 		EXPECT_EQ(1, std::count(output.begin(), output.begin() + usage, '\n'))
-			<< "one line before the usage:\n" << output;
+			<< "one line before the usage:\n"
+			<< output;
 		EXPECT_NE(std::string::npos, output.find(test.usage)) << output;
 		EXPECT_EQ(1, Count(output, "usage: ")) << output;
 		if (test.arguments.empty() || test.arguments[0] != "screenshot") {
@@ -214,7 +210,6 @@ TEST_F(DeskctlTest, ABadCommandLineShowsTheUsageOfItsCommand)
 		}
 	}
 }
-
 
 // deskctl background looks at the file before it records it: what the host
 // could not show is refused, with the reason, and nothing changes.
@@ -261,7 +256,6 @@ TEST_F(DeskctlTest, BackgroundRefusesWhatIsNotAnImage)
 	EXPECT_EQ(image + " scaled 0,0\n", output);
 }
 
-
 TEST(DeskctlKeyTest, ReadsKeyNamesAndModifiers)
 {
 	struct {
@@ -290,8 +284,9 @@ TEST(DeskctlKeyTest, ReadsKeyNamesAndModifiers)
 	for (const auto& test : cases) {
 		int32 key = -1, rawChar = -1, modifiers = -1;
 		std::string bytes;
-		ASSERT_EQ(test.status, DeskControl::ParseKey(test.text, &key, &bytes, &rawChar,
-			&modifiers)) << test.text;
+		ASSERT_EQ(test.status,
+			DeskControl::ParseKey(test.text, &key, &bytes, &rawChar, &modifiers))
+			<< test.text;
 		if (test.status != B_OK)
 			continue;
 		EXPECT_EQ(test.key, key) << test.text;

@@ -33,32 +33,25 @@ public:
 	std::vector<WindowEvent> events;
 };
 
-inline uint32
-Pixel(uint8 red, uint8 green, uint8 blue)
+inline uint32 Pixel(uint8 red, uint8 green, uint8 blue)
 {
 	return 0xff000000u | ((uint32)red << 16) | ((uint32)green << 8) | blue;
 }
 
-inline uint32
-Pixel(rgb_color color)
+inline uint32 Pixel(rgb_color color)
 {
 	return Pixel(color.red, color.green, color.blue);
 }
 
 // The pixel without its unused byte.
-inline uint32
-RGB(uint32 pixel)
+inline uint32 RGB(uint32 pixel)
 {
 	return pixel & 0x00ffffff;
 }
 
 class DesktopFixture : public ::testing::Test {
 protected:
-	DesktopFixture()
-		:
-		desktop(&sink, &settings, "")
-	{
-	}
+	DesktopFixture() : desktop(&sink, &settings, "") {}
 
 	void SetUp() override { ASSERT_EQ(B_OK, desktop.Init(400, 300)); }
 
@@ -88,8 +81,9 @@ protected:
 		spec.flags = flags;
 		spec.workspaces = workspaces;
 		int32 id = -1;
-		EXPECT_EQ(B_OK, desktop.CreateWindow(client, 100 + client, spec,
-			Solid(content.Width(), content.Height(), pixel), &id, NULL));
+		EXPECT_EQ(B_OK,
+			desktop.CreateWindow(client, 100 + client, spec,
+				Solid(content.Width(), content.Height(), pixel), &id, NULL));
 		return id;
 	}
 
@@ -99,8 +93,8 @@ protected:
 		return RGB(desktop.GetCompositor().Screen()->PixelAt(x, y));
 	}
 
-	void Mouse(input_event_type type, float x, float y, int32 buttons,
-		bigtime_t when = 1000000, int32 modifiers = 0)
+	void Mouse(input_event_type type, float x, float y, int32 buttons, bigtime_t when = 1000000,
+		int32 modifiers = 0)
 	{
 		InputEvent event;
 		event.type = type;

@@ -25,9 +25,7 @@
 
 using BPrivate::ServerLink;
 
-
-static void
-Paint(ServerLink::Buffer& buffer, uint32 color)
+static void Paint(ServerLink::Buffer& buffer, uint32 color)
 {
 	uint32 marker = ~color & 0x00ffffff;
 	for (int32 y = 0; y < buffer.height; y++) {
@@ -37,9 +35,7 @@ Paint(ServerLink::Buffer& buffer, uint32 color)
 	}
 }
 
-
-static void
-PrintEvent(const BMessage& event)
+static void PrintEvent(const BMessage& event)
 {
 	uint32 what = event.what;
 	printf("%c%c%c%c window=%d", (char)(what >> 24), (char)(what >> 16), (char)(what >> 8),
@@ -76,9 +72,7 @@ PrintEvent(const BMessage& event)
 	fflush(stdout);
 }
 
-
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	BRect frame(10, 10, 109, 59);
 	uint32 color = 0x336699;
@@ -90,7 +84,8 @@ main(int argc, char** argv)
 		const char* value = argv[i + 1];
 		if (strcmp(name, "--frame") == 0) {
 			if (sscanf(value, "%f,%f,%f,%f", &frame.left, &frame.top, &frame.right,
-					&frame.bottom) != 4)
+					&frame.bottom)
+				!= 4)
 				return 2;
 		} else if (strcmp(name, "--color") == 0)
 			color = strtoul(value, NULL, 16);
@@ -114,8 +109,8 @@ main(int argc, char** argv)
 		return 1;
 	}
 	ServerLink::Buffer buffer;
-	if (ServerLink::CreateBuffer(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1,
-			&buffer) != B_OK)
+	if (ServerLink::CreateBuffer(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1, &buffer)
+		!= B_OK)
 		return 1;
 	Paint(buffer, color);
 
@@ -145,7 +140,8 @@ main(int argc, char** argv)
 		if (event.what == B_WINDOW_RESIZED) {
 			ServerLink::Buffer resized;
 			if (ServerLink::CreateBuffer(event.FindInt32("width") + 1,
-					event.FindInt32("height") + 1, &resized) != B_OK)
+					event.FindInt32("height") + 1, &resized)
+				!= B_OK)
 				return 1;
 			Paint(resized, color);
 			BMessage attach(DS_SET_BUFFER);

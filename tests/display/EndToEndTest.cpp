@@ -18,7 +18,6 @@ static const uint32 kDesktop = 0x336698;
 static const uint32 kTab = 0xffcb00;
 static const uint32 kFrame = 0xd8d8d8;
 
-
 TEST_F(ServerFixture, AWindowShowsItsPixelsFrameAndTabWhereItWasPut)
 {
 	TestClient& client = OpenClient("100,120,299,219", 0x3080c0);
@@ -32,7 +31,8 @@ TEST_F(ServerFixture, AWindowShowsItsPixelsFrameAndTabWhereItWasPut)
 	EXPECT_EQ(kFrame, screen.PixelAt(97, 170)) << "the border";
 	EXPECT_EQ(kTab, screen.PixelAt(98, 120 - 5 - 18)) << "the tab, left of the close box";
 	EXPECT_EQ(kDesktop, screen.PixelAt(10, 10));
-	EXPECT_EQ(kDesktop, screen.PixelAt(320, 120 - 5 - 10)) << "the tab is not the window's width";
+	EXPECT_EQ(kDesktop, screen.PixelAt(320, 120 - 5 - 10))
+		<< "the tab is not the window's width";
 	// The title is written in the tab, right of the close box, in dark text.
 	int darkPixels = 0;
 	for (int32 y = 120 - 5 - 20; y < 120 - 5; y++) {
@@ -61,7 +61,6 @@ TEST_F(ServerFixture, AWindowShowsItsPixelsFrameAndTabWhereItWasPut)
 	EXPECT_EQ(B_BAD_VALUE, control.CaptureScreen(&outside, &part));
 }
 
-
 TEST_F(ServerFixture, AClickReachesTheWindowUnderItAtThePointInItsContent)
 {
 	TestClient& left = OpenClient("50,50,249,249", 0x802020);
@@ -80,7 +79,6 @@ TEST_F(ServerFixture, AClickReachesTheWindowUnderItAtThePointInItsContent)
 	EXPECT_EQ(1, left.Count("_MDN"));
 }
 
-
 TEST_F(ServerFixture, TypedTextAndKeysArriveInTheActiveWindow)
 {
 	OpenClient("50,50,249,249", 0x802020);
@@ -92,8 +90,10 @@ TEST_F(ServerFixture, TypedTextAndKeysArriveInTheActiveWindow)
 	ASSERT_EQ(B_OK, control.TypeText("h\xc3\xa9\xe2\x82\xac"));
 	ASSERT_EQ(B_OK, control.PressKey("Enter"));
 	ASSERT_EQ(B_OK, control.PressKey("shift+Left"));
-	EXPECT_TRUE(typist.WaitFor("_KYU window=" + std::to_string(typist.window) + " key=97 "
-		"bytes=1c modifiers=257")) << typist.Output();
+	EXPECT_TRUE(typist.WaitFor("_KYU window=" + std::to_string(typist.window)
+		+ " key=97 "
+		  "bytes=1c modifiers=257"))
+		<< typist.Output();
 	std::string output = typist.Output();
 	size_t h = output.find("_KYD window=" + std::to_string(typist.window) + " key=65 bytes=68");
 	size_t e = output.find("bytes=c3a9");
@@ -106,18 +106,17 @@ TEST_F(ServerFixture, TypedTextAndKeysArriveInTheActiveWindow)
 	EXPECT_EQ(5, typist.Count("_KYU"));
 }
 
-
 TEST_F(ServerFixture, AWorkspaceSwitchReachesEveryWindowItConcerns)
 {
 	TestClient& first = OpenClient("10,30,109,79", 0x111111);
 	TestClient& second = OpenClient("10,30,109,79", 0x222222, {"--workspaces", "0x2"});
-	TestClient& everywhere = OpenClient("10,30,109,79", 0x333333, {"--workspaces",
-		"0xffffffff"});
+	TestClient& everywhere = OpenClient("10,30,109,79", 0x333333,
+		{"--workspaces", "0xffffffff"});
 	TestClient& far = OpenClient("10,30,109,79", 0x444444, {"--workspaces", "0x20"});
 
 	ASSERT_EQ(B_OK, control.ActivateWorkspace(1));
-	EXPECT_TRUE(first.WaitFor("_WAC window=" + std::to_string(first.window)
-		+ " workspace=0 active=0"));
+	EXPECT_TRUE(
+		first.WaitFor("_WAC window=" + std::to_string(first.window) + " workspace=0 active=0"));
 	EXPECT_TRUE(second.WaitFor("workspace=1 active=1"));
 	EXPECT_TRUE(everywhere.WaitFor("workspace=1 active=1"));
 	std::string output = everywhere.Output();
@@ -125,8 +124,8 @@ TEST_F(ServerFixture, AWorkspaceSwitchReachesEveryWindowItConcerns)
 
 	// The far window hears only its own workspace's switch, later.
 	ASSERT_EQ(B_OK, control.ActivateWorkspace(5));
-	EXPECT_TRUE(far.WaitFor("_WAC window=" + std::to_string(far.window)
-		+ " workspace=5 active=1"));
+	EXPECT_TRUE(
+		far.WaitFor("_WAC window=" + std::to_string(far.window) + " workspace=5 active=1"));
 	EXPECT_EQ(1, far.Count("_WAC"));
 	EXPECT_EQ(1, first.Count("_WAC"));
 	EXPECT_TRUE(second.WaitFor("workspace=1 active=0"));
@@ -140,7 +139,6 @@ TEST_F(ServerFixture, AWorkspaceSwitchReachesEveryWindowItConcerns)
 	ASSERT_EQ(B_OK, control.CurrentWorkspace(&current));
 	EXPECT_EQ(4, current);
 }
-
 
 TEST_F(ServerFixture, DesktopColoursAreKeptInTheSettingsFile)
 {
@@ -166,7 +164,6 @@ TEST_F(ServerFixture, DesktopColoursAreKeptInTheSettingsFile)
 		<< "set for the session only, and not saved by the later save";
 }
 
-
 TEST_F(ServerFixture, AKilledClientsWindowsVanishAndTheOthersAreStillServed)
 {
 	TestClient& victim = OpenClient("50,50,249,249", 0x802020);
@@ -184,10 +181,8 @@ TEST_F(ServerFixture, AKilledClientsWindowsVanishAndTheOthersAreStillServed)
 	EXPECT_TRUE(survivor.WaitFor("where=50,50 buttons=1"));
 }
 
-
 // A raw connection to the server, for misbehaving on purpose.
-static int
-RawConnect(const std::string& path)
+static int RawConnect(const std::string& path)
 {
 	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	struct sockaddr_un address = {};
@@ -200,10 +195,8 @@ RawConnect(const std::string& path)
 	return fd;
 }
 
-
 // True when the server closes the socket within 10 s.
-static bool
-ClosedByPeer(int fd)
+static bool ClosedByPeer(int fd)
 {
 	return WaitUntil([fd] {
 		struct pollfd descriptor = {fd, POLLIN, 0};
@@ -213,7 +206,6 @@ ClosedByPeer(int fd)
 		return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 	});
 }
-
 
 TEST_F(ServerFixture, GarbageAndOversizedFramesDisconnectOnlyTheirSender)
 {
@@ -225,8 +217,9 @@ TEST_F(ServerFixture, GarbageAndOversizedFramesDisconnectOnlyTheirSender)
 		std::vector<uint8> bytes;
 	} offences[] = {
 		{"oversized", {0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0, 0, 0, 0, 0}},
-		{"garbage", {16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'n', 'o', 't', ' ', 'a', ' ',
-			'm', 'e', 's', 's', 'a', 'g', 'e', '!', '!', '!'}},
+		{"garbage",
+			{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 's',
+				's', 'a', 'g', 'e', '!', '!', '!'}},
 		{"descriptors promised", {4, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3, 4}},
 	};
 	for (const auto& offence : offences) {
@@ -246,13 +239,12 @@ TEST_F(ServerFixture, GarbageAndOversizedFramesDisconnectOnlyTheirSender)
 	EXPECT_EQ(0x208020u, Screen().PixelAt(100, 100));
 }
 
-
 TEST_F(ServerFixture, AClientThatStopsReadingIsCutOffWithoutStallingTheOthers)
 {
 	TestClient& good = OpenClient("300,50,499,249", 0x208020);
 	BPrivate::Connection* stalled = NULL;
-	ASSERT_EQ(B_OK, BPrivate::Connection::Connect(
-		(Session().RuntimeDir() + "/display").c_str(), &stalled));
+	ASSERT_EQ(B_OK,
+		BPrivate::Connection::Connect((Session().RuntimeDir() + "/display").c_str(), &stalled));
 	std::unique_ptr<BPrivate::Connection> owned(stalled);
 	BMessage create(DS_CREATE_WINDOW);
 	create.AddRect(DS_FRAME, BRect(20, 40, 219, 239));
@@ -283,14 +275,13 @@ TEST_F(ServerFixture, AClientThatStopsReadingIsCutOffWithoutStallingTheOthers)
 	EXPECT_TRUE(good.WaitFor("where=10,10 buttons=1"));
 }
 
-
 TEST_F(ServerFixture, DraggingTheFrameMovesAndResizesAndTheClientRedraws)
 {
 	TestClient& client = OpenClient("100,100,199,149", 0x3080c0);
 	// The tab from (95, 74): drag it by (+50, +30).
 	ASSERT_EQ(B_OK, control.Drag(BPoint(130, 85), BPoint(180, 115), 5));
-	EXPECT_TRUE(client.WaitFor("_WMV window=" + std::to_string(client.window)
-		+ " where=150,130"));
+	EXPECT_TRUE(
+		client.WaitFor("_WMV window=" + std::to_string(client.window) + " where=150,130"));
 	EXPECT_EQ(0x3080c0u, Screen().PixelAt(160, 140));
 
 	// The resize corner is at the border's bottom-right: (254, 184).
@@ -302,7 +293,6 @@ TEST_F(ServerFixture, DraggingTheFrameMovesAndResizesAndTheClientRedraws)
 	EXPECT_EQ(0xcf7f3fu, screen.PixelAt(150, 130));
 }
 
-
 TEST_F(ServerFixture, TheCloseBoxAsksTheClientToQuit)
 {
 	TestClient& client = OpenClient("100,100,199,149", 0x3080c0);
@@ -311,11 +301,9 @@ TEST_F(ServerFixture, TheCloseBoxAsksTheClientToQuit)
 	EXPECT_TRUE(client.WaitFor("_QRQ window=" + std::to_string(client.window)));
 	EXPECT_NE(-1, client.process->Wait());
 	std::vector<WindowInfo> windows;
-	ASSERT_TRUE(WaitUntil([&] {
-		return control.ListWindows(&windows) == B_OK && windows.empty();
-	}));
+	ASSERT_TRUE(
+		WaitUntil([&] { return control.ListWindows(&windows) == B_OK && windows.empty(); }));
 }
-
 
 TEST_F(ServerFixture, BuffersThatDoNotFitAreRefused)
 {

@@ -9,7 +9,6 @@ static const uint32 kGreen = Pixel(0, 180, 0);
 static const IntRect kLeft{50, 50, 150, 150};
 static const IntRect kRight{200, 50, 300, 150};
 
-
 TEST_F(DesktopFixture, ClickRaisesActivatesAndArrivesInContentCoordinates)
 {
 	int32 left = Open(kLeft, kRed);
@@ -40,7 +39,6 @@ TEST_F(DesktopFixture, ClickRaisesActivatesAndArrivesInContentCoordinates)
 	EXPECT_EQ(left, desktop.ActiveWindow());
 	EXPECT_EQ(left, desktop.Windows().WindowAt(1)->ID());
 }
-
 
 TEST_F(DesktopFixture, TheWindowPressedOnHoldsThePointerUntilAllButtonsAreUp)
 {
@@ -73,7 +71,6 @@ TEST_F(DesktopFixture, TheWindowPressedOnHoldsThePointerUntilAllButtonsAreUp)
 	EXPECT_FLOAT_EQ(70, sink.events[0].where.x);
 }
 
-
 TEST_F(DesktopFixture, MovingFromOneWindowToAnotherTellsTheFirstItLeft)
 {
 	int32 left = Open(kLeft, kRed);
@@ -91,7 +88,6 @@ TEST_F(DesktopFixture, MovingFromOneWindowToAnotherTellsTheFirstItLeft)
 	ASSERT_EQ(1u, sink.events.size()) << "nothing for the desktop itself";
 	EXPECT_TRUE(sink.events[0].exited);
 }
-
 
 TEST_F(DesktopFixture, ClicksAreCountedWithinTheIntervalSlopAndWindow)
 {
@@ -134,7 +130,6 @@ TEST_F(DesktopFixture, ClicksAreCountedWithinTheIntervalSlopAndWindow)
 	EXPECT_EQ(2, sink.Of(B_MOUSE_DOWN)[0].clicks);
 }
 
-
 TEST_F(DesktopFixture, KeysGoToTheActiveWindowOnly)
 {
 	int32 left = Open(kLeft, kRed);
@@ -164,7 +159,6 @@ TEST_F(DesktopFixture, KeysGoToTheActiveWindowOnly)
 	EXPECT_TRUE(sink.events.empty()) << "no active window, nobody hears it";
 }
 
-
 TEST_F(DesktopFixture, TypedTextArrivesAsOneKeyPressPerCharacter)
 {
 	int32 id = Open(kLeft, kRed);
@@ -188,7 +182,6 @@ TEST_F(DesktopFixture, TypedTextArrivesAsOneKeyPressPerCharacter)
 	EXPECT_EQ(0, downs[0].modifiers);
 }
 
-
 TEST_F(DesktopFixture, ModifierKeysChangeModifiersWithoutTypingAnything)
 {
 	int32 id = Open(kLeft, kRed);
@@ -200,7 +193,6 @@ TEST_F(DesktopFixture, ModifierKeysChangeModifiersWithoutTypingAnything)
 	EXPECT_EQ(DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY, sink.events[0].modifiers);
 	EXPECT_EQ(0, sink.events[0].oldModifiers);
 }
-
 
 TEST_F(DesktopFixture, DraggingTheTabMovesTheWindowAndTheCornerResizesIt)
 {
@@ -238,7 +230,6 @@ TEST_F(DesktopFixture, DraggingTheTabMovesTheWindowAndTheCornerResizesIt)
 	EXPECT_TRUE(desktop.FindWindow(id)->Content() == (IntRect{80, 70, 200, 180}));
 }
 
-
 TEST_F(DesktopFixture, FlagsKeepWindowsInPlaceAndOutOfFocus)
 {
 	int32 fixed = Open(kLeft, kRed, DS_NORMAL_WINDOW_FEEL, DS_NOT_MOVABLE | DS_NOT_RESIZABLE);
@@ -260,7 +251,6 @@ TEST_F(DesktopFixture, FlagsKeepWindowsInPlaceAndOutOfFocus)
 	EXPECT_TRUE(sink.Of(B_WINDOW_ACTIVATED).empty());
 }
 
-
 TEST_F(DesktopFixture, TheCloseBoxAsksToQuitWhenReleasedOverIt)
 {
 	int32 id = Open(kLeft, kRed);
@@ -278,7 +268,6 @@ TEST_F(DesktopFixture, TheCloseBoxAsksToQuitWhenReleasedOverIt)
 	EXPECT_NE(nullptr, desktop.FindWindow(id)) << "the client decides";
 }
 
-
 TEST_F(DesktopFixture, ClicksOnTheDesktopWindowActivateItWithoutRaisingIt)
 {
 	int32 normal = Open(kLeft, kRed);
@@ -294,7 +283,6 @@ TEST_F(DesktopFixture, ClicksOnTheDesktopWindowActivateItWithoutRaisingIt)
 	EXPECT_EQ(normal, desktop.ActiveWindow());
 }
 
-
 TEST_F(DesktopFixture, AWindowThatGoesAwayReleasesThePointer)
 {
 	int32 id = Open(kLeft, kRed);
@@ -308,7 +296,6 @@ TEST_F(DesktopFixture, AWindowThatGoesAwayReleasesThePointer)
 	EXPECT_TRUE(sink.events.empty());
 	EXPECT_EQ(-1, desktop.ActiveWindow());
 }
-
 
 TEST_F(DesktopFixture, WheelGoesToTheWindowUnderThePointer)
 {

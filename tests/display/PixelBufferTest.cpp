@@ -7,10 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
 // A memfd of the given size, sealed against shrinking when asked.
-static int
-MakeMemfd(size_t size, bool seal)
+static int MakeMemfd(size_t size, bool seal)
 {
 	int fd = memfd_create("test-buffer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
 	EXPECT_GE(fd, 0);
@@ -20,7 +18,6 @@ MakeMemfd(size_t size, bool seal)
 	}
 	return fd;
 }
-
 
 TEST(PixelBufferTest, MapsASealedBufferOfTheRightSize)
 {
@@ -37,7 +34,6 @@ TEST(PixelBufferTest, MapsASealedBufferOfTheRightSize)
 	munmap(pixels, 16 * 4 * 8);
 	delete buffer;
 }
-
 
 TEST(PixelBufferTest, RefusesBuffersThatCouldHurt)
 {
@@ -75,7 +71,6 @@ TEST(PixelBufferTest, RefusesBuffersThatCouldHurt)
 	close(pipeFDs[1]);
 	EXPECT_EQ(B_BAD_VALUE, PixelBuffer::MapClientBuffer(-1, 1, 1, 4, &buffer));
 }
-
 
 TEST(PixelBufferTest, SharedBuffersCannotChangeSize)
 {

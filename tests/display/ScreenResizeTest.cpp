@@ -14,7 +14,6 @@ class ScreenResizeTest : public DesktopFixture {};
 
 }  // namespace
 
-
 TEST_F(ScreenResizeTest, EveryWindowIsToldTheNewFrameAndNoneMoves)
 {
 	const uint32 red = Pixel(200, 0, 0);
@@ -61,7 +60,6 @@ TEST_F(ScreenResizeTest, EveryWindowIsToldTheNewFrameAndNoneMoves)
 	EXPECT_EQ(300, desktop.FindWindow(far)->Content().left);
 	EXPECT_EQ(200, desktop.FindWindow(far)->Content().top);
 }
-
 
 TEST_F(ScreenResizeTest, TheSameSizeOrOneNoScreenCanHaveChangesNothing)
 {

@@ -7,9 +7,7 @@
 
 #include <string.h>
 
-
-static SDL_Event
-KeyEvent(uint32 type, SDL_Scancode scancode, uint16 mod = 0, uint8 repeat = 0)
+static SDL_Event KeyEvent(uint32 type, SDL_Scancode scancode, uint16 mod = 0, uint8 repeat = 0)
 {
 	SDL_Event event = {};
 	event.type = type;
@@ -19,16 +17,13 @@ KeyEvent(uint32 type, SDL_Scancode scancode, uint16 mod = 0, uint8 repeat = 0)
 	return event;
 }
 
-
-static SDL_Event
-TextEvent(const char* text)
+static SDL_Event TextEvent(const char* text)
 {
 	SDL_Event event = {};
 	event.type = SDL_TEXTINPUT;
 	strncpy(event.text.text, text, sizeof(event.text.text) - 1);
 	return event;
 }
-
 
 TEST(SdlInputTest, PrintableKeysTakeTheirCharacterFromTheTextThatFollows)
 {
@@ -47,7 +42,6 @@ TEST(SdlInputTest, PrintableKeysTakeTheirCharacterFromTheTextThatFollows)
 	EXPECT_EQ(INPUT_KEY_UP, out[1].type);
 	EXPECT_EQ("A", out[1].bytes);
 }
-
 
 TEST(SdlInputTest, DeadKeysAndInputMethodsArriveComposed)
 {
@@ -69,7 +63,6 @@ TEST(SdlInputTest, DeadKeysAndInputMethodsArriveComposed)
 	EXPECT_EQ(INPUT_TEXT, out[0].type);
 	EXPECT_EQ("\xe6\x97\xa5\xe6\x9c\xac", out[0].bytes);
 }
-
 
 TEST(SdlInputTest, ShortcutsAndSpecialKeysComeAtOnceWithTheirBytes)
 {
@@ -102,7 +95,6 @@ TEST(SdlInputTest, ShortcutsAndSpecialKeysComeAtOnceWithTheirBytes)
 		EXPECT_EQ(test.modifiers, out[0].modifiers);
 	}
 }
-
 
 TEST(SdlInputTest, ButtonsAccumulateAndTheWheelScrollsDownTowardsTheUser)
 {

@@ -15,10 +15,8 @@
 static const int32 kScreenWidth = 320;
 static const int32 kScreenHeight = 240;
 
-
 // The first window, depth first, whose name is the one given.
-static Window
-FindWindow(Display* display, Window parent, const char* name)
+static Window FindWindow(Display* display, Window parent, const char* name)
 {
 	char* windowName = NULL;
 	if (XFetchName(display, parent, &windowName) != 0 && windowName != NULL) {
@@ -40,10 +38,8 @@ FindWindow(Display* display, Window parent, const char* name)
 	return found;
 }
 
-
 // What X holds in the window, as B_RGB32 without the unused byte.
-static bool
-GrabWindow(Display* display, Window window, std::vector<uint32>* pixels)
+static bool GrabWindow(Display* display, Window window, std::vector<uint32>* pixels)
 {
 	XImage* image = XGetImage(display, window, 0, 0, kScreenWidth, kScreenHeight, AllPlanes,
 		ZPixmap);
@@ -63,7 +59,6 @@ GrabWindow(Display* display, Window window, std::vector<uint32>* pixels)
 	return true;
 }
 
-
 class SdlSmokeTest : public ::testing::Test {
 protected:
 	PrivateSession fSession;
@@ -73,7 +68,6 @@ protected:
 	DeskControl fControl;
 };
 
-
 TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 {
 	std::string xvfb = testing_support::FindProgram("Xvfb");
@@ -81,27 +75,29 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 		GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs xvfb)";
 
 	std::string displayFile = fSession.Root() + "/display-number";
-	ASSERT_TRUE(fXvfb.Start(xvfb, {"-displayfd", "1", "-screen", "0", "800x600x24",
-		"-nolisten", "tcp", "-noreset"}, displayFile, fSession.Root() + "/xvfb.log"));
-	ASSERT_TRUE(WaitUntil([&] { return ReadFile(displayFile).find('\n') != std::string::npos; }))
-		<< ReadFile(fSession.Root() + "/xvfb.log");
-	std::string display = ":" + ReadFile(displayFile).substr(0,
-		ReadFile(displayFile).find('\n'));
+	ASSERT_TRUE(fXvfb.Start(xvfb,
+		{"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
+		displayFile, fSession.Root() + "/xvfb.log"));
+	ASSERT_TRUE(WaitUntil([&] {
+		return ReadFile(displayFile).find('\n') != std::string::npos;
+	})) << ReadFile(fSession.Root() + "/xvfb.log");
+	std::string display = ":"
+		+ ReadFile(displayFile).substr(0, ReadFile(displayFile).find('\n'));
 	setenv("DISPLAY", display.c_str(), 1);
 	unsetenv("WAYLAND_DISPLAY");
 	setenv("SDL_VIDEODRIVER", "x11", 1);
 
 	std::string serverLog = fSession.Root() + "/server.log";
 	// (On an X11 session auto takes the x11 backend: tests/x11.)
-	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
-		"320x240"}, fSession.Root() + "/server.out", serverLog));
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
+		{"--backend", "sdl", "--size", "320x240"}, fSession.Root() + "/server.out", serverLog));
 	ASSERT_TRUE(WaitUntil([&] { return fControl.Connect() == B_OK; })) << ReadFile(serverLog);
 	BMessage info;
 	ASSERT_EQ(B_OK, fControl.Info(&info));
 	ASSERT_STREQ("sdl", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
 
-	ASSERT_TRUE(fClient.Start(BuiltProgram("display_test_client"), {"--frame",
-		"40,50,199,149", "--color", "c04020"}, fSession.Root() + "/client.log"));
+	ASSERT_TRUE(fClient.Start(BuiltProgram("display_test_client"),
+		{"--frame", "40,50,199,149", "--color", "c04020"}, fSession.Root() + "/client.log"));
 	ASSERT_TRUE(WaitUntil([&] {
 		std::vector<WindowInfo> windows;
 		return fControl.ListWindows(&windows) == B_OK && windows.size() == 1;
@@ -132,8 +128,9 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 	int format;
 	unsigned long count, left;
 	unsigned char* data = NULL;
-	ASSERT_EQ(Success, XGetWindowProperty(x, window, iconAtom, 0, 2 + 32 * 32, False,
-		AnyPropertyType, &type, &format, &count, &left, &data));
+	ASSERT_EQ(Success,
+		XGetWindowProperty(x, window, iconAtom, 0, 2 + 32 * 32, False, AnyPropertyType, &type,
+			&format, &count, &left, &data));
 	ASSERT_EQ(2u + 32 * 32, count);
 	const unsigned long* icon = (const unsigned long*)data;
 	EXPECT_EQ(32u, icon[0]);
@@ -144,9 +141,8 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 
 	// Presenting runs on the backend's own thread: wait for the frame.
 	std::vector<uint32> shown;
-	bool same = WaitUntil([&] {
-		return GrabWindow(x, window, &shown) && shown == capture.pixels;
-	});
+	bool same = WaitUntil(
+		[&] { return GrabWindow(x, window, &shown) && shown == capture.pixels; });
 
 	// A click that X delivers to the window reaches the client through
 	// SDL's thread, in the client's coordinates.
@@ -165,8 +161,11 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 			event.xbutton.same_screen = True;
 			event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
 		}
-		XSendEvent(x, window, False, type == MotionNotify ? PointerMotionMask
-			: type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+		XSendEvent(x, window, False,
+			type == MotionNotify      ? PointerMotionMask
+				: type == ButtonPress ? ButtonPressMask
+									  : ButtonReleaseMask,
+			&event);
 	}
 	XFlush(x);
 	EXPECT_TRUE(WaitUntil([&] {
@@ -177,8 +176,7 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 	// A 2D frame takes no GL driver (Mesa's software one would bring its
 	// threads and tens of megabytes): none is mapped into the server.
 	std::string maps = ReadFile("/proc/" + std::to_string(fServer.Pid()) + "/maps");
-	for (const char* driver : {"libGLX_mesa", "libEGL_mesa", "swrast", "libgallium",
-			"libLLVM"})
+	for (const char* driver : {"libGLX_mesa", "libEGL_mesa", "swrast", "libgallium", "libLLVM"})
 		EXPECT_EQ(std::string::npos, maps.find(driver)) << driver << " is loaded";
 	// The window grows: the screen stays at its top left pixel for pixel
 	// (the pointer's pixels are the screen's), also in the frames after.
@@ -190,8 +188,8 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 			&& attributes.width == kScreenWidth + 80;
 	}));
 	ChildProcess second;
-	ASSERT_TRUE(second.Start(BuiltProgram("display_test_client"), {"--frame",
-		"150,120,299,219", "--color", "30a050"}, fSession.Root() + "/second.log"));
+	ASSERT_TRUE(second.Start(BuiltProgram("display_test_client"),
+		{"--frame", "150,120,299,219", "--color", "30a050"}, fSession.Root() + "/second.log"));
 	ASSERT_TRUE(WaitUntil([&] {
 		std::vector<WindowInfo> windows;
 		return fControl.ListWindows(&windows) == B_OK && windows.size() == 2;
@@ -214,9 +212,8 @@ TEST_F(SdlSmokeTest, TheXWindowShowsWhatTheServerComposed)
 		}
 	}
 	EXPECT_TRUE(same) << "X shows another picture; see /tmp/sdl-smoke-expected.png and "
-		"/tmp/sdl-smoke-actual.png";
+						 "/tmp/sdl-smoke-actual.png";
 }
-
 
 TEST_F(SdlSmokeTest, AutoRunsHeadlessWithoutADisplay)
 {
@@ -232,7 +229,6 @@ TEST_F(SdlSmokeTest, AutoRunsHeadlessWithoutADisplay)
 	EXPECT_NE(std::string::npos, ReadFile(serverLog).find("headless backend, 200x100"));
 }
 
-
 // DISPLAY names a display that nobody serves: SDL would come up on its
 // offscreen driver, in a window nobody sees. auto says so and runs headless,
 // saying how to look; sdl refuses; SDL_VIDEODRIVER=offscreen still has it.
@@ -246,13 +242,15 @@ TEST_F(SdlSmokeTest, AnUnreachableDisplayIsSaidAndAutoRunsHeadless)
 	unsetenv("SDL_VIDEODRIVER");
 	std::string serverLog = fSession.Root() + "/server.log";
 
-	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
-		"200x100"}, fSession.Root() + "/server.out", serverLog));
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
+		{"--backend", "sdl", "--size", "200x100"}, fSession.Root() + "/server.out", serverLog));
 	int status = fServer.Wait();
 	EXPECT_TRUE(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 1)
 		<< ReadFile(serverLog);
-	EXPECT_NE(std::string::npos, ReadFile(serverLog).find("display_server: the sdl backend "
-		"cannot start: no display was reachable (DISPLAY=:4093)\n")) << ReadFile(serverLog);
+	EXPECT_NE(std::string::npos,
+		ReadFile(serverLog).find("display_server: the sdl backend "
+								 "cannot start: no display was reachable (DISPLAY=:4093)\n"))
+		<< ReadFile(serverLog);
 
 	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--size", "200x100"},
 		fSession.Root() + "/server.out", serverLog));
@@ -261,16 +259,18 @@ TEST_F(SdlSmokeTest, AnUnreachableDisplayIsSaidAndAutoRunsHeadless)
 	ASSERT_EQ(B_OK, fControl.Info(&info));
 	EXPECT_STREQ("headless", info.FindString(DS_BACKEND)) << ReadFile(serverLog);
 	std::string said = ReadFile(serverLog);
-	EXPECT_NE(std::string::npos, said.find("display_server: no display was reachable "
-		"(DISPLAY=:4093); running headless\n")) << said;
+	EXPECT_NE(std::string::npos,
+		said.find("display_server: no display was reachable "
+				  "(DISPLAY=:4093); running headless\n"))
+		<< said;
 	EXPECT_NE(std::string::npos, said.find("deskctl screenshot FILE.png")) << said;
 	fServer.Signal(SIGTERM);
 	fServer.Wait();
 
 	// Asked for by name, the offscreen driver is what the user wants.
 	setenv("SDL_VIDEODRIVER", "offscreen", 1);
-	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {"--backend", "sdl", "--size",
-		"200x100"}, fSession.Root() + "/server.out", serverLog));
+	ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"),
+		{"--backend", "sdl", "--size", "200x100"}, fSession.Root() + "/server.out", serverLog));
 	DeskControl control;
 	ASSERT_TRUE(WaitUntil([&] { return control.Connect() == B_OK; })) << ReadFile(serverLog);
 	ASSERT_EQ(B_OK, control.Info(&info));

@@ -45,7 +45,7 @@ struct TestClient {
 		std::string output = Output();
 		int count = 0;
 		for (size_t at = output.find(text); at != std::string::npos;
-				at = output.find(text, at + 1))
+			 at = output.find(text, at + 1))
 			count++;
 		return count;
 	}
@@ -81,9 +81,9 @@ protected:
 		snprintf(colorText, sizeof(colorText), "%06x", (unsigned)color);
 		std::vector<std::string> arguments = {"--frame", frame, "--color", colorText};
 		arguments.insert(arguments.end(), extra.begin(), extra.end());
-		EXPECT_TRUE(client.process->Start(BuiltProgram("display_test_client"), arguments,
-			client.log, Session().Root() + "/client" + std::to_string(fClients.size())
-				+ ".err"));
+		EXPECT_TRUE(
+			client.process->Start(BuiltProgram("display_test_client"), arguments, client.log,
+				Session().Root() + "/client" + std::to_string(fClients.size()) + ".err"));
 		EXPECT_TRUE(client.WaitFor("window ")) << client.Output();
 		sscanf(client.Output().c_str(), "window %d", &client.window);
 		fClients.push_back(std::move(client));

@@ -14,13 +14,11 @@
 
 using BPrivate::ServerLink;
 
-
-static int32
-OpenWindow(ServerLink& link, BRect frame)
+static int32 OpenWindow(ServerLink& link, BRect frame)
 {
 	ServerLink::Buffer buffer;
-	EXPECT_EQ(B_OK, ServerLink::CreateBuffer(frame.IntegerWidth() + 1,
-		frame.IntegerHeight() + 1, &buffer));
+	EXPECT_EQ(B_OK,
+		ServerLink::CreateBuffer(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1, &buffer));
 	BMessage request(DS_CREATE_WINDOW);
 	request.AddRect(DS_FRAME, frame);
 	request.AddInt32(DS_STRIDE, buffer.stride);
@@ -29,7 +27,6 @@ OpenWindow(ServerLink& link, BRect frame)
 	ServerLink::ReleaseBuffer(&buffer);
 	return reply.FindInt32(DS_WINDOW);
 }
-
 
 TEST_F(ServerFixture, LinkEventsGoToTheWindowsHandlerOrToTheQueue)
 {
@@ -72,7 +69,6 @@ TEST_F(ServerFixture, LinkEventsGoToTheWindowsHandlerOrToTheQueue)
 	EXPECT_EQ(B_TIMED_OUT, link.NextEvent(&event, 1000)) << "the click's up came last";
 }
 
-
 TEST_F(ServerFixture, LinkWaitsEndWhenTheServerGoes)
 {
 	ServerLink link;
@@ -91,7 +87,6 @@ TEST_F(ServerFixture, LinkWaitsEndWhenTheServerGoes)
 	link.Disconnect();
 	EXPECT_EQ(B_NO_INIT, link.InitCheck());
 }
-
 
 TEST(ServerLinkTest, ARequestToAServerThatNeverAnswersTimesOut)
 {
@@ -112,7 +107,6 @@ TEST(ServerLinkTest, ARequestToAServerThatNeverAnswersTimesOut)
 	EXPECT_NE(B_OK, nowhere.Connect((session.RuntimeDir() + "/none").c_str()));
 	EXPECT_EQ(B_NO_INIT, nowhere.Request(request, NULL));
 }
-
 
 TEST(ServerLinkTest, BuffersAreSealedAndSized)
 {

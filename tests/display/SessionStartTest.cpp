@@ -61,7 +61,6 @@ bool Alive(pid_t pid)
 
 }  // namespace
 
-
 // The fixture's server runs; another one on the same runtime directory
 // refuses without touching it.
 TEST_F(ServerFixture, ASecondServerSaysOneRunsAndLeavesItAlone)
@@ -70,12 +69,14 @@ TEST_F(ServerFixture, ASecondServerSaysOneRunsAndLeavesItAlone)
 	for (const char* backend : {"headless", "auto"}) {
 		std::string log = Session().Root() + "/second-" + backend + ".log";
 		ChildProcess second;
-		ASSERT_TRUE(second.Start(BuiltProgram("display_server"), {"--backend", backend,
-			"--size", "320x200"}, "", log));
+		ASSERT_TRUE(second.Start(BuiltProgram("display_server"),
+			{"--backend", backend, "--size", "320x200"}, "", log));
 		EXPECT_EQ(1, ExitStatus(second.Wait())) << ReadFile(log);
 		std::string said = ReadFile(log);
-		EXPECT_NE(std::string::npos, said.find("display_server: another display server runs on "
-			+ Session().RuntimeDir() + "/display\n")) << said;
+		EXPECT_NE(std::string::npos,
+			said.find("display_server: another display server runs on " + Session().RuntimeDir()
+				+ "/display\n"))
+			<< said;
 		EXPECT_EQ(std::string::npos, said.find("listening")) << said;
 	}
 
@@ -100,7 +101,6 @@ TEST_F(ServerFixture, ASecondServerSaysOneRunsAndLeavesItAlone)
 	EXPECT_FALSE(Exists(Session().RuntimeDir() + "/display.lock"));
 }
 
-
 // Servers started together on a fresh runtime directory: one serves, the
 // others refuse; none says it listens but the one that does.
 TEST(SessionStartTest, OfServersStartedAtOnceOneServesAndTheOthersRefuse)
@@ -115,12 +115,14 @@ TEST(SessionStartTest, OfServersStartedAtOnceOneServesAndTheOthersRefuse)
 		servers.emplace_back(new ChildProcess);
 	}
 	for (int i = 0; i < kServers; i++) {
-		ASSERT_TRUE(servers[i]->Start(BuiltProgram("display_server"), {"--backend",
-			"headless", "--size", "320x200"}, "", logs[i]));
+		ASSERT_TRUE(servers[i]->Start(BuiltProgram("display_server"),
+			{"--backend", "headless", "--size", "320x200"}, "", logs[i]));
 	}
 
 	// Each ends refused or says it listens.
-	auto listening = [&](int i) { return ReadFile(logs[i]).find("listening") != std::string::npos; };
+	auto listening = [&](int i) {
+		return ReadFile(logs[i]).find("listening") != std::string::npos;
+	};
 	std::vector<int> statuses(kServers, -2);
 	ASSERT_TRUE(WaitUntil([&] {
 		for (int i = 0; i < kServers; i++) {
@@ -152,7 +154,6 @@ TEST(SessionStartTest, OfServersStartedAtOnceOneServesAndTheOthersRefuse)
 	EXPECT_TRUE(servers[serving]->Running());
 }
 
-
 // Whoever waits for the line can connect at once: it comes after the
 // socket listens, not before.
 TEST(SessionStartTest, AServerSaysItListensOnceClientsCanConnect)
@@ -162,8 +163,8 @@ TEST(SessionStartTest, AServerSaysItListensOnceClientsCanConnect)
 		unsetenv("DESKNOTE_DISPLAY");
 		std::string log = session.Root() + "/server.log";
 		ChildProcess server;
-		ASSERT_TRUE(server.Start(BuiltProgram("display_server"), {"--backend", "headless",
-			"--size", "320x200"}, "", log));
+		ASSERT_TRUE(server.Start(BuiltProgram("display_server"),
+			{"--backend", "headless", "--size", "320x200"}, "", log));
 		ASSERT_TRUE(WaitUntil([&] {
 			return ReadFile(log).find("listening on " + session.RuntimeDir() + "/display\n")
 				!= std::string::npos;
@@ -172,7 +173,6 @@ TEST(SessionStartTest, AServerSaysItListensOnceClientsCanConnect)
 		EXPECT_EQ(B_OK, control.Connect()) << "round " << round << "\n" << ReadFile(log);
 	}
 }
-
 
 // scripts/session.sh, started while a session runs, says so and exits with
 // status 1; the session that runs keeps its server, its Desktop and its
@@ -201,7 +201,8 @@ TEST(SessionStartTest, ASessionStartedWhileOneRunsSaysSoAndLeavesItAlone)
 		return titles;
 	};
 	bool connected = false;
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(WaitUntil(
+		[&] {
 		if (!connected)
 			connected = control.Connect() == B_OK;
 		if (!connected || control.ListWindows(&before) != B_OK)
@@ -209,8 +210,9 @@ TEST(SessionStartTest, ASessionStartedWhileOneRunsSaysSoAndLeavesItAlone)
 		std::multiset<std::string> seen = titles(before);
 		return seen.count("Desktop") == 1 && seen.count("desknote") == 1
 			&& ReadFile(firstOut).find("session: running") != std::string::npos;
-	}, std::chrono::milliseconds(30000))) << ReadFile(firstOut) << ReadFile(firstErr)
-		<< before.size() << " windows";
+		},
+		std::chrono::milliseconds(30000)))
+		<< ReadFile(firstOut) << ReadFile(firstErr) << before.size() << " windows";
 	std::set<pid_t> processes;
 	AddDescendants(first.Pid(), &processes);
 
@@ -220,8 +222,9 @@ TEST(SessionStartTest, ASessionStartedWhileOneRunsSaysSoAndLeavesItAlone)
 		secondErr));
 	EXPECT_EQ(1, ExitStatus(second.Wait(std::chrono::milliseconds(30000))))
 		<< ReadFile(secondErr);
-	EXPECT_NE(std::string::npos, ReadFile(secondErr).find(
-		"session: a desknote session is already running here")) << ReadFile(secondErr);
+	EXPECT_NE(std::string::npos,
+		ReadFile(secondErr).find("session: a desknote session is already running here"))
+		<< ReadFile(secondErr);
 	EXPECT_EQ(std::string::npos, ReadFile(session.Root() + "/second.out").find("running"));
 
 	std::vector<WindowInfo> after;

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <string>
 
-
 class SettingsTest : public ::testing::Test {
 protected:
 	void SetUp() override
@@ -44,7 +43,6 @@ protected:
 	std::string fDirectory;
 };
 
-
 TEST_F(SettingsTest, SavedSettingsLoadBackInANewDirectory)
 {
 	DisplaySettings settings;
@@ -75,7 +73,6 @@ TEST_F(SettingsTest, SavedSettingsLoadBackInANewDirectory)
 	EXPECT_EQ(1, CountFiles(fDirectory + "/config/desknote"));
 }
 
-
 TEST_F(SettingsTest, MissingFileKeepsTheDefaults)
 {
 	DisplaySettings settings;
@@ -83,7 +80,6 @@ TEST_F(SettingsTest, MissingFileKeepsTheDefaults)
 	EXPECT_TRUE(settings.DesktopColor(0) == DisplaySettings::kDefaultDesktopColor);
 	EXPECT_EQ(DisplaySettings::kDefaultDoubleClickInterval, settings.DoubleClickInterval());
 }
-
 
 TEST(SettingsParseTest, AcceptsWhatItWritesAndRefusesWhatItDoesNotUnderstand)
 {
@@ -125,7 +121,6 @@ TEST(SettingsParseTest, AcceptsWhatItWritesAndRefusesWhatItDoesNotUnderstand)
 	ASSERT_EQ(B_OK, read.Parse(text.data(), text.size()));
 	EXPECT_TRUE(read.DesktopColor(7) == make_color(70, 71, 72));
 }
-
 
 TEST_F(SettingsTest, OversizedFileIsRefused)
 {

@@ -19,8 +19,7 @@ namespace {
 const char* const kBlueCircle = "\xf0\x9f\x94\xb5";
 
 struct Tab {
-	Tab()
-		:
+	Tab() :
 		pixels(kWidth * kHeight, 0xff000000u),
 		image(pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, pixels.data(),
 			kWidth * 4))
@@ -81,7 +80,6 @@ protected:
 
 }  // namespace
 
-
 // An emoji among letters: the letters in the title's black, the emoji blue,
 // where the title lies on the tab.
 TEST_F(TitleRendererTest, AnEmojiInATitleIsDrawnInItsColours)
@@ -107,7 +105,6 @@ TEST_F(TitleRendererTest, AnEmojiInATitleIsDrawnInItsColours)
 	EXPECT_EQ(tabColor, tab.At(end + 1, layout.tab.top + 2));
 }
 
-
 // Drawn within a clip that ends inside the emoji, the title touches nothing
 // beyond it, and what lies inside is what the whole drawing has there.
 TEST_F(TitleRendererTest, AClippedTitleTouchesNothingOutsideTheClip)
@@ -115,8 +112,8 @@ TEST_F(TitleRendererTest, AClippedTitleTouchesNothingOutsideTheClip)
 	std::string title = std::string("ab") + kBlueCircle + kBlueCircle;
 	Tab whole;
 	DecoratorLayout layout = Draw(whole, title);
-	int32 cut = layout.titleLeft + fRenderer->TitleWidth((std::string("ab") + kBlueCircle).c_str())
-		- 4;
+	int32 cut = layout.titleLeft
+		+ fRenderer->TitleWidth((std::string("ab") + kBlueCircle).c_str()) - 4;
 	ASSERT_GT(whole.Count(Tab::Blue, cut, Tab::kWidth), 0);
 
 	Tab clipped;

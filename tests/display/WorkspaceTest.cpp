@@ -4,10 +4,9 @@
 static const int32 kCommandControl = DS_CONTROL_KEY | DS_COMMAND_KEY | DS_LEFT_CONTROL_KEY
 	| DS_LEFT_COMMAND_KEY;
 
-
 TEST_F(DesktopFixture, ASwitchTellsExactlyTheWindowsOfBothWorkspaces)
 {
-	int32 onFirst = Open(IntRect{10, 30, 50, 60}, Pixel(1, 1, 1));        // workspace 0
+	int32 onFirst = Open(IntRect{10, 30, 50, 60}, Pixel(1, 1, 1));  // workspace 0
 	int32 onThird = Open(IntRect{10, 30, 50, 60}, Pixel(2, 2, 2), 0, 0, 1u << 2);
 	int32 onBoth = Open(IntRect{10, 30, 50, 60}, Pixel(3, 3, 3), 0, 0, 0x5);
 	int32 onAll = Open(IntRect{10, 30, 50, 60}, Pixel(4, 4, 4), 0, 0, B_ALL_WORKSPACES);
@@ -25,8 +24,13 @@ TEST_F(DesktopFixture, ASwitchTellsExactlyTheWindowsOfBothWorkspaces)
 		bool active;
 	};
 	std::vector<Expected> expected = {
-		{onFirst, 0, false}, {onBoth, 0, false}, {onAll, 0, false}, {hidden, 0, false},
-		{onThird, 2, true}, {onBoth, 2, true}, {onAll, 2, true},
+		{onFirst, 0, false},
+		{onBoth, 0, false},
+		{onAll, 0, false},
+		{hidden, 0, false},
+		{onThird, 2, true},
+		{onBoth, 2, true},
+		{onAll, 2, true},
 	};
 	ASSERT_EQ(expected.size(), switches.size());
 	for (size_t i = 0; i < expected.size(); i++) {
@@ -44,7 +48,6 @@ TEST_F(DesktopFixture, ASwitchTellsExactlyTheWindowsOfBothWorkspaces)
 	EXPECT_EQ(B_BAD_INDEX, desktop.ActivateWorkspace(-1, 0));
 }
 
-
 TEST_F(DesktopFixture, ASwitchActivatesTheFrontWindowOfTheNewWorkspace)
 {
 	int32 first = Open(IntRect{10, 30, 50, 60}, Pixel(1, 1, 1));
@@ -58,7 +61,6 @@ TEST_F(DesktopFixture, ASwitchActivatesTheFrontWindowOfTheNewWorkspace)
 	EXPECT_EQ(0, desktop.CurrentWorkspace()) << "activating a window goes to its workspace";
 }
 
-
 TEST_F(DesktopFixture, WorkspaceKeysSwitchAndAreNotDelivered)
 {
 	Open(IntRect{10, 30, 50, 60}, Pixel(1, 1, 1), 0, 0, B_ALL_WORKSPACES);
@@ -66,14 +68,12 @@ TEST_F(DesktopFixture, WorkspaceKeysSwitchAndAreNotDelivered)
 		int32 key;
 		int32 expected;
 	} presses[] = {
-		{0x63, 1},   // Right
-		{0x63, 2},
-		{0x61, 1},   // Left
-		{0x61, 0},
-		{0x61, 0},   // no wrapping below the first
-		{0x1a, 8},   // 9
-		{0x1b, 9},   // 0
-		{0x12, 0},   // 1
+		{0x63, 1},  // Right
+		{0x63, 2}, {0x61, 1},  // Left
+		{0x61, 0}, {0x61, 0},  // no wrapping below the first
+		{0x1a, 8},  // 9
+		{0x1b, 9},  // 0
+		{0x12, 0},  // 1
 	};
 	for (const auto& press : presses) {
 		sink.Clear();
@@ -90,7 +90,6 @@ TEST_F(DesktopFixture, WorkspaceKeysSwitchAndAreNotDelivered)
 	EXPECT_EQ(1u, sink.Of(B_KEY_DOWN).size());
 }
 
-
 TEST_F(DesktopFixture, EachWorkspaceHasItsDesktopColour)
 {
 	EXPECT_TRUE(desktop.DesktopColor(4) == DisplaySettings::kDefaultDesktopColor);
@@ -101,7 +100,6 @@ TEST_F(DesktopFixture, EachWorkspaceHasItsDesktopColour)
 	EXPECT_EQ(RGB(Pixel(10, 20, 30)), ScreenPixel(5, 5));
 	EXPECT_EQ(B_BAD_INDEX, desktop.SetDesktopColor(32, make_color(1, 2, 3), false));
 }
-
 
 // The desktop window paints the colour itself: it hears of every change, for
 // any workspace; other windows do not, and a colour set again is no change.
@@ -123,7 +121,6 @@ TEST_F(DesktopFixture, TheDesktopWindowHearsOfEveryDesktopColourChange)
 	for (const WindowEvent& event : sink.events)
 		EXPECT_NE(normal, event.window);
 }
-
 
 TEST_F(DesktopFixture, ChangingAWindowsWorkspacesTellsIt)
 {

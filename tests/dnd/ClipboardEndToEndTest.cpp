@@ -122,7 +122,6 @@ protected:
 
 }  // namespace
 
-
 TEST_F(ClipboardSessionTest, CopiedInOneTeamPastedInAnother)
 {
 	DndApp& first = Start({"text", "--frame", kFirstFrame, "--text", "h\xc3\xa9llo world"});
@@ -139,14 +138,13 @@ TEST_F(ClipboardSessionTest, CopiedInOneTeamPastedInAnother)
 	EXPECT_EQ(0, Quit(second)) << second.Output();
 }
 
-
 TEST_F(ClipboardSessionTest, CutTakesTheSelectionOutOnceItIsOnTheClipboard)
 {
 	DndApp& first = Start({"text", "--frame", kFirstFrame, "--text", "keep cut"});
 	DndApp& second = Start({"text", "--frame", kSecondFrame});
 	// Shift+Left three times selects "cut".
-	EXPECT_EQ(TextLine("keep "), Keys(first, {"shift+Left", "shift+Left", "shift+Left",
-		"alt+x"}));
+	EXPECT_EQ(TextLine("keep "),
+		Keys(first, {"shift+Left", "shift+Left", "shift+Left", "alt+x"}));
 	EXPECT_EQ("cut", ClipboardText());
 	EXPECT_EQ(TextLine("cut"), Keys(second, {"ctrl+v"}));
 
@@ -154,7 +152,6 @@ TEST_F(ClipboardSessionTest, CutTakesTheSelectionOutOnceItIsOnTheClipboard)
 	EXPECT_EQ(TextLine("keep "), Keys(first, {"ctrl+x", "ctrl+c"}));
 	EXPECT_EQ("cut", ClipboardText());
 }
-
 
 // A megabyte, and bytes that are no UTF-8, reach a field whole and made
 // valid: ill-formed sequences become U+FFFD, line breaks and tabs spaces,
@@ -177,7 +174,6 @@ TEST_F(ClipboardSessionTest, AMegabyteAndIllFormedTextPasteIntoAField)
 	EXPECT_EQ(0, Quit(field)) << field.Output();
 }
 
-
 // Under the sdl backend the system clipboard is the X display's: text that
 // xclip puts there pastes into a field, and text copied from a field is what
 // xclip reads back.
@@ -192,10 +188,12 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 
 	ChildProcess display;
 	std::string displayFile = fSession.Root() + "/display-number";
-	ASSERT_TRUE(display.Start(xvfb, {"-displayfd", "1", "-screen", "0", "800x600x24",
-		"-nolisten", "tcp", "-noreset"}, displayFile, fSession.Root() + "/xvfb.log"));
-	ASSERT_TRUE(WaitUntil([&] { return ReadFile(displayFile).find('\n') != std::string::npos; }))
-		<< ReadFile(fSession.Root() + "/xvfb.log");
+	ASSERT_TRUE(display.Start(xvfb,
+		{"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
+		displayFile, fSession.Root() + "/xvfb.log"));
+	ASSERT_TRUE(WaitUntil([&] {
+		return ReadFile(displayFile).find('\n') != std::string::npos;
+	})) << ReadFile(fSession.Root() + "/xvfb.log");
 	std::string number = ReadFile(displayFile);
 	Environment environment;
 	environment.Set("DISPLAY", (":" + number.substr(0, number.find('\n'))).c_str());
@@ -223,7 +221,9 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 		fSession.Root() + "/xclip.log", fSession.Root() + "/xclip.err"));
 	ASSERT_TRUE(WaitUntil([&] {
 		return system(("timeout 5 " + xclip + " -selection clipboard -o > " + fSession.Root()
-			+ "/xclip-output 2>/dev/null").c_str()) == 0
+				   + "/xclip-output 2>/dev/null")
+						  .c_str())
+			== 0
 			&& ReadFile(fSession.Root() + "/xclip-output") == "from xclip";
 	}));
 	EXPECT_EQ(TextLine("from the fieldfrom xclip"), Keys(field, {"ctrl+v"}));
@@ -232,7 +232,10 @@ TEST_F(ClipboardSessionTest, TheSystemClipboardIsTheOuterDesktops)
 	std::string output = fSession.Root() + "/xclip-output";
 	EXPECT_TRUE(WaitUntil([&] {
 		return system(("timeout 5 " + xclip + " -selection clipboard -o > " + output
-			+ " 2>/dev/null").c_str()) == 0 && ReadFile(output) == "from the fieldfrom xclip";
+				   + " 2>/dev/null")
+						  .c_str())
+			== 0
+			&& ReadFile(output) == "from the fieldfrom xclip";
 	})) << ReadFile(output);
 	EXPECT_EQ(0, Quit(field)) << field.Output();
 	fDesktop.Stop();

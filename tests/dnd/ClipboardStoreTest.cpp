@@ -110,7 +110,6 @@ protected:
 
 }  // namespace
 
-
 TEST(SharedDataTest, OnlySealedWholeFilesAreTaken)
 {
 	const char kBytes[] = "0123456789";
@@ -147,7 +146,6 @@ TEST(SharedDataTest, OnlySealedWholeFilesAreTaken)
 	}
 }
 
-
 TEST_F(ClipboardStoreTest, CommitsCountAndWhatIsNotAMessageIsRefused)
 {
 	ASSERT_EQ(B_OK, store.Get("notes", &data, &count, &source));
@@ -164,15 +162,17 @@ TEST_F(ClipboardStoreTest, CommitsCountAndWhatIsNotAMessageIsRefused)
 	EXPECT_EQ(committer, source);
 
 	uint32 stale = 0;
-	EXPECT_EQ(B_MISMATCHED_VALUES, store.Set("notes", TextData("late"), BMessenger(), &stale,
-		&count)) << "someone committed since";
+	EXPECT_EQ(B_MISMATCHED_VALUES,
+		store.Set("notes", TextData("late"), BMessenger(), &stale, &count))
+		<< "someone committed since";
 	uint32 seen = 1;
 	EXPECT_EQ(B_OK, store.Set("notes", TextData("second"), BMessenger(), &seen, &count));
 	EXPECT_EQ(2u, count);
 
 	const char kGarbage[] = "not a flattened message";
-	EXPECT_EQ(B_BAD_DATA, store.Set("notes", Shared(std::vector<char>(kGarbage,
-		kGarbage + sizeof(kGarbage))), BMessenger(), NULL, &count));
+	EXPECT_EQ(B_BAD_DATA,
+		store.Set("notes", Shared(std::vector<char>(kGarbage, kGarbage + sizeof(kGarbage))),
+			BMessenger(), NULL, &count));
 	ASSERT_EQ(B_OK, store.Get("notes", &data, &count, &source));
 	EXPECT_EQ("second", TextOf(data));
 	EXPECT_EQ(2u, count);
@@ -185,7 +185,6 @@ TEST_F(ClipboardStoreTest, CommitsCountAndWhatIsNotAMessageIsRefused)
 	EXPECT_EQ(0u, count) << "clipboards are apart";
 }
 
-
 TEST_F(ClipboardStoreTest, NamesAndTheNumberOfClipboardsAreBounded)
 {
 	const std::string kBadNames[] = {"", std::string(256, 'n'), "tab\there", "del\x7f"};
@@ -194,25 +193,23 @@ TEST_F(ClipboardStoreTest, NamesAndTheNumberOfClipboardsAreBounded)
 		EXPECT_EQ(B_BAD_VALUE, store.Set(name, TextData("x"), BMessenger(), NULL, &count))
 			<< name;
 	}
-	EXPECT_EQ(B_OK, store.Set(std::string(255, 'n'), TextData("x"), BMessenger(), NULL,
-		&count));
+	EXPECT_EQ(B_OK,
+		store.Set(std::string(255, 'n'), TextData("x"), BMessenger(), NULL, &count));
 	for (int32 i = 1; i < DS_MAX_CLIPBOARDS; i++) {
-		ASSERT_EQ(B_OK, store.Set("board " + std::to_string(i), TextData("x"), BMessenger(),
-			NULL, &count));
+		ASSERT_EQ(B_OK,
+			store.Set("board " + std::to_string(i), TextData("x"), BMessenger(), NULL, &count));
 	}
-	EXPECT_EQ(B_NO_MEMORY, store.Set("one too many", TextData("x"), BMessenger(), NULL,
-		&count));
+	EXPECT_EQ(B_NO_MEMORY,
+		store.Set("one too many", TextData("x"), BMessenger(), NULL, &count));
 	EXPECT_EQ(B_OK, store.Set("board 1", TextData("y"), BMessenger(), NULL, &count))
 		<< "one that exists takes new data";
 }
-
 
 // What a client commits to "system" goes to the outer clipboard as text;
 // what another program copies there becomes "system"'s data when read, once.
 TEST_F(ClipboardStoreTest, TheSystemClipboardMirrorsTheOuterOne)
 {
-	ASSERT_EQ(B_OK, store.Set("system", TextData("from a field"), BMessenger(), NULL,
-		&count));
+	ASSERT_EQ(B_OK, store.Set("system", TextData("from a field"), BMessenger(), NULL, &count));
 	EXPECT_EQ("from a field", backend.outer);
 	ASSERT_EQ(B_OK, store.Get("system", &data, &count, &source));
 	EXPECT_EQ("from a field", TextOf(data));
@@ -239,8 +236,8 @@ TEST_F(ClipboardStoreTest, TheSystemClipboardMirrorsTheOuterOne)
 	EXPECT_EQ("", backend.outer);
 	backend.Copy("meanwhile");
 	uint32 seen = count;
-	EXPECT_EQ(B_MISMATCHED_VALUES, store.Set("system", TextData("mine"), BMessenger(), &seen,
-		&count));
+	EXPECT_EQ(B_MISMATCHED_VALUES,
+		store.Set("system", TextData("mine"), BMessenger(), &seen, &count));
 
 	int reads = backend.reads;
 	ASSERT_EQ(B_OK, store.Set("notes", TextData("x"), BMessenger(), NULL, &count));

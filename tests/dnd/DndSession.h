@@ -98,8 +98,8 @@ protected:
 		std::string base = fSession.Root() + "/app" + std::to_string(fApps.size());
 		app.log = base + ".log";
 		app.errors = base + ".err";
-		EXPECT_TRUE(app.process->Start(BuiltProgram("dnd_test_app"), arguments, app.log,
-			app.errors));
+		EXPECT_TRUE(
+			app.process->Start(BuiltProgram("dnd_test_app"), arguments, app.log, app.errors));
 		fApps.push_back(std::move(app));
 		DndApp& started = fApps.back();
 		EXPECT_TRUE(started.WaitFor("ready")) << started.Output();
@@ -136,8 +136,8 @@ protected:
 		if (!WaitUntil([&] { return DragSession() > 0; }))
 			return ::testing::AssertionFailure() << "no drag started";
 		for (int step = 1; step <= 4; step++) {
-			BPoint where = from + BPoint(6, 0) + BPoint((to.x - from.x - 6) * step / 4,
-				(to.y - from.y) * step / 4);
+			BPoint where = from + BPoint(6, 0)
+				+ BPoint((to.x - from.x - 6) * step / 4, (to.y - from.y) * step / 4);
 			control.MovePointer(where);
 		}
 		if (control.ReleaseButtons(to, B_PRIMARY_MOUSE_BUTTON) != B_OK

@@ -62,16 +62,15 @@ std::string Number(float value)
 std::string FrameText(BRect rect)
 {
 	char text[64];
-	snprintf(text, sizeof(text), "%d %d %d %d", (int)rect.left, (int)rect.top,
-		(int)rect.right, (int)rect.bottom);
+	snprintf(text, sizeof(text), "%d %d %d %d", (int)rect.left, (int)rect.top, (int)rect.right,
+		(int)rect.bottom);
 	return text;
 }
 
 // A view of one colour that says "ready" through its window once drawn.
 class ColorView : public BView {
 public:
-	ColorView(BRect frame, const char* name, rgb_color color)
-		:
+	ColorView(BRect frame, const char* name, rgb_color color) :
 		BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW)
 	{
 		SetViewColor(color);
@@ -92,8 +91,7 @@ private:
 // Starts a drag of its own on a press: an image or an outline.
 class DragSource : public BView {
 public:
-	DragSource(BRect frame, const char* name, bool image)
-		:
+	DragSource(BRect frame, const char* name, bool image) :
 		BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW),
 		fImage(image)
 	{
@@ -123,8 +121,7 @@ private:
 // Reports the drags that pass over it and the drops it gets.
 class Sink : public BView {
 public:
-	Sink(BRect frame, const char* name, bool trash)
-		:
+	Sink(BRect frame, const char* name, bool trash) :
 		BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW),
 		fTrash(trash)
 	{
@@ -155,8 +152,8 @@ public:
 			+ Number(point.x) + "," + Number(point.y) + " offset=" + Number(offset.x) + ","
 			+ Number(offset.y) + " buttons=" + std::to_string(message->FindInt32("buttons"))
 			+ " dropped=" + (message->WasDropped() ? "1" : "0") + " class=" + className
-			+ " actions=" + (actions != 0 ? FourCC((uint32)actions) : "-") + " reply="
-			+ std::to_string(message->ReturnAddress().Team()));
+			+ " actions=" + (actions != 0 ? FourCC((uint32)actions) : "-")
+			+ " reply=" + std::to_string(message->ReturnAddress().Team()));
 		if (fTrash)
 			message->SendReply(B_TRASH_TARGET);
 	}
@@ -198,8 +195,7 @@ struct Options {
 
 class TestWindow : public BWindow {
 public:
-	TestWindow(const Options& options)
-		:
+	TestWindow(const Options& options) :
 		BWindow(options.frame, options.desktop ? "Desktop" : options.scene.c_str(),
 			options.desktop ? B_NO_BORDER_WINDOW_LOOK : B_TITLED_WINDOW_LOOK,
 			options.desktop ? B_DESKTOP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL,
@@ -213,8 +209,8 @@ public:
 				B_WILL_DRAW);
 			target->SetViewColor(make_color(255, 160, 0));
 			background->AddChild(target);
-			target->AddChild(new BDragger(BRect(72, 42, 79, 49), target,
-				B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM));
+			target->AddChild(
+				new BDragger(BRect(72, 42, 79, 49), target, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM));
 			background->AddChild(new DragSource(BRect(110, 10, 159, 59), "imager", true));
 			background->AddChild(new DragSource(BRect(110, 80, 159, 129), "outliner", false));
 		} else if (options.scene == "receiver") {
@@ -245,8 +241,8 @@ public:
 				size_t length = strlen(text);
 				char hash[16];
 				snprintf(hash, sizeof(hash), "%08x", Fnv1a(text, length));
-				Say("text length=" + std::to_string(length) + " hash=" + hash + " head="
-					+ Escaped(text, std::min<size_t>(length, 48)));
+				Say("text length=" + std::to_string(length) + " hash=" + hash
+					+ " head=" + Escaped(text, std::min<size_t>(length, 48)));
 				return;
 			}
 		}
@@ -268,8 +264,7 @@ private:
 
 class TestApp : public BApplication {
 public:
-	TestApp(const Options& options)
-		:
+	TestApp(const Options& options) :
 		BApplication("application/x-vnd.desknote-dnd-test"),
 		fOptions(options)
 	{
@@ -293,7 +288,8 @@ int main(int argc, char** argv)
 	Options options;
 	options.scene = argc > 1 ? argv[1] : "";
 	if (options.scene != "source" && options.scene != "receiver" && options.scene != "text") {
-		fprintf(stderr, "usage: dnd_test_app source|receiver|text [--frame L,T,R,B] "
+		fprintf(stderr,
+			"usage: dnd_test_app source|receiver|text [--frame L,T,R,B] "
 			"[--desktop] [--text TEXT]\n");
 		return 1;
 	}

@@ -29,7 +29,6 @@ uint32 ScreenPixel(BPoint where, bool withPointer)
 
 }  // namespace
 
-
 // The dragger's press moves 6 pixels: its target's archive goes with the
 // pointer to another team's view, which gets it as a drop with the release
 // point, the press's offset in the target, and the dragger as the return
@@ -50,8 +49,8 @@ TEST_F(DndSessionTest, ADraggerDropsItsReplicantOnAnotherTeamsView)
 	char expected[256];
 	snprintf(expected, sizeof(expected),
 		"sink what=ARCV point=%g,%g offset=%g,%g buttons=1 dropped=1 class=BView actions=DDRM "
-		"reply=%d", release.x, release.y, press.x - target.left, press.y - target.top,
-		(int)source.Team());
+		"reply=%d",
+		release.x, release.y, press.x - target.left, press.y - target.top, (int)source.Team());
 	EXPECT_EQ(expected, receiver.Line("drop ")) << receiver.Output();
 	EXPECT_TRUE(sink.Contains(release));
 	EXPECT_TRUE(receiver.Printed("dragover sink transit=0 what=ARCV")) << receiver.Output();
@@ -67,7 +66,6 @@ TEST_F(DndSessionTest, ADraggerDropsItsReplicantOnAnotherTeamsView)
 
 	EXPECT_EQ(0, Quit(receiver)) << receiver.Output();
 }
-
 
 TEST_F(DndSessionTest, AnImageDroppedOnTheDesktopWindowReachesItsView)
 {
@@ -87,7 +85,6 @@ TEST_F(DndSessionTest, AnImageDroppedOnTheDesktopWindowReachesItsView)
 		release.x, release.y, (int)source.Team());
 	EXPECT_EQ(expected, desktop.Line("drop "));
 }
-
 
 // Dropped where no window is, or on a view that cannot use it, a message
 // goes without harm: both teams go on, and the next drag works.
@@ -112,7 +109,6 @@ TEST_F(DndSessionTest, DropsNowhereOrOnAViewThatCannotUseThemAreHarmless)
 	EXPECT_EQ(0, Quit(receiver)) << receiver.Output();
 	EXPECT_EQ(0, Quit(source)) << source.Output();
 }
-
 
 // What the server draws of the pointer during a drag, the image, follows it
 // over the windows: a capture that asks for the pointer shows it, one
@@ -151,8 +147,8 @@ TEST_F(DndSessionTest, TheImageFollowsThePointerAndOnlyCapturesWithThePointerSho
 	// An outline lies as the rectangle did under the pointer: pressed 10
 	// pixels into the outliner, its 30 x 20 corner follows.
 	BRect outliner = source.View("outliner");
-	ASSERT_EQ(B_OK, control.PressButtons(outliner.LeftTop() + BPoint(10, 10),
-		B_PRIMARY_MOUSE_BUTTON));
+	ASSERT_EQ(B_OK,
+		control.PressButtons(outliner.LeftTop() + BPoint(10, 10), B_PRIMARY_MOUSE_BUTTON));
 	ASSERT_TRUE(source.WaitFor("drag outliner")) << source.Output();
 	ASSERT_EQ(B_OK, control.MovePointer(second));
 	ASSERT_EQ(B_OK, control.Sync());

@@ -41,8 +41,8 @@ DragImage* SolidImage(int32 width, int32 height, uint8 red, uint8 green, uint8 b
 		pixels[i + 3] = alpha;
 	}
 	DragImage* image = NULL;
-	EXPECT_EQ(B_OK, DragImage::FromPixels(pixels.data(), width, height, width * 4, offset,
-		&image));
+	EXPECT_EQ(B_OK,
+		DragImage::FromPixels(pixels.data(), width, height, width * 4, offset, &image));
 	return image;
 }
 
@@ -67,7 +67,6 @@ protected:
 
 }  // namespace
 
-
 TEST_F(DragFixture, OnlyAWindowThatHoldsThePointerStartsADrag)
 {
 	int32 left = Open(kLeft, kRed, DS_NORMAL_WINDOW_FEEL, 0, 0, DS_TITLED_WINDOW_LOOK, 1);
@@ -89,7 +88,6 @@ TEST_F(DragFixture, OnlyAWindowThatHoldsThePointerStartsADrag)
 	EXPECT_EQ(0, desktop.Router().DragSessionID());
 	EXPECT_EQ(B_NOT_ALLOWED, StartDrag(1, left)) << "the press is over";
 }
-
 
 // The window under the pointer hears each move with the session; each
 // client gets the message once. At release the source hears its buttons go
@@ -163,7 +161,6 @@ TEST_F(DragFixture, MovesAndTheDropGoToTheWindowUnderThePointer)
 		EXPECT_EQ(0, event.dragSession);
 }
 
-
 // A client may ask only after its press ended (a quick flick, a busy
 // client): the message is dropped at once where the buttons went up, unless
 // another press came since or the backend took the buttons away.
@@ -200,13 +197,12 @@ TEST_F(DragFixture, ADragAskedForAfterTheReleaseDropsWhereTheButtonsWentUp)
 	EXPECT_EQ(B_NOT_ALLOWED, StartDrag(1, left)) << "the buttons were taken, not let go";
 }
 
-
 TEST_F(DragFixture, ADropWhereNoContentLiesIsDiscarded)
 {
 	int32 left = Open(kLeft, kRed);
 	const BPoint kNowhere[] = {
 		BPoint(180, 200),  // the desktop, no window
-		BPoint(60, 40),    // the window's own tab
+		BPoint(60, 40),  // the window's own tab
 	};
 	for (BPoint where : kNowhere) {
 		Mouse(INPUT_MOUSE_DOWN, 60, 60, 1);
@@ -220,7 +216,6 @@ TEST_F(DragFixture, ADropWhereNoContentLiesIsDiscarded)
 		EXPECT_EQ(0, desktop.Router().DragSessionID());
 	}
 }
-
 
 // The message is the server's: it can still be dropped after its window
 // closed and on another workspace. Losing the pointer drops nothing.
@@ -253,7 +248,6 @@ TEST_F(DragFixture, ADragOutlivesItsWindowAndAWorkspaceSwitch)
 	EXPECT_EQ(0, desktop.Router().DragSessionID());
 }
 
-
 // The image lies with the pointer at its offset, over every window, and
 // leaves no trace where it was. It is the pointer's: a capture shows it only
 // when asked for the pointer, and the screen keeps it after a capture.
@@ -280,7 +274,6 @@ TEST_F(DragFixture, TheImageFollowsThePointerOverEverythingButIsNotCaptured)
 	Mouse(INPUT_MOUSE_UP, 250, 100, 0);
 	EXPECT_EQ(RGB(kGreen), ScreenPixel(250, 100));
 }
-
 
 TEST_F(DragFixture, TranslucentImagesAndOutlinesShowWhatIsUnder)
 {

@@ -22,13 +22,15 @@ TEST(KitWithoutServerTest, DragMessageNeedsAMessageAnImageAndAWindow)
 	EXPECT_EQ(B_BAD_VALUE, view.DragMessage(NULL, BRect(0, 0, 9, 9)));
 	EXPECT_EQ(B_BAD_VALUE, view.DragMessage(&message, BRect()));
 	EXPECT_EQ(B_BAD_VALUE, view.DragMessage(&message, (BBitmap*)NULL, BPoint(0, 0)));
-	EXPECT_EQ(B_BAD_VALUE, view.DragMessage(NULL, new BBitmap(BRect(0, 0, 9, 9), B_RGBA32),
-		BPoint(0, 0)));
-	EXPECT_EQ(B_BAD_VALUE, view.DragMessage(&message,
-		new BBitmap(BRect(0, 0, -1, -1), B_RGBA32), BPoint(0, 0))) << "an invalid bitmap";
+	EXPECT_EQ(B_BAD_VALUE,
+		view.DragMessage(NULL, new BBitmap(BRect(0, 0, 9, 9), B_RGBA32), BPoint(0, 0)));
+	EXPECT_EQ(B_BAD_VALUE,
+		view.DragMessage(&message, new BBitmap(BRect(0, 0, -1, -1), B_RGBA32), BPoint(0, 0)))
+		<< "an invalid bitmap";
 	EXPECT_EQ(B_NO_INIT, view.DragMessage(&message, BRect(0, 0, 9, 9)));
-	EXPECT_EQ(B_NO_INIT, view.DragMessage(&message, new BBitmap(BRect(0, 0, 9, 9), B_RGB32),
-		B_OP_OVER, BPoint(2, 2)));
+	EXPECT_EQ(B_NO_INIT,
+		view.DragMessage(&message, new BBitmap(BRect(0, 0, 9, 9), B_RGB32), B_OP_OVER,
+			BPoint(2, 2)));
 	EXPECT_EQ((uint32)'TEST', message.what);
 	EXPECT_FALSE(message.HasInt32("buttons")) << "the caller's message is not touched";
 }

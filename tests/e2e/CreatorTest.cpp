@@ -144,9 +144,11 @@ TEST_F(CreatorTest, ClosingTheMainWindowEndsTheProgram)
 	BRect note = Windows("Replicant!")[0].frame;
 	DecoratorLayout noteLayout = Decorator().Layout(B_TITLED_WINDOW_LOOK, B_NOT_ZOOMABLE,
 		IntRect{(int32)note.left, (int32)note.top, (int32)note.right + 1,
-			(int32)note.bottom + 1}, "Replicant!");
+			(int32)note.bottom + 1},
+		"Replicant!");
 	ASSERT_EQ(fControl.Click(BPoint((noteLayout.closeBox.left + noteLayout.closeBox.right) / 2,
-		(noteLayout.closeBox.top + noteLayout.closeBox.bottom) / 2)), B_OK);
+				  (noteLayout.closeBox.top + noteLayout.closeBox.bottom) / 2)),
+		B_OK);
 	EXPECT_TRUE(WaitUntil([&] { return Windows("Replicant!").empty(); }));
 	EXPECT_EQ(Windows("desknote").size(), 1u);
 	EXPECT_TRUE(fCreator.Running());
@@ -161,7 +163,8 @@ TEST_F(CreatorTest, ClosingTheMainWindowEndsTheProgram)
 	DecoratorLayout layout = Decorator().Layout(B_TITLED_WINDOW_LOOK,
 		B_NOT_ZOOMABLE | B_NOT_RESIZABLE, IntRect{70, 70, 241, 181}, "desknote");
 	ASSERT_EQ(fControl.Click(BPoint((layout.closeBox.left + layout.closeBox.right) / 2,
-		(layout.closeBox.top + layout.closeBox.bottom) / 2)), B_OK);
+				  (layout.closeBox.top + layout.closeBox.bottom) / 2)),
+		B_OK);
 	int status = fCreator.Wait();
 	ASSERT_NE(status, -1) << "the program did not end";
 	EXPECT_TRUE(WIFEXITED(status));

@@ -48,8 +48,9 @@ TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 	// The shell client sees it; the replicant learns its ID on first contact.
 	EXPECT_EQ(Client({"--list"}),
 		"1: call the bank\nThere are 1 desknote replicants out of 1 replicants.\n");
-	EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("host.out")).find("I am 1\n")
-		!= std::string::npos; })) << ReadFile(Path("host.out"));
+	EXPECT_TRUE(WaitUntil([&] {
+		return ReadFile(Path("host.out")).find("I am 1\n") != std::string::npos;
+	})) << ReadFile(Path("host.out"));
 
 	// On the screen: the border, and the box over the desktop colour.
 	rgb_color desktop;
@@ -62,9 +63,11 @@ TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 	int32 boxBlue = blend(desktop.blue, 255, 100);
 	EXPECT_TRUE(WaitUntil([&] {
 		return PixelNear(PixelAt(302, 201), boxRed, boxGreen, boxBlue, 3);
-	})) << std::hex << PixelAt(302, 201);
+	})) << std::hex
+		<< PixelAt(302, 201);
 	EXPECT_TRUE(PixelNear(PixelAt(300, 200), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
-		blend(boxBlue, 0, 200), 3)) << std::hex << PixelAt(300, 200);
+		blend(boxBlue, 0, 200), 3))
+		<< std::hex << PixelAt(300, 200);
 
 	// --text changes what the screen shows, and the note's size.
 	EXPECT_EQ(Client({"--text", "1", "call the bank at nine"}), "");
@@ -73,7 +76,8 @@ TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 	EXPECT_TRUE(WaitUntil([&] {
 		return PixelNear(PixelAt(right, 205), blend(boxRed, 0, 200), blend(boxGreen, 0, 200),
 			blend(boxBlue, 0, 200), 3);
-	})) << std::hex << PixelAt(right, 205);
+	})) << std::hex
+		<< PixelAt(right, 205);
 	EXPECT_EQ(Client({"--list"}),
 		"1: call the bank at nine\nThere are 1 desknote replicants out of 1 replicants.\n");
 
@@ -86,7 +90,8 @@ TEST_F(DesktopNoteTest, ANoteOnTheDesktopIsListedChangedAndKeptAcrossARestart)
 	EXPECT_EQ(Client({"--text", "1", "done"}), "");
 	EXPECT_EQ(Client({"--list"}),
 		"1: done\nThere are 1 desknote replicants out of 1 replicants.\n");
-	EXPECT_EQ(Client({"--text", "2", "nobody"}), "Replicant [2] not found. Try desknote --list\n");
+	EXPECT_EQ(Client({"--text", "2", "nobody"}),
+		"Replicant [2] not found. Try desknote --list\n");
 }
 
 TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
@@ -97,7 +102,8 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	std::vector<uint32_t> pixels((size_t)width * height);
 	for (int y = 0; y < height; y++) {
 		for (int x = 0; x < width; x++)
-			pixels[(size_t)y * width + x] = 0xff000000u | ((x & 0xff) << 16) | ((y & 0xff) << 8) | 0x80;
+			pixels[(size_t)y * width + x] = 0xff000000u | ((x & 0xff) << 16) | ((y & 0xff) << 8)
+				| 0x80;
 	}
 	std::string image = fSession.Home() + "/background.png";
 	ASSERT_TRUE(test_images::WritePng(image, width, height, pixels));
@@ -106,7 +112,9 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	ASSERT_EQ(settings.WriteToDesktop(), B_OK);
 	ASSERT_EQ(BMessenger("application/x-vnd.Be-TRAK").SendMessage(B_RESTORE_BACKGROUND_IMAGE),
 		B_OK);
-	auto imageAt = [](int32 x, int32 y) { return ((x & 0xff) << 16) | ((y & 0xff) << 8) | 0x80; };
+	auto imageAt = [](int32 x, int32 y) {
+		return ((x & 0xff) << 16) | ((y & 0xff) << 8) | 0x80;
+	};
 	ASSERT_TRUE(WaitUntil([&] { return PixelAt(700, 500) == (uint32)imageAt(700, 500); }))
 		<< std::hex << PixelAt(700, 500);
 	ASSERT_EQ(fControl.SetDesktopColor(1, make_color(200, 40, 40), false), B_OK);
@@ -137,8 +145,10 @@ TEST_F(DesktopNoteTest, OverABackgroundImageTheNoteShowsTheDesktopUnderIt)
 	// A workspace without an image: the note fills itself with its colour.
 	ASSERT_EQ(fControl.ActivateWorkspace(1), B_OK);
 	std::vector<int32> red = boxOver(0xc82828);
-	EXPECT_TRUE(WaitUntil([&] { return PixelNear(PixelAt(302, 201), red[0], red[1], red[2], 3); }))
-		<< std::hex << PixelAt(302, 201);
+	EXPECT_TRUE(WaitUntil([&] {
+		return PixelNear(PixelAt(302, 201), red[0], red[1], red[2], 3);
+	})) << std::hex
+		<< PixelAt(302, 201);
 
 	// Back on the picture, and a click: a fresh capture of the image.
 	ASSERT_EQ(fControl.ActivateWorkspace(0), B_OK);
@@ -266,10 +276,12 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 		return (over * alpha + under * (255 - alpha)) / 255;
 	};
 	int32 red = blend(desktop.red, 255, 100), green = blend(desktop.green, 255, 100),
-		blue = blend(desktop.blue, 255, 100);
+		  blue = blend(desktop.blue, 255, 100);
 	EXPECT_TRUE(WaitUntil([&] {
-		return PixelNear(PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1), red, green, blue, 3);
-	})) << std::hex << PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1);
+		return PixelNear(PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1), red, green, blue,
+			3);
+	})) << std::hex
+		<< PixelAt((int32)leftTop.x + 2, (int32)leftTop.y + 1);
 	// Its border's corner, within a pixel of there (the grab point is not a
 	// whole pixel: the note's width comes from the text's).
 	bool corner = false;
@@ -277,7 +289,7 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 		for (int32 dx = -1; dx <= 1 && !corner; dx++) {
 			int32 x = (int32)roundf(leftTop.x) + dx, y = (int32)roundf(leftTop.y) + dy;
 			corner = PixelNear(PixelAt(x, y), blend(red, 0, 200), blend(green, 0, 200),
-					blend(blue, 0, 200), 3)
+						 blend(blue, 0, 200), 3)
 				&& !PixelNear(PixelAt(x - 1, y - 1), blend(red, 0, 200), blend(green, 0, 200),
 					blend(blue, 0, 200), 3);
 		}
@@ -286,12 +298,12 @@ TEST_F(DesktopNoteTest, ANoteDraggedFromItsWindowLandsOnTheDesktop)
 
 	// The window keeps its note: a second drag makes a second one.
 	ASSERT_EQ(fControl.Drag(grab, BPoint(600, 300), 12), B_OK);
-	EXPECT_TRUE(WaitUntil([&] {
-		return Client({"--list"}).find("out of 2 replicants") != std::string::npos;
-	}));
+	EXPECT_TRUE(WaitUntil(
+		[&] { return Client({"--list"}).find("out of 2 replicants") != std::string::npos; }));
 	EXPECT_EQ(Client({"--text", "2", "second"}), "");
 	EXPECT_TRUE(WaitUntil([&] {
-		return Client({"--list"}) == "1: drag me\n2: second\n"
-			"There are 2 desknote replicants out of 2 replicants.\n";
+		return Client({"--list"})
+			== "1: drag me\n2: second\n"
+			   "There are 2 desknote replicants out of 2 replicants.\n";
 	}));
 }

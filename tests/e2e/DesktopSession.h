@@ -75,10 +75,9 @@ protected:
 
 	void StartHost()
 	{
-		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
-			Path("host.err")));
-		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); }))
-			<< ReadFile(Path("host.err"));
+		ASSERT_TRUE(
+			fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"), Path("host.err")));
+		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); })) << ReadFile(Path("host.err"));
 	}
 
 	// The shown windows with that title.
@@ -142,7 +141,8 @@ protected:
 		ASSERT_EQ(fControl.Click(dragger, 2), B_OK);
 		ASSERT_TRUE(WaitUntil([&] { return WindowFrame("Shelf").IsValid(); }));
 		BRect menu = WindowFrame("Shelf");
-		ASSERT_EQ(fControl.Click(BPoint(menu.left + 12, about ? menu.top + 9 : menu.bottom - 9)),
+		ASSERT_EQ(
+			fControl.Click(BPoint(menu.left + 12, about ? menu.top + 9 : menu.bottom - 9)),
 			B_OK);
 		ASSERT_TRUE(WaitUntil([&] { return !HasWindow("Shelf"); }));
 	}

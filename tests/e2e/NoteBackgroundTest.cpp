@@ -75,8 +75,8 @@ protected:
 		ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
 		// Its window would cover part of the Desktop.
 		fCreator.Kill();
-		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
-			Path("host.err")));
+		ASSERT_TRUE(
+			fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"), Path("host.err")));
 		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); })) << ReadFile(Path("host.err"));
 
 		std::vector<uint32_t> pixels((size_t)kWidth * kHeight);
@@ -202,8 +202,8 @@ TEST_F(NoteBackgroundTest, ANoteFollowsEveryChangeOfItsWorkspacesBackground)
 
 	// The settings written by another program, which tells nobody.
 	BackgroundSettings settings;
-	ASSERT_EQ(B_OK, settings.SetWorkspace(0, fPicture.c_str(), B_BACKGROUND_MODE_USE_ORIGIN,
-		BPoint(0, 0)));
+	ASSERT_EQ(B_OK,
+		settings.SetWorkspace(0, fPicture.c_str(), B_BACKGROUND_MODE_USE_ORIGIN, BPoint(0, 0)));
 	ASSERT_EQ(B_OK, settings.WriteToDesktop());
 	EXPECT_TRUE(Shows(note, PictureAt, &seen)) << "with the settings written: " << seen;
 	ASSERT_EQ(B_OK, settings.ClearWorkspace(0));

@@ -84,8 +84,9 @@ TEST_F(ShelfNotesTest, ASiblingDraggerLeavesEveryNoteItsOwnID)
 	// stands for that view.
 	ChooseFromDraggerMenu(BPoint(555, 515), false);
 	EXPECT_TRUE(WaitUntil([&] {
-		return Client({"--list"}) == "2: also changed\n3: changed\n"
-			"There are 2 desknote replicants out of 2 replicants.\n";
+		return Client({"--list"})
+			== "2: also changed\n3: changed\n"
+			   "There are 2 desknote replicants out of 2 replicants.\n";
 	})) << Client({"--list"});
 
 	// Kept so across a restart of the host.
@@ -105,7 +106,8 @@ TEST_F(ShelfNotesTest, ANoteThatMovedUpBeforeLearningItsIDAnswersToIt)
 
 	ChooseFromDraggerMenu(DraggerOf("first", BPoint(300, 200)), false);
 	EXPECT_TRUE(WaitUntil([&] {
-		return Client({"--list"}) == "2: second\nThere are 1 desknote replicants out of 1 replicants.\n";
+		return Client({"--list"})
+			== "2: second\nThere are 1 desknote replicants out of 1 replicants.\n";
 	})) << Client({"--list"});
 	EXPECT_NE(ReadFile(Path("host.out")).find("I am 2\n"), std::string::npos);
 
@@ -122,10 +124,10 @@ TEST_F(ShelfNotesTest, ANotePartlyOffTheScreenMovesByThePointersMovement)
 		BPoint leftTop;
 		BPoint movement;
 	} cases[] = {
-		{BPoint(-30, 200), BPoint(100, 50)},   // off the left edge
-		{BPoint(300, -8), BPoint(40, 60)},     // off the top edge
-		{BPoint(-25, -6), BPoint(300, 250)},   // off both
-		{BPoint(500, 300), BPoint(-60, 40)},   // wholly on the screen
+		{BPoint(-30, 200), BPoint(100, 50)},  // off the left edge
+		{BPoint(300, -8), BPoint(40, 60)},  // off the top edge
+		{BPoint(-25, -6), BPoint(300, 250)},  // off both
+		{BPoint(500, 300), BPoint(-60, 40)},  // wholly on the screen
 	};
 	const char* text = "near the edge";
 	rgb_color desktop = Desktop();
@@ -137,7 +139,8 @@ TEST_F(ShelfNotesTest, ANotePartlyOffTheScreenMovesByThePointersMovement)
 		ASSERT_EQ(fControl.Drag(grab, grab + test.movement, 12), B_OK);
 		BPoint expected = test.leftTop + test.movement;
 		EXPECT_TRUE(WaitUntil([&] { return NoteCornerNear(expected, desktop) == expected; }))
-			<< NoteCornerNear(expected, desktop).x << ", " << NoteCornerNear(expected, desktop).y;
+			<< NoteCornerNear(expected, desktop).x << ", "
+			<< NoteCornerNear(expected, desktop).y;
 
 		// And once more from there, now wholly on the screen.
 		grab = DraggerOf(text, expected);
@@ -173,14 +176,16 @@ TEST_F(ShelfNotesTest, TheDesktopKeepsWorkingWhileAnAboutAlertIsOpen)
 		return PixelNear(PixelAt(right, 465), Blend(Blend(desktop.red, 255, 100), 0, 200),
 			Blend(Blend(desktop.green, 255, 100), 0, 200),
 			Blend(Blend(desktop.blue, 255, 100), 0, 200), 3);
-	})) << std::hex << PixelAt(right, 465);
+	})) << std::hex
+		<< PixelAt(right, 465);
 
 	ASSERT_EQ(fControl.SetDesktopColor(1, make_color(200, 40, 40), false), B_OK);
 	ASSERT_EQ(fControl.ActivateWorkspace(1), B_OK);
 	EXPECT_TRUE(WaitUntil([&] {
 		return PixelNear(PixelAt(42, 462), Blend(200, 255, 100), Blend(40, 255, 100),
 			Blend(40, 255, 100), 3);
-	})) << std::hex << PixelAt(42, 462);
+	})) << std::hex
+		<< PixelAt(42, 462);
 	ASSERT_EQ(fControl.ActivateWorkspace(0), B_OK);
 
 	// The alert still closes with its button.

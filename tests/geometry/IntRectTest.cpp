@@ -14,11 +14,10 @@ using BPrivate::RoundToPixel;
 namespace BPrivate {
 
 // How a failing expectation shows a rectangle.
-std::ostream&
-operator<<(std::ostream& out, const IntRect& rect)
+std::ostream& operator<<(std::ostream& out, const IntRect& rect)
 {
 	return out << "{" << rect.left << ", " << rect.top << ", " << rect.right << ", "
-		<< rect.bottom << "}";
+			   << rect.bottom << "}";
 }
 
 }  // namespace BPrivate
@@ -28,7 +27,6 @@ namespace {
 const float kHuge = 1e30f;
 
 }  // namespace
-
 
 TEST(IntRectTest, EdgesAreHalfOpen)
 {
@@ -53,7 +51,6 @@ TEST(IntRectTest, EdgesAreHalfOpen)
 	EXPECT_EQ(rect.InsetBy(-1, -1), (IntRect{-4, -3, 3, 5}));
 	EXPECT_TRUE(rect.InsetBy(3, 0).IsEmpty()) << "inset past its middle";
 }
-
 
 TEST(IntRectTest, Intersections)
 {
@@ -85,7 +82,6 @@ TEST(IntRectTest, Intersections)
 		(IntRect{-5, -10, -2, -4}));
 }
 
-
 TEST(IntRectTest, WireRectanglesNamePixels)
 {
 	// FromBRect: the pixels floor(left) ... floor(right), edges included.
@@ -107,11 +103,10 @@ TEST(IntRectTest, WireRectanglesNamePixels)
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::Message() << test.rect.left << ", " << test.rect.top << ", "
-			<< test.rect.right << ", " << test.rect.bottom);
+										<< test.rect.right << ", " << test.rect.bottom);
 		EXPECT_EQ(IntRect::FromBRect(test.rect), test.expected);
 	}
 }
-
 
 TEST(IntRectTest, DrawingRectanglesCoverPixelCentres)
 {
@@ -135,9 +130,9 @@ TEST(IntRectTest, DrawingRectanglesCoverPixelCentres)
 		{BRect(-kHuge, 0, kHuge, 0), BPoint(0, 0), IntRect{-(1 << 28), 0, (1 << 28) + 1, 1}},
 	};
 	for (const Case& test : cases) {
-		SCOPED_TRACE(testing::Message() << test.rect.left << ", " << test.rect.top << ", "
-			<< test.rect.right << ", " << test.rect.bottom << " at " << test.origin.x
-			<< ", " << test.origin.y);
+		SCOPED_TRACE(testing::Message()
+			<< test.rect.left << ", " << test.rect.top << ", " << test.rect.right << ", "
+			<< test.rect.bottom << " at " << test.origin.x << ", " << test.origin.y);
 		EXPECT_EQ(IntRect::Covering(test.rect, test.origin), test.expected);
 	}
 
@@ -148,7 +143,6 @@ TEST(IntRectTest, DrawingRectanglesCoverPixelCentres)
 	EXPECT_EQ(RoundToPixel(NAN, &valid), 0);
 	EXPECT_FALSE(valid);
 }
-
 
 TEST(IntRectTest, BackToInclusiveBRects)
 {

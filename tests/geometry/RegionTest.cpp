@@ -12,8 +12,7 @@ using BPrivate::Region;
 namespace {
 
 // The region's rectangles, for comparing with a list.
-std::vector<IntRect>
-RectsOf(const Region& region)
+std::vector<IntRect> RectsOf(const Region& region)
 {
 	std::vector<IntRect> rects;
 	for (int32 i = 0; i < region.CountRects(); i++)
@@ -22,7 +21,6 @@ RectsOf(const Region& region)
 }
 
 }  // namespace
-
 
 TEST(RegionTest, SetOperations)
 {
@@ -51,7 +49,6 @@ TEST(RegionTest, SetOperations)
 	ASSERT_EQ(region.SetToBoxes(boxes, 0), B_OK);
 	EXPECT_TRUE(region.IsEmpty());
 }
-
 
 TEST(RegionTest, EdgeCases)
 {
@@ -111,7 +108,6 @@ TEST(RegionTest, EdgeCases)
 	negative.OffsetBy(10, 10);
 	EXPECT_EQ(negative.Bounds(), (IntRect{0, 0, 5, 5}));
 }
-
 
 TEST(RegionTest, CopiesAreIndependentAndMovesLeaveNothing)
 {

@@ -55,8 +55,10 @@ TEST_F(DisplayConnectionsTest, OneTeamCannotTakeEveryPlace)
 	EXPECT_TRUE(AnotherClientIsServed()) << ReadFile(ServerLog());
 	EXPECT_EQ(B_OK, control.Sync()) << "the first client is still served";
 	std::string log = ReadFile(ServerLog());
-	EXPECT_NE(std::string::npos, log.find("opened more than " + std::to_string(
-		ClientConnection::kMaxPerTeam) + " connections")) << log;
+	EXPECT_NE(std::string::npos,
+		log.find("opened more than " + std::to_string(ClientConnection::kMaxPerTeam)
+			+ " connections"))
+		<< log;
 }
 
 TEST_F(DisplayConnectionsTest, AServerFullOfSilentConnectionsDropsTheOldestForANewClient)

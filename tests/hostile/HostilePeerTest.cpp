@@ -122,7 +122,7 @@ protected:
 		ClientRun run = RunClient({"--list"});
 		if (milliseconds != NULL)
 			*milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start)
-				.count();
+								.count();
 		EXPECT_TRUE(run.ExitedWithZero()) << run.err;
 		return run.out;
 	}
@@ -186,8 +186,8 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 	// zombies), until the shelf holds as much as it takes.
 	BMessage zombie = MissingArchive();
 	std::vector<char> blob(BPrivate::kMaxArchiveSize - 4096, 'z');
-	ASSERT_EQ(B_OK, zombie.AddData("payload", B_RAW_TYPE, blob.data(), (ssize_t)blob.size(),
-		false));
+	ASSERT_EQ(B_OK,
+		zombie.AddData("payload", B_RAW_TYPE, blob.data(), (ssize_t)blob.size(), false));
 	int32 taken = 0;
 	BMessage refused;
 	while (taken <= (int32)(BPrivate::kMaxShelfArchivesSize / blob.size())) {
@@ -198,8 +198,9 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 	}
 	EXPECT_EQ((int32)(BPrivate::kMaxShelfArchivesSize / BPrivate::kMaxArchiveSize), taken);
 	EXPECT_EQ(B_NO_MEMORY, refused.FindInt32("error"));
-	EXPECT_NE(nullptr, strstr(refused.FindString("message", 0) != NULL
-		? refused.FindString("message") : "", "bytes of archives already"));
+	EXPECT_NE(nullptr,
+		strstr(refused.FindString("message", 0) != NULL ? refused.FindString("message") : "",
+			"bytes of archives already"));
 	done = true;
 	other.join();
 	for (int32 i = 0; i < taken; i++)
@@ -208,8 +209,7 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 
 	ASSERT_FALSE(lists.empty());
 	for (const std::string& list : lists) {
-		EXPECT_EQ(0u, list.find("1: kept\nThere are 1 desknote replicants out of "))
-			<< list;
+		EXPECT_EQ(0u, list.find("1: kept\nThere are 1 desknote replicants out of ")) << list;
 	}
 	double slowest = *std::max_element(listTimes.begin(), listTimes.end());
 	printf("--list during hostile archives: %zu runs, slowest %.1f ms\n", listTimes.size(),
@@ -223,8 +223,8 @@ TEST_F(HostilePeerTest, ArchivesPastTheLimitsAreRefusedWithTheReason)
 	if (kMemoryIsMeasured) {
 		EXPECT_LT(peak, memoryAtStart + 6 * BPrivate::kMaxShelfArchivesSize + kMemoryMargin);
 	}
-	for (const char* reason : {"more than 1024 views", "nest more than 32 levels",
-			"larger than 1048576 bytes"})
+	for (const char* reason :
+		{"more than 1024 views", "nest more than 32 levels", "larger than 1048576 bytes"})
 		EXPECT_NE(std::string::npos, HostErr().find(reason)) << reason;
 }
 
@@ -266,8 +266,9 @@ TEST_F(HostilePeerTest, TextsTooLongForANoteAreRefused)
 	const int32 kNotes = 9;
 	std::vector<int32> ids(kNotes);
 	for (int32 i = 0; i < kNotes; i++) {
-		ASSERT_EQ(B_OK, testing_support::CreateNoteOnShelf(fShelf, "before",
-			BPoint(10, 10 + 30 * i), kWatchdog, &ids[(size_t)i]));
+		ASSERT_EQ(B_OK,
+			testing_support::CreateNoteOnShelf(fShelf, "before", BPoint(10, 10 + 30 * i),
+				kWatchdog, &ids[(size_t)i]));
 	}
 	// The first set pays for what any long text needs once (the shaper's
 	// buffers); the others show what each note's text costs.
@@ -315,8 +316,9 @@ TEST_F(HostilePeerTest, TextsTooLongForANoteAreRefused)
 		<< HostErr();
 
 	std::string tooLong(desknoteReplicant::kMaxTextLength + 1, 'x');
-	EXPECT_EQ(B_BAD_VALUE, testing_support::CreateNoteOnShelf(fShelf, tooLong.c_str(),
-		BPoint(300, 10), kWatchdog));
+	EXPECT_EQ(B_BAD_VALUE,
+		testing_support::CreateNoteOnShelf(fShelf, tooLong.c_str(), BPoint(300, 10),
+			kWatchdog));
 	EXPECT_NE(std::string::npos, HostErr().find("refusing a note whose text is 65537 bytes"))
 		<< HostErr();
 	EXPECT_EQ(list, List());
@@ -375,8 +377,9 @@ TEST_F(HostilePeerTest, IndexesFarOutOfRangeAreNotFound)
 		window.AddSpecifier("Title");
 		reverse.ReplaceString("property", "Window");
 		window.AddSpecifier(&reverse);
-		ASSERT_EQ(B_OK, BMessenger(testing_support::kDesktopSignature).SendMessage(&window,
-			&reply, kWatchdog, kWatchdog));
+		ASSERT_EQ(B_OK,
+			BMessenger(testing_support::kDesktopSignature)
+				.SendMessage(&window, &reply, kWatchdog, kWatchdog));
 		EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what) << index;
 	}
 	EXPECT_EQ(1, (int32)Walk().size());

@@ -32,9 +32,9 @@ TEST(BitmapTest, ConstructionChecksBoundsAndColourSpace)
 		{BRect(0, 0, 9, 9), B_RGB32, true, B_UNSUPPORTED, 0, 0},
 	};
 	for (const Case& test : cases) {
-		SCOPED_TRACE(testing::Message() << test.bounds.left << ", " << test.bounds.top
-			<< ", " << test.bounds.right << ", " << test.bounds.bottom << " space "
-			<< test.space);
+		SCOPED_TRACE(testing::Message()
+			<< test.bounds.left << ", " << test.bounds.top << ", " << test.bounds.right << ", "
+			<< test.bounds.bottom << " space " << test.space);
 		BBitmap bitmap(test.bounds, test.space, test.acceptsViews);
 		EXPECT_EQ(bitmap.InitCheck(), test.status);
 		EXPECT_EQ(bitmap.IsValid(), test.status == B_OK);
@@ -64,10 +64,7 @@ TEST(BitmapTest, ImportBitsCopiesRowsFromTheOffset)
 	std::vector<uint32> data = {0x00111111, 0x00222222, 0xdeadbeef, 0x00333333};
 	EXPECT_EQ(bitmap.ImportBits(data.data(), 16, 12, 4 * 2 + 16 * 1, B_RGB32), B_OK);
 	const uint32* pixels = (const uint32*)bitmap.Bits();
-	const uint32 expected[12] = {
-		0, 0, 0, 0,
-		0, 0, 0xff111111, 0xff222222,
-		0, 0, 0xff333333, 0};
+	const uint32 expected[12] = {0, 0, 0, 0, 0, 0, 0xff111111, 0xff222222, 0, 0, 0xff333333, 0};
 	for (int i = 0; i < 12; i++)
 		EXPECT_EQ(pixels[i], expected[i]) << i;
 
@@ -130,8 +127,8 @@ TEST(BitmapTest, WrappedBuffersAreReleasedOnce)
 {
 	std::vector<uint32> buffer(8 * 4);
 	Release release;
-	BBitmap* bitmap = BPrivate::BitmapPrivate::Wrap(BRect(0, 0, 5, 3), B_RGB32,
-		buffer.data(), 32, Release::Hook, &release);
+	BBitmap* bitmap = BPrivate::BitmapPrivate::Wrap(BRect(0, 0, 5, 3), B_RGB32, buffer.data(),
+		32, Release::Hook, &release);
 	ASSERT_EQ(bitmap->InitCheck(), B_OK);
 	EXPECT_EQ(bitmap->Bits(), buffer.data());
 	EXPECT_EQ(bitmap->BytesPerRow(), 32);
@@ -163,8 +160,9 @@ TEST(BitmapTest, PainterDrawsABitmap)
 	ASSERT_EQ(painter.SetTarget(surface.Surface()), B_OK);
 	BPrivate::DrawState state;
 	state.SetDrawingMode(B_OP_ALPHA);
-	EXPECT_EQ(painter.DrawBitmap(state, BPrivate::BitmapPrivate::SurfaceOf(&bitmap),
-		BPoint(1, 0)), B_OK);
+	EXPECT_EQ(
+		painter.DrawBitmap(state, BPrivate::BitmapPrivate::SurfaceOf(&bitmap), BPoint(1, 0)),
+		B_OK);
 	EXPECT_EQ(surface.ColorAt(0, 0), 0u);
 	EXPECT_EQ(surface.ColorAt(1, 0), 0x102030u);
 	EXPECT_NEAR(surface.ColorAt(2, 0) & 0xff, 128, 1);

@@ -5,9 +5,9 @@
 #include "render/PixelOps.h"
 
 using BPrivate::DrawState;
+using BPrivate::IntRect;
 using BPrivate::Painter;
 using BPrivate::PixelChannel;
-using BPrivate::IntRect;
 
 namespace {
 
@@ -17,9 +17,7 @@ const uint32 kWhite = 0xffffffff;
 // room for changes.
 class TestBitmap : public TestSurface {
 public:
-	TestBitmap(int32 width, int32 height, color_space space)
-		:
-		TestSurface(width, height, space)
+	TestBitmap(int32 width, int32 height, color_space space) : TestSurface(width, height, space)
 	{
 		for (int32 y = 0; y < height; y++) {
 			for (int32 x = 0; x < width; x++)
@@ -30,7 +28,10 @@ public:
 
 class BitmapDrawingTest : public testing::TestWithParam<color_space> {
 protected:
-	BitmapDrawingTest() : fSurface(20, 12, GetParam()) { EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK); }
+	BitmapDrawingTest() : fSurface(20, 12, GetParam())
+	{
+		EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK);
+	}
 
 	TestSurface fSurface;
 	Painter fPainter;
@@ -90,7 +91,8 @@ TEST_P(BitmapDrawingTest, AlphaWeighsByPixelOrHighColour)
 		SCOPED_TRACE(x);
 		for (int shift = 0; shift < 24; shift += 8) {
 			double expected = (PixelChannel(0x00c86432, shift) * alphas[x]
-				+ PixelChannel(0xff336698, shift) * (255.0 - alphas[x])) / 255;
+								  + PixelChannel(0xff336698, shift) * (255.0 - alphas[x]))
+				/ 255;
 			EXPECT_NEAR(PixelChannel(fSurface.At(x, 0), shift), expected, 1.0);
 		}
 	}
@@ -117,7 +119,8 @@ TEST_P(BitmapDrawingTest, ScalingSamplesTheNearestPixel)
 	fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(0, 0, 1, 1), BRect(0, 0, 3, 3));
 	for (int32 y = 0; y < 4; y++) {
 		for (int32 x = 0; x < 4; x++)
-			EXPECT_EQ(fSurface.At(x, y), 0xff000000u | ((y / 2) << 8) | (x / 2)) << x << "," << y;
+			EXPECT_EQ(fSurface.At(x, y), 0xff000000u | ((y / 2) << 8) | (x / 2))
+				<< x << "," << y;
 	}
 	EXPECT_EQ(fSurface.At(4, 0), kWhite);
 
@@ -135,18 +138,20 @@ TEST_P(BitmapDrawingTest, ScalingSamplesTheNearestPixel)
 TEST_P(BitmapDrawingTest, SourcePastTheBitmapLeavesItsPartAlone)
 {
 	TestBitmap bitmap(2, 2, B_RGB32);
-	EXPECT_EQ(fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(-2, 0, 1, 1),
-		BRect(0, 0, 3, 1)), B_OK);
+	EXPECT_EQ(
+		fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(-2, 0, 1, 1), BRect(0, 0, 3, 1)),
+		B_OK);
 	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 0, 4, 2}));
 	EXPECT_EQ(fSurface.At(2, 0), 0xff000000u);
 	EXPECT_EQ(fSurface.At(3, 1), 0xff000101u);
 
-	EXPECT_EQ(fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(5, 5, 9, 9),
-		BRect(0, 0, 19, 11)), B_OK);
+	EXPECT_EQ(
+		fPainter.DrawBitmap(fState, bitmap.Surface(), BRect(5, 5, 9, 9), BRect(0, 0, 19, 11)),
+		B_OK);
 	EXPECT_EQ(fSurface.InkBounds(kWhite), (IntRect{2, 0, 4, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, BitmapDrawingTest, testing::Values(B_RGB32, B_RGBA32),
 	[](const testing::TestParamInfo<color_space>& info) {
-		return info.param == B_RGB32 ? std::string("RGB32") : std::string("RGBA32");
-	});
+	return info.param == B_RGB32 ? std::string("RGB32") : std::string("RGBA32");
+});

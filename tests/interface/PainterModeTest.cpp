@@ -32,7 +32,10 @@ void ExpectBlend(uint32 actual, rgb_color source, uint32 alpha, uint32 dest)
 
 class ModeTest : public testing::TestWithParam<color_space> {
 protected:
-	ModeTest() : fSurface(16, 4, GetParam()) { EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK); }
+	ModeTest() : fSurface(16, 4, GetParam())
+	{
+		EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK);
+	}
 
 	TestSurface fSurface;
 	Painter fPainter;
@@ -53,8 +56,9 @@ TEST_P(ModeTest, AlphaBlendsByTheHighColoursAlpha)
 		for (rgb_color source : sources) {
 			for (uint32 alpha : alphas) {
 				for (uint32 dest : dests) {
-					SCOPED_TRACE(testing::Message() << "source " << std::hex << Pixel(source)
-						<< " alpha " << std::dec << alpha << " dest " << std::hex << dest);
+					SCOPED_TRACE(testing::Message()
+						<< "source " << std::hex << Pixel(source) << " alpha " << std::dec
+						<< alpha << " dest " << std::hex << dest);
 					fSurface.Fill(dest);
 					source.alpha = alpha;
 					fState.SetHighColor(source);
@@ -132,8 +136,8 @@ TEST_P(ModeTest, InvertRectIgnoresTheMode)
 
 INSTANTIATE_TEST_SUITE_P(Targets, ModeTest, testing::Values(B_RGB32, B_RGBA32),
 	[](const testing::TestParamInfo<color_space>& info) {
-		return info.param == B_RGB32 ? std::string("RGB32") : std::string("RGBA32");
-	});
+	return info.param == B_RGB32 ? std::string("RGB32") : std::string("RGBA32");
+});
 
 TEST(AlphaCompositeTest, LaysTranslucentLayers)
 {

@@ -32,8 +32,8 @@ int32 Difference(uint32 one, uint32 other)
 {
 	int32 largest = 0;
 	for (int shift = 0; shift < 24; shift += 8) {
-		largest = std::max(largest, abs((int32)PixelChannel(one, shift)
-			- (int32)PixelChannel(other, shift)));
+		largest = std::max(largest,
+			abs((int32)PixelChannel(one, shift) - (int32)PixelChannel(other, shift)));
 	}
 	return largest;
 }
@@ -80,13 +80,14 @@ TEST(PremultipliedDrawingTest, ANoteOverNothingLaidOverABackgroundIsTheNoteOverI
 		TestSurface straight(60, 20, B_RGB32, background);
 		Painter reference;
 		ASSERT_EQ(B_OK, reference.SetTarget(straight.Surface()));
-		DrawNote(reference, make_color(PixelChannel(background, 16),
-			PixelChannel(background, 8), PixelChannel(background, 0)));
+		DrawNote(reference,
+			make_color(PixelChannel(background, 16), PixelChannel(background, 8),
+				PixelChannel(background, 0)));
 		int32 worst = 0;
 		for (int32 y = 0; y < 20; y++) {
 			for (int32 x = 0; x < 60; x++)
-				worst = std::max(worst, Difference(Over(note.At(x, y), background),
-					straight.At(x, y)));
+				worst = std::max(worst,
+					Difference(Over(note.At(x, y), background), straight.At(x, y)));
 		}
 		EXPECT_LE(worst, 2);
 	}

@@ -8,8 +8,8 @@
 #include <math.h>
 
 using BPrivate::DrawState;
-using BPrivate::Painter;
 using BPrivate::IntRect;
+using BPrivate::Painter;
 using BPrivate::Region;
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(DrawingTest, FillRectCoversRoundedEdges)
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::Message() << test.rect.left << ", " << test.rect.top << ", "
-			<< test.rect.right << ", " << test.rect.bottom);
+										<< test.rect.right << ", " << test.rect.bottom);
 		fSurface.Fill(kWhite);
 		EXPECT_EQ(fPainter.FillRect(fState, test.rect), B_OK);
 		EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {test.expected}));
@@ -65,14 +65,18 @@ TEST_F(DrawingTest, AdjacentFractionalRectsTile)
 TEST_F(DrawingTest, StrokeRectDrawsTheEdgesWithThePen)
 {
 	EXPECT_EQ(fPainter.StrokeRect(fState, BRect(2, 2, 11, 8)), B_OK);
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{2, 2, 12, 3},
-		IntRect{2, 8, 12, 9}, IntRect{2, 2, 3, 9}, IntRect{11, 2, 12, 9}}));
+	EXPECT_EQ(fSurface.Picture(kWhite),
+		PictureOf(48, 32,
+			{IntRect{2, 2, 12, 3}, IntRect{2, 8, 12, 9}, IntRect{2, 2, 3, 9},
+				IntRect{11, 2, 12, 9}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetPenSize(3);
 	fPainter.StrokeRect(fState, BRect(2, 2, 11, 8));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{1, 1, 13, 4},
-		IntRect{1, 7, 13, 10}, IntRect{1, 1, 4, 10}, IntRect{10, 1, 13, 10}}));
+	EXPECT_EQ(fSurface.Picture(kWhite),
+		PictureOf(48, 32,
+			{IntRect{1, 1, 13, 4}, IntRect{1, 7, 13, 10}, IntRect{1, 1, 4, 10},
+				IntRect{10, 1, 13, 10}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetPenSize(1);
@@ -85,8 +89,9 @@ TEST_F(DrawingTest, StrokeLineIncludesBothEnds)
 	fPainter.StrokeLine(fState, BPoint(3, 5), BPoint(12, 5));
 	fPainter.StrokeLine(fState, BPoint(20, 10), BPoint(20, 2));
 	fPainter.StrokeLine(fState, BPoint(30, 20), BPoint(30, 20));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{3, 5, 13, 6},
-		IntRect{20, 2, 21, 11}, IntRect{30, 20, 31, 21}}));
+	EXPECT_EQ(fSurface.Picture(kWhite),
+		PictureOf(48, 32,
+			{IntRect{3, 5, 13, 6}, IntRect{20, 2, 21, 11}, IntRect{30, 20, 31, 21}}));
 
 	fSurface.Fill(kWhite);
 	fPainter.StrokeLine(fState, BPoint(0, 0), BPoint(9, 9));
@@ -148,8 +153,8 @@ TEST_F(DrawingTest, PatternsFollowTheViewOrigin)
 	fState.SetDrawingMode(B_OP_OVER);
 	pattern leftHalf = {{0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0}};
 	fPainter.FillRect(fState, BRect(0, 0, 15, 3), leftHalf);
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{0, 0, 4, 4},
-		IntRect{8, 0, 12, 4}}));
+	EXPECT_EQ(fSurface.Picture(kWhite),
+		PictureOf(48, 32, {IntRect{0, 0, 4, 4}, IntRect{8, 0, 12, 4}}));
 }
 
 TEST_F(DrawingTest, DrawingStaysInsideTheClippingRegion)
@@ -160,8 +165,8 @@ TEST_F(DrawingTest, DrawingStaysInsideTheClippingRegion)
 	fPainter.FillRect(fState, BRect(0, 0, 47, 31));
 	fPainter.StrokeLine(fState, BPoint(0, 20), BPoint(47, 20));
 	fPainter.FillEllipse(fState, BRect(0, 0, 47, 31));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{0, 0, 10, 10},
-		IntRect{20, 0, 30, 10}}));
+	EXPECT_EQ(fSurface.Picture(kWhite),
+		PictureOf(48, 32, {IntRect{0, 0, 10, 10}, IntRect{20, 0, 30, 10}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetClipping(Region());
@@ -174,8 +179,8 @@ TEST_F(DrawingTest, OriginMovesViewCoordinates)
 	fState.SetOrigin(BPoint(10, 5));
 	fPainter.FillRect(fState, BRect(0, 0, 4, 4));
 	fPainter.StrokeLine(fState, BPoint(0, 10), BPoint(4, 10));
-	EXPECT_EQ(fSurface.Picture(kWhite), PictureOf(48, 32, {IntRect{10, 5, 15, 10},
-		IntRect{10, 15, 15, 16}}));
+	EXPECT_EQ(fSurface.Picture(kWhite),
+		PictureOf(48, 32, {IntRect{10, 5, 15, 10}, IntRect{10, 15, 15, 16}}));
 
 	fSurface.Fill(kWhite);
 	fState.SetOrigin(BPoint(0.5f, 0));
@@ -249,8 +254,7 @@ TEST_F(DrawingTest, HugeShapesCostOnlyWhatIsVisible)
 
 	fSurface.Fill(kWhite);
 	fState.SetPenSize(1e9f);
-	EXPECT_EQ(fPainter.StrokeRoundRect(fState, BRect(-1e7f, 3, 1e7f, 1e7f), 1e6f, 1e6f),
-		B_OK);
+	EXPECT_EQ(fPainter.StrokeRoundRect(fState, BRect(-1e7f, 3, 1e7f, 1e7f), 1e6f, 1e6f), B_OK);
 	fPainter.StrokeLine(fState, BPoint(NAN, 0), BPoint(4, 4));
 }
 

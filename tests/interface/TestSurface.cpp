@@ -8,8 +8,7 @@
 
 using BPrivate::IntRect;
 
-TestSurface::TestSurface(int32 width, int32 height, color_space space, uint32 fill)
-	:
+TestSurface::TestSurface(int32 width, int32 height, color_space space, uint32 fill) :
 	fPixels((size_t)width * height, fill),
 	fSurface(fPixels.data(), width, height, width * 4, space)
 {
@@ -73,7 +72,8 @@ void TestSurface::Save(const std::string& name) const
 	mkdir(directory.c_str(), 0755);
 	std::string path = directory + "/" + name + ".png";
 	if (WritePng(path, fSurface.width, fSurface.height, fSurface.Row(0), fSurface.bytesPerRow,
-			fSurface.HasAlpha()) == B_OK)
+			fSurface.HasAlpha())
+		== B_OK)
 		printf("drawing saved as %s\n", path.c_str());
 }
 

@@ -22,7 +22,10 @@ public:
 	uint32 At(int32 x, int32 y) const { return fPixels[(size_t)y * fSurface.width + x]; }
 	// The colour at (x, y) without the fourth byte on B_RGB32 surfaces.
 	uint32 ColorAt(int32 x, int32 y) const;
-	void Set(int32 x, int32 y, uint32 pixel) { fPixels[(size_t)y * fSurface.width + x] = pixel; }
+	void Set(int32 x, int32 y, uint32 pixel)
+	{
+		fPixels[(size_t)y * fSurface.width + x] = pixel;
+	}
 	void Fill(uint32 pixel);
 
 	// The pixels whose colour differs from background, as a row-by-row
@@ -44,13 +47,15 @@ private:
 
 // The picture that a set of rectangles would give on a surface of that
 // size, in TestSurface::Picture's form.
-std::string PictureOf(int32 width, int32 height,
-	const std::vector<BPrivate::IntRect>& rects);
+std::string PictureOf(int32 width, int32 height, const std::vector<BPrivate::IntRect>& rects);
 
 // A 48 x 32 white B_RGB32 surface, a painter on it and a default state.
 class DrawingTest : public testing::Test {
 protected:
-	DrawingTest() : fSurface(48, 32) { EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK); }
+	DrawingTest() : fSurface(48, 32)
+	{
+		EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK);
+	}
 	void TearDown() override;
 
 	TestSurface fSurface;

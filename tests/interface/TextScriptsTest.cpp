@@ -12,8 +12,8 @@
 #include <vector>
 
 using BPrivate::DrawState;
-using BPrivate::Painter;
 using BPrivate::IntRect;
+using BPrivate::Painter;
 
 namespace {
 
@@ -23,13 +23,16 @@ const char* const kUnassigned = "\xf4\x8f\xbf\xbd";
 
 class ScriptsTest : public testing::Test {
 protected:
-	ScriptsTest() : fSurface(160, 32) { EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK); }
+	ScriptsTest() : fSurface(160, 32)
+	{
+		EXPECT_EQ(fPainter.SetTarget(fSurface.Surface()), B_OK);
+	}
 
 	void TearDown() override
 	{
 		if (HasFailure())
-			fSurface.Save(std::string("ScriptsTest.") + testing::UnitTest::GetInstance()
-				->current_test_info()->name());
+			fSurface.Save(std::string("ScriptsTest.")
+				+ testing::UnitTest::GetInstance()->current_test_info()->name());
 	}
 
 	// Draws each text in turn from the pen, continuing where the last one
@@ -61,8 +64,7 @@ struct Sample {
 	int32 characters;
 };
 
-class ScriptFallbackTest : public ScriptsTest, public testing::WithParamInterface<Sample> {
-};
+class ScriptFallbackTest : public ScriptsTest, public testing::WithParamInterface<Sample> {};
 
 }  // namespace
 
@@ -78,17 +80,18 @@ TEST_P(ScriptFallbackTest, TheScriptIsDrawnNotBoxes)
 	EXPECT_NE(drawn, missing) << sample.script << " is drawn as missing glyphs:\n" << drawn;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptFallbackTest, testing::Values(
-	Sample{"Chinese", "\xe6\xbc\xa2\xe5\xad\x97", 2},
-	Sample{"Japanese", "\xe3\x81\x8b\xe3\x81\xaa\xe3\x82\xab\xe3\x83\x8a", 4},
-	Sample{"Korean", "\xed\x95\x9c\xea\xb8\x80", 2},
-	Sample{"Arabic", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", 4},
-	Sample{"Hebrew", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", 4},
-	Sample{"Devanagari", "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87",
-		6},
-	Sample{"Thai", "\xe0\xb8\xaa\xe0\xb8\xa7\xe0\xb8\xb1\xe0\xb8\xaa\xe0\xb8\x94\xe0\xb8\xb5", 6},
-	Sample{"Greek", "\xce\xb1\xce\xb2\xce\xb3", 3},
-	Sample{"Cyrillic", "\xd0\xb4\xd0\xb0", 2}),
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptFallbackTest,
+	testing::Values(Sample{"Chinese", "\xe6\xbc\xa2\xe5\xad\x97", 2},
+		Sample{"Japanese", "\xe3\x81\x8b\xe3\x81\xaa\xe3\x82\xab\xe3\x83\x8a", 4},
+		Sample{"Korean", "\xed\x95\x9c\xea\xb8\x80", 2},
+		Sample{"Arabic", "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85", 4},
+		Sample{"Hebrew", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", 4},
+		Sample{"Devanagari",
+			"\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87", 6},
+		Sample{"Thai",
+			"\xe0\xb8\xaa\xe0\xb8\xa7\xe0\xb8\xb1\xe0\xb8\xaa\xe0\xb8\x94\xe0\xb8\xb5", 6},
+		Sample{"Greek", "\xce\xb1\xce\xb2\xce\xb3", 3},
+		Sample{"Cyrillic", "\xd0\xb4\xd0\xb0", 2}),
 	[](const testing::TestParamInfo<Sample>& info) { return std::string(info.param.script); });
 
 TEST_F(ScriptsTest, EmojiAreDrawnInTheirOwnColours)
@@ -118,7 +121,8 @@ TEST_F(ScriptsTest, EmojiAreDrawnInTheirOwnColours)
 	EXPECT_FLOAT_EQ(be_plain_font->StringWidth("\xf0\x9f\x98\x80"), width);
 
 	// Between letters, in a line drawn in one call.
-	std::string joined = Picture({"a\xf0\x9f\x98\x80" "b"});
+	std::string joined = Picture({"a\xf0\x9f\x98\x80"
+								  "b"});
 	EXPECT_EQ(joined, Picture({"a", "\xf0\x9f\x98\x80", "b"}));
 }
 
@@ -149,8 +153,7 @@ TEST_F(ScriptsTest, RightToLeftRunsLieInTheirVisualOrder)
 	const std::string vav = "\xd7\x95";
 
 	// In a left-to-right line, the Hebrew word is reversed in place.
-	EXPECT_EQ(Picture({"abc " + shin + vav + " def"}),
-		Picture({"abc ", vav, shin, " def"}));
+	EXPECT_EQ(Picture({"abc " + shin + vav + " def"}), Picture({"abc ", vav, shin, " def"}));
 	// A line that starts with Hebrew runs right to left: the number after
 	// the word lies to its left, and keeps its own digits' order.
 	EXPECT_EQ(Picture({shin + vav + " 12"}), Picture({"12 ", vav, shin}));

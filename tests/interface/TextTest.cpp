@@ -20,8 +20,8 @@
 #include <vector>
 
 using BPrivate::DrawState;
-using BPrivate::Painter;
 using BPrivate::IntRect;
+using BPrivate::Painter;
 using BPrivate::Region;
 
 namespace {
@@ -122,7 +122,7 @@ TEST(FontTest, SetFamilyAndStyleFindsInstalledFaces)
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::Message() << (test.family ? test.family : "NULL") << " / "
-			<< (test.style ? test.style : "NULL"));
+										<< (test.style ? test.style : "NULL"));
 		BFont font;
 		EXPECT_EQ(font.SetFamilyAndStyle(test.family, test.style), test.status);
 		EXPECT_EQ(FamilyOf(font), test.result);
@@ -323,7 +323,8 @@ TEST(TextTargetTest, AlphaTargetsMatchOpaqueOnes)
 			for (int32 x = 0; x < 60; x++) {
 				for (int shift = 0; shift < 24; shift += 8) {
 					ASSERT_NEAR(BPrivate::PixelChannel(opaque.At(x, y), shift),
-						BPrivate::PixelChannel(alpha.At(x, y), shift), 1) << x << ", " << y;
+						BPrivate::PixelChannel(alpha.At(x, y), shift), 1)
+						<< x << ", " << y;
 				}
 				// B_OP_ALPHA (overlay) keeps the destination's alpha; B_OP_COPY
 				// moves it towards the colour's by coverage.
@@ -363,7 +364,8 @@ TEST(TextThreadTest, DefaultFontsAreFoundOnceWhenThreadsRace)
 TEST(TextThreadTest, WindowsDrawTextAtOnce)
 {
 	const int kThreads = 6;
-	const char* lines[] = {"call the bank", "Hxg AV \xe2\x8c\xb6", "fi ffl W", "\xff\xfe mixed"};
+	const char* lines[] = {"call the bank", "Hxg AV \xe2\x8c\xb6", "fi ffl W",
+		"\xff\xfe mixed"};
 	const BFont* fonts[] = {be_plain_font, be_bold_font, be_fixed_font};
 
 	auto draw = [&](int thread, TestSurface& surface) {

@@ -41,9 +41,7 @@ const uint32 kGreen = 0x00ff00;
 // fills its bottom half.
 class HalvesView : public BView {
 public:
-	HalvesView(BRect frame)
-		:
-		BView(frame, "halves", B_FOLLOW_NONE, B_WILL_DRAW)
+	HalvesView(BRect frame) : BView(frame, "halves", B_FOLLOW_NONE, B_WILL_DRAW)
 	{
 		SetViewColor(B_TRANSPARENT_32_BIT);
 	}
@@ -143,7 +141,8 @@ TEST_F(HandOverTest, NoFrameOrCaptureShowsAHalfDrawnUpdate)
 	window->Show();
 	ASSERT_TRUE(WaitUntil([&] {
 		return ScreenPixel(150, 110) == kBlue && ScreenPixel(150, 140) == kBlue;
-	})) << std::hex << ScreenPixel(150, 110);
+	})) << std::hex
+		<< ScreenPixel(150, 110);
 
 	for (int32 round = 0; round < 3; round++) {
 		rgb_color next = round % 2 == 0 ? make_color(0, 255, 0) : make_color(0, 0, 255);
@@ -170,7 +169,8 @@ TEST_F(HandOverTest, NoFrameOrCaptureShowsAHalfDrawnUpdate)
 		view->Release();
 		EXPECT_TRUE(WaitUntil([&] {
 			return ScreenPixel(150, 110) == after && ScreenPixel(150, 140) == after;
-		})) << "round " << round << std::hex << " " << ScreenPixel(150, 110) << " "
+		})) << "round "
+			<< round << std::hex << " " << ScreenPixel(150, 110) << " "
 			<< ScreenPixel(150, 140);
 	}
 
@@ -208,19 +208,19 @@ TEST_F(HandOverTest, UpdatesOfOnePartKeepWhatOthersDrew)
 		int32 part = (step * 3) % 4;
 		uint32 color = kColors[(step + part) % 4];
 		ASSERT_TRUE(window->Call([&] {
-			parts[part]->SetViewColor(make_color(color >> 16, (color >> 8) & 0xff, color & 0xff));
+			parts[part]->SetViewColor(
+				make_color(color >> 16, (color >> 8) & 0xff, color & 0xff));
 			parts[part]->Invalidate();
 		}));
 		ASSERT_TRUE(window->Settle());
 		expected[part] = color;
 		// The whole window composed again, not only the part that changed.
 		EXPECT_TRUE(WaitUntil([&] {
-			return fControl.ActivateWorkspace(1) == B_OK && fControl.ActivateWorkspace(0) == B_OK
-				&& shows(expected);
-		}))
-			<< "step " << step << std::hex << ": " << ScreenPixel(125, 125) << " "
-			<< ScreenPixel(175, 125) << " " << ScreenPixel(225, 125) << " "
-			<< ScreenPixel(275, 125);
+			return fControl.ActivateWorkspace(1) == B_OK
+				&& fControl.ActivateWorkspace(0) == B_OK && shows(expected);
+		})) << "step "
+			<< step << std::hex << ": " << ScreenPixel(125, 125) << " " << ScreenPixel(175, 125)
+			<< " " << ScreenPixel(225, 125) << " " << ScreenPixel(275, 125);
 	}
 
 	ASSERT_TRUE(window->Lock());

@@ -22,8 +22,7 @@ std::string Point(BPoint where)
 
 class InputView : public LoggingView {
 public:
-	InputView(BRect frame, const char* name, std::vector<std::string>* log)
-		:
+	InputView(BRect frame, const char* name, std::vector<std::string>* log) :
 		LoggingView(frame, name, log, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0)
 	{
 	}
@@ -39,10 +38,7 @@ public:
 	{
 		_Log("key " + std::string(bytes, (size_t)numBytes));
 	}
-	void WindowActivated(bool active) override
-	{
-		_Log(active ? "active" : "inactive");
-	}
+	void WindowActivated(bool active) override { _Log(active ? "active" : "inactive"); }
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == 'cust')
@@ -55,8 +51,7 @@ public:
 // Logs each message it sees as "<label>:<what>" and lets it pass, or not.
 class LoggingFilter : public BMessageFilter {
 public:
-	LoggingFilter(const char* label, std::vector<std::string>* log, bool skip = false)
-		:
+	LoggingFilter(const char* label, std::vector<std::string>* log, bool skip = false) :
 		BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE),
 		fLabel(label),
 		fLog(log),
@@ -140,7 +135,8 @@ TEST_F(RoutingFixture, MouseGoesToTheDeepestShownViewUntilTheButtonsAreUp)
 	Post(Mouse(B_MOUSE_DOWN, BPoint(15, 15), 1));
 	Post(Mouse(B_MOUSE_UP, BPoint(15, 15), 0));
 	EXPECT_EQ((std::vector<std::string>{"inner:down 5,7", "inner:moved 120,20 outside",
-		"inner:up 120,20", "outer:down 5,5", "outer:up 5,5"}), log);
+				  "inner:up 120,20", "outer:down 5,5", "outer:up 5,5"}),
+		log);
 
 	// A hidden view gets nothing: its parent does.
 	log.clear();
@@ -165,7 +161,8 @@ TEST_F(RoutingFixture, MovesTellEnteringStayingAndLeaving)
 	leaving.AddInt32("be:transit", B_EXITED_VIEW);
 	Post(leaving);
 	EXPECT_EQ((std::vector<std::string>{"outer:moved 5,5 entered", "outer:moved 6,5 inside",
-		"outer:moved 120,5 exited", "other:moved 10,5 entered", "other:moved 130,5 exited"}),
+				  "outer:moved 120,5 exited", "other:moved 10,5 entered",
+				  "other:moved 130,5 exited"}),
 		log);
 
 	uint32 buttons = 99;
@@ -196,7 +193,8 @@ TEST_F(RoutingFixture, KeysGoToTheFocusView)
 	ASSERT_EQ(B_OK, window->PostMessage(&custom));
 	ASSERT_TRUE(window->Settle());
 	EXPECT_EQ((std::vector<std::string>{"inner:focus", "inner:key \xc3\xa9", "inner:unfocus",
-		"other:focus", "other:key \xc3\xa9", "other:custom"}), log);
+				  "other:focus", "other:key \xc3\xa9", "other:custom"}),
+		log);
 
 	// Removing the focus view takes the focus away with it.
 	ASSERT_TRUE(window->Call([&] {
@@ -218,7 +216,8 @@ TEST_F(RoutingFixture, WindowFiltersSeeViewEventsFirst)
 	// outer's filter swallows what is meant for it.
 	Post(Mouse(B_MOUSE_DOWN, BPoint(15, 15), 1));
 	EXPECT_EQ((std::vector<std::string>{"window:_MDN", "inner:_MDN", "inner:down 5,7",
-		"window:_MUP", "inner:_MUP", "inner:up 5,7", "window:_MDN", "outer:_MDN"}), log);
+				  "window:_MUP", "inner:_MUP", "inner:up 5,7", "window:_MDN", "outer:_MDN"}),
+		log);
 }
 
 TEST_F(RoutingFixture, WorkspaceAndActivationReachHooksAndFilters)
@@ -234,9 +233,9 @@ TEST_F(RoutingFixture, WorkspaceAndActivationReachHooksAndFilters)
 	activated.AddBool("active", true);
 	Post(activated);
 	EXPECT_TRUE(window->IsActive());
-	EXPECT_EQ((std::vector<std::string>{"window:_WAC", "window:workspace 3 true",
-		"window:_ACT", "window:activated true", "outer:active", "inner:active",
-		"other:active"}), log);
+	EXPECT_EQ((std::vector<std::string>{"window:_WAC", "window:workspace 3 true", "window:_ACT",
+				  "window:activated true", "outer:active", "inner:active", "other:active"}),
+		log);
 
 	// Without a server, moves, resizes and activation are told at once.
 	log.clear();
@@ -247,6 +246,7 @@ TEST_F(RoutingFixture, WorkspaceAndActivationReachHooksAndFilters)
 	}));
 	ASSERT_TRUE(window->Settle());
 	EXPECT_EQ((std::vector<std::string>{"window:_WMV", "window:moved 50,60", "window:_WRS",
-		"window:resized 209x99", "window:_ACT", "window:activated false", "outer:inactive",
-		"inner:inactive", "other:inactive"}), log);
+				  "window:resized 209x99", "window:_ACT", "window:activated false",
+				  "outer:inactive", "inner:inactive", "other:inactive"}),
+		log);
 }

@@ -106,8 +106,8 @@ TEST_F(ScriptingTest, ViewsByIndexReverseIndexAndName)
 	// "View" of the window goes to its top view, which finds the child.
 	BMessage reply = Ask(B_GET_PROPERTY, {Direct("InternalName"), Index("View", 0)});
 	EXPECT_STREQ("PoseView", reply.FindString("result"));
-	reply = Ask(B_GET_PROPERTY, {Direct("InternalName"), Index("View", 1, true),
-		Name("View", "PoseView")});
+	reply = Ask(B_GET_PROPERTY,
+		{Direct("InternalName"), Index("View", 1, true), Name("View", "PoseView")});
 	EXPECT_STREQ("second", reply.FindString("result"));
 	// A name is looked for in the whole subtree.
 	reply = Ask(B_GET_PROPERTY, {Direct("Frame"), Name("View", "deep")});
@@ -117,10 +117,11 @@ TEST_F(ScriptingTest, ViewsByIndexReverseIndexAndName)
 
 	BMessage hidden;
 	hidden.AddBool("data", true);
-	EXPECT_EQ(B_OK, Ask(B_SET_PROPERTY, {Direct("Hidden"), Name("View", "first")}, &hidden)
-		.FindInt32("error"));
-	EXPECT_TRUE(Ask(B_GET_PROPERTY, {Direct("Hidden"), Name("View", "first")})
-		.FindBool("result"));
+	EXPECT_EQ(B_OK,
+		Ask(B_SET_PROPERTY, {Direct("Hidden"), Name("View", "first")}, &hidden)
+			.FindInt32("error"));
+	EXPECT_TRUE(
+		Ask(B_GET_PROPERTY, {Direct("Hidden"), Name("View", "first")}).FindBool("result"));
 	ASSERT_TRUE(window->Lock());
 	EXPECT_TRUE(window->FindView("first")->IsHidden());
 	window->Unlock();
@@ -147,14 +148,14 @@ TEST_F(ScriptingTest, MissingViewsAreNotUnderstood)
 		{Name("View", "nowhere"), B_NAME_NOT_FOUND},
 	};
 	for (const Case& test : kCases) {
-		BMessage reply = Ask(B_GET_PROPERTY, {Direct("Frame"), test.specifier,
-			Name("View", "PoseView")});
+		BMessage reply = Ask(B_GET_PROPERTY,
+			{Direct("Frame"), test.specifier, Name("View", "PoseView")});
 		EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what);
 		EXPECT_EQ(test.error, reply.FindInt32("error"));
 		EXPECT_TRUE(reply.HasString("message"));
 	}
-	BMessage reply = Ask(B_GET_PROPERTY, {Direct("Messenger"), Direct("Shelf"),
-		Name("View", "PoseView")});
+	BMessage reply = Ask(B_GET_PROPERTY,
+		{Direct("Messenger"), Direct("Shelf"), Name("View", "PoseView")});
 	EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what);
 	EXPECT_EQ(B_NAME_NOT_FOUND, reply.FindInt32("error"));
 }
@@ -178,13 +179,14 @@ TEST_F(ScriptingTest, AViewsFrameFromAPeerMustBePlaceable)
 		data.AddRect("data", frame);
 		BMessage reply = Ask(B_SET_PROPERTY, {Direct("Frame"), Name("View", "first")}, &data);
 		EXPECT_EQ(B_BAD_VALUE, reply.FindInt32("error"));
-		EXPECT_EQ(BRect(5, 5, 24, 14), Ask(B_GET_PROPERTY, {Direct("Frame"),
-			Name("View", "first")}).FindRect("result"));
+		EXPECT_EQ(BRect(5, 5, 24, 14),
+			Ask(B_GET_PROPERTY, {Direct("Frame"), Name("View", "first")}).FindRect("result"));
 	}
 	BMessage data;
 	data.AddRect("data", BRect(-999, 3, 500000, 40));
-	EXPECT_EQ(B_OK, Ask(B_SET_PROPERTY, {Direct("Frame"), Name("View", "first")}, &data)
-		.FindInt32("error"));
-	EXPECT_EQ(BRect(-999, 3, 500000, 40), Ask(B_GET_PROPERTY, {Direct("Frame"),
-		Name("View", "first")}).FindRect("result"));
+	EXPECT_EQ(B_OK,
+		Ask(B_SET_PROPERTY, {Direct("Frame"), Name("View", "first")}, &data)
+			.FindInt32("error"));
+	EXPECT_EQ(BRect(-999, 3, 500000, 40),
+		Ask(B_GET_PROPERTY, {Direct("Frame"), Name("View", "first")}).FindRect("result"));
 }

@@ -23,8 +23,7 @@ const rgb_color kYellow = {255, 255, 0, 255};
 class PaintingView : public LoggingView {
 public:
 	PaintingView(BRect frame, const char* name, std::vector<std::string>* log,
-		rgb_color viewColor, uint32 flags = B_WILL_DRAW)
-		:
+		rgb_color viewColor, uint32 flags = B_WILL_DRAW) :
 		LoggingView(frame, name, log, B_FOLLOW_LEFT | B_FOLLOW_TOP, flags)
 	{
 		SetViewColor(viewColor);

@@ -82,8 +82,8 @@ TEST_F(ViewTreeTest, HooksInThePlatformOrderWithTreeAndLooper)
 	EXPECT_EQ(NULL, a->Window());
 
 	window->AddChild(a);
-	EXPECT_EQ((std::vector<std::string>{"a:attached", "b:attached", "c:attached",
-		"d:attached", "c:allAttached", "b:allAttached", "d:allAttached", "a:allAttached"}),
+	EXPECT_EQ((std::vector<std::string>{"a:attached", "b:attached", "c:attached", "d:attached",
+				  "c:allAttached", "b:allAttached", "d:allAttached", "a:allAttached"}),
 		log);
 	EXPECT_EQ(window, c->Window());
 	EXPECT_EQ(window, c->Looper());
@@ -94,8 +94,8 @@ TEST_F(ViewTreeTest, HooksInThePlatformOrderWithTreeAndLooper)
 
 	log.clear();
 	EXPECT_TRUE(window->RemoveChild(a));
-	EXPECT_EQ((std::vector<std::string>{"a:detached", "b:detached", "c:detached",
-		"d:detached", "c:allDetached", "b:allDetached", "d:allDetached", "a:allDetached"}),
+	EXPECT_EQ((std::vector<std::string>{"a:detached", "b:detached", "c:detached", "d:detached",
+				  "c:allDetached", "b:allDetached", "d:allDetached", "a:allDetached"}),
 		log);
 	EXPECT_EQ(NULL, c->Window());
 	EXPECT_EQ(NULL, c->Looper());
@@ -140,8 +140,9 @@ TEST_F(ViewTreeTest, ChildrenFollowTheirResizingModes)
 		parent.ResizeBy(40, 20);
 		EXPECT_EQ(test.expected, child->Frame()) << "mode 0x" << std::hex << test.mode;
 		// The grandchild follows its own parent's change of size.
-		EXPECT_EQ(BRect(0, 0, 4 + test.expected.Width() - 19,
-			4 + test.expected.Height() - 19), grandchild->Frame()) << std::hex << test.mode;
+		EXPECT_EQ(BRect(0, 0, 4 + test.expected.Width() - 19, 4 + test.expected.Height() - 19),
+			grandchild->Frame())
+			<< std::hex << test.mode;
 		parent.ResizeBy(-40, -20);
 		EXPECT_EQ(BRect(10, 10, 29, 29), child->Frame()) << std::hex << test.mode;
 		parent.RemoveChild(child);
@@ -159,8 +160,8 @@ TEST_F(ViewTreeTest, GeometryKeepsLeftTopAndReportsFrameEvents)
 	std::vector<std::string> log;
 	LoggingView* told = new LoggingView(BRect(10, 10, 59, 39), "told", &log,
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_FRAME_EVENTS);
-	LoggingView* silent = new LoggingView(BRect(0, 0, 9, 9), "silent", &log,
-		B_FOLLOW_ALL_SIDES, 0);
+	LoggingView* silent = new LoggingView(BRect(0, 0, 9, 9), "silent", &log, B_FOLLOW_ALL_SIDES,
+		0);
 	LoggingView* follower = new LoggingView(BRect(0, 0, 9, 9), "follower", &log,
 		B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_FRAME_EVENTS);
 	window->AddChild(told);
@@ -175,8 +176,9 @@ TEST_F(ViewTreeTest, GeometryKeepsLeftTopAndReportsFrameEvents)
 	told->MoveBy(1, 2);
 	told->MoveTo(21, 7);
 	silent->MoveBy(3, 3);
-	EXPECT_EQ((std::vector<std::string>{"told:resized 80x20", "told:moved 20,5",
-		"told:moved 21,7"}), log);
+	EXPECT_EQ(
+		(std::vector<std::string>{"told:resized 80x20", "told:moved 20,5", "told:moved 21,7"}),
+		log);
 
 	// The window keeps its left-top; the top view and its children follow.
 	log.clear();

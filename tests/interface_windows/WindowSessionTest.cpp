@@ -112,10 +112,7 @@ private:
 
 class WindowSessionTest : public ::testing::Test {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(fDesktop.Start());
-	}
+	void SetUp() override { ASSERT_TRUE(fDesktop.Start()); }
 
 	void TearDown() override
 	{
@@ -184,8 +181,7 @@ TEST_F(WindowSessionTest, AWindowShowsItsShapesAndTextAtItsFrame)
 	EXPECT_TRUE(screen.Shows(BRect(199, 90, 199, 109), 0x000000));
 	EXPECT_TRUE(screen.Shows(BRect(161, 91, 198, 108), kDesktopBlue));
 	// White at alpha 100 over the view colour.
-	EXPECT_TRUE(screen.Shows(BRect(110, 120, 149, 139),
-		Blend(0xffffff, kDesktopBlue, 100), 1));
+	EXPECT_TRUE(screen.Shows(BRect(110, 120, 149, 139), Blend(0xffffff, kDesktopBlue, 100), 1));
 	// The text sits on its baseline (row 140) from the pen's column on.
 	EXPECT_GT(screen.DarkPixels(BRect(160, 125, 185, 139)), 20);
 	EXPECT_TRUE(screen.Shows(BRect(150, 141, 199, 150), kDesktopBlue));
@@ -217,7 +213,7 @@ TEST_F(WindowSessionTest, ClicksAndTypingReachTheRightViewInItsCoordinates)
 	std::string typed;
 	std::string output = client.Output();
 	for (size_t at = output.find("key "); at != std::string::npos;
-			at = output.find("key ", at + 1)) {
+		 at = output.find("key ", at + 1)) {
 		size_t end = output.find('\n', at);
 		std::string line = output.substr(at, end - at);
 		EXPECT_EQ(0u, line.find("key nested ")) << line;
@@ -256,7 +252,7 @@ TEST_F(WindowSessionTest, AWorkspaceSwitchReachesEveryWindowItConcerns)
 
 	ASSERT_EQ(B_OK, fControl.ActivateWorkspace(2));
 	for (const char* line : {"hook current 0 false current 2", "hook all 0 false current 2",
-			"hook all 2 true current 2", "hook third 2 true current 2"})
+			 "hook all 2 true current 2", "hook third 2 true current 2"})
 		EXPECT_TRUE(client.WaitFor(line)) << line << "\n" << client.Output();
 	EXPECT_EQ(2, current_workspace());
 	// The filter added to each window sees the message first.
@@ -301,7 +297,8 @@ TEST_F(WindowSessionTest, ResizingGivesTheServerContentOfTheNewSize)
 	EXPECT_GT(frame.Width(), 100);
 	EXPECT_GT(frame.Height(), 60);
 	EXPECT_TRUE(client.WaitFor("resized resize " + std::to_string((int)frame.Width()) + " "
-		+ std::to_string((int)frame.Height()))) << client.Output();
+		+ std::to_string((int)frame.Height())))
+		<< client.Output();
 	bool filled = WaitUntil([&] {
 		BScreen screen;
 		BBitmap* bitmap = NULL;

@@ -44,8 +44,7 @@ std::string Number(float value)
 // first update has been sent, a Sync waits for the server to compose it.
 class TestWindow : public BWindow {
 public:
-	TestWindow(BRect frame, const char* title, uint32 workspaces = B_CURRENT_WORKSPACE)
-		:
+	TestWindow(BRect frame, const char* title, uint32 workspaces = B_CURRENT_WORKSPACE) :
 		BWindow(frame, title, B_TITLED_WINDOW, B_NOT_ZOOMABLE, workspaces)
 	{
 		AddFilter(new BMessageFilter(B_WORKSPACE_ACTIVATED, &TestWindow::WorkspaceFilter));
@@ -96,8 +95,7 @@ private:
 class ReportingView : public BView {
 public:
 	ReportingView(BRect frame, const char* name, rgb_color color, bool hideOnClick = false,
-		uint32 resizingMode = B_FOLLOW_NONE)
-		:
+		uint32 resizingMode = B_FOLLOW_NONE) :
 		BView(frame, name, resizingMode, B_WILL_DRAW),
 		fHideOnClick(hideOnClick),
 		fFirstDraw(true)
@@ -146,9 +144,7 @@ private:
 // over the view colour, and a line of text.
 class ShapesView : public BView {
 public:
-	ShapesView(BRect frame)
-		:
-		BView(frame, "shapes", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
+	ShapesView(BRect frame) : BView(frame, "shapes", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
 	{
 		SetViewColor(make_color(51, 102, 152));
 	}
@@ -181,8 +177,7 @@ BRect ParseFrame(const char* text, BRect fallback)
 
 class TestApp : public BApplication {
 public:
-	TestApp(const char* scene, BRect frame)
-		:
+	TestApp(const char* scene, BRect frame) :
 		BApplication("application/x-vnd.desknote-window-test")
 	{
 		BRect bounds = frame.OffsetToCopy(0, 0);
@@ -197,8 +192,8 @@ public:
 			ReportingView* nested = new ReportingView(BRect(20, 20, 59, 59), "nested",
 				make_color(0, 0, 160));
 			right->AddChild(nested);
-			window->AddChild(new ReportingView(BRect(0, 0, 99, 149), "left",
-				make_color(160, 0, 0)));
+			window->AddChild(
+				new ReportingView(BRect(0, 0, 99, 149), "left", make_color(160, 0, 0)));
 			window->AddChild(right);
 			nested->MakeFocus(true);
 			window->Show();
@@ -225,8 +220,8 @@ public:
 				{"third", 1u << 2}};
 			float x = frame.left;
 			for (const auto& spec : kWindows) {
-				TestWindow* window = new TestWindow(BRect(x, frame.top, x + 99,
-					frame.top + 59), spec.title, spec.workspaces);
+				TestWindow* window = new TestWindow(BRect(x, frame.top, x + 99, frame.top + 59),
+					spec.title, spec.workspaces);
 				window->AddChild(new ReportingView(BRect(0, 0, 99, 59), spec.title,
 					make_color(200, 200, 200)));
 				window->Show();

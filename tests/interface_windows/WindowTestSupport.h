@@ -25,15 +25,14 @@
 // A window that runs a function on its own thread (Call) and logs its hooks.
 class TestWindow : public CallingWindow {
 public:
-	TestWindow(BRect frame, const char* title = "test")
-		:
-		CallingWindow(frame, title)
-	{
-	}
+	TestWindow(BRect frame, const char* title = "test") : CallingWindow(frame, title) {}
 
 	// Waits until everything queued before has been dispatched (including
 	// pending updates).
-	bool Settle() { return Call([] {}); }
+	bool Settle()
+	{
+		return Call([] {});
+	}
 
 	// The window's hooks, logged as "window:<hook>" when log is set.
 	void WindowActivated(bool active) override
@@ -46,7 +45,8 @@ public:
 	}
 	void FrameMoved(BPoint where) override
 	{
-		Log("window:moved " + std::to_string((int)where.x) + "," + std::to_string((int)where.y));
+		Log("window:moved " + std::to_string((int)where.x) + ","
+			+ std::to_string((int)where.y));
 	}
 	void FrameResized(float width, float height) override
 	{
@@ -81,8 +81,7 @@ inline uint32 RGB(rgb_color color)
 class LoggingView : public BView {
 public:
 	LoggingView(BRect frame, const char* name, std::vector<std::string>* log,
-		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW)
-		:
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW) :
 		BView(frame, name, resizingMode, flags),
 		fLog(log)
 	{

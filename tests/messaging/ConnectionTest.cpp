@@ -26,7 +26,10 @@ namespace {
 // several pieces.
 std::string TextOf(int32 index)
 {
-	return std::string(index % 50 == 0 ? 250000 : index % 7 == 0 ? 3000 : 100, 'a' + index % 26);
+	return std::string(index % 50 == 0 ? 250000
+			: index % 7 == 0           ? 3000
+									   : 100,
+		'a' + index % 26);
 }
 
 BMessage Numbered(int32 index)

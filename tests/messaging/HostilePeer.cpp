@@ -67,7 +67,8 @@ bool WriteAll(int fd, const char* bytes, size_t size)
 int main(int argc, char** argv)
 {
 	if (argc < 7) {
-		fprintf(stderr, "usage: messaging_hostile_peer <team> <port> <token> <request file> "
+		fprintf(stderr,
+			"usage: messaging_hostile_peer <team> <port> <token> <request file> "
 			"stall|flood <count>\n");
 		return 2;
 	}

@@ -59,9 +59,9 @@ TEST_F(LinkReadingTest, ALooperBusyInAHandlerDoesNotHoldUpOthersMessages)
 	// it.)
 	ASSERT_TRUE(testing_support::WaitUntil([&] {
 		Echo();
-		return testing_support::WaitUntil([&] {
-			return testing_support::ThreadWaitsInEpoll(fPeer.Pid(), fPeer.Pid());
-		}, std::chrono::milliseconds(500));
+		return testing_support::WaitUntil(
+			[&] { return testing_support::ThreadWaitsInEpoll(fPeer.Pid(), fPeer.Pid()); },
+			std::chrono::milliseconds(500));
 	})) << "the application never read the connection itself";
 
 	// It takes the next message itself and holds its thread for a minute.

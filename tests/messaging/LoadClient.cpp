@@ -41,7 +41,8 @@ bool WindowMessenger(const BMessenger& application, const char* title, BMessenge
 int main(int argc, char** argv)
 {
 	if (argc < 5) {
-		fprintf(stderr, "usage: messaging_load_client <signature> <seconds> <seed> "
+		fprintf(stderr,
+			"usage: messaging_load_client <signature> <seconds> <seed> "
 			"<watchdog ms> [<more windows> [<naps per thousand>]]\n");
 		return 2;
 	}

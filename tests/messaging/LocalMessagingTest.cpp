@@ -71,8 +71,7 @@ private:
 
 class RecordingFilter : public BMessageFilter {
 public:
-	RecordingFilter(const char* name, Journal* journal, filter_result result)
-		:
+	RecordingFilter(const char* name, Journal* journal, filter_result result) :
 		BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE),
 		fName(name),
 		fJournal(journal),

@@ -52,7 +52,8 @@ TEST(MessagingLoadTest, ManyTeamsAskingAtOnceAreAllAnsweredInTime)
 	std::string peerOut = session.Root() + "/peer.out";
 	ASSERT_TRUE(peer.Start(BuiltProgram("messaging_peer"), {kSignature, kMoreWindows}, peerOut,
 		session.Root() + "/peer.err"));
-	ASSERT_TRUE(WaitUntil([&] { return ReadFile(peerOut).find("ready") != std::string::npos; }));
+	ASSERT_TRUE(
+		WaitUntil([&] { return ReadFile(peerOut).find("ready") != std::string::npos; }));
 
 	std::vector<std::unique_ptr<ChildProcess>> clients;
 	std::vector<std::string> outputs;

@@ -50,8 +50,8 @@ class ContainerHandler : public BHandler {
 public:
 	ContainerHandler(BHandler* shelf) : BHandler("PoseView"), fShelf(shelf) {}
 
-	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-		int32 what, const char* property) override
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+		const char* property) override
 	{
 		if (strcmp(property, "Shelf") == 0) {
 			message->PopSpecifier();
@@ -91,8 +91,8 @@ public:
 			BLooper::MessageReceived(message);
 	}
 
-	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-		int32 what, const char* property) override
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+		const char* property) override
 	{
 		const char* name = NULL;
 		if (strcmp(property, "View") == 0 && what == B_NAME_SPECIFIER
@@ -111,8 +111,7 @@ public:
 
 class PeerApp : public BApplication {
 public:
-	PeerApp(const char* signature, int windows)
-		: BApplication(signature), fWindows(windows) {}
+	PeerApp(const char* signature, int windows) : BApplication(signature), fWindows(windows) {}
 
 	void ReadyToRun() override
 	{
@@ -144,20 +143,23 @@ public:
 			case 'HANG':
 				snooze(60000000);
 				break;
-			case 'LATE': {
+			case 'LATE':
+			{
 				BMessage* kept = DetachCurrentMessage();
 				thread_id thread = spawn_thread(AnswerLate, "late answer", B_NORMAL_PRIORITY,
 					kept);
 				resume_thread(thread);
 				break;
 			}
-			case 'BNCE': {
+			case 'BNCE':
+			{
 				BMessage back('BACK');
 				back.AddInt32("team", (int32)getpid());
 				message->ReturnAddress().SendMessage(&back);
 				break;
 			}
-			case 'ASKB': {
+			case 'ASKB':
+			{
 				BMessenger whom;
 				BMessage answer;
 				BMessage reply(B_REPLY);

@@ -20,11 +20,12 @@ protected:
 	{
 		fOutput = fSession.Root() + "/peer.out";
 		fErrors = fSession.Root() + "/peer.err";
-		ASSERT_TRUE(fPeer.Start(BuiltProgram("messaging_peer"), {kPeerSignature}, fOutput,
-			fErrors));
+		ASSERT_TRUE(
+			fPeer.Start(BuiltProgram("messaging_peer"), {kPeerSignature}, fOutput, fErrors));
 		ASSERT_TRUE(WaitUntil([&] {
 			return ReadFile(fOutput).find("ready") != std::string::npos;
-		})) << "the peer did not start: " << ReadFile(fErrors);
+		})) << "the peer did not start: "
+			<< ReadFile(fErrors);
 	}
 
 	BMessenger Peer()

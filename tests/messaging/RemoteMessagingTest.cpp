@@ -265,7 +265,8 @@ TEST_F(RemoteMessagingTest, ALooperNeverWaitsForAPeerThatStopsReading)
 
 	// The looper gives up on the peer instead of waiting for it: the peer is
 	// cut off, and whoever waits on it learns it at once.
-	bool done = WaitUntil([&] { return sender->done.load(); }, std::chrono::milliseconds(20000));
+	bool done = WaitUntil([&] { return sender->done.load(); },
+		std::chrono::milliseconds(20000));
 	EXPECT_TRUE(done) << "the looper waits for the peer, after " << sender->sent.load();
 	EXPECT_EQ(sender->last.load(), B_BAD_PORT_ID) << "sent " << sender->sent.load();
 	EXPECT_LT(sender->sent.load(), 200);
@@ -382,9 +383,8 @@ TEST_F(RemoteMessagingTest, StaleEntriesAreSkippedAndCleaned)
 	std::string output = fSession.Root() + "/second.out";
 	ASSERT_TRUE(second.Start(testing_support::BuiltProgram("messaging_peer"), {kPeerSignature},
 		output));
-	ASSERT_TRUE(WaitUntil([&] {
-		return testing_support::ReadFile(output).find("ready") != std::string::npos;
-	}));
+	ASSERT_TRUE(WaitUntil(
+		[&] { return testing_support::ReadFile(output).find("ready") != std::string::npos; }));
 	EXPECT_EQ(BMessenger(kPeerSignature).Team(), second.Pid());
 }
 

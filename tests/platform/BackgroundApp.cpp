@@ -12,18 +12,15 @@
 
 class BackgroundApp : public BApplication {
 public:
-	BackgroundApp()
-		:
-		BApplication("application/x-vnd.desknote-background-test")
-	{
-	}
+	BackgroundApp() : BApplication("application/x-vnd.desknote-background-test") {}
 
 	virtual void ReadyToRun()
 	{
 		BResources* resources = AppResources();
 		size_t size = 0;
 		const char* signature = resources != NULL
-			? (const char*)resources->LoadResource('MIMS', "BEOS:APP_SIG", &size) : NULL;
+			? (const char*)resources->LoadResource('MIMS', "BEOS:APP_SIG", &size)
+			: NULL;
 		app_info info;
 		status_t status = GetAppInfo(&info);
 		printf("ready: %s, flags 0x%x (%s)\n", signature != NULL ? signature : "(none)",

@@ -9,8 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	if (argc < 2) {
 		fprintf(stderr, "usage: %s file ...\n", argv[0]);
@@ -35,8 +34,7 @@ main(int argc, char** argv)
 			BMessage message;
 			status = message.Unflatten(&file);
 			if (status != B_OK) {
-				fprintf(stderr, "%s: message %d: %s\n", argv[i], (int)count,
-					strerror(status));
+				fprintf(stderr, "%s: message %d: %s\n", argv[i], (int)count, strerror(status));
 				result = 1;
 				break;
 			}

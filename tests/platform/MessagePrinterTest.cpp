@@ -53,7 +53,8 @@ TEST(MessagePrinterTest, PrintsEachMessageOfAFileAndSaysWhatItCouldNotRead)
 		"BMessage: what = abcd (0x61626364, or 1633837924)\n"
 		"    entry          count, type='LONG', c=1, size= 4, data[0]: 0x2 (2, '')\n"
 		"    entry           name, type='CSTR', c=1, size= 9, data[0]: \"desknote\"\n";
-	const std::string kSecond = "BMessage: what = _QRQ (0x5f515251, or 1599165009)\n"
+	const std::string kSecond =
+		"BMessage: what = _QRQ (0x5f515251, or 1599165009)\n"
 		"    entry       shortcut, type='BOOL', c=1, size= 1, data[0]: TRUE\n";
 	Printed printed = Print(session, {path});
 	EXPECT_EQ(0, printed.status) << printed.err;

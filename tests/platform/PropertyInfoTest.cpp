@@ -17,8 +17,7 @@ property_info sHandlerLike[] = {
 	{"Suites", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, NULL, 0, {},
 		{{{{"suites", B_STRING_TYPE}}}, {{{"messages", B_PROPERTY_INFO_TYPE}}}}, {}},
 	{"Messenger", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "m", 7, {B_MESSENGER_TYPE}, {}, {}},
-	{}
-};
+	{}};
 
 class Bytes {
 public:
@@ -58,13 +57,28 @@ std::vector<char> SwappedHandlerLike()
 {
 	Bytes swapped;
 	swapped.Int32(__builtin_bswap32(2)).Int32(__builtin_bswap32(1));
-	swapped.String("Suites").String("").Int32(0).Int32(__builtin_bswap32(B_GET_PROPERTY))
-		.Int32(0).Int32(__builtin_bswap32(B_DIRECT_SPECIFIER)).Int32(0);
-	swapped.String("Messenger").String("m").Int32(__builtin_bswap32(7))
-		.Int32(__builtin_bswap32(B_GET_PROPERTY)).Int32(0)
-		.Int32(__builtin_bswap32(B_DIRECT_SPECIFIER)).Int32(0);
-	swapped.Int32(0).String("suites").Int32(__builtin_bswap32(B_STRING_TYPE)).Int32(0)
-		.String("messages").Int32(__builtin_bswap32(B_PROPERTY_INFO_TYPE)).Int32(0).Int32(0);
+	swapped.String("Suites")
+		.String("")
+		.Int32(0)
+		.Int32(__builtin_bswap32(B_GET_PROPERTY))
+		.Int32(0)
+		.Int32(__builtin_bswap32(B_DIRECT_SPECIFIER))
+		.Int32(0);
+	swapped.String("Messenger")
+		.String("m")
+		.Int32(__builtin_bswap32(7))
+		.Int32(__builtin_bswap32(B_GET_PROPERTY))
+		.Int32(0)
+		.Int32(__builtin_bswap32(B_DIRECT_SPECIFIER))
+		.Int32(0);
+	swapped.Int32(0)
+		.String("suites")
+		.Int32(__builtin_bswap32(B_STRING_TYPE))
+		.Int32(0)
+		.String("messages")
+		.Int32(__builtin_bswap32(B_PROPERTY_INFO_TYPE))
+		.Int32(0)
+		.Int32(0);
 	swapped.Int32(__builtin_bswap32(B_MESSENGER_TYPE)).Int32(0).Int32(0);
 	return swapped.Data();
 }
@@ -82,12 +96,28 @@ TEST(PropertyInfoTest, FlattensInThePlatformsLayout)
 	expected.Int32(2).Int32(1);
 	// Names, usage, extra_data, commands and specifiers, each list ended by
 	// a 0; then the types and the compound types of each.
-	expected.String("Suites").String("").Int32(0).Int32(B_GET_PROPERTY).Int32(0)
-		.Int32(B_DIRECT_SPECIFIER).Int32(0);
-	expected.String("Messenger").String("m").Int32(7).Int32(B_GET_PROPERTY).Int32(0)
-		.Int32(B_DIRECT_SPECIFIER).Int32(0);
-	expected.Int32(0).String("suites").Int32(B_STRING_TYPE).Int32(0).String("messages")
-		.Int32(B_PROPERTY_INFO_TYPE).Int32(0).Int32(0);
+	expected.String("Suites")
+		.String("")
+		.Int32(0)
+		.Int32(B_GET_PROPERTY)
+		.Int32(0)
+		.Int32(B_DIRECT_SPECIFIER)
+		.Int32(0);
+	expected.String("Messenger")
+		.String("m")
+		.Int32(7)
+		.Int32(B_GET_PROPERTY)
+		.Int32(0)
+		.Int32(B_DIRECT_SPECIFIER)
+		.Int32(0);
+	expected.Int32(0)
+		.String("suites")
+		.Int32(B_STRING_TYPE)
+		.Int32(0)
+		.String("messages")
+		.Int32(B_PROPERTY_INFO_TYPE)
+		.Int32(0)
+		.Int32(0);
 	expected.Int32(B_MESSENGER_TYPE).Int32(0).Int32(0);
 	EXPECT_EQ(expected.Data(), Flat(info));
 	EXPECT_EQ(B_BAD_VALUE, info.Flatten(NULL, 100));
@@ -98,11 +128,8 @@ TEST(PropertyInfoTest, FlattensInThePlatformsLayout)
 TEST(PropertyInfoTest, ValuesFollowTheProperties)
 {
 	property_info properties[] = {{"P", {}, {}, "", 0, {}, {}, {}}, {}};
-	value_info values[] = {
-		{"frob", 'FROB', B_COMMAND_KIND, "frobs", 3, {}},
-		{"thing", 'THNG', B_TYPE_CODE_KIND, NULL, 0, {}},
-		{}
-	};
+	value_info values[] = {{"frob", 'FROB', B_COMMAND_KIND, "frobs", 3, {}},
+		{"thing", 'THNG', B_TYPE_CODE_KIND, NULL, 0, {}}, {}};
 	BPropertyInfo info(properties, values);
 	Bytes expected;
 	expected.Int32(1).Int32(3);
@@ -131,8 +158,8 @@ TEST(PropertyInfoTest, ReadsBothByteOrders)
 	std::vector<char> native = Flat(original);
 	for (const std::vector<char>& bytes : {native, SwappedHandlerLike()}) {
 		BPropertyInfo copy;
-		ASSERT_EQ(B_OK, copy.Unflatten(B_PROPERTY_INFO_TYPE, bytes.data(),
-			(ssize_t)bytes.size()));
+		ASSERT_EQ(B_OK,
+			copy.Unflatten(B_PROPERTY_INFO_TYPE, bytes.data(), (ssize_t)bytes.size()));
 		ASSERT_EQ(2, copy.CountProperties());
 		const property_info* read = copy.Properties();
 		EXPECT_STREQ("Suites", read[0].name);
@@ -156,15 +183,15 @@ TEST(PropertyInfoTest, DamagedTablesAreRefusedWhole)
 	EXPECT_EQ(B_BAD_TYPE, copy.Unflatten(B_STRING_TYPE, bytes.data(), (ssize_t)bytes.size()));
 	// Every shorter piece, and one byte too many.
 	for (size_t size = 8; size < bytes.size(); size++) {
-		EXPECT_EQ(B_BAD_DATA, copy.Unflatten(B_PROPERTY_INFO_TYPE, bytes.data(),
-			(ssize_t)size)) << size;
+		EXPECT_EQ(B_BAD_DATA, copy.Unflatten(B_PROPERTY_INFO_TYPE, bytes.data(), (ssize_t)size))
+			<< size;
 		EXPECT_EQ(0, copy.CountProperties());
 		EXPECT_EQ(NULL, copy.Properties());
 	}
 	std::vector<char> longer = bytes;
 	longer.push_back(0);
-	EXPECT_EQ(B_BAD_DATA, copy.Unflatten(B_PROPERTY_INFO_TYPE, longer.data(),
-		(ssize_t)longer.size()));
+	EXPECT_EQ(B_BAD_DATA,
+		copy.Unflatten(B_PROPERTY_INFO_TYPE, longer.data(), (ssize_t)longer.size()));
 
 	struct Case {
 		const char* name;
@@ -184,19 +211,30 @@ TEST(PropertyInfoTest, DamagedTablesAreRefusedWhole)
 	// An unnamed pair: had it a type whose first three bytes are 0, it
 	// would read back as the end of its compound type.
 	Bytes unnamedPair;
-	unnamedPair.Int32(1).Int32(1).String("x").String("").Int32(0).Int32(0).Int32(0).Int32(0)
-		.String("").Int32(B_INT32_TYPE).Int32(0).Int32(0);
-	Bytes unknownKind;
-	unknownKind.Int32(0).Int32(2).Int32(1).Int16(7).Int32('FROB').String("f").String("")
+	unnamedPair.Int32(1)
+		.Int32(1)
+		.String("x")
+		.String("")
+		.Int32(0)
+		.Int32(0)
+		.Int32(0)
+		.Int32(0)
+		.String("")
+		.Int32(B_INT32_TYPE)
+		.Int32(0)
 		.Int32(0);
+	Bytes unknownKind;
+	unknownKind.Int32(0).Int32(2).Int32(1).Int16(7).Int32('FROB').String("f").String("").Int32(
+		0);
 	for (const Case& test : {Case{"a count past the bytes", huge.Data()},
-			Case{"eleven commands", elevenCommands.Data()},
-			Case{"four compound types", fourCompounds.Data()},
-			Case{"unknown flags", unknownFlags.Data()},
-			Case{"a pair without a name", unnamedPair.Data()},
-			Case{"a value of an unknown kind", unknownKind.Data()}}) {
-		EXPECT_EQ(B_BAD_DATA, copy.Unflatten(B_PROPERTY_INFO_TYPE, test.bytes.data(),
-			(ssize_t)test.bytes.size())) << test.name;
+			 Case{"eleven commands", elevenCommands.Data()},
+			 Case{"four compound types", fourCompounds.Data()},
+			 Case{"unknown flags", unknownFlags.Data()},
+			 Case{"a pair without a name", unnamedPair.Data()},
+			 Case{"a value of an unknown kind", unknownKind.Data()}}) {
+		EXPECT_EQ(B_BAD_DATA,
+			copy.Unflatten(B_PROPERTY_INFO_TYPE, test.bytes.data(), (ssize_t)test.bytes.size()))
+			<< test.name;
 	}
 }
 
@@ -205,9 +243,7 @@ TEST(PropertyInfoTest, FindMatchTakesCommandsOnlyForTheLastSpecifier)
 	property_info properties[] = {
 		{"Item", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_INDEX_SPECIFIER}, "", 10, {}, {}, {}},
 		{"Item", {}, {B_INDEX_SPECIFIER, B_NAME_SPECIFIER}, "", 11, {}, {}, {}},
-		{"Any", {B_COUNT_PROPERTIES}, {}, "", 12, {}, {}, {}},
-		{}
-	};
+		{"Any", {B_COUNT_PROPERTIES}, {}, "", 12, {}, {}, {}}, {}};
 	BPropertyInfo info(properties);
 	struct Case {
 		uint32 what;
@@ -233,8 +269,9 @@ TEST(PropertyInfoTest, FindMatchTakesCommandsOnlyForTheLastSpecifier)
 	for (const Case& test : kCases) {
 		BMessage message(test.what);
 		uint32 extra = 0;
-		EXPECT_EQ(test.match, info.FindMatch(&message, test.index, NULL, test.form,
-			test.property, &extra)) << test.property << " " << test.index;
+		EXPECT_EQ(test.match,
+			info.FindMatch(&message, test.index, NULL, test.form, test.property, &extra))
+			<< test.property << " " << test.index;
 		EXPECT_EQ(test.extra, extra);
 	}
 	BMessage message(B_GET_PROPERTY);

@@ -9,8 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	if (argc < 2) {
 		fprintf(stderr, "usage: %s signature ...\n", argv[0]);
@@ -31,8 +30,7 @@ main(int argc, char** argv)
 			BMessenger messenger(NULL, team);
 			status_t status = messenger.SendMessage(B_QUIT_REQUESTED);
 			if (status != B_OK) {
-				fprintf(stderr, "%s (team %d): %s\n", argv[i], (int)team,
-					strerror(status));
+				fprintf(stderr, "%s (team %d): %s\n", argv[i], (int)team, strerror(status));
 				result = 1;
 			} else
 				printf("%s (team %d): asked to quit\n", argv[i], (int)team);

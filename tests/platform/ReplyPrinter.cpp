@@ -12,8 +12,8 @@ namespace {
 
 void PrintCode(uint32 code)
 {
-	char characters[5] = {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8),
-		(char)code, '\0'};
+	char characters[5] = {(char)(code >> 24), (char)(code >> 16), (char)(code >> 8), (char)code,
+		'\0'};
 	for (int i = 0; i < 4; i++) {
 		if (characters[i] < 0x20 || characters[i] >= 0x7f) {
 			printf("0x%08x", (unsigned)code);

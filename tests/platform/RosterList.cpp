@@ -50,8 +50,8 @@ int main(int argc, char** argv)
 		if (be_roster->GetRunningAppInfo(team, &info) != B_OK)
 			continue;
 		BPath path(&info.ref);
-		printf("%d %d %d 0x%x %s%s%s %s %s\n", (int)info.team, (int)info.thread,
-			(int)info.port, (unsigned)info.flags, LaunchMode(info.flags),
+		printf("%d %d %d 0x%x %s%s%s %s %s\n", (int)info.team, (int)info.thread, (int)info.port,
+			(unsigned)info.flags, LaunchMode(info.flags),
 			(info.flags & B_BACKGROUND_APP) != 0 ? " background" : "",
 			(info.flags & B_ARGV_ONLY) != 0 ? " argv-only" : "", info.signature,
 			path.InitCheck() == B_OK ? path.Path() : "?");

@@ -65,15 +65,18 @@ TEST_F(RosterTest, ListsEachApplicationWithItsFlagsAndExecutable)
 	std::string port = line.substr(0, line.find(" 0x"));
 	port = port.substr(port.rfind(' ') + 1);
 	EXPECT_EQ(std::to_string(host) + " " + std::to_string(host) + " " + port
-		+ " 0x2 exclusive application/x-vnd.Be-TRAK " + RealPath(BuiltProgram("desktop_host")),
+			+ " 0x2 exclusive application/x-vnd.Be-TRAK "
+			+ RealPath(BuiltProgram("desktop_host")),
 		line);
 	// Its own resources: B_MULTIPLE_LAUNCH | B_BACKGROUND_APP | B_ARGV_ONLY.
 	std::string team = std::to_string(background.Pid());
 	line = LineOf(background.Pid());
 	EXPECT_EQ(0u, line.find(team + " " + team + " ")) << line;
-	EXPECT_NE(std::string::npos, line.find(
-		" 0xd multiple background argv-only application/x-vnd.desknote-background-test "
-		+ RealPath(BuiltProgram("platform_background_app")))) << line;
+	EXPECT_NE(std::string::npos,
+		line.find(
+			" 0xd multiple background argv-only application/x-vnd.desknote-background-test "
+			+ RealPath(BuiltProgram("platform_background_app"))))
+		<< line;
 
 	// The database, in the platform's entry_ref form.
 	EXPECT_EQ(RealPath(BuiltProgram("desktop_host")) + "\n",
@@ -96,15 +99,16 @@ TEST_F(RosterTest, QuitAsksEveryTeamOfTheSignatureToQuit)
 	ChildProcess first, second;
 	ASSERT_TRUE(first.Start(BuiltProgram("platform_background_app"), {}));
 	ASSERT_TRUE(second.Start(BuiltProgram("platform_background_app"), {}));
-	ASSERT_TRUE(WaitUntil([&] {
-		return !LineOf(first.Pid()).empty() && !LineOf(second.Pid()).empty();
-	}));
+	ASSERT_TRUE(WaitUntil(
+		[&] { return !LineOf(first.Pid()).empty() && !LineOf(second.Pid()).empty(); }));
 
 	std::string out = Run("platform_quit", {"application/x-vnd.desknote-background-test"});
 	const char* kSignature = "application/x-vnd.desknote-background-test";
 	for (pid_t team : {first.Pid(), second.Pid()}) {
-		EXPECT_NE(std::string::npos, out.find(std::string(kSignature) + " (team "
-			+ std::to_string(team) + "): asked to quit\n")) << out;
+		EXPECT_NE(std::string::npos,
+			out.find(std::string(kSignature) + " (team " + std::to_string(team)
+				+ "): asked to quit\n"))
+			<< out;
 	}
 	EXPECT_NE(-1, first.Wait(std::chrono::milliseconds(10000)));
 	EXPECT_NE(-1, second.Wait(std::chrono::milliseconds(10000)));
@@ -145,7 +149,9 @@ TEST_F(RosterTest, AnApplicationReadsItsResourcesAndInfoAndIsHandedRefs)
 	ASSERT_EQ(B_OK, application.SendMessage(&refs));
 	ASSERT_TRUE(WaitUntil([&] { return ReadFile(out).find(second) != std::string::npos; }));
 	EXPECT_EQ("ready: application/x-vnd.desknote-background-test, flags 0xd (No error)\n"
-		"ref: " + first + "\nref: " + second + "\n", ReadFile(out));
+			  "ref: "
+			+ first + "\nref: " + second + "\n",
+		ReadFile(out));
 
 	ASSERT_EQ(B_OK, application.SendMessage(B_QUIT_REQUESTED));
 	EXPECT_NE(-1, background.Wait(std::chrono::milliseconds(10000)));

@@ -40,20 +40,15 @@ struct Verb {
 	uint32 what;
 };
 
-const Verb kVerbs[] = {
-	{"get", B_GET_PROPERTY},
-	{"set", B_SET_PROPERTY},
-	{"count", B_COUNT_PROPERTIES},
-	{"create", B_CREATE_PROPERTY},
-	{"delete", B_DELETE_PROPERTY},
-	{"execute", B_EXECUTE_PROPERTY},
-	{"getsuites", B_GET_SUPPORTED_SUITES},
-	{"quit", B_QUIT_REQUESTED}
-};
+const Verb kVerbs[] = {{"get", B_GET_PROPERTY}, {"set", B_SET_PROPERTY},
+	{"count", B_COUNT_PROPERTIES}, {"create", B_CREATE_PROPERTY}, {"delete", B_DELETE_PROPERTY},
+	{"execute", B_EXECUTE_PROPERTY}, {"getsuites", B_GET_SUPPORTED_SUITES},
+	{"quit", B_QUIT_REQUESTED}};
 
 void Usage()
 {
-	fprintf(stderr, "usage: scripting_client [-t <ms>] <application> <verb> "
+	fprintf(stderr,
+		"usage: scripting_client [-t <ms>] <application> <verb> "
 		"[<property> [<index>|-<index>|id <n>|name <name>|<name>] [of ...]] "
 		"[to <value>] [with <name>=<value>...]\n");
 }
@@ -85,8 +80,7 @@ status_t AddValue(BMessage* message, const char* name, const char* text)
 		return message->AddInt32(name, integer);
 	if (sscanf(text, "BPoint(%f,%f%c", &x, &y, &end) == 3 && end == ')')
 		return message->AddPoint(name, BPoint(x, y));
-	if (sscanf(text, "BRect(%f,%f,%f,%f%c", &x, &y, &right, &bottom, &end) == 5
-		&& end == ')')
+	if (sscanf(text, "BRect(%f,%f,%f,%f%c", &x, &y, &right, &bottom, &end) == 5 && end == ')')
 		return message->AddRect(name, BRect(x, y, right, bottom));
 	if (text[0] == '@') {
 		BFile file(text + 1, B_READ_ONLY);

@@ -21,12 +21,14 @@ const std::vector<std::string> kShelfPath = {"of", "Shelf", "of", "View", "PoseV
 	"Window", "Desktop"};
 
 const char* const kOK = "  error ('LONG'): 0 (No error)";
-const char* const kBadIndex = "  error ('LONG'): -2147483645 (Index not in range for the data set)";
+const char* const kBadIndex =
+	"  error ('LONG'): -2147483645 (Index not in range for the data set)";
 const char* const kNameNotFound = "  error ('LONG'): -2147483641 (Name not found)";
 const char* const kBadSyntax = "  error ('LONG'): -2147475448 (Bad script syntax)";
 const char* const kNoReplicant =
 	"  message ('CSTR'): \"Cannot find replicant at/with specified index/name.\"";
-const char* const kNoView = "  message ('CSTR'): \"Cannot find view at/with specified index/name.\"";
+const char* const kNoView =
+	"  message ('CSTR'): \"Cannot find view at/with specified index/name.\"";
 const char* const kNotUnderstood = "  message ('CSTR'): \"Didn't understand the specifier(s)\"";
 
 std::vector<std::string> Lines(const std::string& text)
@@ -61,7 +63,7 @@ std::vector<std::string> Properties(const std::string& out, int index)
 		i++;
 	// The header and the rule, then a line per property and its usage.
 	for (i += 3; i < lines.size() && !(lines[i].rfind("  ", 0) == 0 && lines[i][2] != ' ');
-			i++) {
+		 i++) {
 		if (lines[i][0] != ' ')
 			names.push_back(lines[i].substr(0, lines[i].find(' ')));
 	}
@@ -72,7 +74,8 @@ int CountTables(const std::string& out)
 {
 	int tables = 0;
 	for (const std::string& line : Lines(out))
-		tables += line.rfind("  messages", 0) == 0 && line.find("('SCTD')") != std::string::npos;
+		tables += line.rfind("  messages", 0) == 0
+			&& line.find("('SCTD')") != std::string::npos;
 	return tables;
 }
 
@@ -147,8 +150,9 @@ TEST_F(ScriptingClientTest, EveryLevelListsItsSuitesWithAPropertyTableEach)
 			{"Window", "Window", "Name"}},
 		{kDesktop, {"suite/vnd.Be-window", "suite/vnd.Be-looper", "suite/vnd.Be-handler"},
 			{"Frame", "Title", "Hidden", "Workspaces", "Flags", "Look", "Feel", "View"}},
-		{kPoseView, {"suite/vnd.Be-container-view", "suite/vnd.Be-view",
-			"suite/vnd.Be-handler"}, {"Shelf", "View", "View"}},
+		{kPoseView,
+			{"suite/vnd.Be-container-view", "suite/vnd.Be-view", "suite/vnd.Be-handler"},
+			{"Shelf", "View", "View"}},
 		{shelf, {"suite/vnd.Be-shelf", "suite/vnd.Be-handler"},
 			{"Replicant", "Replicant", "Replicant"}},
 		{replicant, {"suite/vnd.Be-replicant", "suite/vnd.Be-handler"},
@@ -166,7 +170,8 @@ TEST_F(ScriptingClientTest, EveryLevelListsItsSuitesWithAPropertyTableEach)
 		EXPECT_EQ((int)level.suites.size(), CountTables(out)) << out;
 		EXPECT_EQ(level.ownProperties, Properties(out, 0)) << out;
 		EXPECT_EQ((std::vector<std::string>{"Suites", "Messenger", "InternalName"}),
-			Properties(out, (int)level.suites.size() - 1)) << out;
+			Properties(out, (int)level.suites.size() - 1))
+			<< out;
 		EXPECT_EQ(kOK, Lines(out).back());
 
 		// GET "Suites" carries the same.
@@ -184,17 +189,20 @@ TEST_F(ScriptingClientTest, CountsAndGetsByIndexReverseIndexNameAndID)
 	EXPECT_EQ("reply 'RPLY'\n  result ('LONG'): 3\n" + std::string(kOK) + "\n", out);
 
 	out = OnShelf("get", {"ID", "of", "Replicant", "0"});
-	EXPECT_EQ("reply 'RPLY'\n" + Line("  result ('LONG'): %d", fClock) + "\n" + kOK + "\n", out);
+	EXPECT_EQ("reply 'RPLY'\n" + Line("  result ('LONG'): %d", fClock) + "\n" + kOK + "\n",
+		out);
 	// Reverse index 1 is the last.
 	out = OnShelf("get", {"ID", "of", "Replicant", "-1"});
 	EXPECT_EQ("reply 'RPLY'\n" + Line("  result ('LONG'): %d", fLast) + "\n" + kOK + "\n", out);
 	out = OnShelf("get", {"ID", "of", "Replicant", "clock"});
-	EXPECT_EQ("reply 'RPLY'\n" + Line("  result ('LONG'): %d", fClock) + "\n" + kOK + "\n", out);
+	EXPECT_EQ("reply 'RPLY'\n" + Line("  result ('LONG'): %d", fClock) + "\n" + kOK + "\n",
+		out);
 	out = OnShelf("get", {"Name", "of", "Replicant", "id", std::to_string(fNote)});
 	EXPECT_EQ("reply 'RPLY'\n  result ('CSTR'): \"desknote\"\n" + std::string(kOK) + "\n", out);
 	out = OnShelf("get", {"Signature", "of", "Replicant", "1"});
-	EXPECT_EQ("reply 'RPLY'\n  result ('CSTR'): \"" + std::string(kTestSignature) + "\"\n"
-		+ kOK + "\n", out);
+	EXPECT_EQ("reply 'RPLY'\n  result ('CSTR'): \"" + std::string(kTestSignature) + "\"\n" + kOK
+			+ "\n",
+		out);
 
 	// The replicant itself: its archive.
 	out = OnShelf("get", {"Replicant", "2"});
@@ -202,23 +210,25 @@ TEST_F(ScriptingClientTest, CountsAndGetsByIndexReverseIndexNameAndID)
 	EXPECT_NE(std::string::npos, out.find("    text ('CSTR'): \"second\"\n")) << out;
 
 	// The views of the container, counted and reached by index and name.
-	out = Script({kTracker, "count", "View", "of", "View", "PoseView", "of", "Window",
-		"Desktop"});
+	out = Script(
+		{kTracker, "count", "View", "of", "View", "PoseView", "of", "Window", "Desktop"});
 	EXPECT_EQ("reply 'RPLY'\n  result ('LONG'): 3\n" + std::string(kOK) + "\n", out);
 	out = Script({kTracker, "get", "Frame", "of", "View", "1", "of", "View", "PoseView", "of",
 		"Window", "Desktop"});
 	EXPECT_EQ("reply 'RPLY'\n  result ('RECT'): BRect(100, 0, 179, 19)\n" + std::string(kOK)
-		+ "\n", out);
-	for (std::vector<std::string> arguments : {
-			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "clock", "of",
-				"Window", "Desktop"},
+			+ "\n",
+		out);
+	for (std::vector<std::string> arguments :
+		{std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "clock", "of",
+			 "Window", "Desktop"},
 			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "clock", "of",
 				"View", "PoseView", "of", "Window", "Desktop"},
-			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "-3", "of",
-				"View", "PoseView", "of", "Window", "Desktop"}}) {
+			std::vector<std::string>{kTracker, "get", "Frame", "of", "View", "-3", "of", "View",
+				"PoseView", "of", "Window", "Desktop"}}) {
 		out = Script(arguments);
 		EXPECT_EQ("reply 'RPLY'\n  result ('RECT'): BRect(0, 0, 39, 19)\n" + std::string(kOK)
-			+ "\n", out);
+				+ "\n",
+			out);
 	}
 	out = Script({kTracker, "count", "Window"});
 	EXPECT_EQ("reply 'RPLY'\n  result ('LONG'): 1\n" + std::string(kOK) + "\n", out);
@@ -228,16 +238,17 @@ TEST_F(ScriptingClientTest, CountsAndGetsByIndexReverseIndexNameAndID)
 
 TEST_F(ScriptingClientTest, SpecifiersThatEndOnAHandlerGiveItsMessenger)
 {
-	for (std::vector<std::string> arguments : {
-			std::vector<std::string>{kTracker, "get"},
-			std::vector<std::string>{kTracker, "get", "Window", "Desktop"},
-			std::vector<std::string>{kTracker, "get", "View", "PoseView", "of", "Window",
-				"Desktop"},
-			std::vector<std::string>{kTracker, "get", "View", "of", "Replicant", "0", "of",
-				"Shelf", "of", "View", "PoseView", "of", "Window", "Desktop"}}) {
+	for (std::vector<std::string> arguments : {std::vector<std::string>{kTracker, "get"},
+			 std::vector<std::string>{kTracker, "get", "Window", "Desktop"},
+			 std::vector<std::string>{kTracker, "get", "View", "PoseView", "of", "Window",
+				 "Desktop"},
+			 std::vector<std::string>{kTracker, "get", "View", "of", "Replicant", "0", "of",
+				 "Shelf", "of", "View", "PoseView", "of", "Window", "Desktop"}}) {
 		std::string out = Script(arguments);
-		EXPECT_EQ(0u, out.find("reply 'RPLY'\n  result ('MSNG'): BMessenger(team "
-			+ std::to_string(fHost.Pid()) + ", valid)\n")) << out;
+		EXPECT_EQ(0u,
+			out.find("reply 'RPLY'\n  result ('MSNG'): BMessenger(team "
+				+ std::to_string(fHost.Pid()) + ", valid)\n"))
+			<< out;
 		EXPECT_EQ(kOK, Lines(out).back());
 	}
 }
@@ -272,10 +283,11 @@ TEST_F(ScriptingClientTest, CreatesAReplicantFromAnArchiveFile)
 	arguments.insert(arguments.end(), {"with", "data=@" + path, "location=BPoint(300,40)"});
 	std::string out = Script(arguments);
 	EXPECT_EQ("reply 'RPLY'\n" + Line("  id ('LONG'): %d", fLast + 1) + "\n" + kOK + "\n", out);
-	out = OnShelf("get", {"Frame", "of", "View", "of", "Replicant", "id",
-		std::to_string(fLast + 1)});
+	out = OnShelf("get",
+		{"Frame", "of", "View", "of", "Replicant", "id", std::to_string(fLast + 1)});
 	EXPECT_EQ("reply 'RPLY'\n  result ('RECT'): BRect(300, 40, 329, 49)\n" + std::string(kOK)
-		+ "\n", out);
+			+ "\n",
+		out);
 }
 
 TEST_F(ScriptingClientTest, BadIndexesNamesAndPropertiesAreNotUnderstood)
@@ -300,25 +312,28 @@ TEST_F(ScriptingClientTest, BadIndexesNamesAndPropertiesAreNotUnderstood)
 		{shelf({"get", "ID", "of", "Replicant", "-0"}), notFound},
 		{shelf({"get", "Replicant", "nobody"}), notFound},
 		{shelf({"delete", "Replicant", "id", "999"}), notFound},
-		{{kTracker, "get", "Window", "7"}, "reply 'MNOT'\n" + std::string(kBadIndex)
-			+ "\n  message ('CSTR'): \"Index not in range for the data set\"\n"},
-		{{kTracker, "get", "Title", "of", "Window", "Nowhere"}, "reply 'MNOT'\n"
-			+ std::string(kNameNotFound) + "\n  message ('CSTR'): \"Name not found\"\n"},
+		{{kTracker, "get", "Window", "7"},
+			"reply 'MNOT'\n" + std::string(kBadIndex)
+				+ "\n  message ('CSTR'): \"Index not in range for the data set\"\n"},
+		{{kTracker, "get", "Title", "of", "Window", "Nowhere"},
+			"reply 'MNOT'\n" + std::string(kNameNotFound)
+				+ "\n  message ('CSTR'): \"Name not found\"\n"},
 		{{kTracker, "get", "Frame", "of", "View", "Nothing", "of", "Window", "Desktop"},
 			"reply 'MNOT'\n" + std::string(kNameNotFound) + "\n" + kNoView + "\n"},
-		{{kTracker, "get", "Frame", "of", "View", "9", "of", "View", "PoseView", "of",
-			"Window", "Desktop"}, "reply 'MNOT'\n" + std::string(kBadIndex) + "\n" + kNoView
-			+ "\n"},
+		{{kTracker, "get", "Frame", "of", "View", "9", "of", "View", "PoseView", "of", "Window",
+			 "Desktop"},
+			"reply 'MNOT'\n" + std::string(kBadIndex) + "\n" + kNoView + "\n"},
 		{{kTracker, "get", "Colour", "of", "Window", "Desktop"}, notUnderstood},
 		{{kTracker, "set", "Name", "to", "x"}, notUnderstood},
 		{{kTracker, "get", "Shelf", "of", "Window", "Desktop"}, notUnderstood},
 		{{kTracker, "get", "Messenger", "of", "Shelf", "of", "View", "clock", "of", "Window",
-			"Desktop"}, "reply 'MNOT'\n"
-			+ std::string(kNameNotFound)
-			+ "\n  message ('CSTR'): \"This window doesn't have a shelf\"\n"},
+			 "Desktop"},
+			"reply 'MNOT'\n" + std::string(kNameNotFound)
+				+ "\n  message ('CSTR'): \"This window doesn't have a shelf\"\n"},
 		{shelf({"get", "Colour", "of", "Replicant", "0"}), notUnderstood},
 		{{kTracker, "set", "Replicant", "0", "of", "Shelf", "of", "View", "PoseView", "of",
-			"Window", "Desktop", "to", "1"}, notUnderstood},
+			 "Window", "Desktop", "to", "1"},
+			notUnderstood},
 	};
 	for (const Case& test : kCases) {
 		std::string command;
@@ -333,7 +348,8 @@ TEST_F(ScriptingClientTest, AnApplicationIsReachedByItsTeamID)
 {
 	std::string out = Script({std::to_string(fHost.Pid()), "get", "Name"});
 	EXPECT_EQ("reply 'RPLY'\n  result ('CSTR'): \"application/x-vnd.Be-TRAK\"\n"
-		+ std::string(kOK) + "\n", out);
+			+ std::string(kOK) + "\n",
+		out);
 	// A process that runs no application.
 	Script({std::to_string(fServer.Pid()), "get", "Name"}, 2);
 }

@@ -43,8 +43,8 @@ protected:
 std::string PathOf(const entry_ref& ref)
 {
 	BPath path(&ref);
-	return path.InitCheck() == B_OK ? path.Path() : "(" + std::string(strerror(path.InitCheck()))
-		+ ")";
+	return path.InitCheck() == B_OK ? path.Path()
+									: "(" + std::string(strerror(path.InitCheck())) + ")";
 }
 
 }  // namespace
@@ -213,9 +213,8 @@ TEST_F(StorageTest, FilesReadWriteSeekAndSize)
 		uint32 mode;
 		status_t status;
 	};
-	for (const Case& test : {
-			Case{"existing", path, B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS,
-				B_FILE_EXISTS},
+	for (const Case& test :
+		{Case{"existing", path, B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS},
 			Case{"missing", fRoot + "/dir/none", B_READ_ONLY, B_ENTRY_NOT_FOUND},
 			Case{"directory", fRoot + "/dir", B_READ_ONLY, B_IS_A_DIRECTORY}}) {
 		EXPECT_EQ(test.status, BFile(test.path.c_str(), test.mode).InitCheck()) << test.name;

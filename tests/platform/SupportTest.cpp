@@ -30,7 +30,10 @@ TEST(SupportTest, MinMaxAndAtomics)
 	// Many threads adding at once lose nothing.
 	std::vector<std::thread> threads;
 	for (int i = 0; i < 4; i++)
-		threads.emplace_back([&] { for (int j = 0; j < 10000; j++) atomic_add(&value, 1); });
+		threads.emplace_back([&] {
+			for (int j = 0; j < 10000; j++)
+				atomic_add(&value, 1);
+		});
 	for (std::thread& thread : threads)
 		thread.join();
 	EXPECT_EQ(40000, value);
@@ -76,10 +79,12 @@ TEST(SupportTest, ListsAsThePlatformsAre)
 	EXPECT_EQ(&items[0], list.LastItem());
 
 	int sum = 0;
-	list.DoForEach([](void* item, void* total) {
+	list.DoForEach(
+		[](void* item, void* total) {
 		*static_cast<int*>(total) += *static_cast<int*>(item);
 		return *static_cast<int*>(item) == 2;
-	}, &sum);
+		},
+		&sum);
 	EXPECT_EQ(4 + 3 + 2, sum);
 }
 

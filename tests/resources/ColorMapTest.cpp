@@ -64,7 +64,8 @@ TEST(ColorMapTest, IndexMapGivesTheNearestOpaqueColour)
 		uint8 index = map->index_map[c];
 		ASSERT_NE(index, B_TRANSPARENT_MAGIC_CMAP8) << c;
 		ASSERT_EQ(Distance(map->color_list[index], red, green, blue),
-			NearestDistance(map, red, green, blue)) << c;
+			NearestDistance(map, red, green, blue))
+			<< c;
 	}
 	EXPECT_EQ(map->index_map[0], 0);
 	EXPECT_EQ(map->index_map[0x7fff], 215);
@@ -81,8 +82,9 @@ TEST(ColorMapTest, InversionMapInvertsEachIndex)
 		uint8 inverse = map->inversion_map[i];
 		ASSERT_NE(inverse, B_TRANSPARENT_MAGIC_CMAP8);
 		ASSERT_EQ(Distance(map->color_list[inverse], 255 - color.red, 255 - color.green,
-			255 - color.blue), NearestDistance(map, 255 - color.red, 255 - color.green,
-			255 - color.blue)) << i;
+					  255 - color.blue),
+			NearestDistance(map, 255 - color.red, 255 - color.green, 255 - color.blue))
+			<< i;
 	}
 }
 

@@ -19,7 +19,7 @@ struct ElfImage {
 	Ehdr header;
 	std::vector<Shdr> sections;
 	std::vector<uint8_t> body;  // every byte between the header and the table
-	uint64_t tableOffset;       // where Bytes() puts the table, whatever e_shoff says
+	uint64_t tableOffset;  // where Bytes() puts the table, whatever e_shoff says
 
 	// sections: name and bytes each. SHT_PROGBITS, except the names' SHT_STRTAB.
 	explicit ElfImage(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& named)

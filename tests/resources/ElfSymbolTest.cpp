@@ -69,7 +69,9 @@ TEST(ElfSymbolTest, TheBuiltImagesDeclareTheirSignatures)
 		SCOPED_TRACE(seed);
 		std::string value;
 		EXPECT_EQ(ReadFrom(ReadBytes(std::string(DESKNOTE_SOURCE_DIR)
-			+ "/fuzz/storage/corpus/elf/" + seed), &value), B_OK);
+							   + "/fuzz/storage/corpus/elf/" + seed),
+					  &value),
+			B_OK);
 		EXPECT_EQ(value, "application/x-vnd.seed");
 	}
 
@@ -88,8 +90,8 @@ struct Image {
 	Elf64_Ehdr* Header() { return reinterpret_cast<Elf64_Ehdr*>(bytes.data()); }
 	Elf64_Shdr* Section(size_t index)
 	{
-		return reinterpret_cast<Elf64_Shdr*>(bytes.data() + Header()->e_shoff
-			+ index * Header()->e_shentsize);
+		return reinterpret_cast<Elf64_Shdr*>(
+			bytes.data() + Header()->e_shoff + index * Header()->e_shentsize);
 	}
 	Elf64_Shdr* SectionOfType(uint32_t type)
 	{
@@ -102,11 +104,11 @@ struct Image {
 	Elf64_Sym* Symbol()
 	{
 		Elf64_Shdr* symbols = SectionOfType(SHT_DYNSYM);
-		const char* names = reinterpret_cast<const char*>(bytes.data()
-			+ Section(symbols->sh_link)->sh_offset);
+		const char* names = reinterpret_cast<const char*>(
+			bytes.data() + Section(symbols->sh_link)->sh_offset);
 		for (size_t i = 0; i < symbols->sh_size / symbols->sh_entsize; i++) {
-			Elf64_Sym* symbol = reinterpret_cast<Elf64_Sym*>(bytes.data()
-				+ symbols->sh_offset + i * symbols->sh_entsize);
+			Elf64_Sym* symbol = reinterpret_cast<Elf64_Sym*>(
+				bytes.data() + symbols->sh_offset + i * symbols->sh_entsize);
 			if (strcmp(names + symbol->st_name, kSymbol) == 0)
 				return symbol;
 		}
@@ -132,53 +134,66 @@ void PrintTo(const Damage& damage, std::ostream* out)
 	*out << damage.name;
 }
 
-const Damage kDamages[] = {
-	{"None", [](Image&) {}, B_OK, "application/x-vnd.desknote-addon-test"},
-	{"TheFileSaysSomethingElse", [](Image& image) {
-		memcpy(image.SymbolBytes(), "application/x-vnd.other", 24); },
-		B_OK, "application/x-vnd.other"},
-	{"Truncated", [](Image& image) { image.bytes.resize(image.bytes.size() / 2); },
+const Damage kDamages[] =
+	{
+		{"None", [](Image&) {}, B_OK, "application/x-vnd.desknote-addon-test"},
+		{"TheFileSaysSomethingElse",
+			[](Image& image) { memcpy(image.SymbolBytes(), "application/x-vnd.other", 24); },
+			B_OK, "application/x-vnd.other"},
+		{"Truncated", [](Image& image) { image.bytes.resize(image.bytes.size() / 2); },
+			B_BAD_DATA, ""},
+		{"TheSymbolIsUndefined", [](Image& image) { image.Symbol()->st_shndx = SHN_UNDEF; },
+			B_NAME_NOT_FOUND, ""},
+		{"TheSymbolIsAFunction",
+			[](Image& image) { image.Symbol()->st_info = ELF64_ST_INFO(STB_GLOBAL, STT_FUNC); },
+			B_NAME_NOT_FOUND, ""},
+		{"TheSymbolLiesInNoSegment",
+			[](Image& image) { image.Symbol()->st_value = 0x7fffffff0000; }, B_BAD_DATA, ""},
+		{"TheSymbolIsShorterThanItsString", [](Image& image) { image.Symbol()->st_size = 8; },
+			B_BAD_DATA, ""},
+		{"TheSegmentEndsInTheString",
+			[](Image& image) {
+	// No size of its own: the string may go on to the segment's end,
+	// which comes before its NUL.
+	Elf64_Sym* symbol = image.Symbol();
+	symbol->st_size = 0;
+	for (size_t i = 0; i < image.Header()->e_phnum; i++) {
+		Elf64_Phdr* segment = reinterpret_cast<Elf64_Phdr*>(
+			image.bytes.data() + image.Header()->e_phoff + i * image.Header()->e_phentsize);
+		if (segment->p_type == PT_LOAD && symbol->st_value >= segment->p_vaddr
+			&& symbol->st_value - segment->p_vaddr < segment->p_filesz)
+			segment->p_filesz = symbol->st_value - segment->p_vaddr + 5;
+	}
+		 },
+			B_BAD_DATA, ""},
+		{"NamesOutOfRange",
+			[](Image& image) { image.SectionOfType(SHT_DYNSYM)->sh_link = 0xffff; }, B_BAD_DATA,
+			""},
+		{"NamesAreNotAStringTable",
+			[](Image& image) {
+	Elf64_Shdr* symbols = image.SectionOfType(SHT_DYNSYM);
+	image.Section(symbols->sh_link)->sh_type = SHT_PROGBITS;
+		 },
+			B_BAD_DATA, ""},
+			 {"SymbolsPastTheEnd",
+				 [](Image& image) {
+	image.SectionOfType(SHT_DYNSYM)->sh_size = (uint64_t)1 << 40;
+			  },
+				 B_BAD_DATA, ""},
+	{"SymbolEntriesTooSmall",
+		[](Image& image) { image.SectionOfType(SHT_DYNSYM)->sh_entsize = 4; }, B_BAD_DATA, ""},
+	{"TwoSymbolTables",
+		[](Image& image) {
+	Elf64_Shdr* strings = image.Section(image.SectionOfType(SHT_DYNSYM)->sh_link);
+	strings->sh_type = SHT_DYNSYM;
+	 },
 		B_BAD_DATA, ""},
-	{"TheSymbolIsUndefined", [](Image& image) { image.Symbol()->st_shndx = SHN_UNDEF; },
-		B_NAME_NOT_FOUND, ""},
-	{"TheSymbolIsAFunction", [](Image& image) {
-		image.Symbol()->st_info = ELF64_ST_INFO(STB_GLOBAL, STT_FUNC); },
-		B_NAME_NOT_FOUND, ""},
-	{"TheSymbolLiesInNoSegment", [](Image& image) {
-		image.Symbol()->st_value = 0x7fffffff0000; }, B_BAD_DATA, ""},
-	{"TheSymbolIsShorterThanItsString", [](Image& image) { image.Symbol()->st_size = 8; },
-		B_BAD_DATA, ""},
-	{"TheSegmentEndsInTheString", [](Image& image) {
-		// No size of its own: the string may go on to the segment's end,
-		// which comes before its NUL.
-		Elf64_Sym* symbol = image.Symbol();
-		symbol->st_size = 0;
-		for (size_t i = 0; i < image.Header()->e_phnum; i++) {
-			Elf64_Phdr* segment = reinterpret_cast<Elf64_Phdr*>(image.bytes.data()
-				+ image.Header()->e_phoff + i * image.Header()->e_phentsize);
-			if (segment->p_type == PT_LOAD && symbol->st_value >= segment->p_vaddr
-				&& symbol->st_value - segment->p_vaddr < segment->p_filesz)
-				segment->p_filesz = symbol->st_value - segment->p_vaddr + 5;
-		}
-	}, B_BAD_DATA, ""},
-	{"NamesOutOfRange", [](Image& image) {
-		image.SectionOfType(SHT_DYNSYM)->sh_link = 0xffff; }, B_BAD_DATA, ""},
-	{"NamesAreNotAStringTable", [](Image& image) {
-		Elf64_Shdr* symbols = image.SectionOfType(SHT_DYNSYM);
-		image.Section(symbols->sh_link)->sh_type = SHT_PROGBITS; }, B_BAD_DATA, ""},
-	{"SymbolsPastTheEnd", [](Image& image) {
-		image.SectionOfType(SHT_DYNSYM)->sh_size = (uint64_t)1 << 40; }, B_BAD_DATA, ""},
-	{"SymbolEntriesTooSmall", [](Image& image) {
-		image.SectionOfType(SHT_DYNSYM)->sh_entsize = 4; }, B_BAD_DATA, ""},
-	{"TwoSymbolTables", [](Image& image) {
-		Elf64_Shdr* strings = image.Section(image.SectionOfType(SHT_DYNSYM)->sh_link);
-		strings->sh_type = SHT_DYNSYM; }, B_BAD_DATA, ""},
-	{"SegmentsPastTheEnd", [](Image& image) { image.Header()->e_phnum = 0xfffe; },
-		B_BAD_DATA, ""},
+	{"SegmentsPastTheEnd", [](Image& image) { image.Header()->e_phnum = 0xfffe; }, B_BAD_DATA,
+		""},
 	{"NoSegments", [](Image& image) { image.Header()->e_phoff = 0; }, B_BAD_DATA, ""},
-	{"NoSectionHeaders", [](Image& image) { image.Header()->e_shoff = 0; },
-		B_NAME_NOT_FOUND, ""},
-};
+	{"NoSectionHeaders", [](Image& image) { image.Header()->e_shoff = 0; }, B_NAME_NOT_FOUND,
+		""},
+	};
 
 class ElfSymbolDamageTest : public testing::TestWithParam<Damage> {};
 

@@ -23,7 +23,7 @@ void Replay(const std::string& folder, InputCheck check)
 	int replayed = 0;
 	for (const char* kind : {"corpus", "regressions"}) {
 		for (const auto& entry :
-				std::filesystem::directory_iterator(kFuzzDirectory + "/" + kind + "/" + folder)) {
+			std::filesystem::directory_iterator(kFuzzDirectory + "/" + kind + "/" + folder)) {
 			if (!entry.is_regular_file())
 				continue;
 			SCOPED_TRACE(entry.path().string());

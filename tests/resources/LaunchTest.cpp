@@ -42,7 +42,7 @@ protected:
 			std::string text = Output();
 			int count = 0;
 			for (size_t at = text.find(line); at != std::string::npos;
-					at = text.find(line, at + 1))
+				 at = text.find(line, at + 1))
 				count++;
 			return count;
 		}
@@ -65,9 +65,11 @@ protected:
 		std::string name = fSession.Root() + "/" + std::to_string(fInstances.size());
 		instance->output = name + ".out";
 		instance->errors = name + ".err";
-		std::string path = program.find('/') == std::string::npos ? kPrograms + program : program;
-		EXPECT_TRUE(instance->process.Start(path, {signature}, instance->output,
-			instance->errors)) << path;
+		std::string path = program.find('/') == std::string::npos ? kPrograms + program
+																  : program;
+		EXPECT_TRUE(
+			instance->process.Start(path, {signature}, instance->output, instance->errors))
+			<< path;
 		fInstances.push_back(std::move(instance));
 		return *fInstances.back();
 	}
@@ -191,9 +193,10 @@ TEST_F(LaunchTest, ASignatureOtherThanTheResourcesIsReportedAndKept)
 	Instance& instance = Start("launch_multiple_app", other);
 	ASSERT_TRUE(instance.WaitFor("running"));
 	EXPECT_EQ(instance.Output(), std::string("running ") + other + "\n");
-	EXPECT_EQ(instance.Errors(), std::string("launch_multiple_app: Signature in rsrc doesn't match "
-		"constructor arg. (")
-		+ other + ", " + kSignature + ")\n");
+	EXPECT_EQ(instance.Errors(),
+		std::string("launch_multiple_app: Signature in rsrc doesn't match "
+					"constructor arg. (")
+			+ other + ", " + kSignature + ")\n");
 	EXPECT_EQ(RunningCount(other), 1);
 	EXPECT_EQ(RunningCount(), 0);
 }

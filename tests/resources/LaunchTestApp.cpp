@@ -17,11 +17,7 @@ namespace {
 
 class LaunchTestApp : public BApplication {
 public:
-	explicit LaunchTestApp(const char* signature)
-		:
-		BApplication(signature)
-	{
-	}
+	explicit LaunchTestApp(const char* signature) : BApplication(signature) {}
 
 	void ReadyToRun() override
 	{

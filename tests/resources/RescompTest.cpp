@@ -29,29 +29,28 @@ namespace {
 
 const std::string kRescomp = std::string(DESKNOTE_BINARY_DIR) + "/bin/rescomp";
 
-const char kIcon16[] =
-	"key . transparent\n"
-	"key k index 0\n"
-	"key d rgb 51 102 152\n"
-	"key n rgb 250 250 250\n"
-	"\n"
-	"# a comment between the keys and the rows is fine\n"
-	"k...............\n"
-	"dddddddddddddddd\n"
-	"nnnnnnnnnnnnnnnn\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\n"
-	"................\r\n"
-	"...............k   \n";
+const char kIcon16[] = "key . transparent\n"
+					   "key k index 0\n"
+					   "key d rgb 51 102 152\n"
+					   "key n rgb 250 250 250\n"
+					   "\n"
+					   "# a comment between the keys and the rows is fine\n"
+					   "k...............\n"
+					   "dddddddddddddddd\n"
+					   "nnnnnnnnnnnnnnnn\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\n"
+					   "................\r\n"
+					   "...............k   \n";
 
 class RescompTest : public testing::Test {
 protected:
@@ -86,8 +85,9 @@ protected:
 		std::string output = fDirectory + "/test.rsrc";
 		unlink(output.c_str());
 		ChildProcess rescomp;
-		if (!rescomp.Start(kRescomp, {"-o", output, "-d", fDirectory + "/test.rsrc.d",
-				fDirectory + "/test.rdef"}, "", fDirectory + "/errors"))
+		if (!rescomp.Start(kRescomp,
+				{"-o", output, "-d", fDirectory + "/test.rsrc.d", fDirectory + "/test.rdef"},
+				"", fDirectory + "/errors"))
 			return -1;
 		int status = rescomp.Wait();
 		fErrors = ReadFile(fDirectory + "/errors");
@@ -109,17 +109,21 @@ protected:
 
 TEST_F(RescompTest, EveryKindOfValueIsStoredAsTheKitsReadIt)
 {
-	ASSERT_EQ(Compile(
-		"# every kind\n"
-		"resource 'MIMS' 1 \"BEOS:APP_SIG\" string \"app/x-a \\\"quoted\\\"\\t\\x41\\\\\"\n"
-		"resource 'LONG' -2 \"\" int32 -5   # a comment after a value\n"
-		"resource 'ULNG' 0x10 \"hex\" uint32 0xFFFFFFFF\n"
-		"resource 'APPF' 1 \"BEOS:APP_FLAGS\" app_flags B_EXCLUSIVE_LAUNCH | B_ARGV_ONLY|0x100"
-		" | B_BACKGROUND_APP\n"
-		"resource 'APPV' 1 \"BEOS:APP_VERSION\" version 4 3 2 golden_master 1 \"S\" \"L\\nM\"\n"
-		"resource 'MSGG' 1 \"BEOS:FILE_TYPES\" message\n"
-		"resource 'MSGG' 2 \"other\" message 'abcd'\n"
-		"resource 'MICN' 101 \"BEOS:M:STD_ICON\" icon 16 \"icons/small.icon\"\n"), 0)
+	ASSERT_EQ(
+		Compile(
+			"# every kind\n"
+			"resource 'MIMS' 1 \"BEOS:APP_SIG\" string \"app/x-a \\\"quoted\\\"\\t\\x41\\\\\"\n"
+			"resource 'LONG' -2 \"\" int32 -5   # a comment after a value\n"
+			"resource 'ULNG' 0x10 \"hex\" uint32 0xFFFFFFFF\n"
+			"resource 'APPF' 1 \"BEOS:APP_FLAGS\" app_flags B_EXCLUSIVE_LAUNCH | "
+			"B_ARGV_ONLY|0x100"
+			" | B_BACKGROUND_APP\n"
+			"resource 'APPV' 1 \"BEOS:APP_VERSION\" version 4 3 2 golden_master 1 \"S\" "
+			"\"L\\nM\"\n"
+			"resource 'MSGG' 1 \"BEOS:FILE_TYPES\" message\n"
+			"resource 'MSGG' 2 \"other\" message 'abcd'\n"
+			"resource 'MICN' 101 \"BEOS:M:STD_ICON\" icon 16 \"icons/small.icon\"\n"),
+		0)
 		<< fErrors;
 	ResourceTable table;
 	ASSERT_EQ(table.Decode(fOutput.data(), fOutput.size()), B_OK);
@@ -156,8 +160,9 @@ TEST_F(RescompTest, EveryKindOfValueIsStoredAsTheKitsReadIt)
 	for (int32 id : {1, 2}) {
 		const ResourceEntry* entry = Entry(table, 'MSGG', id);
 		BMessage message;
-		ASSERT_EQ(message.Unflatten(static_cast<const char*>(entry->data),
-			(ssize_t)entry->size), B_OK);
+		ASSERT_EQ(
+			message.Unflatten(static_cast<const char*>(entry->data), (ssize_t)entry->size),
+			B_OK);
 		EXPECT_EQ(message.what, id == 1 ? 0u : (uint32)'abcd');
 		EXPECT_TRUE(message.IsEmpty());
 	}
@@ -173,8 +178,9 @@ TEST_F(RescompTest, EveryKindOfValueIsStoredAsTheKitsReadIt)
 	EXPECT_EQ(colors->color_list[pixels[32]], make_color(247, 247, 247));
 	EXPECT_EQ(pixels[255], 0);
 
-	EXPECT_EQ(ReadFile(fDirectory + "/test.rsrc.d"), fDirectory + "/test.rsrc: "
-		+ fDirectory + "/test.rdef " + fDirectory + "/icons/small.icon\n");
+	EXPECT_EQ(ReadFile(fDirectory + "/test.rsrc.d"),
+		fDirectory + "/test.rsrc: " + fDirectory + "/test.rdef " + fDirectory
+			+ "/icons/small.icon\n");
 }
 
 TEST_F(RescompTest, BadDefinitionsAreRefusedWithTheirLineAndNoOutput)
@@ -194,10 +200,14 @@ TEST_F(RescompTest, BadDefinitionsAreRefusedWithTheirLineAndNoOutput)
 		{"a missing value", "resource 'TEXT' 1 \"n\" string\n", "", "expected"},
 		{"an unclosed string", "resource 'TEXT' 1 \"n\" string \"x\n", "", "not closed"},
 		{"an unknown escape", "resource 'TEXT' 1 \"n\" string \"\\q\"\n", "", "escape"},
-		{"a repeated id", "resource 'TEXT' 1 \"a\" string \"x\"\n"
-			"resource 'TEXT' 1 \"b\" string \"y\"\n", "", "came before"},
-		{"a repeated name", "resource 'TEXT' 1 \"a\" string \"x\"\n"
-			"resource 'TEXT' 2 \"a\" string \"y\"\n", "", "came before"},
+		{"a repeated id",
+			"resource 'TEXT' 1 \"a\" string \"x\"\n"
+			"resource 'TEXT' 1 \"b\" string \"y\"\n",
+			"", "came before"},
+		{"a repeated name",
+			"resource 'TEXT' 1 \"a\" string \"x\"\n"
+			"resource 'TEXT' 2 \"a\" string \"y\"\n",
+			"", "came before"},
 		{"a uint32 out of range", "resource 'ULNG' 1 \"n\" uint32 -1\n", "", "range"},
 		{"an unknown app flag", "resource 'APPF' 1 \"n\" app_flags B_FAST_LAUNCH\n", "",
 			"B_FAST_LAUNCH"},
@@ -205,18 +215,20 @@ TEST_F(RescompTest, BadDefinitionsAreRefusedWithTheirLineAndNoOutput)
 			"resource 'APPF' 1 \"n\" app_flags B_SINGLE_LAUNCH | B_MULTIPLE_LAUNCH\n", "",
 			"launch mode"},
 		{"a dangling bar", "resource 'APPF' 1 \"n\" app_flags B_ARGV_ONLY |\n", "", "FLAG"},
-		{"a variety past final",
-			"resource 'APPV' 1 \"n\" version 1 0 0 6 0 \"s\" \"l\"\n", "", "variety"},
-		{"a short text of 64 bytes", "resource 'APPV' 1 \"n\" version 1 0 0 final 0 \""
-			+ std::string(64, 's') + "\" \"l\"\n", "", "63 bytes"},
-		{"an icon of another size", "resource 'ICON' 1 \"n\" icon 24 \"icons/small.icon\"\n", "",
-			"16|32"},
+		{"a variety past final", "resource 'APPV' 1 \"n\" version 1 0 0 6 0 \"s\" \"l\"\n", "",
+			"variety"},
+		{"a short text of 64 bytes",
+			"resource 'APPV' 1 \"n\" version 1 0 0 final 0 \"" + std::string(64, 's')
+				+ "\" \"l\"\n",
+			"", "63 bytes"},
+		{"an icon of another size", "resource 'ICON' 1 \"n\" icon 24 \"icons/small.icon\"\n",
+			"", "16|32"},
 		{"a missing icon", "resource 'ICON' 1 \"n\" icon 16 \"icons/none.icon\"\n", "",
 			"cannot read"},
 		{"an icon row too short", icon, "key . transparent\n" + std::string(15, '.') + "\n",
 			"15 pixels, 16 expected"},
-		{"an icon with an undefined key", icon, "key . transparent\nx" + std::string(15, '.')
-			+ "\n", "not a key"},
+		{"an icon with an undefined key", icon,
+			"key . transparent\nx" + std::string(15, '.') + "\n", "not a key"},
 		{"an icon with a key defined twice", icon, "key . transparent\nkey . index 3\n",
 			"twice"},
 		{"an icon key out of range", icon, "key . index 256\n", "0 to 255"},
@@ -230,8 +242,9 @@ TEST_F(RescompTest, BadDefinitionsAreRefusedWithTheirLineAndNoOutput)
 		EXPECT_NE(fErrors.find(bad.message), std::string::npos) << fErrors;
 		EXPECT_EQ(fErrors.rfind("rescomp: " + fDirectory, 0), 0u) << fErrors;
 		// The error is on the definition's last line, after the comment.
-		std::string line = ":" + std::to_string(1 + std::count(bad.definition.begin(),
-			bad.definition.end(), '\n')) + ": ";
+		std::string line = ":"
+			+ std::to_string(1 + std::count(bad.definition.begin(), bad.definition.end(), '\n'))
+			+ ": ";
 		EXPECT_NE(fErrors.find(line), std::string::npos) << fErrors;
 		EXPECT_EQ(fOutput, "");
 	}
@@ -241,9 +254,9 @@ TEST_F(RescompTest, BadArgumentsAndUnwritableOutputsFailWithStatus2)
 {
 	WriteText("valid.rdef", "resource 'TEXT' 1 \"n\" string \"x\"\n");
 	std::string valid = fDirectory + "/valid.rdef";
-	for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-			{}, {"-o"}, {"-o", fDirectory + "/x.rsrc"}, {"-x", valid},
-			{"-o", fDirectory + "/x.rsrc", valid, valid},
+	for (const std::vector<std::string>& arguments :
+		std::vector<std::vector<std::string>>{{}, {"-o"}, {"-o", fDirectory + "/x.rsrc"},
+			{"-x", valid}, {"-o", fDirectory + "/x.rsrc", valid, valid},
 			{"-o", fDirectory + "/missing-folder/x.rsrc", valid}}) {
 		ChildProcess rescomp;
 		ASSERT_TRUE(rescomp.Start(kRescomp, arguments, "", fDirectory + "/errors"));

@@ -62,7 +62,8 @@ Bytes ValidBlob()
 template<typename Image>
 Image ImageWith(const Bytes& resources, const char* name = ".be_resources")
 {
-	return Image({{".text", Bytes(40, 0x90)}, {name, resources}, {".comment", StringBytes("x")}});
+	return Image(
+		{{".text", Bytes(40, 0x90)}, {name, resources}, {".comment", StringBytes("x")}});
 }
 
 class ResourceFileTest : public testing::Test {
@@ -126,8 +127,9 @@ void ExpectTheValidResources(const BResources& resources)
 	for (size_t i = 0; i < size; i++)
 		ASSERT_EQ(static_cast<const uint8_t*>(byId)[i], (uint8_t)i) << i;
 	EXPECT_EQ(resources.LoadResource(B_LARGE_ICON_TYPE, "BEOS:L:STD_ICON", NULL), byId);
-	EXPECT_STREQ(static_cast<const char*>(resources.LoadResource(B_MIME_STRING_TYPE,
-		"BEOS:APP_SIG", NULL)), kSignature);
+	EXPECT_STREQ(static_cast<const char*>(
+					 resources.LoadResource(B_MIME_STRING_TYPE, "BEOS:APP_SIG", NULL)),
+		kSignature);
 
 	// The type must match too, and an unnamed resource is found by id only.
 	EXPECT_EQ(resources.LoadResource(B_MINI_ICON_TYPE, 101, NULL), nullptr);
@@ -191,37 +193,47 @@ Bytes Damaged(const std::function<void(ElfImage64&)>& damage, size_t keep = SIZE
 }
 
 const size_t kResources = 2;  // the section index of .be_resources in ImageWith
-const size_t kNames = 4;      // and of the names
+const size_t kNames = 4;  // and of the names
 
 TEST_F(ResourceFileTest, HostileFilesGiveAStatusAndNoResources)
 {
 	auto none = [](ElfImage64&) {};
 	uint64_t tableOffset = ImageWith<ElfImage64>(ValidBlob()).tableOffset;
-	const HostileCase cases[] = {
-		{"an empty file", [] { return Bytes(); }, B_NOT_AN_EXECUTABLE},
-		{"a text file", [] { return StringBytes("#!/bin/sh\necho hello\n"); },
-			B_NOT_AN_EXECUTABLE},
-		{"three bytes of the magic", [] { return Bytes{0x7f, 'E', 'L'}; },
-			B_NOT_AN_EXECUTABLE},
-		{"the identification only", [&] { return Damaged(none, EI_NIDENT); }, B_BAD_DATA},
-		{"a truncated ELF header", [&] { return Damaged(none, 40); }, B_BAD_DATA},
-		{"a truncated section table",
-			[&] { return Damaged(none, (size_t)tableOffset + 100); }, B_BAD_DATA},
-		{"the table past the end",
-			[] { return Damaged([](ElfImage64& e) { e.header.e_shoff = 1ull << 40; }); },
+	const HostileCase cases[] =
+		{
+			{"an empty file", [] { return Bytes(); }, B_NOT_AN_EXECUTABLE},
+			{"a text file", [] { return StringBytes("#!/bin/sh\necho hello\n"); },
+				B_NOT_AN_EXECUTABLE},
+			{"three bytes of the magic",
+				[] {
+		return Bytes{0x7f, 'E', 'L'};
+			 },
+				B_NOT_AN_EXECUTABLE},
+			{"the identification only", [&] { return Damaged(none, EI_NIDENT); }, B_BAD_DATA},
+			{"a truncated ELF header", [&] { return Damaged(none, 40); }, B_BAD_DATA},
+			{"a truncated section table",
+				[&] { return Damaged(none, (size_t)tableOffset + 100); }, B_BAD_DATA},
+			{"the table past the end",
+				[] { return Damaged([](ElfImage64& e) { e.header.e_shoff = 1ull << 40; }); },
+				B_BAD_DATA},
+			{"a table offset that wraps around",
+				[] {
+		return Damaged([](ElfImage64& e) { e.header.e_shoff = UINT64_MAX - 8; });
+			 },
+				B_BAD_DATA},
+					  {"more sections than the file holds",
+						  [] {
+		return Damaged([](ElfImage64& e) { e.header.e_shnum = 0xfff0; });
+					   },
+						  B_BAD_DATA},
+		{"a huge extended section count",
+			[] {
+		return Damaged([](ElfImage64& e) {
+			e.header.e_shnum = 0;
+			e.Section(0).sh_size = 1ull << 60;
+		});
+		 },
 			B_BAD_DATA},
-		{"a table offset that wraps around",
-			[] { return Damaged([](ElfImage64& e) { e.header.e_shoff = UINT64_MAX - 8; }); },
-			B_BAD_DATA},
-		{"more sections than the file holds",
-			[] { return Damaged([](ElfImage64& e) { e.header.e_shnum = 0xfff0; }); },
-			B_BAD_DATA},
-		{"a huge extended section count", [] {
-			return Damaged([](ElfImage64& e) {
-				e.header.e_shnum = 0;
-				e.Section(0).sh_size = 1ull << 60;
-			});
-		}, B_BAD_DATA},
 		{"section headers too small",
 			[] { return Damaged([](ElfImage64& e) { e.header.e_shentsize = 16; }); },
 			B_BAD_DATA},
@@ -229,32 +241,48 @@ TEST_F(ResourceFileTest, HostileFilesGiveAStatusAndNoResources)
 			[] { return Damaged([](ElfImage64& e) { e.header.e_shstrndx = 40; }); },
 			B_BAD_DATA},
 		{"the names past the end",
-			[] { return Damaged([](ElfImage64& e) { e.Section(kNames).sh_offset = 1u << 30; }); },
+			[] {
+		return Damaged([](ElfImage64& e) { e.Section(kNames).sh_offset = 1u << 30; });
+		 },
 			B_BAD_DATA},
 		{"names that hold no bytes in the file",
-			[] { return Damaged([](ElfImage64& e) { e.Section(kNames).sh_type = SHT_NOBITS; }); },
+			[] {
+		return Damaged([](ElfImage64& e) { e.Section(kNames).sh_type = SHT_NOBITS; });
+		 },
 			B_BAD_DATA},
-		{"the resources past the end", [] {
-			return Damaged([](ElfImage64& e) { e.Section(kResources).sh_offset = 1ull << 32; });
-		}, B_BAD_DATA},
-		{"resources of a huge size", [] {
-			return Damaged([](ElfImage64& e) { e.Section(kResources).sh_size = UINT64_MAX; });
-		}, B_BAD_DATA},
-		{"resources that wrap around", [] {
-			return Damaged([](ElfImage64& e) {
-				e.Section(kResources).sh_offset = UINT64_MAX - 16;
-				e.Section(kResources).sh_size = 64;
-			});
-		}, B_BAD_DATA},
-		{"resources that hold no bytes in the file", [] {
-			return Damaged([](ElfImage64& e) { e.Section(kResources).sh_type = SHT_NOBITS; });
-		}, B_BAD_DATA},
-		{"two resource sections", [] {
-			return ElfImage64({{".be_resources", ValidBlob()}, {".be_resources", ValidBlob()}})
-				.Bytes();
-		}, B_BAD_DATA},
+		{"the resources past the end",
+			[] {
+		return Damaged([](ElfImage64& e) { e.Section(kResources).sh_offset = 1ull << 32; });
+		 },
+			B_BAD_DATA},
+		{"resources of a huge size",
+			[] {
+		return Damaged([](ElfImage64& e) { e.Section(kResources).sh_size = UINT64_MAX; });
+		 },
+			B_BAD_DATA},
+		{"resources that wrap around",
+			[] {
+		return Damaged([](ElfImage64& e) {
+			e.Section(kResources).sh_offset = UINT64_MAX - 16;
+			e.Section(kResources).sh_size = 64;
+		});
+		 },
+			B_BAD_DATA},
+		{"resources that hold no bytes in the file",
+			[] {
+		return Damaged([](ElfImage64& e) { e.Section(kResources).sh_type = SHT_NOBITS; });
+		 },
+			B_BAD_DATA},
+		{"two resource sections",
+			[] {
+		return ElfImage64({{".be_resources", ValidBlob()}, {".be_resources", ValidBlob()}})
+			.Bytes();
+		 },
+			B_BAD_DATA},
 		{"another byte order",
-			[] { return Damaged([](ElfImage64& e) { e.header.e_ident[EI_DATA] = ELFDATA2MSB; }); },
+			[] {
+		return Damaged([](ElfImage64& e) { e.header.e_ident[EI_DATA] = ELFDATA2MSB; });
+		 },
 			B_UNSUPPORTED},
 		{"an unknown ELF class",
 			[] { return Damaged([](ElfImage64& e) { e.header.e_ident[EI_CLASS] = 7; }); },
@@ -264,16 +292,19 @@ TEST_F(ResourceFileTest, HostileFilesGiveAStatusAndNoResources)
 			[] { return ImageWith<ElfImage64>(ValidBlob(), ".be_resourcesX").Bytes(); }, B_OK},
 		{"a section named by a prefix",
 			[] { return ImageWith<ElfImage64>(ValidBlob(), ".be_res").Bytes(); }, B_OK},
-		{"a name that runs past the names", [] {
-			return Damaged([](ElfImage64& e) {
-				e.Section(kResources).sh_name = (uint32_t)e.Section(kNames).sh_size - 3;
-			});
-		}, B_OK},
+		{"a name that runs past the names",
+			[] {
+		return Damaged([](ElfImage64& e) {
+			e.Section(kResources).sh_name = (uint32_t)e.Section(kNames).sh_size - 3;
+		});
+		 },
+			B_OK},
 		{"no section table",
 			[] { return Damaged([](ElfImage64& e) { e.header.e_shoff = 0; }); }, B_OK},
 		{"no section names",
-			[] { return Damaged([](ElfImage64& e) { e.header.e_shstrndx = SHN_UNDEF; }); }, B_OK},
-	};
+			[] { return Damaged([](ElfImage64& e) { e.header.e_shstrndx = SHN_UNDEF; }); },
+			B_OK},
+		};
 	std::string valid = Write(ImageWith<ElfImage64>(ValidBlob()).Bytes(), "valid");
 	for (const HostileCase& hostile : cases) {
 		SCOPED_TRACE(hostile.what);
@@ -318,61 +349,77 @@ Bytes WithSecond(type_code type, int32 id, const char* name)
 
 TEST_F(ResourceFileTest, DamagedResourceSectionsAreRefused)
 {
-	const BlobCase cases[] = {
-		{"garbage", [] { return Bytes(64, 0xab); }, B_BAD_DATA, 0},
-		{"an empty section", [] { return Bytes(); }, B_BAD_DATA, 0},
-		{"a byte past the message", [] {
-			Bytes blob = ValidBlob();
-			blob.push_back(0);
-			return blob;
-		}, B_BAD_DATA, 0},
-		{"a byte short of the message", [] {
-			Bytes blob = ValidBlob();
-			blob.pop_back();
-			return blob;
-		}, B_BAD_DATA, 0},
-		{"another what", [] { return Flattened(TableMessage('XXXX')); }, B_BAD_DATA, 0},
-		{"arrays of different lengths", [] {
-			BMessage message = TableMessage();
-			message.AddInt32("id", 2);
-			return Flattened(message);
-		}, B_BAD_DATA, 0},
-		{"an array missing", [] {
-			BMessage message = TableMessage();
-			message.RemoveName("data");
-			return Flattened(message);
-		}, B_BAD_DATA, 0},
-		{"an array of another type", [] {
-			BMessage message = TableMessage();
-			message.RemoveName("id");
-			message.AddString("id", "1");
-			return Flattened(message);
-		}, B_BAD_DATA, 0},
+	const BlobCase cases[] =
+		{
+			{"garbage", [] { return Bytes(64, 0xab); }, B_BAD_DATA, 0},
+			{"an empty section", [] { return Bytes(); }, B_BAD_DATA, 0},
+			{"a byte past the message",
+				[] {
+		Bytes blob = ValidBlob();
+		blob.push_back(0);
+		return blob;
+			 },
+				B_BAD_DATA, 0},
+			{"a byte short of the message",
+				[] {
+		Bytes blob = ValidBlob();
+		blob.pop_back();
+		return blob;
+			 },
+				B_BAD_DATA, 0},
+				   {"another what", [] { return Flattened(TableMessage('XXXX')); }, B_BAD_DATA,
+					   0},
+				   {"arrays of different lengths",
+					   [] {
+		BMessage message = TableMessage();
+		message.AddInt32("id", 2);
+		return Flattened(message);
+					},
+					   B_BAD_DATA, 0},
+		{"an array missing",
+			[] {
+		BMessage message = TableMessage();
+		message.RemoveName("data");
+		return Flattened(message);
+		 },
+			B_BAD_DATA, 0},
+		{"an array of another type",
+			[] {
+		BMessage message = TableMessage();
+		message.RemoveName("id");
+		message.AddString("id", "1");
+		return Flattened(message);
+		 },
+			B_BAD_DATA, 0},
 		{"a repeated id", [] { return WithSecond('TEXT', 1, "two"); }, B_BAD_DATA, 0},
 		{"a repeated name", [] { return WithSecond('TEXT', 2, "one"); }, B_BAD_DATA, 0},
 		{"no resources", [] { return Flattened(BMessage('RSRC')); }, B_OK, 0},
-		{"the same id and name in another type",
-			[] { return WithSecond('MIMS', 1, "one"); }, B_OK, 2},
-		{"unnamed resources", [] {
-			BMessage message(TableMessage());
-			message.ReplaceString("name", "");
-			message.AddUInt32("type", 'TEXT');
-			message.AddInt32("id", 2);
-			message.AddString("name", "");
-			message.AddData("data", B_RAW_TYPE, "2", 1, false);
-			return Flattened(message);
-		}, B_OK, 2},
-		{"fields of other names", [] {
-			BMessage message = TableMessage();
-			message.AddString("comment", "ignored");
-			return Flattened(message);
-		}, B_OK, 1},
-	};
+		{"the same id and name in another type", [] { return WithSecond('MIMS', 1, "one"); },
+			B_OK, 2},
+		{"unnamed resources",
+			[] {
+		BMessage message(TableMessage());
+		message.ReplaceString("name", "");
+		message.AddUInt32("type", 'TEXT');
+		message.AddInt32("id", 2);
+		message.AddString("name", "");
+		message.AddData("data", B_RAW_TYPE, "2", 1, false);
+		return Flattened(message);
+		 },
+			B_OK, 2},
+		{"fields of other names",
+			[] {
+		BMessage message = TableMessage();
+		message.AddString("comment", "ignored");
+		return Flattened(message);
+		 },
+			B_OK, 1},
+		};
 	for (const BlobCase& blob : cases) {
 		SCOPED_TRACE(blob.what);
 		BResources resources;
-		status_t status = resources.SetTo(Write(ImageWith<ElfImage64>(blob.make()).Bytes())
-			.c_str());
+		status_t status = resources.SetTo(
+			Write(ImageWith<ElfImage64>(blob.make()).Bytes()).c_str());
 		EXPECT_EQ(status, blob.expected) << strerror(status);
 		EXPECT_EQ(resources.CountResources(), blob.count);
 	}
@@ -417,8 +464,9 @@ TEST(ResourceImageTest, SetToImageReadsTheImageThatHoldsTheAddress)
 		SCOPED_TRACE(image.what);
 		BResources resources;
 		ASSERT_EQ(resources.SetToImage(image.address), B_OK);
-		EXPECT_STREQ(static_cast<const char*>(resources.LoadResource(B_ASCII_TYPE, "image",
-			NULL)), image.text);
+		EXPECT_STREQ(
+			static_cast<const char*>(resources.LoadResource(B_ASCII_TYPE, "image", NULL)),
+			image.text);
 	}
 
 	// libbe carries no resources; no image holds the stack or address 0.

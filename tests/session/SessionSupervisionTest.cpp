@@ -46,8 +46,8 @@ protected:
 	{
 		// No user manager and no display: the session runs on its own,
 		// headless.
-		for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
-				"DESKNOTE_DISPLAY"}) {
+		for (const char* name :
+			{"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "DESKNOTE_DISPLAY"}) {
 			const char* value = getenv(name);
 			if (value != NULL)
 				fSaved.push_back({name, value});
@@ -172,10 +172,12 @@ protected:
 	{
 		kill(program, SIGKILL);
 		pid_t again = -1;
-		WaitUntil([&] {
+		WaitUntil(
+			[&] {
 			again = find();
 			return again > 0 && again != program;
-		}, kStartBound);
+			},
+			kStartBound);
 		Remember();
 		return again;
 	}
@@ -195,7 +197,6 @@ protected:
 };
 
 }  // namespace
-
 
 // The desktop entry's command with no session running: the display server,
 // the Desktop and the creator, whose window is the launched process's own.
@@ -222,7 +223,8 @@ TEST_F(SessionSupervisionTest, TheCreatorsEntryStartsTheSessionWhenNoneRuns)
 	ChildProcess second;
 	ASSERT_TRUE(second.Start(BuiltProgram("deskctl"), {"session", "creator"},
 		Path("second.out"), Path("second.err")));
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(WaitUntil(
+		[&] {
 		DeskControl control;
 		std::vector<WindowInfo> windows;
 		if (control.Connect() != B_OK || control.ListWindows(&windows) != B_OK)
@@ -232,14 +234,15 @@ TEST_F(SessionSupervisionTest, TheCreatorsEntryStartsTheSessionWhenNoneRuns)
 				return true;
 		}
 		return false;
-	}, kStartBound)) << ReadFile(Path("second.err"));
+		},
+		kStartBound))
+		<< ReadFile(Path("second.err"));
 	EXPECT_EQ(server, Server());
 	EXPECT_EQ(host, Host());
 	EXPECT_EQ(supervisor, Supervisor());
 
 	ExpectStopped(supervisor, server, host);
 }
-
 
 // Killed outright, the desktop host comes back with its note; so does the
 // display server, and the host with it.
@@ -255,19 +258,19 @@ TEST_F(SessionSupervisionTest, AProgramThatFailsIsStartedAgainWithItsNotes)
 
 	// The creator, run once, records where the note's code lies.
 	ChildProcess creator;
-	ASSERT_TRUE(creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
-		Path("creator.err")));
+	ASSERT_TRUE(
+		creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"), Path("creator.err")));
 	ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
 	BMessenger shelf;
 	ASSERT_EQ(B_OK, testing_support::FindDesktopShelf(&shelf, 5000000));
-	ASSERT_EQ(B_OK, testing_support::CreateNoteOnShelf(shelf, "kept through a crash",
-		BPoint(100, 80), 5000000));
+	ASSERT_EQ(B_OK,
+		testing_support::CreateNoteOnShelf(shelf, "kept through a crash", BPoint(100, 80),
+			5000000));
 	std::string saved = fSession.Home() + "/.config/desknote/Desktop_shelf";
-	ASSERT_TRUE(WaitUntil([&] {
-		return ReadFile(saved).find("kept through a crash") != std::string::npos;
-	}));
+	ASSERT_TRUE(WaitUntil(
+		[&] { return ReadFile(saved).find("kept through a crash") != std::string::npos; }));
 	const std::string listing = "1: kept through a crash\n"
-		"There are 1 desknote replicants out of 1 replicants.\n";
+								"There are 1 desknote replicants out of 1 replicants.\n";
 	ASSERT_EQ(listing, List());
 
 	pid_t newHost = KillAndWaitForAnother(host, [&] { return Host(); });
@@ -275,16 +278,20 @@ TEST_F(SessionSupervisionTest, AProgramThatFailsIsStartedAgainWithItsNotes)
 	EXPECT_EQ(listing, List());
 	EXPECT_EQ(server, Server()) << "the server is left alone";
 	std::string said = ReadFile(Path("start.err"));
-	EXPECT_NE(std::string::npos, said.find("deskctl: the desktop host failed: it was killed by "))
+	EXPECT_NE(std::string::npos,
+		said.find("deskctl: the desktop host failed: it was killed by "))
 		<< said;
 
 	pid_t newServer = KillAndWaitForAnother(server, [&] { return Server(); });
 	ASSERT_GT(newServer, 0) << ReadFile(Path("start.err"));
 	pid_t thirdHost = -1;
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(WaitUntil(
+		[&] {
 		thirdHost = Host();
 		return thirdHost > 0 && thirdHost != newHost;
-	}, kStartBound)) << ReadFile(Path("start.err"));
+		},
+		kStartBound))
+		<< ReadFile(Path("start.err"));
 	Remember();
 	EXPECT_FALSE(Alive(newHost)) << "the host of the lost server is stopped";
 	EXPECT_TRUE(HasWindow("Desktop"));
@@ -294,7 +301,6 @@ TEST_F(SessionSupervisionTest, AProgramThatFailsIsStartedAgainWithItsNotes)
 	ExpectStopped(supervisor, newServer, thirdHost);
 	EXPECT_NE(std::string::npos, ReadFile(saved).find("kept through a crash"));
 }
-
 
 // Five starts a minute: the host killed a fifth time stays down, says so,
 // and the session goes on with its server.
@@ -311,7 +317,7 @@ TEST_F(SessionSupervisionTest, AProgramThatKeepsFailingIsGivenUp)
 	}
 	kill(host, SIGKILL);
 	const std::string givenUp = "deskctl: the desktop host was started 5 times within 60 s; "
-		"it is not started again\n";
+								"it is not started again\n";
 	ASSERT_TRUE(WaitUntil([&] {
 		return ReadFile(Path("start.err")).find(givenUp) != std::string::npos;
 	})) << ReadFile(Path("start.err"));

@@ -80,7 +80,7 @@ protected:
 struct Refusal {
 	const char* name;
 	std::function<std::string(const std::string& root)> image;  // what is recorded
-	status_t error;      // errno after instantiate_object
+	status_t error;  // errno after instantiate_object
 	const char* reason;  // part of CheckRecordedAddOn's explanation
 	bool anotherUser;
 };
@@ -90,36 +90,49 @@ void PrintTo(const Refusal& refusal, std::ostream* out)
 	*out << refusal.name;
 }
 
-const Refusal kRefusals[] = {
-	{"DeclaresAnotherSignature", [](const std::string&) { return BuiltImage("other"); },
-		B_NOT_ALLOWED, "is refused: it declares the signature "
+const Refusal kRefusals[] =
+	{
+		{"DeclaresAnotherSignature", [](const std::string&) { return BuiltImage("other"); },
+			B_NOT_ALLOWED,
+			"is refused: it declares the signature "
 			"\"application/x-vnd.desknote-someone-else\", not "
-			"\"application/x-vnd.desknote-addon-test\"", false},
-	{"DeclaresNoSignature", [](const std::string&) { return BuiltImage("unsigned"); },
-		B_NOT_ALLOWED, "is refused: it declares no signature", false},
-	{"InAFolderOthersCanWrite", [](const std::string& root) {
-		return CopyInto(root + "/shared", "right", 0777); },
-		B_NOT_ALLOWED, "/shared can be written by others (mode 0777)", false},
-	{"ALinkToTheImage", [](const std::string& root) {
-		MakeFolder(root + "/lib", 0700);
-		symlink(BuiltImage("right").c_str(), (root + "/lib/addon.so").c_str());
-		return root + "/lib/addon.so"; }, B_NOT_ALLOWED, "/lib/addon.so is a symbolic link",
-		false},
-	{"ALinkOnTheWay", [](const std::string& root) {
-		symlink((std::string(DESKNOTE_BINARY_DIR) + "/lib").c_str(), (root + "/lib").c_str());
-		return root + "/lib/libaddon_test_right.so"; }, B_NOT_ALLOWED, "/lib is a symbolic link",
-		false},
-	{"AnImageOfAnotherUser", [](const std::string& root) {
-		std::string path = CopyInto(root + "/lib", "right", 0755);
-		GiveToAnotherUser(path);
-		return path; }, B_NOT_ALLOWED, "/lib/addon.so belongs to user 65534", true},
-	{"NotASharedObject", [](const std::string& root) {
-		MakeFolder(root + "/lib", 0700);
-		WriteText(root + "/lib/addon.so", "not a shared object\n", 0644);
-		return root + "/lib/addon.so"; }, B_MISSING_LIBRARY, "is not a shared object", false},
+			"\"application/x-vnd.desknote-addon-test\"",
+			false},
+		{"DeclaresNoSignature", [](const std::string&) { return BuiltImage("unsigned"); },
+			B_NOT_ALLOWED, "is refused: it declares no signature", false},
+		{"InAFolderOthersCanWrite",
+			[](const std::string& root) { return CopyInto(root + "/shared", "right", 0777); },
+			B_NOT_ALLOWED, "/shared can be written by others (mode 0777)", false},
+		{"ALinkToTheImage",
+			[](const std::string& root) {
+	MakeFolder(root + "/lib", 0700);
+	symlink(BuiltImage("right").c_str(), (root + "/lib/addon.so").c_str());
+	return root + "/lib/addon.so";
+		 },
+			B_NOT_ALLOWED, "/lib/addon.so is a symbolic link", false},
+		{"ALinkOnTheWay",
+			[](const std::string& root) {
+	symlink((std::string(DESKNOTE_BINARY_DIR) + "/lib").c_str(), (root + "/lib").c_str());
+	return root + "/lib/libaddon_test_right.so";
+		 },
+			B_NOT_ALLOWED, "/lib is a symbolic link", false},
+			  {"AnImageOfAnotherUser",
+				  [](const std::string& root) {
+	std::string path = CopyInto(root + "/lib", "right", 0755);
+	GiveToAnotherUser(path);
+	return path;
+			   },
+				  B_NOT_ALLOWED, "/lib/addon.so belongs to user 65534", true},
+	{"NotASharedObject",
+		[](const std::string& root) {
+	MakeFolder(root + "/lib", 0700);
+	WriteText(root + "/lib/addon.so", "not a shared object\n", 0644);
+	return root + "/lib/addon.so";
+	 },
+		B_MISSING_LIBRARY, "is not a shared object", false},
 	{"Missing", [](const std::string& root) { return root + "/lib/addon.so"; },
 		B_NAME_NOT_FOUND, "cannot be opened", false},
-};
+	};
 
 class AddOnRefusalTest : public AddOnLoadTest, public testing::WithParamInterface<Refusal> {};
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #ifdef ADDON_TEST_SIGNATURE
-extern "C" __attribute__((visibility("default"))) const char be_add_on_signature[]
-	= ADDON_TEST_SIGNATURE;
+extern "C" __attribute__((visibility("default")))
+const char be_add_on_signature[] = ADDON_TEST_SIGNATURE;
 #endif
 
 namespace {
@@ -36,9 +36,7 @@ public:
 	static BArchivable* Instantiate(BMessage* archive);
 };
 
-AddOnTestObject::AddOnTestObject(BMessage* archive)
-	:
-	BArchivable(archive)
+AddOnTestObject::AddOnTestObject(BMessage* archive) : BArchivable(archive)
 {
 }
 

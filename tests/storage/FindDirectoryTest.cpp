@@ -85,7 +85,8 @@ TEST_F(FindDirectoryTest, DesktopFollowsUserDirs)
 	} kCases[] = {
 		{"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", Home("/Schreibtisch")},
 		{"# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-			"  XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", Home("/Bureau")},
+		 "  XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n",
+			Home("/Bureau")},
 		{"XDG_DESKTOP_DIR=\"/srv/desk\"", "/srv/desk"},
 		{"XDG_DESKTOP_DIR=\"$HOME/\"\n", Home()},
 		{"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", Home("/My \"Desk\"")},
@@ -121,8 +122,8 @@ TEST_F(FindDirectoryTest, CreateMakesMissingDirectoriesPrivate)
 	chmod(Home("/.local").c_str(), 0755);
 
 	EXPECT_EQ(Find(B_USER_ADDONS_DIRECTORY, true), Home("/.local/share/desknote/add-ons"));
-	for (const char* made : {"/.local/share", "/.local/share/desknote",
-			"/.local/share/desknote/add-ons"}) {
+	for (const char* made :
+		{"/.local/share", "/.local/share/desknote", "/.local/share/desknote/add-ons"}) {
 		struct stat info;
 		ASSERT_EQ(stat(Home(made).c_str(), &info), 0) << made;
 		EXPECT_TRUE(S_ISDIR(info.st_mode)) << made;
@@ -165,22 +166,25 @@ TEST_F(FindDirectoryTest, BadArguments)
 	EXPECT_EQ(find_directory(B_USER_DIRECTORY, NULL), B_BAD_VALUE);
 	EXPECT_EQ(find_directory((directory_which)12345, &path), B_BAD_VALUE);
 	int anything = 0;
-	EXPECT_EQ(find_directory(B_USER_DIRECTORY, &path, false,
-		reinterpret_cast<BVolume*>(&anything)), B_UNSUPPORTED);
+	EXPECT_EQ(
+		find_directory(B_USER_DIRECTORY, &path, false, reinterpret_cast<BVolume*>(&anything)),
+		B_UNSUPPORTED);
 	EXPECT_EQ(path.Path(), nullptr);
 }
 
 TEST_F(FindDirectoryTest, CForm)
 {
 	char buffer[B_PATH_NAME_LENGTH];
-	ASSERT_EQ(find_directory(B_DESKTOP_DIRECTORY, (dev_t)-1, false, buffer, sizeof(buffer)), B_OK);
+	ASSERT_EQ(find_directory(B_DESKTOP_DIRECTORY, (dev_t)-1, false, buffer, sizeof(buffer)),
+		B_OK);
 	EXPECT_EQ(std::string(buffer), Home("/Desktop"));
 	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 0, true, buffer, sizeof(buffer)), B_OK);
 	EXPECT_TRUE(fs::is_directory(Home("/Desktop")));
 
 	int32 exact = (int32)Home("/Desktop").size() + 1;
 	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 0, false, buffer, exact), B_OK);
-	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 0, false, buffer, exact - 1), B_NAME_TOO_LONG);
+	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 0, false, buffer, exact - 1),
+		B_NAME_TOO_LONG);
 	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 0, false, buffer, 0), B_BAD_VALUE);
 	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 0, false, NULL, 10), B_BAD_VALUE);
 	EXPECT_EQ(find_directory(B_DESKTOP_DIRECTORY, 7, false, buffer, sizeof(buffer)),

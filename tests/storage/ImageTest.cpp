@@ -56,21 +56,20 @@ TEST_F(ImageTest, AnImageIsLoadedOnceAndItsOwnSymbolsFound)
 	void* symbol = NULL;
 	EXPECT_EQ(B_OK, get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_TEXT, &symbol));
 	EXPECT_NE(nullptr, symbol);
-	EXPECT_EQ(B_ENTRY_NOT_FOUND, get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_DATA,
-		&symbol));
+	EXPECT_EQ(B_ENTRY_NOT_FOUND,
+		get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_DATA, &symbol));
 	EXPECT_EQ(nullptr, symbol);
-	ASSERT_EQ(B_OK, get_image_symbol(image, "be_add_on_signature", B_SYMBOL_TYPE_DATA,
-		&symbol));
+	ASSERT_EQ(B_OK,
+		get_image_symbol(image, "be_add_on_signature", B_SYMBOL_TYPE_DATA, &symbol));
 	EXPECT_STREQ("application/x-vnd.desknote-addon-test", (const char*)symbol);
-	EXPECT_EQ(B_ENTRY_NOT_FOUND, get_image_symbol(image, "be_add_on_signature",
-		B_SYMBOL_TYPE_TEXT, &symbol));
-	EXPECT_EQ(B_OK, get_image_symbol(image, "be_add_on_signature", B_SYMBOL_TYPE_ANY,
-		&symbol));
+	EXPECT_EQ(B_ENTRY_NOT_FOUND,
+		get_image_symbol(image, "be_add_on_signature", B_SYMBOL_TYPE_TEXT, &symbol));
+	EXPECT_EQ(B_OK, get_image_symbol(image, "be_add_on_signature", B_SYMBOL_TYPE_ANY, &symbol));
 	// The libraries it uses are not the image.
-	EXPECT_EQ(B_ENTRY_NOT_FOUND, get_image_symbol(image, "status_from_errno",
-		B_SYMBOL_TYPE_ANY, &symbol));
-	EXPECT_EQ(B_ENTRY_NOT_FOUND, get_image_symbol(image, "no_such_symbol",
-		B_SYMBOL_TYPE_ANY, &symbol));
+	EXPECT_EQ(B_ENTRY_NOT_FOUND,
+		get_image_symbol(image, "status_from_errno", B_SYMBOL_TYPE_ANY, &symbol));
+	EXPECT_EQ(B_ENTRY_NOT_FOUND,
+		get_image_symbol(image, "no_such_symbol", B_SYMBOL_TYPE_ANY, &symbol));
 	EXPECT_EQ(B_BAD_VALUE, get_image_symbol(image, NULL, B_SYMBOL_TYPE_ANY, &symbol));
 	EXPECT_EQ(B_BAD_VALUE, get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_ANY, NULL));
 
@@ -78,8 +77,8 @@ TEST_F(ImageTest, AnImageIsLoadedOnceAndItsOwnSymbolsFound)
 	EXPECT_EQ(B_OK, get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_TEXT, &symbol))
 		<< "loaded twice, unloaded once";
 	EXPECT_EQ(B_OK, unload_add_on(image));
-	EXPECT_EQ(B_BAD_IMAGE_ID, get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_TEXT,
-		&symbol));
+	EXPECT_EQ(B_BAD_IMAGE_ID,
+		get_image_symbol(image, kInstantiate, B_SYMBOL_TYPE_TEXT, &symbol));
 	EXPECT_EQ(B_BAD_IMAGE_ID, unload_add_on(image));
 	EXPECT_EQ(B_BAD_IMAGE_ID, unload_add_on(-1));
 }

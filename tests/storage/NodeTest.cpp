@@ -35,7 +35,8 @@ protected:
 	void Write(const char* name, type_code type, const std::string& value, off_t offset = 0)
 	{
 		ASSERT_EQ(fNode.WriteAttr(name, type, offset, value.data(), value.size()),
-			(ssize_t)value.size()) << name;
+			(ssize_t)value.size())
+			<< name;
 	}
 
 	// The value as every other program sees it.
@@ -44,7 +45,7 @@ protected:
 		char buffer[70000];
 		ssize_t size = getxattr(fDirectory.c_str(), xattrName.c_str(), buffer, sizeof(buffer));
 		return size < 0 ? std::string("<errno ") + std::to_string(errno) + ">"
-			: std::string(buffer, (size_t)size);
+						: std::string(buffer, (size_t)size);
 	}
 
 	std::vector<std::string> Names()
@@ -76,7 +77,8 @@ TEST_F(NodeTest, ValueAndTypeSurviveARoundTrip)
 
 	char buffer[64];
 	ASSERT_EQ(fNode.ReadAttr("be:bgndimginfo", B_RAW_TYPE, 0, buffer, sizeof(buffer)),
-		(ssize_t)value.size()) << "the type argument of a read is ignored";
+		(ssize_t)value.size())
+		<< "the type argument of a read is ignored";
 	EXPECT_EQ(std::string(buffer, value.size()), value);
 
 	EXPECT_EQ(Raw("user.be:bgndimginfo"), value) << "other tools see the data itself";
@@ -162,8 +164,10 @@ TEST_F(NodeTest, MissingAttribute)
 	attr_info info;
 	char buffer[4];
 	EXPECT_EQ(fNode.GetAttrInfo("nothing", &info), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(fNode.ReadAttr("nothing", B_RAW_TYPE, 0, buffer, sizeof(buffer)), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(fNode.ReadAttr("nothing", B_RAW_TYPE, 2, buffer, sizeof(buffer)), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(fNode.ReadAttr("nothing", B_RAW_TYPE, 0, buffer, sizeof(buffer)),
+		B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(fNode.ReadAttr("nothing", B_RAW_TYPE, 2, buffer, sizeof(buffer)),
+		B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(fNode.RemoveAttr("nothing"), B_ENTRY_NOT_FOUND);
 }
 

@@ -67,7 +67,9 @@ TEST_F(PlantedHostTest, ASaveFileLinkedToAnotherUsersFileIsNotLoaded)
 	EXPECT_EQ(Walk(), std::vector<Seen>());
 	std::string err = HostErr();
 	EXPECT_NE(err.find(ShelfPath() + " is not read: " + Folder()
-		+ " can be written by others (mode 0777)"), std::string::npos) << err;
+				  + " can be written by others (mode 0777)"),
+		std::string::npos)
+		<< err;
 
 	// A new note is saved, and the file the link named is untouched.
 	ASSERT_EQ(CreateID(NoteArchive("mine")), 1);
@@ -96,8 +98,9 @@ TEST_F(PlantedHostTest, TheUsersOwnSaveFileInAnUnsafeFolderIsKeptAside)
 	ASSERT_EQ(SetAside().size(), 1u);
 	std::string err = HostErr();
 	EXPECT_NE(err.find(ShelfPath() + " is not read: " + Folder()
-		+ " can be written by its group (mode 0770); it is kept as " + SetAside()[0]),
-		std::string::npos) << err;
+				  + " can be written by its group (mode 0770); it is kept as " + SetAside()[0]),
+		std::string::npos)
+		<< err;
 	EXPECT_EQ(ReadFile(SetAside()[0]), mine);
 
 	// Made safe and put back, the notes come back.
@@ -130,8 +133,11 @@ TEST_F(PlantedHostTest, AnAddOnOfAnotherApplicationRunsNoCodeInTheHost)
 	Settle();
 	EXPECT_EQ(HostOut().find("its code runs"), std::string::npos) << HostOut();
 	std::string err = HostErr();
-	EXPECT_NE(err.find("the add-on image " + record.addOn + " is refused: it declares the "
-		"signature \"application/x-vnd.desknote-someone-else\""), std::string::npos) << err;
+	EXPECT_NE(err.find("the add-on image " + record.addOn
+				  + " is refused: it declares the "
+					"signature \"application/x-vnd.desknote-someone-else\""),
+		std::string::npos)
+		<< err;
 }
 
 // The display server refuses a runtime directory that is not the user's
@@ -146,8 +152,8 @@ protected:
 		unsetenv("DESKNOTE_DISPLAY");
 		ChildProcess server;
 		std::string errPath = fSession.Root() + "/server.err";
-		EXPECT_TRUE(server.Start(BuiltProgram("display_server"), {"--backend", "headless"},
-			"", errPath));
+		EXPECT_TRUE(server.Start(BuiltProgram("display_server"), {"--backend", "headless"}, "",
+			errPath));
 		int status = server.Wait(std::chrono::milliseconds(10000));
 		*err = ReadFile(errPath);
 		return status;
@@ -208,7 +214,9 @@ TEST_F(PlantedDisplayServerTest, PlantedDisplaySettingsAreNotShown)
 	EXPECT_EQ(screen.PixelAt(5, 5) & 0xffffff, 0x336698u) << "the default desktop colour";
 	std::string err = desktop.ServerErrors();
 	EXPECT_NE(err.find(settings + " is not read: " + folder
-		+ " can be written by others (mode 0777)"), std::string::npos) << err;
+				  + " can be written by others (mode 0777)"),
+		std::string::npos)
+		<< err;
 	EXPECT_EQ(ReadFile(settings), "desktop_color 0 200 10 10\n");
 }
 

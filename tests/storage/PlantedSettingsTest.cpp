@@ -101,50 +101,54 @@ bool DraggersHiddenInAFreshProcess()
 	return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
-const Reader kReaders[] = {
-	{"DesktopShelf",
-		[](const PrivateSession& session) {
-			return session.Home() + "/.config/desknote/Desktop_shelf"; },
-		ShelfWithANote,
-		[](const std::string& path) {
-			ShelfContents contents;
-			return ShelfStore(path.c_str()).Load(&contents) == B_OK
-				&& contents.replicants.size() == 1;
+const Reader kReaders[] =
+	{
+		{"DesktopShelf",
+			[](const PrivateSession& session) {
+	return session.Home() + "/.config/desknote/Desktop_shelf";
+		 },
+			ShelfWithANote,
+			[](const std::string& path) {
+	ShelfContents contents;
+	return ShelfStore(path.c_str()).Load(&contents) == B_OK && contents.replicants.size() == 1;
 		}},
-	{"DisplaySettings",
-		[](const PrivateSession& session) {
-			return session.Home() + "/.config/desknote/display_settings"; },
-		[] { return std::string("desktop_color 0 1 2 3\n"); },
-		[](const std::string& path) {
-			DisplaySettings settings;
-			return settings.Load(path) == B_OK
-				&& settings.DesktopColor(0) == make_color(1, 2, 3);
-		}},
-	{"ApplicationDatabase",
-		[](const PrivateSession& session) {
-			return session.Home() + "/.local/share/desknote/apps/"
-				+ BPrivate::EscapeSignature(kSignature); },
-		DatabaseRecord,
-		[](const std::string&) {
-			BPrivate::AppRecord record;
-			return BPrivate::LookUpApplication(kSignature, &record) == B_OK
-				&& record.addOn == "/planted/add-on.so";
-		}},
-	{"UserDirectories",
-		[](const PrivateSession& session) {
-			return session.Home() + "/.config/user-dirs.dirs"; },
-		[] { return std::string("XDG_DESKTOP_DIR=\"/planted/Desktop\"\n"); },
-		[](const std::string&) {
-			BPath desktop;
-			return find_directory(B_DESKTOP_DIRECTORY, &desktop) == B_OK
-				&& std::string(desktop.Path()) == "/planted/Desktop";
-		}},
-	{"DraggersSetting",
-		[](const PrivateSession& session) {
-			return session.Home() + "/.config/desknote/draggers"; },
-		[] { return std::string("hidden\n"); },
-		[](const std::string&) { return DraggersHiddenInAFreshProcess(); }},
-};
+			 {"DisplaySettings",
+				 [](const PrivateSession& session) {
+	return session.Home() + "/.config/desknote/display_settings";
+			  },
+				 [] { return std::string("desktop_color 0 1 2 3\n"); },
+				 [](const std::string& path) {
+	DisplaySettings settings;
+	return settings.Load(path) == B_OK && settings.DesktopColor(0) == make_color(1, 2, 3);
+			 }},
+			 {"ApplicationDatabase",
+				 [](const PrivateSession& session) {
+	return session.Home() + "/.local/share/desknote/apps/"
+		+ BPrivate::EscapeSignature(kSignature);
+			  },
+				 DatabaseRecord,
+				 [](const std::string&) {
+	BPrivate::AppRecord record;
+	return BPrivate::LookUpApplication(kSignature, &record) == B_OK
+		&& record.addOn == "/planted/add-on.so";
+			 }},
+			 {"UserDirectories",
+				 [](const PrivateSession& session) {
+	return session.Home() + "/.config/user-dirs.dirs";
+			  },
+				 [] { return std::string("XDG_DESKTOP_DIR=\"/planted/Desktop\"\n"); },
+				 [](const std::string&) {
+	BPath desktop;
+	return find_directory(B_DESKTOP_DIRECTORY, &desktop) == B_OK
+		&& std::string(desktop.Path()) == "/planted/Desktop";
+			 }},
+			 {"DraggersSetting",
+				 [](const PrivateSession& session) {
+	return session.Home() + "/.config/desknote/draggers";
+			  },
+				 [] { return std::string("hidden\n"); },
+				 [](const std::string&) { return DraggersHiddenInAFreshProcess(); }},
+	};
 
 // How the file is laid out. folder: the reader's folder, made with the
 // given mode (its parents 0700). The content goes to path or, for a link,
@@ -152,9 +156,9 @@ const Reader kReaders[] = {
 struct Plant {
 	const char* name;
 	mode_t folderMode;
-	bool link;          // path is a link to a file elsewhere
-	bool theirs;        // the file (and the link) belong to another user
-	bool taken;         // the system reads it
+	bool link;  // path is a link to a file elsewhere
+	bool theirs;  // the file (and the link) belong to another user
+	bool taken;  // the system reads it
 };
 
 const Plant kPlants[] = {
@@ -247,8 +251,8 @@ TEST_P(PlantedSettingsTest, OnlyWhatTheUserLaidOutIsRead)
 
 INSTANTIATE_TEST_SUITE_P(Files, PlantedSettingsTest, testing::ValuesIn(AllCases()),
 	[](const testing::TestParamInfo<Case>& info) {
-		return std::string(info.param.reader.name) + "_" + info.param.plant.name;
-	});
+	return std::string(info.param.reader.name) + "_" + info.param.plant.name;
+});
 
 // The Desktop directory, whose attribute holds the background: planted as a
 // link to another user's directory, or made where others can write.
@@ -288,8 +292,9 @@ TEST_F(PlantedDesktopTest, ADesktopOthersCouldHavePlacedIsNotRead)
 	ASSERT_EQ(chmod(desktop.c_str(), 0777), 0);
 	testing::internal::CaptureStderr();
 	EXPECT_FALSE(BackgroundShown());
-	EXPECT_NE(testing::internal::GetCapturedStderr().find(desktop
-		+ " can be written by others (mode 0777)"), std::string::npos);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find(
+				  desktop + " can be written by others (mode 0777)"),
+		std::string::npos);
 
 	ASSERT_EQ(chmod(desktop.c_str(), 0755), 0);
 	ASSERT_EQ(rename(desktop.c_str(), (fSession.Root() + "/theirs").c_str()), 0);

@@ -15,13 +15,13 @@ class TemporaryHome {
 public:
 	TemporaryHome()
 	{
-		for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-				"TMPDIR"}) {
+		for (const char* name :
+			{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
 			const char* value = getenv(name);
 			fSaved[name] = value != NULL ? std::optional<std::string>(value) : std::nullopt;
 		}
 		std::string pattern = (std::filesystem::temp_directory_path() / "desknote-home-XXXXXX")
-			.string();
+								  .string();
 		if (mkdtemp(pattern.data()) != NULL)
 			fPath = pattern;
 		setenv("HOME", fPath.c_str(), 1);

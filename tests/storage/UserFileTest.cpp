@@ -26,7 +26,7 @@ protected:
 	void SetUp() override
 	{
 		std::string pattern = (std::filesystem::temp_directory_path() / "user-file-XXXXXX")
-			.string();
+								  .string();
 		ASSERT_NE(mkdtemp(pattern.data()), nullptr);
 		fRoot = pattern;
 	}
@@ -54,7 +54,7 @@ struct Layout {
 	std::function<std::string(const std::string& root)> make;
 	status_t status;
 	const char* reason;  // part of the reason, for B_NOT_ALLOWED
-	bool anotherUser;    // the layout gives a file to another user
+	bool anotherUser;  // the layout gives a file to another user
 };
 
 void PrintTo(const Layout& layout, std::ostream* out)
@@ -70,67 +70,95 @@ std::string SettingsIn(const std::string& root, mode_t folderMode, mode_t fileMo
 	return root + "/conf/file";
 }
 
-const Layout kSettingsLayouts[] = {
-	{"OwnFile", [](const std::string& root) { return SettingsIn(root, 0700); },
-		B_OK, "", false},
-	{"OwnFileOthersMayRead", [](const std::string& root) {
-		return SettingsIn(root, 0755, 0644); }, B_OK, "", false},
-	{"FolderReachedThroughALink", [](const std::string& root) {
-		SettingsIn(root, 0700);
-		symlink((root + "/conf").c_str(), (root + "/via").c_str());
-		return root + "/via/file"; }, B_OK, "", false},
-	{"Missing", [](const std::string& root) {
-		MakeFolder(root + "/conf", 0700);
-		return root + "/conf/file"; }, B_ENTRY_NOT_FOUND, "", false},
-	{"MissingFolder", [](const std::string& root) { return root + "/none/file"; },
-		B_ENTRY_NOT_FOUND, "", false},
-	{"MissingInAFolderOthersCanWrite", [](const std::string& root) {
-		MakeFolder(root + "/conf", 0777);
-		return root + "/conf/file"; }, B_ENTRY_NOT_FOUND, "", false},
-	{"ALink", [](const std::string& root) {
-		SettingsIn(root, 0700);
-		rename((root + "/conf/file").c_str(), (root + "/conf/real").c_str());
-		symlink("real", (root + "/conf/file").c_str());
-		return root + "/conf/file"; }, B_NOT_ALLOWED, "/conf/file is a symbolic link", false},
+const Layout kSettingsLayouts[] =
+	{
+		{"OwnFile", [](const std::string& root) { return SettingsIn(root, 0700); }, B_OK, "",
+			false},
+		{"OwnFileOthersMayRead",
+			[](const std::string& root) { return SettingsIn(root, 0755, 0644); }, B_OK, "",
+			false},
+		{"FolderReachedThroughALink",
+			[](const std::string& root) {
+	SettingsIn(root, 0700);
+	symlink((root + "/conf").c_str(), (root + "/via").c_str());
+	return root + "/via/file";
+		 },
+			B_OK, "", false},
+		{"Missing",
+			[](const std::string& root) {
+	MakeFolder(root + "/conf", 0700);
+	return root + "/conf/file";
+		 },
+			B_ENTRY_NOT_FOUND, "", false},
+			 {"MissingFolder", [](const std::string& root) { return root + "/none/file"; },
+				 B_ENTRY_NOT_FOUND, "", false},
+			 {"MissingInAFolderOthersCanWrite",
+				 [](const std::string& root) {
+	MakeFolder(root + "/conf", 0777);
+	return root + "/conf/file";
+			  },
+				 B_ENTRY_NOT_FOUND, "", false},
+	{"ALink",
+		[](const std::string& root) {
+	SettingsIn(root, 0700);
+	rename((root + "/conf/file").c_str(), (root + "/conf/real").c_str());
+	symlink("real", (root + "/conf/file").c_str());
+	return root + "/conf/file";
+	 },
+		B_NOT_ALLOWED, "/conf/file is a symbolic link", false},
 	{"FolderOthersCanWrite", [](const std::string& root) { return SettingsIn(root, 0777); },
 		B_NOT_ALLOWED, "/conf can be written by others (mode 0777)", false},
 	{"FolderTheGroupCanWrite", [](const std::string& root) { return SettingsIn(root, 0770); },
 		B_NOT_ALLOWED, "/conf can be written by its group (mode 0770)", false},
-	{"StickyFolderOthersCanWrite", [](const std::string& root) {
-		return SettingsIn(root, 01777); },
-		B_NOT_ALLOWED, "/conf can be written by others (mode 1777)", false},
-	{"FileOthersCanWrite", [](const std::string& root) {
-		return SettingsIn(root, 0700, 0606); },
+	{"StickyFolderOthersCanWrite",
+		[](const std::string& root) { return SettingsIn(root, 01777); }, B_NOT_ALLOWED,
+		"/conf can be written by others (mode 1777)", false},
+	{"FileOthersCanWrite", [](const std::string& root) { return SettingsIn(root, 0700, 0606); },
 		B_NOT_ALLOWED, "/conf/file can be written by others (mode 0606)", false},
-	{"FileTheGroupCanWrite", [](const std::string& root) {
-		return SettingsIn(root, 0700, 0620); },
-		B_NOT_ALLOWED, "/conf/file can be written by its group (mode 0620)", false},
-	{"FileOfAnotherUser", [](const std::string& root) {
-		std::string path = SettingsIn(root, 0700);
-		GiveToAnotherUser(path);
-		return path; }, B_NOT_ALLOWED, "/conf/file belongs to user 65534", true},
-	{"FolderOfAnotherUser", [](const std::string& root) {
-		std::string path = SettingsIn(root, 0755);
-		GiveToAnotherUser(root + "/conf");
-		return path; }, B_NOT_ALLOWED, "/conf belongs to user 65534", true},
-	{"ALinkOfAnotherUserToTheirFile", [](const std::string& root) {
-		MakeFolder(root + "/theirs", 0755);
-		WriteText(root + "/theirs/notes", "planted", 0644);
-		GiveToAnotherUser(root + "/theirs/notes");
-		MakeFolder(root + "/conf", 0777);
-		std::string path = root + "/conf/file";
-		symlink((root + "/theirs/notes").c_str(), path.c_str());
-		GiveToAnotherUser(path);
-		return path; }, B_NOT_ALLOWED, "/conf can be written by others", true},
-	{"AFifo", [](const std::string& root) {
-		MakeFolder(root + "/conf", 0700);
-		mkfifo((root + "/conf/file").c_str(), 0600);
-		return root + "/conf/file"; }, B_BAD_TYPE, "", false},
-	{"ADirectory", [](const std::string& root) {
-		MakeFolder(root + "/conf", 0700);
-		MakeFolder(root + "/conf/file", 0700);
-		return root + "/conf/file"; }, B_IS_A_DIRECTORY, "", false},
-};
+	{"FileTheGroupCanWrite",
+		[](const std::string& root) { return SettingsIn(root, 0700, 0620); }, B_NOT_ALLOWED,
+		"/conf/file can be written by its group (mode 0620)", false},
+	{"FileOfAnotherUser",
+		[](const std::string& root) {
+	std::string path = SettingsIn(root, 0700);
+	GiveToAnotherUser(path);
+	return path;
+	 },
+		B_NOT_ALLOWED, "/conf/file belongs to user 65534", true},
+	{"FolderOfAnotherUser",
+		[](const std::string& root) {
+	std::string path = SettingsIn(root, 0755);
+	GiveToAnotherUser(root + "/conf");
+	return path;
+	 },
+		B_NOT_ALLOWED, "/conf belongs to user 65534", true},
+	{"ALinkOfAnotherUserToTheirFile",
+		[](const std::string& root) {
+	MakeFolder(root + "/theirs", 0755);
+	WriteText(root + "/theirs/notes", "planted", 0644);
+	GiveToAnotherUser(root + "/theirs/notes");
+	MakeFolder(root + "/conf", 0777);
+	std::string path = root + "/conf/file";
+	symlink((root + "/theirs/notes").c_str(), path.c_str());
+	GiveToAnotherUser(path);
+	return path;
+	 },
+		B_NOT_ALLOWED, "/conf can be written by others", true},
+	{"AFifo",
+		[](const std::string& root) {
+	MakeFolder(root + "/conf", 0700);
+	mkfifo((root + "/conf/file").c_str(), 0600);
+	return root + "/conf/file";
+	 },
+		B_BAD_TYPE, "", false},
+	{"ADirectory",
+		[](const std::string& root) {
+	MakeFolder(root + "/conf", 0700);
+	MakeFolder(root + "/conf/file", 0700);
+	return root + "/conf/file";
+	 },
+		B_IS_A_DIRECTORY, "", false},
+	};
 
 class SettingsLayoutTest : public UserFileTest, public testing::WithParamInterface<Layout> {};
 
@@ -211,51 +239,79 @@ std::string CodeIn(const std::string& folder, mode_t folderMode, mode_t fileMode
 	return path;
 }
 
-const Layout kCodeLayouts[] = {
-	{"InAPrivateFolder", [](const std::string& root) { return CodeIn(root + "/lib", 0700); },
-		B_OK, "", false},
-	{"InTheBuildTree", [](const std::string&) {
-		// The library itself: libbe.so is the development link to it.
-		return std::filesystem::canonical(std::string(DESKNOTE_BINARY_DIR) + "/lib/libbe.so")
-			.string(); }, B_OK, "", false},
-	{"UnderAStickyFolder", [](const std::string& root) {
-		MakeFolder(root + "/tmp", 01777);
-		return CodeIn(root + "/tmp/lib", 0755); }, B_OK, "", false},
-	{"WithDotDotOnTheWay", [](const std::string& root) {
-		CodeIn(root + "/lib", 0755);
-		return root + "/lib/gone/../code.so"; }, B_OK, "", false},
-	{"ALink", [](const std::string& root) {
-		std::string real = CodeIn(root + "/lib", 0755);
-		symlink(real.c_str(), (root + "/lib/link.so").c_str());
-		return root + "/lib/link.so"; }, B_NOT_ALLOWED, "/lib/link.so is a symbolic link", false},
-	{"ALinkOnTheWay", [](const std::string& root) {
-		CodeIn(root + "/lib", 0755);
-		symlink((root + "/lib").c_str(), (root + "/via").c_str());
-		return root + "/via/code.so"; }, B_NOT_ALLOWED, "/via is a symbolic link", false},
-	{"FolderOthersCanWrite", [](const std::string& root) {
-		return CodeIn(root + "/shared", 0777); },
-		B_NOT_ALLOWED, "/shared can be written by others (mode 0777)", false},
-	{"FolderOnTheWayTheGroupCanWrite", [](const std::string& root) {
-		MakeFolder(root + "/group", 0775);
-		return CodeIn(root + "/group/lib", 0755); },
+const Layout kCodeLayouts[] =
+	{
+		{"InAPrivateFolder",
+			[](const std::string& root) { return CodeIn(root + "/lib", 0700); }, B_OK, "",
+			false},
+		{"InTheBuildTree",
+			[](const std::string&) {
+	// The library itself: libbe.so is the development link to it.
+	return std::filesystem::canonical(std::string(DESKNOTE_BINARY_DIR) + "/lib/libbe.so")
+		.string();
+		 },
+			B_OK, "", false},
+		{"UnderAStickyFolder",
+			[](const std::string& root) {
+	MakeFolder(root + "/tmp", 01777);
+	return CodeIn(root + "/tmp/lib", 0755);
+		 },
+			B_OK, "", false},
+			 {"WithDotDotOnTheWay",
+				 [](const std::string& root) {
+	CodeIn(root + "/lib", 0755);
+	return root + "/lib/gone/../code.so";
+			  },
+				 B_OK, "", false},
+	{"ALink",
+		[](const std::string& root) {
+	std::string real = CodeIn(root + "/lib", 0755);
+	symlink(real.c_str(), (root + "/lib/link.so").c_str());
+	return root + "/lib/link.so";
+	 },
+		B_NOT_ALLOWED, "/lib/link.so is a symbolic link", false},
+	{"ALinkOnTheWay",
+		[](const std::string& root) {
+	CodeIn(root + "/lib", 0755);
+	symlink((root + "/lib").c_str(), (root + "/via").c_str());
+	return root + "/via/code.so";
+	 },
+		B_NOT_ALLOWED, "/via is a symbolic link", false},
+	{"FolderOthersCanWrite",
+		[](const std::string& root) { return CodeIn(root + "/shared", 0777); }, B_NOT_ALLOWED,
+		"/shared can be written by others (mode 0777)", false},
+	{"FolderOnTheWayTheGroupCanWrite",
+		[](const std::string& root) {
+	MakeFolder(root + "/group", 0775);
+	return CodeIn(root + "/group/lib", 0755);
+	 },
 		B_NOT_ALLOWED, "/group can be written by its group (mode 0775)", false},
-	{"FileTheGroupCanWrite", [](const std::string& root) {
-		return CodeIn(root + "/lib", 0755, 0775); },
+	{"FileTheGroupCanWrite",
+		[](const std::string& root) { return CodeIn(root + "/lib", 0755, 0775); },
 		B_NOT_ALLOWED, "/lib/code.so can be written by its group (mode 0775)", false},
-	{"FileOfAnotherUser", [](const std::string& root) {
-		std::string path = CodeIn(root + "/lib", 0755);
-		GiveToAnotherUser(path);
-		return path; }, B_NOT_ALLOWED, "/lib/code.so belongs to user 65534", true},
-	{"FolderOfAnotherUser", [](const std::string& root) {
-		std::string path = CodeIn(root + "/lib", 0755);
-		GiveToAnotherUser(root + "/lib");
-		return path; }, B_NOT_ALLOWED, "/lib belongs to user 65534", true},
-	{"Missing", [](const std::string& root) {
-		MakeFolder(root + "/lib", 0755);
-		return root + "/lib/code.so"; }, B_ENTRY_NOT_FOUND, "", false},
-	{"Relative", [](const std::string&) { return std::string("lib/code.so"); },
-		B_BAD_VALUE, "", false},
-};
+	{"FileOfAnotherUser",
+		[](const std::string& root) {
+	std::string path = CodeIn(root + "/lib", 0755);
+	GiveToAnotherUser(path);
+	return path;
+	 },
+		B_NOT_ALLOWED, "/lib/code.so belongs to user 65534", true},
+	{"FolderOfAnotherUser",
+		[](const std::string& root) {
+	std::string path = CodeIn(root + "/lib", 0755);
+	GiveToAnotherUser(root + "/lib");
+	return path;
+	 },
+		B_NOT_ALLOWED, "/lib belongs to user 65534", true},
+	{"Missing",
+		[](const std::string& root) {
+	MakeFolder(root + "/lib", 0755);
+	return root + "/lib/code.so";
+	 },
+		B_ENTRY_NOT_FOUND, "", false},
+	{"Relative", [](const std::string&) { return std::string("lib/code.so"); }, B_BAD_VALUE, "",
+		false},
+	};
 
 class CodeLayoutTest : public UserFileTest, public testing::WithParamInterface<Layout> {};
 
@@ -273,7 +329,9 @@ TEST_P(CodeLayoutTest, OpensOnlyCodeNoOneElseCanChange)
 	status_t status = BPrivate::OpenCodeFile(path.c_str(), &fd, &reason);
 	EXPECT_EQ(status, layout.status) << status_text(status) << ": " << reason;
 	if (status == B_OK) {
-		EXPECT_EQ(Contents(fd).substr(0, 4), "\x7f" "ELF");
+		EXPECT_EQ(Contents(fd).substr(0, 4),
+			"\x7f"
+			"ELF");
 		close(fd);
 	}
 	if (layout.status == B_NOT_ALLOWED) {
@@ -325,9 +383,11 @@ TEST(TellRefusalTest, TellsEachRefusalOnce)
 	BPrivate::TellRefusal("/a/file", "/a can be written by others (mode 0777)");
 	BPrivate::TellRefusal("/a/file", "/a/file is a symbolic link");
 	std::string told = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(told, std::string(program_invocation_short_name)
-		+ ": /a/file is not read: /a can be written by others (mode 0777)\n"
-		+ program_invocation_short_name + ": /a/file is not read: /a/file is a symbolic link\n");
+	EXPECT_EQ(told,
+		std::string(program_invocation_short_name)
+			+ ": /a/file is not read: /a can be written by others (mode 0777)\n"
+			+ program_invocation_short_name
+			+ ": /a/file is not read: /a/file is a symbolic link\n");
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ public:
 			return false;
 		wl_global_create(fDisplay, &wl_compositor_interface, 4, NULL,
 			[](wl_client* client, void*, uint32_t version, uint32_t id) {
-				wl_resource_create(client, &wl_compositor_interface, (int)version, id);
-			});
+			wl_resource_create(client, &wl_compositor_interface, (int)version, id);
+		});
 		const char* old = getenv("XDG_RUNTIME_DIR");
 		std::string saved = old != NULL ? old : "";
 		setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -66,7 +66,6 @@ private:
 
 }  // namespace
 
-
 TEST(AutoChoiceTest, ACompositorWithoutTheLayerShellIsSaidAndNotTaken)
 {
 	PrivateSession session;
@@ -79,8 +78,8 @@ TEST(AutoChoiceTest, ACompositorWithoutTheLayerShellIsSaidAndNotTaken)
 	// its X11 driver, which finds no display.
 	setenv("SDL_VIDEODRIVER", "x11", 1);
 	ChildProcess server;
-	ASSERT_TRUE(server.Start(BuiltProgram("display_server"), {},
-		session.Root() + "/server.out", session.Root() + "/server.err"));
+	ASSERT_TRUE(server.Start(BuiltProgram("display_server"), {}, session.Root() + "/server.out",
+		session.Root() + "/server.err"));
 	DeskControl control;
 	EXPECT_TRUE(WaitUntil([&] { return control.Connect() == B_OK; }))
 		<< ReadFile(session.Root() + "/server.err");

@@ -7,7 +7,6 @@
 
 using namespace notes_session;
 
-
 TEST_F(NotesSessionTest, NotesBlendOverTheCompositorsBackgroundAsOverACapture)
 {
 	// The one-window session, its desktop the compositor's colour: what the
@@ -53,9 +52,9 @@ TEST_F(NotesSessionTest, NotesBlendOverTheCompositorsBackgroundAsOverACapture)
 			}
 		}
 	}
-	EXPECT_LE(worst, 2) << "at " << 98 + worstX << "," << 78 + worstY << ": "
-		<< std::hex << shot.PixelAt(98 + worstX, 78 + worstY) << " for "
-		<< reference.PixelAt(worstX, worstY);
+	EXPECT_LE(worst, 2) << "at " << 98 + worstX << "," << 78 + worstY << ": " << std::hex
+						<< shot.PixelAt(98 + worstX, 78 + worstY) << " for "
+						<< reference.PixelAt(worstX, worstY);
 	// Around the note the compositor's background shows untouched: the
 	// Desktop window itself is not shown.
 	EXPECT_EQ(kBackground, shot.PixelAt(99, 79));
@@ -64,7 +63,6 @@ TEST_F(NotesSessionTest, NotesBlendOverTheCompositorsBackgroundAsOverACapture)
 	// The shell client still finds it.
 	EXPECT_NE(std::string::npos, Client({"--list"}).find(kText));
 }
-
 
 TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 {
@@ -80,20 +78,26 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 	// A second note: a second surface, where it was put.
 	int32 second = -1;
 	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(300, 250), 5000000, &second));
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		Box both = FindNear(image, BorderOver(kBackground));
 		return both.left == 40 && both.top == 50 && both.right == 300 + NoteWidth(300)
 			&& both.bottom == 250 + NoteHeight(250);
-	}, &shot)) << ReadFile(Path("server.err"));
+		},
+		&shot))
+		<< ReadFile(Path("server.err"));
 
 	// Longer text: the note grows in place.
 	std::string longer = std::string(kText) + ", and some more";
 	Client({"--text", std::to_string(first), longer});
 	int32 grown = Pixels(40, be_plain_font->StringWidth(longer.c_str()) + 10);
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return Difference(image.PixelAt(40 + grown - 1, 55), BorderOver(kBackground)) <= 2
 			&& image.PixelAt(40 + grown, 55) == kBackground;
-	}, &shot)) << ReadFile(Path("host.out"));
+		},
+		&shot))
+		<< ReadFile(Path("host.out"));
 
 	// The first one goes: only the second remains.
 	BMessage remove(B_DELETE_PROPERTY);
@@ -104,10 +108,13 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 	BMessage reply;
 	ASSERT_EQ(B_OK, Shelf().SendMessage(&remove, &reply, 5000000, 5000000));
 	Box left{0, 0, 0, 0};
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		left = FindNear(image, BorderOver(kBackground));
 		return left.left == 300 && left.top == 250;
-	}, &shot)) << left.left << "," << left.top << " " << left.right << "," << left.bottom
+		},
+		&shot))
+		<< left.left << "," << left.top << " " << left.right << "," << left.bottom
 		<< ReadFile(Path("server.err"));
 	EXPECT_EQ(kBackground, shot.PixelAt(45, 55));
 
@@ -121,8 +128,8 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 	ASSERT_TRUE(pointer->Command("move " + std::to_string(x) + " " + std::to_string(y)));
 	ASSERT_TRUE(pointer->Command("down"));
 	for (int step = 1; step <= 10; step++) {
-		ASSERT_TRUE(pointer->Command("move " + std::to_string(x - step * 20) + " "
-			+ std::to_string(y - step * 10)));
+		ASSERT_TRUE(pointer->Command(
+			"move " + std::to_string(x - step * 20) + " " + std::to_string(y - step * 10)));
 	}
 	// Meanwhile the compositor shows a translucent copy of the note by the
 	// pointer, light as the note is (its own alpha kept), not darkened.
@@ -141,16 +148,18 @@ TEST_F(NotesSessionTest, NotesFollowAdditionsMovesResizesAndRemovals)
 		}
 		return found;
 	};
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return DragImagePixels(image, pointerX, pointerY) > 200 && count(image, dark) < 50;
-	}, &shot)) << DragImagePixels(shot, pointerX, pointerY) << " light, " << count(shot, dark)
+		},
+		&shot))
+		<< DragImagePixels(shot, pointerX, pointerY) << " light, " << count(shot, dark)
 		<< " dark";
 	ASSERT_TRUE(pointer->Command("up"));
 	Box moved = WaitForNoteAt(100, 150, NoteWidth(100), &shot);
 	EXPECT_EQ(100, moved.left) << ReadFile(Path("server.err")) << ReadFile(Path("host.err"));
 	EXPECT_EQ(150, moved.top);
 }
-
 
 TEST_F(NotesSessionTest, AutoTakesNotesModeOnACompositorWithTheLayerShellAndSaysSo)
 {
@@ -165,7 +174,6 @@ TEST_F(NotesSessionTest, AutoTakesNotesModeOnACompositorWithTheLayerShellAndSays
 	EXPECT_NE(std::string::npos, said.find("wayland backend in notes mode")) << said;
 	EXPECT_NE(std::string::npos, said.find("--backend sdl")) << said;
 }
-
 
 TEST_F(NotesSessionTest, NotesAreTheDesktopsOwnMemoryShownWithoutACopy)
 {
@@ -198,15 +206,14 @@ TEST_F(NotesSessionTest, NotesAreTheDesktopsOwnMemoryShownWithoutACopy)
 		<< ReadFile(Path("host.err"));
 }
 
-
 TEST_F(NotesSessionTest, ANoteDraggedOutOfItsWindowLandsOnTheDesktopWhereItWasDropped)
 {
 	StartSway();
 	StartServer({"--backend", "wayland", "--mode", "notes"});
 	StartHost(true);
 	ChildProcess creator;
-	ASSERT_TRUE(creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
-		Path("creator.err")));
+	ASSERT_TRUE(
+		creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"), Path("creator.err")));
 	ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }));
 	// A line typed into the creator, Enter: the note's window, a window of
 	// the compositor wherever it puts it.
@@ -225,7 +232,8 @@ TEST_F(NotesSessionTest, ANoteDraggedOutOfItsWindowLandsOnTheDesktopWhereItWasDr
 	// The note in its window: its border over the window's grey.
 	PngImage shot;
 	Box inWindow{0, 0, 0, 0};
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		// The note's window is the active one: below its yellow tab.
 		Box tab = FindNear(image, 0xffcb00);
 		if (tab.IsEmpty())
@@ -239,7 +247,9 @@ TEST_F(NotesSessionTest, ANoteDraggedOutOfItsWindowLandsOnTheDesktopWhereItWasDr
 		// place.
 		return abs(inWindow.Width() - Pixels(0, be_plain_font->StringWidth("drag me") + 10))
 			<= 1;
-	}, &shot)) << inWindow.left << "," << inWindow.top << " " << inWindow.Width();
+		},
+		&shot))
+		<< inWindow.left << "," << inWindow.top << " " << inWindow.Width();
 
 	// Dragged by its dragger (bottom-right) onto the bare desktop.
 	auto* pointer = fSway->Pointer();
@@ -248,40 +258,50 @@ TEST_F(NotesSessionTest, ANoteDraggedOutOfItsWindowLandsOnTheDesktopWhereItWasDr
 	int32 grabY = inWindow.bottom - 4;
 	int32 dropX = 560;
 	int32 dropY = 420;
-	ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX) + " " + std::to_string(grabY)));
+	ASSERT_TRUE(
+		pointer->Command("move " + std::to_string(grabX) + " " + std::to_string(grabY)));
 	ASSERT_TRUE(pointer->Command("down"));
 	for (int step = 1; step <= 12; step++) {
-		ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX + (dropX - grabX) * step / 12)
-			+ " " + std::to_string(grabY + (dropY - grabY) * step / 12)));
+		ASSERT_TRUE(
+			pointer->Command("move " + std::to_string(grabX + (dropX - grabX) * step / 12) + " "
+				+ std::to_string(grabY + (dropY - grabY) * step / 12)));
 	}
 	DropAt(pointer, dropX, dropY);
 
 	EXPECT_TRUE(WaitUntil([&] {
 		return Client({"--list"})
 			== "1: drag me\nThere are 1 desknote replicants out of 1 replicants.\n";
-	})) << ReadFile(Path("host.err")) << ReadFile(Path("server.err"));
+	})) << ReadFile(Path("host.err"))
+		<< ReadFile(Path("server.err"));
 	// On the desktop, where it was dropped: the drop point less where the
 	// dragger was grabbed in it.
 	int32 left = dropX - (grabX - inWindow.left);
 	int32 top = dropY - (grabY - inWindow.top);
 	Box landed{0, 0, 0, 0};
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		landed = FindNear(image, BorderOver(kBackground));
 		return abs(landed.left - left) <= 1 && abs(landed.top - top) <= 1;
-	}, &shot)) << landed.left << "," << landed.top << " for " << left << "," << top;
+		},
+		&shot))
+		<< landed.left << "," << landed.top << " for " << left << "," << top;
 
 	// Saved where it lies: a new host shows it at exactly that place.
 	fHost.Signal(SIGTERM);
 	ASSERT_NE(-1, fHost.Wait());
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return FindNear(image, BorderOver(kBackground)).IsEmpty();
-	}, &shot));
+		},
+		&shot));
 	StartHost(false);
 	Box again{0, 0, 0, 0};
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		again = FindNear(image, BorderOver(kBackground));
 		return again.left == landed.left && again.top == landed.top
 			&& again.right == landed.right && again.bottom == landed.bottom;
-	}, &shot)) << again.left << "," << again.top << " for " << landed.left << ","
-		<< landed.top;
+		},
+		&shot))
+		<< again.left << "," << again.top << " for " << landed.left << "," << landed.top;
 }

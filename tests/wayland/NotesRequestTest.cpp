@@ -9,8 +9,7 @@ using BPrivate::ServerLink;
 
 namespace {
 
-int32
-OpenWindow(ServerLink& link, BRect frame, int32 feel)
+int32 OpenWindow(ServerLink& link, BRect frame, int32 feel)
 {
 	BMessage request(DS_CREATE_WINDOW);
 	request.AddRect(DS_FRAME, frame);
@@ -21,8 +20,7 @@ OpenWindow(ServerLink& link, BRect frame, int32 feel)
 	return reply.FindInt32(DS_WINDOW);
 }
 
-BMessage
-Notes(int32 window, const std::vector<std::pair<int32, BRect>>& notes)
+BMessage Notes(int32 window, const std::vector<std::pair<int32, BRect>>& notes)
 {
 	BMessage request(DS_SET_NOTES);
 	request.AddInt32(DS_WINDOW, window);
@@ -33,15 +31,13 @@ Notes(int32 window, const std::vector<std::pair<int32, BRect>>& notes)
 	return request;
 }
 
-status_t
-Ask(ServerLink& link, BMessage request)
+status_t Ask(ServerLink& link, BMessage request)
 {
 	BMessage reply;
 	return link.Request(request, &reply);
 }
 
 }  // namespace
-
 
 TEST_F(ServerFixture, NotesAreTakenOnlyFromADesktopWindowAndOnlyWhenSound)
 {
@@ -51,8 +47,10 @@ TEST_F(ServerFixture, NotesAreTakenOnlyFromADesktopWindowAndOnlyWhenSound)
 	int32 window = OpenWindow(link, BRect(10, 10, 109, 59), DS_NORMAL_WINDOW_FEEL);
 
 	BRect frame(10, 20, 129, 41);
-	EXPECT_EQ(B_OK, Ask(link, Notes(desk, {{1, frame}, {1, BRect(130, 34, 137, 41)},
-		{2, BRect(300, 200, 400, 220)}})));
+	EXPECT_EQ(B_OK,
+		Ask(link,
+			Notes(desk,
+				{{1, frame}, {1, BRect(130, 34, 137, 41)}, {2, BRect(300, 200, 400, 220)}})));
 	EXPECT_EQ(B_OK, Ask(link, Notes(desk, {})));
 	EXPECT_EQ(B_BAD_VALUE, Ask(link, Notes(window, {{1, frame}})));
 	EXPECT_EQ(B_BAD_VALUE, Ask(link, Notes(desk + 100, {{1, frame}})));
@@ -60,8 +58,8 @@ TEST_F(ServerFixture, NotesAreTakenOnlyFromADesktopWindowAndOnlyWhenSound)
 	EXPECT_EQ(B_BAD_VALUE, Ask(link, Notes(desk, {{1, BRect(0, 0, 1e9, 10)}})));
 	EXPECT_EQ(B_BAD_VALUE, Ask(link, Notes(desk, {{1, BRect(0, 0, NAN, 10)}})));
 	// A note's rectangles may not span more than a window may.
-	EXPECT_EQ(B_BAD_VALUE, Ask(link, Notes(desk, {{1, BRect(0, 0, 9, 9)},
-		{1, BRect(9000, 0, 9009, 9)}})));
+	EXPECT_EQ(B_BAD_VALUE,
+		Ask(link, Notes(desk, {{1, BRect(0, 0, 9, 9)}, {1, BRect(9000, 0, 9009, 9)}})));
 	BMessage uneven = Notes(desk, {{1, frame}});
 	uneven.AddInt32(DS_NOTE, 2);
 	EXPECT_EQ(B_BAD_VALUE, Ask(link, uneven));

@@ -221,13 +221,15 @@ protected:
 			return found;
 		};
 		PngImage shot;
-		EXPECT_TRUE(WaitForShot([&](const PngImage& image) { return drawn(image) > 100; },
-			&shot)) << drawn(shot) << " pixels of the drag's image";
+		EXPECT_TRUE(
+			WaitForShot([&](const PngImage& image) { return drawn(image) > 100; }, &shot))
+			<< drawn(shot) << " pixels of the drag's image";
 		// The drop catchers the server put up for the drag are mapped once
 		// it has answered their configure, which it has done when it answers
 		// after that; a move then enters the one under the still pointer.
 		ASSERT_EQ(B_OK, fControl->Sync());
-		ASSERT_TRUE(pointer->Command("move " + std::to_string(x + 1) + " " + std::to_string(y)));
+		ASSERT_TRUE(
+			pointer->Command("move " + std::to_string(x + 1) + " " + std::to_string(y)));
 		ASSERT_TRUE(pointer->Command("move " + std::to_string(x) + " " + std::to_string(y)));
 		ASSERT_TRUE(pointer->Command("up"));
 	}
@@ -236,8 +238,8 @@ protected:
 
 	void StartServer(const std::vector<std::string>& arguments)
 	{
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), arguments,
-			Path("server.out"), Path("server.err")));
+		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), arguments, Path("server.out"),
+			Path("server.err")));
 		fControl.reset(new DeskControl);
 		ASSERT_TRUE(WaitUntil([&] { return fControl->Connect() == B_OK; }))
 			<< ReadFile(Path("server.err"));
@@ -246,8 +248,7 @@ protected:
 	void StartSway(int64 background = kBackground, int outputs = 1, int gap = 0)
 	{
 		fSway.reset(new SwaySession(fSession.Root()));
-		ASSERT_TRUE(fSway->Start(kWidth, kHeight, background, outputs, gap))
-			<< fSway->Error();
+		ASSERT_TRUE(fSway->Start(kWidth, kHeight, background, outputs, gap)) << fSway->Error();
 	}
 
 	// The host, after the creator has recorded where the program's code
@@ -261,8 +262,8 @@ protected:
 			ASSERT_TRUE(WaitUntil([&] { return HasWindow("desknote"); }))
 				<< ReadFile(Path("creator.err"));
 		}
-		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
-			Path("host.err")));
+		ASSERT_TRUE(
+			fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"), Path("host.err")));
 		ASSERT_TRUE(WaitUntil([&] { return Shelf().IsValid(); })) << ReadFile(Path("host.err"));
 	}
 
@@ -315,10 +316,12 @@ protected:
 	Box WaitForNoteAt(int32 x, int32 y, int32 width, PngImage* shot)
 	{
 		Box found{0, 0, 0, 0};
-		WaitForShot([&](const PngImage& image) {
+		WaitForShot(
+			[&](const PngImage& image) {
 			found = FindNear(image, BorderOver(kBackground));
 			return found.left == x && found.top == y && found.Width() == width;
-		}, shot);
+			},
+			shot);
 		return found;
 	}
 

@@ -10,8 +10,7 @@ using namespace notes_session;
 namespace {
 
 // The Desktop window's frame, invalid while it is not listed.
-BRect
-DesktopFrame(DeskControl& control)
+BRect DesktopFrame(DeskControl& control)
 {
 	std::vector<WindowInfo> windows;
 	if (control.ListWindows(&windows) != B_OK)
@@ -24,7 +23,6 @@ DesktopFrame(DeskControl& control)
 }
 
 }  // namespace
-
 
 TEST_F(NotesSessionTest, AnOutputThatComesWidensTheScreenAndTakesNotes)
 {
@@ -39,9 +37,10 @@ TEST_F(NotesSessionTest, AnOutputThatComesWidensTheScreenAndTakesNotes)
 	ASSERT_EQ(0, fSway->Swaymsg({"create_output"}));
 	char background[16];
 	snprintf(background, sizeof(background), "#%06x", (unsigned)kBackground);
-	ASSERT_EQ(0, fSway->Swaymsg({"output", "HEADLESS-2", "mode",
-		std::to_string(kWidth) + "x" + std::to_string(kHeight), "position",
-		std::to_string(kWidth), "0", "bg", background, "solid_color"}));
+	ASSERT_EQ(0,
+		fSway->Swaymsg({"output", "HEADLESS-2", "mode",
+			std::to_string(kWidth) + "x" + std::to_string(kHeight), "position",
+			std::to_string(kWidth), "0", "bg", background, "solid_color"}));
 	const BRect wide(0, 0, 2 * kWidth - 1, kHeight - 1);
 	EXPECT_TRUE(WaitUntil([&] {
 		return fControl->ScreenFrame(&frame) == B_OK && frame == wide;
@@ -53,17 +52,23 @@ TEST_F(NotesSessionTest, AnOutputThatComesWidensTheScreenAndTakesNotes)
 	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(100, 80), 5000000));
 	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(kWidth + 100, 120), 5000000));
 	PngImage shot;
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return NoteAt(image, 100, 80) && NoteAt(image, kWidth + 100, 120)
 			&& CountNotes(image) == 2;
-	}, &shot)) << CountNotes(shot) << ReadFile(Path("server.err"));
+		},
+		&shot))
+		<< CountNotes(shot) << ReadFile(Path("server.err"));
 
 	// Saved there: the host started again puts it back there.
 	fHost.Signal(SIGTERM);
 	ASSERT_NE(-1, fHost.Wait());
 	StartHost(false);
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return NoteAt(image, 100, 80) && NoteAt(image, kWidth + 100, 120)
 			&& CountNotes(image) == 2;
-	}, &shot)) << CountNotes(shot) << ReadFile(Path("host.err"));
+		},
+		&shot))
+		<< CountNotes(shot) << ReadFile(Path("host.err"));
 }

@@ -36,7 +36,6 @@ int32 InkIn(const PngImage& image, int32 left, int32 top, int32 width, int32 hei
 
 }  // namespace
 
-
 TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 {
 	// Two outputs side by side.
@@ -48,8 +47,8 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	// The creator that recorded the program is gone; the user opens it.
 	ASSERT_TRUE(WaitUntil([&] { return !HasWindow("desknote"); }));
 	ChildProcess creator;
-	ASSERT_TRUE(creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
-		Path("creator.err")));
+	ASSERT_TRUE(
+		creator.Start(BuiltProgram("desknote"), {}, Path("creator.out"), Path("creator.err")));
 	ASSERT_TRUE(WaitUntil([&] {
 		std::vector<WindowInfo> windows;
 		fControl->ListWindows(&windows);
@@ -73,7 +72,8 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	PngImage shot;
 	Box inWindow{0, 0, 0, 0};
 	int32 width = Pixels(0, be_plain_font->StringWidth("Call the bank") + 10);
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		Box tab = FindNear(image, 0xffcb00);
 		if (tab.IsEmpty())
 			return false;
@@ -82,14 +82,16 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 		inWindow = Box{inWindow.left - 1, inWindow.top - 1, inWindow.right + 1,
 			inWindow.bottom + 1};
 		return abs(inWindow.Width() - width) <= 1;
-	}, &shot));
+		},
+		&shot));
 
 	// Dragged by its dragger onto the desktop.
 	auto* pointer = fSway->Pointer();
 	ASSERT_NE(nullptr, pointer);
 	int32 grabX = inWindow.right - 4;
 	int32 grabY = inWindow.bottom - 4;
-	ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX) + " " + std::to_string(grabY)));
+	ASSERT_TRUE(
+		pointer->Command("move " + std::to_string(grabX) + " " + std::to_string(grabY)));
 	ASSERT_TRUE(pointer->Command("down"));
 	for (int step = 1; step <= 12; step++) {
 		ASSERT_TRUE(pointer->Command("move " + std::to_string(grabX + (520 - grabX) * step / 12)
@@ -99,14 +101,18 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	ASSERT_TRUE(WaitUntil([&] {
 		return Client({"--list"})
 			== "1: Call the bank\nThere are 1 desknote replicants out of 1 replicants.\n";
-	})) << ReadFile(Path("host.err")) << ReadFile(Path("server.err")) << pointer->Output();
+	})) << ReadFile(Path("host.err"))
+		<< ReadFile(Path("server.err")) << pointer->Output();
 	int32 left = 520 - (grabX - inWindow.left);
 	int32 top = 80 - (grabY - inWindow.top);
 	Box landed{0, 0, 0, 0};
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		landed = FindNear(image, BorderOver(kBackground), Box{400, 0, kWidth, 200});
 		return abs(landed.left - left) <= 1 && abs(landed.top - top) <= 1;
-	}, &shot)) << landed.left << "," << landed.top;
+		},
+		&shot))
+		<< landed.left << "," << landed.top;
 	// The windows are closed: only the note remains on the desktop.
 	ASSERT_EQ(0, fSway->Swaymsg({"[app_id=desknote] kill"}));
 	ASSERT_NE(-1, creator.Wait());
@@ -116,19 +122,24 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	std::string changed = "Call the bank before noon";
 	Client({"--text", "1", changed});
 	int32 longer = Pixels(landed.left, be_plain_font->StringWidth(changed.c_str()) + 10);
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return LooksLikeANoteAt(image, landed.left, landed.top, longer)
 			&& InkIn(image, landed.left, landed.top, longer, landed.bottom - landed.top) > 40;
-	}, &shot)) << ReadFile(Path("host.err"));
+		},
+		&shot))
+		<< ReadFile(Path("host.err"));
 	EXPECT_NE(std::string::npos, Client({"--list"}).find("1: " + changed));
 
 	// A restart: the same note at exactly the same place.
 	fHost.Signal(SIGTERM);
 	ASSERT_NE(-1, fHost.Wait());
 	StartHost(false);
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return LooksLikeANoteAt(image, landed.left, landed.top, longer);
-	}, &shot));
+		},
+		&shot));
 
 	// A note on the second output, at the right of the first.
 	const int32 secondX = kWidth + 100;
@@ -149,11 +160,15 @@ TEST_F(NotesSessionTest, TheWholeStoryOnTheUsersOwnDesktop)
 	EXPECT_TRUE(WaitUntil([&] {
 		return ReadFile(Path("server.err")).find("hidden until one does") != std::string::npos;
 	})) << ReadFile(Path("server.err"));
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
-		return CountNotes(image) == 1 && LooksLikeANoteAt(image, landed.left, landed.top, longer);
-	}, &shot)) << CountNotes(shot);
-	ASSERT_EQ(0, fSway->Swaymsg({"output", "HEADLESS-2", "position", std::to_string(kWidth),
-		"0"}));
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
+		return CountNotes(image) == 1
+			&& LooksLikeANoteAt(image, landed.left, landed.top, longer);
+		},
+		&shot))
+		<< CountNotes(shot);
+	ASSERT_EQ(0,
+		fSway->Swaymsg({"output", "HEADLESS-2", "position", std::to_string(kWidth), "0"}));
 	EXPECT_TRUE(WaitForShot(bothShown, &shot)) << ReadFile(Path("server.err"));
 
 	// The saved places did not change: after a restart both notes are where

@@ -124,7 +124,6 @@ private:
 	}
 };
 
-
 class SurfacePresenterTest : public DesktopFixture {
 protected:
 	void SetUp() override
@@ -143,14 +142,13 @@ protected:
 
 }  // namespace
 
-
 TEST_F(SurfacePresenterTest, RolesFollowTheWindows)
 {
 	int32 desk = Open(IntRect{0, 0, 400, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,
 		DS_NO_BORDER_WINDOW_LOOK);
 	int32 window = Open(IntRect{50, 60, 150, 110}, Pixel(200, 0, 0));
-	int32 menu = Open(IntRect{60, 70, 100, 120}, Pixel(0, 0, 200),
-		DS_FLOATING_ALL_WINDOW_FEEL, 0, 0, DS_NO_BORDER_WINDOW_LOOK);
+	int32 menu = Open(IntRect{60, 70, 100, 120}, Pixel(0, 0, 200), DS_FLOATING_ALL_WINDOW_FEEL,
+		0, 0, DS_NO_BORDER_WINDOW_LOOK);
 	presenter->Present();
 
 	ASSERT_EQ(3u, backend.shown.size());
@@ -188,15 +186,14 @@ TEST_F(SurfacePresenterTest, RolesFollowTheWindows)
 	EXPECT_EQ(0u, backend.shown.count(window));
 }
 
-
 TEST_F(SurfacePresenterTest, AModalOrFloatingWindowNamesTheApplicationsTopWindowAsItsParent)
 {
 	int32 first = Open(IntRect{10, 30, 110, 80}, Pixel(200, 0, 0));
 	int32 second = Open(IntRect{150, 30, 250, 80}, Pixel(0, 200, 0));
 	int32 other = Open(IntRect{10, 150, 110, 200}, Pixel(0, 0, 200), DS_NORMAL_WINDOW_FEEL, 0,
 		0, DS_TITLED_WINDOW_LOOK, 2);
-	int32 alert = Open(IntRect{100, 100, 200, 150}, Pixel(90, 90, 90),
-		DS_MODAL_APP_WINDOW_FEEL, 0, 0, DS_MODAL_WINDOW_LOOK);
+	int32 alert = Open(IntRect{100, 100, 200, 150}, Pixel(90, 90, 90), DS_MODAL_APP_WINDOW_FEEL,
+		0, 0, DS_MODAL_WINDOW_LOOK);
 	int32 palette = Open(IntRect{260, 100, 300, 150}, Pixel(90, 90, 0),
 		DS_FLOATING_APP_WINDOW_FEEL, 0, 0, DS_FLOATING_WINDOW_LOOK);
 	int32 lone = Open(IntRect{260, 200, 300, 250}, Pixel(0, 90, 90), DS_MODAL_APP_WINDOW_FEEL,
@@ -219,7 +216,6 @@ TEST_F(SurfacePresenterTest, AModalOrFloatingWindowNamesTheApplicationsTopWindow
 	presenter->Present();
 	EXPECT_EQ(second, backend.shown[alert].spec.parent);
 }
-
 
 TEST_F(SurfacePresenterTest, EachSurfaceDrawsOnlyItsOwnDamageWhenItsBackendIsReady)
 {
@@ -262,7 +258,6 @@ TEST_F(SurfacePresenterTest, EachSurfaceDrawsOnlyItsOwnDamageWhenItsBackendIsRea
 	EXPECT_EQ(configures + 1, backend.configures);
 }
 
-
 TEST_F(SurfacePresenterTest, InputOnASurfaceReachesOnlyItsWindow)
 {
 	int32 desk = Open(IntRect{0, 0, 400, 300}, Pixel(0, 80, 0), DS_DESKTOP_WINDOW_FEEL, 0, 0,
@@ -299,7 +294,6 @@ TEST_F(SurfacePresenterTest, InputOnASurfaceReachesOnlyItsWindow)
 	EXPECT_EQ(window, sink.Of(B_QUIT_REQUESTED)[0].window);
 }
 
-
 TEST_F(SurfacePresenterTest, CapturesShowOnlyTheDesktopWindowsTransparentElsewhere)
 {
 	// The Desktop covers the left part of the screen only; a window lies
@@ -331,7 +325,6 @@ TEST_F(SurfacePresenterTest, CapturesShowOnlyTheDesktopWindowsTransparentElsewhe
 	EXPECT_EQ(0u, capture->PixelAt(0, 0));
 }
 
-
 // A Desktop presented in notes mode, and the recording backend.
 class NotesModeTest : public DesktopFixture {
 protected:
@@ -347,10 +340,8 @@ protected:
 	std::unique_ptr<SurfacePresenter> presenter;
 };
 
-
 TEST_F(NotesModeTest, TheDesktopsContentHasAlphaAndItsColourIsNotShown)
 {
-
 	// A half-transparent pixel of the Desktop, a transparent one, and an
 	// opaque window's pixel.
 	int32 desk = Open(IntRect{0, 0, 400, 300}, 0x80402010, DS_DESKTOP_WINDOW_FEEL, 0, 0,
@@ -373,7 +364,6 @@ TEST_F(NotesModeTest, TheDesktopsContentHasAlphaAndItsColourIsNotShown)
 	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, buffer, false));
 	EXPECT_TRUE(desktop.FindWindow(desk)->Buffer()->HasAlpha());
 }
-
 
 TEST_F(NotesModeTest, EachNoteIsASurfaceCutFromTheDesktop)
 {
@@ -470,10 +460,8 @@ TEST_F(NotesModeTest, EachNoteIsASurfaceCutFromTheDesktop)
 	EXPECT_EQ(1u, backend.shown.size());
 }
 
-
 // A client's buffer as the server gets it: a sealed memfd, mapped.
-static PixelBuffer*
-ClientPixels(int32 width, int32 height)
+static PixelBuffer* ClientPixels(int32 width, int32 height)
 {
 	int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
 	EXPECT_EQ(0, ftruncate(fd, (off_t)width * height * 4));
@@ -483,7 +471,6 @@ ClientPixels(int32 width, int32 height)
 	return buffer;
 }
 
-
 TEST_F(NotesModeTest, TheDesktopsBuffersAreShownWithoutACopy)
 {
 	backend.direct = true;
@@ -492,8 +479,9 @@ TEST_F(NotesModeTest, TheDesktopsBuffersAreShownWithoutACopy)
 	spec.feel = DS_DESKTOP_WINDOW_FEEL;
 	spec.look = DS_NO_BORDER_WINDOW_LOOK;
 	int32 desk = -1;
-	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, ClientPixels(400, 300), &desk, NULL,
-		ClientPixels(400, 300)));
+	ASSERT_EQ(B_OK,
+		desktop.CreateWindow(1, 101, spec, ClientPixels(400, 300), &desk, NULL,
+			ClientPixels(400, 300)));
 	ServerWindow* window = desktop.FindWindow(desk);
 	uint64 first = window->BufferAt(0)->Key();
 	uint64 second = window->BufferAt(1)->Key();
@@ -502,8 +490,9 @@ TEST_F(NotesModeTest, TheDesktopsBuffersAreShownWithoutACopy)
 	int32 other = -1;
 	spec.feel = DS_NORMAL_WINDOW_FEEL;
 	spec.content = IntRect{50, 60, 150, 110};
-	ASSERT_EQ(B_OK, desktop.CreateWindow(1, 101, spec, ClientPixels(100, 50), &other, NULL,
-		ClientPixels(100, 50)));
+	ASSERT_EQ(B_OK,
+		desktop.CreateWindow(1, 101, spec, ClientPixels(100, 50), &other, NULL,
+			ClientPixels(100, 50)));
 	EXPECT_EQ(-1, desktop.FindWindow(other)->Buffer()->ClientFD());
 
 	std::vector<DesktopNote> notes(1);
@@ -537,8 +526,8 @@ TEST_F(NotesModeTest, TheDesktopsBuffersAreShownWithoutACopy)
 	EXPECT_EQ(3, presenter->FramesShownDirectly());
 
 	// New buffers: the backend forgets the old ones.
-	ASSERT_EQ(B_OK, desktop.SetBuffer(1, desk, ClientPixels(400, 300), false,
-		ClientPixels(400, 300)));
+	ASSERT_EQ(B_OK,
+		desktop.SetBuffer(1, desk, ClientPixels(400, 300), false, ClientPixels(400, 300)));
 	EXPECT_EQ(1u, backend.forgotten.count(first));
 	EXPECT_EQ(1u, backend.forgotten.count(second));
 	presenter->Present();

@@ -8,7 +8,6 @@
 using testing_support::PrivateSession;
 using testing_support::SwaySession;
 
-
 TEST(SwayHarnessTest, ComesUpShowsItsOutputAndTakesTheVirtualPointer)
 {
 	std::string missing = SwaySession::MissingTools();

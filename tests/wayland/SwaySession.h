@@ -81,7 +81,7 @@ public:
 		std::string output = Output();
 		int count = 0;
 		for (size_t at = output.find(text); at != std::string::npos;
-				at = output.find(text, at + 1))
+			 at = output.find(text, at + 1))
 			count++;
 		return count;
 	}
@@ -105,16 +105,11 @@ private:
 	std::string fOutput;
 };
 
-
 class SwaySession {
 public:
 	// directory: an existing folder the session may fill (a test's private
 	// root). Nothing starts before Start().
-	explicit SwaySession(const std::string& directory)
-		:
-		fDirectory(directory + "/sway")
-	{
-	}
+	explicit SwaySession(const std::string& directory) : fDirectory(directory + "/sway") {}
 
 	~SwaySession()
 	{
@@ -140,8 +135,9 @@ public:
 	{
 		for (const char* tool : {"sway", "swaymsg", "grim"}) {
 			if (FindProgram(tool).empty()) {
-				return std::string(tool) + " is not installed (scripts/setup.sh installs "
-					"sway and grim)";
+				return std::string(tool)
+					+ " is not installed (scripts/setup.sh installs "
+					  "sway and grim)";
 			}
 		}
 		return "";
@@ -186,31 +182,29 @@ public:
 		fclose(file);
 		chmod(config.c_str(), 0644);
 
-		std::vector<std::string> arguments = {"-i",
-			"PATH=/usr/local/bin:/usr/bin:/bin",
-			"HOME=" + fDirectory,
-			"XDG_RUNTIME_DIR=" + runtime,
-			"WLR_BACKENDS=headless",
-			"WLR_RENDERER=pixman",
-			"WLR_LIBINPUT_NO_DEVICES=1",
+		std::vector<std::string> arguments = {"-i", "PATH=/usr/local/bin:/usr/bin:/bin",
+			"HOME=" + fDirectory, "XDG_RUNTIME_DIR=" + runtime, "WLR_BACKENDS=headless",
+			"WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
 			"WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs)};
 		if (root) {
-			arguments.insert(arguments.end(), {FindProgram("setpriv"),
-				"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
-				"--clear-groups", "--"});
+			arguments.insert(arguments.end(),
+				{FindProgram("setpriv"), "--reuid=" + std::to_string(kNobody),
+					"--regid=" + std::to_string(kNobody), "--clear-groups", "--"});
 		}
 		arguments.insert(arguments.end(), {FindProgram("sway"), "-c", config});
 		if (!fSway.Start("/usr/bin/env", arguments, fDirectory + "/sway.out", Log())) {
 			fError = "cannot start sway";
 			return false;
 		}
-		bool up = WaitUntil([&] {
+		bool up = WaitUntil(
+			[&] {
 			if (!fSway.Running())
 				return true;
 			fSocket = _FindInRuntime("wayland-", ".lock");
 			fIpcSocket = _FindInRuntime("sway-ipc.", "");
 			return !fSocket.empty() && !fIpcSocket.empty();
-		}, std::chrono::milliseconds(20000));
+			},
+			std::chrono::milliseconds(20000));
 		if (!up || !fSway.Running()) {
 			fError = "sway did not come up: " + ReadFile(Log());
 			return false;

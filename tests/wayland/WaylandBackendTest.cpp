@@ -25,8 +25,7 @@ const uint32 kActiveTab = 0xffcb00;
 
 // The bounding box of the pixels of a colour in a screenshot; empty when
 // there is none.
-IntRect
-FindColor(const PngImage& shot, uint32 color)
+IntRect FindColor(const PngImage& shot, uint32 color)
 {
 	IntRect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 	for (int32 y = 0; y < shot.height; y++) {
@@ -41,7 +40,6 @@ FindColor(const PngImage& shot, uint32 color)
 	}
 	return box.IsEmpty() ? IntRect{0, 0, 0, 0} : box;
 }
-
 
 class WaylandBackendTest : public ::testing::Test {
 protected:
@@ -89,8 +87,8 @@ protected:
 			(int)kOutputHeight - 1);
 		char color[16];
 		snprintf(color, sizeof(color), "%06x", (unsigned)kDesktopColor);
-		return OpenClient({"--frame", frame, "--color", color, "--look", "19", "--feel",
-			"1024", "--title", "Desktop"});
+		return OpenClient({"--frame", frame, "--color", color, "--look", "19", "--feel", "1024",
+			"--title", "Desktop"});
 	}
 
 	// A titled window of 200 x 150 whose content the compositor shows.
@@ -98,8 +96,7 @@ protected:
 	{
 		char color[16];
 		snprintf(color, sizeof(color), "%06x", (unsigned)kWindowColor);
-		return OpenClient({"--frame", "50,60,249,209", "--color", color, "--title",
-			"Window"});
+		return OpenClient({"--frame", "50,60,249,209", "--color", color, "--title", "Window"});
 	}
 
 	// Waits until the screenshot satisfies the condition; the last one.
@@ -114,10 +111,12 @@ protected:
 	IntRect WindowContent(PngImage* shot)
 	{
 		IntRect box{0, 0, 0, 0};
-		WaitForShot([&](const PngImage& image) {
+		WaitForShot(
+			[&](const PngImage& image) {
 			box = FindColor(image, kWindowColor);
 			return box.Width() == 200 && box.Height() == 150;
-		}, shot);
+			},
+			shot);
 		return box;
 	}
 
@@ -130,15 +129,17 @@ protected:
 
 }  // namespace
 
-
 TEST_F(WaylandBackendTest, DesktopIsTheBackgroundAndWindowsAreToplevelsWithTheirFrame)
 {
 	OpenDesktop();
 	PngImage shot;
-	ASSERT_TRUE(WaitForShot([](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[](const PngImage& image) {
 		return (image.PixelAt(320, 240) & 0xffffff) == kDesktopColor
 			&& (image.PixelAt(639, 479) & 0xffffff) == kDesktopColor;
-	}, &shot)) << ReadFile(ServerLog());
+		},
+		&shot))
+		<< ReadFile(ServerLog());
 	EXPECT_EQ(kOutputWidth, shot.width);
 
 	OpenWindow();
@@ -155,11 +156,9 @@ TEST_F(WaylandBackendTest, DesktopIsTheBackgroundAndWindowsAreToplevelsWithTheir
 
 	// A window that goes leaves the compositor's screen.
 	fClients.back().process->Kill();
-	EXPECT_TRUE(WaitForShot([](const PngImage& image) {
-		return FindColor(image, kWindowColor).IsEmpty();
-	}, &shot));
+	EXPECT_TRUE(WaitForShot(
+		[](const PngImage& image) { return FindColor(image, kWindowColor).IsEmpty(); }, &shot));
 }
-
 
 TEST_F(WaylandBackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 {
@@ -173,15 +172,18 @@ TEST_F(WaylandBackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 
 	// The press follows once the desktop has the pointer, as a hand's would.
 	ASSERT_TRUE(pointer->Command("move 300 20"));
-	ASSERT_TRUE(desktop.WaitFor("_MMV window=" + std::to_string(desktop.window)
-		+ " where=300,20")) << desktop.Output();
+	ASSERT_TRUE(
+		desktop.WaitFor("_MMV window=" + std::to_string(desktop.window) + " where=300,20"))
+		<< desktop.Output();
 	ASSERT_TRUE(pointer->Command("down"));
 	ASSERT_TRUE(pointer->Command("up"));
-	EXPECT_TRUE(desktop.WaitFor("_MDN window=" + std::to_string(desktop.window)
-		+ " where=300,20")) << desktop.Output() << "\n" << window.Output();
+	EXPECT_TRUE(
+		desktop.WaitFor("_MDN window=" + std::to_string(desktop.window) + " where=300,20"))
+		<< desktop.Output() << "\n"
+		<< window.Output();
 
-	ASSERT_TRUE(pointer->Command("click " + std::to_string(content.left + 10) + " "
-		+ std::to_string(content.top + 20)));
+	ASSERT_TRUE(pointer->Command(
+		"click " + std::to_string(content.left + 10) + " " + std::to_string(content.top + 20)));
 	// sway centres a floating window, possibly at a half pixel: the point
 	// is the compositor's, within half a pixel of the one shown.
 	std::string press = "_MDN window=" + std::to_string(window.window) + " where=";
@@ -194,7 +196,6 @@ TEST_F(WaylandBackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 	EXPECT_TRUE(window.WaitFor("_MUP window=" + std::to_string(window.window)))
 		<< window.Output();
 }
-
 
 TEST_F(WaylandBackendTest, TabDragIsTheCompositorsMove)
 {
@@ -226,19 +227,24 @@ TEST_F(WaylandBackendTest, TabDragIsTheCompositorsMove)
 	bool following = false;
 	for (int attempt = 0; attempt < 20 && !following; attempt++) {
 		ASSERT_TRUE(step());
-		following = WaitForShot([&](const PngImage& image) {
+		following = WaitForShot(
+			[&](const PngImage& image) {
 			followed = FindColor(image, kWindowColor);
 			return !followed.IsEmpty() && followed.left != content.left;
-		}, &shot, std::chrono::milliseconds(300));
+			},
+			&shot, std::chrono::milliseconds(300));
 	}
 	ASSERT_TRUE(following) << "the window never followed the drag of its tab";
 	for (int i = 0; i < 3; i++)
 		ASSERT_TRUE(step());
 	ASSERT_TRUE(pointer->Command("up"));
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		IntRect moved = FindColor(image, kWindowColor);
 		return moved.left == followed.left + 30 && moved.top == followed.top + 18;
-	}, &shot)) << "the window is at " << FindColor(shot, kWindowColor).left << ","
+		},
+		&shot))
+		<< "the window is at " << FindColor(shot, kWindowColor).left << ","
 		<< FindColor(shot, kWindowColor).top << ", it followed from " << followed.left << ","
 		<< followed.top;
 	EXPECT_EQ(followed.top - content.top, (followed.left - content.left) * 6 / 10)
@@ -246,7 +252,6 @@ TEST_F(WaylandBackendTest, TabDragIsTheCompositorsMove)
 	// The press went to the compositor, not to the window.
 	EXPECT_FALSE(window.Printed("_MDN")) << window.Output();
 }
-
 
 TEST_F(WaylandBackendTest, CloseRequestAndKeysReachTheClient)
 {
@@ -276,11 +281,9 @@ TEST_F(WaylandBackendTest, CloseRequestAndKeysReachTheClient)
 	ASSERT_EQ(0, fSway->Swaymsg({"[app_id=desknote] kill"}));
 	EXPECT_TRUE(window.WaitFor("_QRQ window=" + std::to_string(window.window)))
 		<< window.Output();
-	EXPECT_TRUE(WaitForShot([](const PngImage& image) {
-		return FindColor(image, kWindowColor).IsEmpty();
-	}, &shot));
+	EXPECT_TRUE(WaitForShot(
+		[](const PngImage& image) { return FindColor(image, kWindowColor).IsEmpty(); }, &shot));
 }
-
 
 TEST_F(WaylandBackendTest, AnIdleSessionDoesNotWake)
 {
@@ -296,7 +299,6 @@ TEST_F(WaylandBackendTest, AnIdleSessionDoesNotWake)
 	EXPECT_GE(before, 0);
 	EXPECT_EQ(before, after);
 }
-
 
 TEST_F(WaylandBackendTest, CapturesShowTheDesktopNotTheWindowsOverIt)
 {

@@ -52,35 +52,31 @@ struct State {
 	std::vector<Output*> outputs;
 };
 
-
-void
-LogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y)
+void LogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y)
 {
 	Output* output = (Output*)data;
 	output->x = x;
 	output->y = y;
 }
 
-
-void
-LogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height)
+void LogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height)
 {
 	Output* output = (Output*)data;
 	output->width = width;
 	output->height = height;
 }
 
+void Ignore(void*, zxdg_output_v1*)
+{
+}
+void IgnoreText(void*, zxdg_output_v1*, const char*)
+{
+}
 
-void Ignore(void*, zxdg_output_v1*) {}
-void IgnoreText(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kOutputListener = {LogicalPosition, LogicalSize, Ignore,
+	IgnoreText, IgnoreText};
 
-const zxdg_output_v1_listener kOutputListener = {
-	LogicalPosition, LogicalSize, Ignore, IgnoreText, IgnoreText
-};
-
-
-void
-Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
 	uint32_t version)
 {
 	State* state = (State*)data;
@@ -97,47 +93,46 @@ Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
 			&zxdg_output_manager_v1_interface, std::min(version, 2u));
 	} else if (strcmp(interface, wl_output_interface.name) == 0) {
 		Output* output = new Output;
-		output->output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface,
-			1);
+		output->output = (wl_output*)wl_registry_bind(registry, name, &wl_output_interface, 1);
 		state->outputs.push_back(output);
 	}
 }
 
-
-void GlobalRemove(void*, wl_registry*, uint32_t) {}
+void GlobalRemove(void*, wl_registry*, uint32_t)
+{
+}
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
-
-uint32_t
-Milliseconds()
+uint32_t Milliseconds()
 {
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	return (uint32_t)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-
-uint32_t
-EvdevButton(int button)
+uint32_t EvdevButton(int button)
 {
 	switch (button) {
-		case 2: return BTN_RIGHT;
-		case 3: return BTN_MIDDLE;
-		default: return BTN_LEFT;
+		case 2:
+			return BTN_RIGHT;
+		case 3:
+			return BTN_MIDDLE;
+		default:
+			return BTN_LEFT;
 	}
 }
 
 // A virtual keyboard with the default (US) keymap; NULL when xkbcommon has
 // none.
-zwp_virtual_keyboard_v1*
-MakeKeyboard(State& state)
+zwp_virtual_keyboard_v1* MakeKeyboard(State& state)
 {
 	xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
 	xkb_keymap* keymap = context != NULL
-		? xkb_keymap_new_from_names(context, NULL, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
-	char* text = keymap != NULL ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
+		? xkb_keymap_new_from_names(context, NULL, XKB_KEYMAP_COMPILE_NO_FLAGS)
 		: NULL;
+	char* text = keymap != NULL ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)
+								: NULL;
 	zwp_virtual_keyboard_v1* keyboard = NULL;
 	if (text != NULL) {
 		size_t size = strlen(text) + 1;
@@ -161,9 +156,7 @@ MakeKeyboard(State& state)
 
 }  // namespace
 
-
-int
-main()
+int main()
 {
 	wl_display* display = wl_display_connect(NULL);
 	if (display == NULL) {
@@ -176,7 +169,8 @@ main()
 	wl_display_roundtrip(display);
 	if (state.manager == NULL || state.keyboardManager == NULL || state.outputManager == NULL
 		|| state.seat == NULL) {
-		fprintf(stderr, "wayland_test_input: the compositor offers no seat, virtual pointer, "
+		fprintf(stderr,
+			"wayland_test_input: the compositor offers no seat, virtual pointer, "
 			"virtual keyboard or xdg-output\n");
 		return 1;
 	}

@@ -12,16 +12,14 @@ namespace {
 const uint32 kFirstColor = 0x3050a0;
 const uint32 kSecondColor = 0xa05030;
 
-rgb_color
-Color(uint32 rgb)
+rgb_color Color(uint32 rgb)
 {
 	return make_color(rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff);
 }
 
 // The number of the focused workspace in what swaymsg -t get_workspaces
 // printed; -1 when none is.
-int32
-FocusedWorkspace(const std::string& json)
+int32 FocusedWorkspace(const std::string& json)
 {
 	JsonValue workspaces;
 	if (JsonValue::Parse(json, &workspaces) != B_OK)
@@ -37,7 +35,6 @@ FocusedWorkspace(const std::string& json)
 
 }  // namespace
 
-
 TEST_F(NotesSessionTest, TheWorkspaceFollowsTheCompositorsBothWays)
 {
 	// The Desktop is the background: no other background under it.
@@ -47,25 +44,24 @@ TEST_F(NotesSessionTest, TheWorkspaceFollowsTheCompositorsBothWays)
 	ASSERT_EQ(B_OK, fControl->SetDesktopColor(1, Color(kSecondColor), false));
 	StartHost(true);
 	PngImage shot;
-	ASSERT_TRUE(WaitForShot([](const PngImage& image) {
-		return image.PixelAt(5, 5) == kFirstColor;
-	}, &shot)) << std::hex << shot.PixelAt(5, 5) << ReadFile(Path("server.err"));
+	ASSERT_TRUE(WaitForShot(
+		[](const PngImage& image) { return image.PixelAt(5, 5) == kFirstColor; }, &shot))
+		<< std::hex << shot.PixelAt(5, 5) << ReadFile(Path("server.err"));
 
 	// The compositor's workspace 2 is the server's 1: the Desktop hears of
 	// the switch and paints that workspace's colour.
 	ASSERT_EQ(0, fSway->Swaymsg({"workspace", "number", "2"}));
-	EXPECT_TRUE(WaitForShot([](const PngImage& image) {
-		return image.PixelAt(5, 5) == kSecondColor;
-	}, &shot)) << std::hex << shot.PixelAt(5, 5);
+	EXPECT_TRUE(WaitForShot(
+		[](const PngImage& image) { return image.PixelAt(5, 5) == kSecondColor; }, &shot))
+		<< std::hex << shot.PixelAt(5, 5);
 	int32 workspace = -1;
 	ASSERT_EQ(B_OK, fControl->CurrentWorkspace(&workspace));
 	EXPECT_EQ(1, workspace);
 
 	// A switch asked of the server is the compositor's.
 	ASSERT_EQ(B_OK, fControl->ActivateWorkspace(0));
-	EXPECT_TRUE(WaitForShot([](const PngImage& image) {
-		return image.PixelAt(5, 5) == kFirstColor;
-	}, &shot));
+	EXPECT_TRUE(WaitForShot(
+		[](const PngImage& image) { return image.PixelAt(5, 5) == kFirstColor; }, &shot));
 	std::string workspaces;
 	ASSERT_EQ(0, fSway->Swaymsg({"-t", "get_workspaces", "-r"}, &workspaces));
 	EXPECT_EQ(1, FocusedWorkspace(workspaces)) << workspaces;
@@ -74,7 +70,6 @@ TEST_F(NotesSessionTest, TheWorkspaceFollowsTheCompositorsBothWays)
 	// Said nothing of missing workspaces.
 	EXPECT_EQ(std::string::npos, ReadFile(Path("server.err")).find("tells no workspaces"));
 }
-
 
 TEST_F(NotesSessionTest, WithoutTheCompositorsIpcEverythingStaysOnWorkspaceZeroSaidOnce)
 {
@@ -93,7 +88,6 @@ TEST_F(NotesSessionTest, WithoutTheCompositorsIpcEverythingStaysOnWorkspaceZeroS
 	EXPECT_EQ(std::string::npos, said.find("tells no workspaces", first + 1)) << said;
 }
 
-
 TEST_F(NotesSessionTest, ANoteHidesWhileNoOutputHoldsItsPlaceAndComesBackThere)
 {
 	// Two outputs with a gap between them, as far apart as one is wide: a
@@ -105,14 +99,17 @@ TEST_F(NotesSessionTest, ANoteHidesWhileNoOutputHoldsItsPlaceAndComesBackThere)
 	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(100, 80), 5000000));
 	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(secondLeft + 100, 100), 5000000));
 	int32 gap = -1;
-	ASSERT_EQ(B_OK, CreateNoteOnShelf(Shelf(), kText, BPoint(kWidth + 160, 120), 5000000,
-		&gap));
+	ASSERT_EQ(B_OK,
+		CreateNoteOnShelf(Shelf(), kText, BPoint(kWidth + 160, 120), 5000000, &gap));
 	PngImage shot;
 	// grim shows the layout; the gap's pixels are no output's.
-	ASSERT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return NoteAt(image, 100, 80) && NoteAt(image, secondLeft + 100, 100)
 			&& CountNotes(image) == 2;
-	}, &shot)) << CountNotes(shot) << ReadFile(Path("server.err"));
+		},
+		&shot))
+		<< CountNotes(shot) << ReadFile(Path("server.err"));
 	// The gap's note shows on no screenshot: what says it is placed is the
 	// server's word.
 	EXPECT_TRUE(WaitUntil([&] {
@@ -122,28 +119,36 @@ TEST_F(NotesSessionTest, ANoteHidesWhileNoOutputHoldsItsPlaceAndComesBackThere)
 	// The second output moves into the gap: the note there shows where it
 	// lies; the second output's own note has no output now and hides,
 	// neither moves onto another output.
-	ASSERT_EQ(0, fSway->Swaymsg({"output", "HEADLESS-2", "position", std::to_string(kWidth),
-		"0"}));
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_EQ(0,
+		fSway->Swaymsg({"output", "HEADLESS-2", "position", std::to_string(kWidth), "0"}));
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return NoteAt(image, 100, 80) && NoteAt(image, kWidth + 160, 120)
 			&& CountNotes(image) == 2;
-	}, &shot)) << CountNotes(shot) << ReadFile(Path("server.err"));
+		},
+		&shot))
+		<< CountNotes(shot) << ReadFile(Path("server.err"));
 
 	// Back where it was: each note returns to its own place.
-	ASSERT_EQ(0, fSway->Swaymsg({"output", "HEADLESS-2", "position",
-		std::to_string(secondLeft), "0"}));
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	ASSERT_EQ(0,
+		fSway->Swaymsg({"output", "HEADLESS-2", "position", std::to_string(secondLeft), "0"}));
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return NoteAt(image, 100, 80) && NoteAt(image, secondLeft + 100, 100)
 			&& CountNotes(image) == 2;
-	}, &shot)) << CountNotes(shot);
+		},
+		&shot))
+		<< CountNotes(shot);
 	// None of them was moved on the shelf.
 	std::string listed = Client({"--list"});
 	EXPECT_NE(std::string::npos, listed.find("out of 3 replicants")) << listed;
 	fHost.Signal(SIGTERM);
 	ASSERT_NE(-1, fHost.Wait());
 	StartHost(false);
-	EXPECT_TRUE(WaitForShot([&](const PngImage& image) {
+	EXPECT_TRUE(WaitForShot(
+		[&](const PngImage& image) {
 		return NoteAt(image, 100, 80) && NoteAt(image, secondLeft + 100, 100)
 			&& CountNotes(image) == 2;
-	}, &shot));
+		},
+		&shot));
 }

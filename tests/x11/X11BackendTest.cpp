@@ -17,11 +17,9 @@ const uint32 kDesktopColor = 0x20a040;
 const uint32 kWindowColor = 0xc04040;
 const uint32 kActiveTab = 0xffcb00;
 
-class X11BackendTest : public X11Fixture {
-};
+class X11BackendTest : public X11Fixture {};
 
 }  // namespace
-
 
 TEST_F(X11BackendTest, DesktopIsADesktopWindowAndWindowsAreManagedWithTheServersFrame)
 {
@@ -45,9 +43,12 @@ TEST_F(X11BackendTest, DesktopIsADesktopWindowAndWindowsAreManagedWithTheServers
 
 	OpenWindow("50,60,249,209", kWindowColor);
 	// At the server's place, the content exactly where the server has it.
-	ASSERT_TRUE(WaitForScreen([](const RootImage& shot) {
+	ASSERT_TRUE(WaitForScreen(
+		[](const RootImage& shot) {
 		return FindColor(shot, kWindowColor) == IntRect{50, 60, 250, 210};
-	}, &image)) << ReadFile(ServerLog());
+		},
+		&image))
+		<< ReadFile(ServerLog());
 	// The marker of the client at the content's top-left.
 	EXPECT_EQ(~kWindowColor & 0xffffff, image.PixelAt(50, 60));
 	// The server's frame: the active window's yellow tab above its border,
@@ -72,11 +73,9 @@ TEST_F(X11BackendTest, DesktopIsADesktopWindowAndWindowsAreManagedWithTheServers
 
 	// A window that goes leaves the screen.
 	fClients.back().process->Kill();
-	EXPECT_TRUE(WaitForScreen([](const RootImage& shot) {
-		return FindColor(shot, kWindowColor).IsEmpty();
-	}, &image));
+	EXPECT_TRUE(WaitForScreen(
+		[](const RootImage& shot) { return FindColor(shot, kWindowColor).IsEmpty(); }, &image));
 }
-
 
 TEST_F(X11BackendTest, AnXServerReachedOverTcpGetsThePixelsInRequests)
 {
@@ -96,7 +95,6 @@ TEST_F(X11BackendTest, AnXServerReachedOverTcpGetsThePixelsInRequests)
 	EXPECT_EQ(~kWindowColor & 0xffffff, image.PixelAt(50, 60));
 }
 
-
 TEST_F(X11BackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 {
 	X11_START_DESKTOP();
@@ -107,14 +105,15 @@ TEST_F(X11BackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 		<< ReadFile(ServerLog());
 
 	ASSERT_TRUE(fX11->Xdotool({"mousemove", "400", "300", "click", "1"}));
-	EXPECT_TRUE(desktop.WaitFor("_MDN window=" + std::to_string(desktop.window)
-		+ " where=400,300")) << desktop.Output();
+	EXPECT_TRUE(
+		desktop.WaitFor("_MDN window=" + std::to_string(desktop.window) + " where=400,300"))
+		<< desktop.Output();
 
 	ASSERT_TRUE(fX11->Xdotool({"mousemove", "60", "80", "click", "1"}));
-	EXPECT_TRUE(window.WaitFor("_MDN window=" + std::to_string(window.window)
-		+ " where=10,20")) << window.Output();
-	EXPECT_TRUE(window.WaitFor("_MUP window=" + std::to_string(window.window)
-		+ " where=10,20")) << window.Output();
+	EXPECT_TRUE(window.WaitFor("_MDN window=" + std::to_string(window.window) + " where=10,20"))
+		<< window.Output();
+	EXPECT_TRUE(window.WaitFor("_MUP window=" + std::to_string(window.window) + " where=10,20"))
+		<< window.Output();
 	// The wheel, and the secondary button.
 	ASSERT_TRUE(fX11->Xdotool({"click", "5"}));
 	EXPECT_TRUE(window.WaitFor("_MWC window=" + std::to_string(window.window)))
@@ -122,7 +121,6 @@ TEST_F(X11BackendTest, PointerReachesTheWindowUnderItInItsOwnCoordinates)
 	ASSERT_TRUE(fX11->Xdotool({"click", "3"}));
 	EXPECT_TRUE(window.WaitFor("where=10,20 buttons=2")) << window.Output();
 }
-
 
 TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 {
@@ -142,18 +140,17 @@ TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 	int32 x = tab.right - 5;
 	int32 y = (tab.top + tab.bottom) / 2;
 	xcb_window_t shown = fX11->FindWindow("Window");
-	ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown",
-		"1"}));
+	ASSERT_TRUE(
+		fX11->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}));
 	int32 left = 0, top = 0;
 	ASSERT_TRUE(fX11->Geometry(shown, &left, &top));
 	int32 startLeft = left;
 	bool moving = false;
 	for (int32 step = 1; step <= 20 && !moving; step++) {
-		ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x + step),
-			std::to_string(y)}));
-		moving = WaitUntil([&] {
-			return fX11->Geometry(shown, &left, &top) && left != startLeft;
-		}, std::chrono::milliseconds(500));
+		ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x + step), std::to_string(y)}));
+		moving = WaitUntil(
+			[&] { return fX11->Geometry(shown, &left, &top) && left != startLeft; },
+			std::chrono::milliseconds(500));
 	}
 	EXPECT_TRUE(moving) << "the window manager did not move the window";
 	ASSERT_TRUE(fX11->Xdotool({"mousemove", std::to_string(x + 50), std::to_string(y + 30),
@@ -162,15 +159,16 @@ TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 		<< "the window is at " << FindColor(image, kWindowColor).left << ","
 		<< FindColor(image, kWindowColor).top;
 	// The server and the client follow: the window is where it shows.
-	EXPECT_TRUE(window.WaitFor("_WMV window=" + std::to_string(window.window)
-		+ " where=100,90")) << window.Output();
+	EXPECT_TRUE(
+		window.WaitFor("_WMV window=" + std::to_string(window.window) + " where=100,90"))
+		<< window.Output();
 	EXPECT_EQ(BRect(100, 90, 299, 239), ServerFrame("Window"));
 	// The press went to the window manager, not to the window; the next
 	// click reaches the window again, press and release.
 	EXPECT_FALSE(window.Printed("_MDN")) << window.Output();
 	ASSERT_TRUE(fX11->Xdotool({"mousemove", "150", "150", "click", "1"}));
-	EXPECT_TRUE(window.WaitFor("_MUP window=" + std::to_string(window.window)
-		+ " where=50,60")) << window.Output();
+	EXPECT_TRUE(window.WaitFor("_MUP window=" + std::to_string(window.window) + " where=50,60"))
+		<< window.Output();
 
 	// A move the server makes itself (here: a drag of the tab through the
 	// server's own input) moves the X window.
@@ -181,7 +179,6 @@ TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 	EXPECT_TRUE(fX11->Geometry(shown, &left, &top));
 	EXPECT_EQ(60 - 5, left) << "the frame's left border";
 }
-
 
 TEST_F(X11BackendTest, WindowManagersCloseAndKeysReachTheClient)
 {
@@ -201,8 +198,9 @@ TEST_F(X11BackendTest, WindowManagersCloseAndKeysReachTheClient)
 			== std::vector<uint32_t>{shown};
 	}));
 	ASSERT_TRUE(fX11->Xdotool({"type", "hi"}));
-	EXPECT_TRUE(window.WaitFor("_KYD window=" + std::to_string(window.window)
-		+ " key=65 bytes=68")) << window.Output();
+	EXPECT_TRUE(
+		window.WaitFor("_KYD window=" + std::to_string(window.window) + " key=65 bytes=68"))
+		<< window.Output();
 	EXPECT_TRUE(window.WaitFor("bytes=69")) << window.Output();
 	ASSERT_TRUE(fX11->Xdotool({"key", "ctrl+a"}));
 	EXPECT_TRUE(window.WaitFor("bytes=01 modifiers=4100")) << window.Output();
@@ -213,11 +211,9 @@ TEST_F(X11BackendTest, WindowManagersCloseAndKeysReachTheClient)
 	fX11->CloseWindow(shown);
 	EXPECT_TRUE(window.WaitFor("_QRQ window=" + std::to_string(window.window)))
 		<< window.Output();
-	EXPECT_TRUE(WaitForScreen([](const RootImage& shot) {
-		return FindColor(shot, kWindowColor).IsEmpty();
-	}, &image));
+	EXPECT_TRUE(WaitForScreen(
+		[](const RootImage& shot) { return FindColor(shot, kWindowColor).IsEmpty(); }, &image));
 }
-
 
 TEST_F(X11BackendTest, AnIdleSessionDoesNotWake)
 {
@@ -230,13 +226,14 @@ TEST_F(X11BackendTest, AnIdleSessionDoesNotWake)
 	// Once the window manager has done what a new window makes it do
 	// (focus, stacking, the properties of the root window, each of which
 	// the server hears), the server sleeps: a whole second without waking.
-	EXPECT_TRUE(WaitUntil([&] {
+	EXPECT_TRUE(WaitUntil(
+		[&] {
 		long before = testing_support::ContextSwitches(fServer.Pid());
 		std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 		return before >= 0 && testing_support::ContextSwitches(fServer.Pid()) == before;
-	}, std::chrono::milliseconds(15000)));
+		},
+		std::chrono::milliseconds(15000)));
 }
-
 
 TEST_F(X11BackendTest, TheKeyboardFollowsTheWindowManagersFocusAndTheServersActivation)
 {
@@ -273,7 +270,6 @@ TEST_F(X11BackendTest, TheKeyboardFollowsTheWindowManagersFocusAndTheServersActi
 	EXPECT_TRUE(second.WaitFor("bytes=77")) << second.Output();
 }
 
-
 // On an X11 session (DISPLAY alone) auto takes the x11 backend in notes
 // mode, the default, and says so; where WAYLAND_DISPLAY is set as well (a
 // Wayland session whose compositor has no layer shell, here none at all)
@@ -293,10 +289,12 @@ TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
 		const char* said;
 	};
 	const Case kCases[] = {
-		{NULL, NULL, "x11", "display_server: an X11 desktop: x11 backend in notes mode "
+		{NULL, NULL, "x11",
+			"display_server: an X11 desktop: x11 backend in notes mode "
 			"(--backend sdl for the one-window session)\n"},
 		{"wayland-none", NULL, "sdl", "display_server: sdl backend"},
-		{NULL, "headless", "headless", "display_server: headless backend, as "
+		{NULL, "headless", "headless",
+			"display_server: headless backend, as "
 			"DESKNOTE_BACKEND asks\n"},
 	};
 	for (const Case& test : kCases) {
@@ -310,8 +308,8 @@ TEST_F(X11BackendTest, AutoTakesTheX11BackendOnAnX11Session)
 		else
 			unsetenv("DESKNOTE_BACKEND");
 		DeskControl control;
-		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {}, fSession.Root()
-			+ "/server.out", ServerLog()));
+		ASSERT_TRUE(fServer.Start(BuiltProgram("display_server"), {},
+			fSession.Root() + "/server.out", ServerLog()));
 		ASSERT_TRUE(WaitUntil([&] { return control.Connect() == B_OK; }))
 			<< ReadFile(ServerLog());
 		BMessage info;

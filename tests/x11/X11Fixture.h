@@ -125,8 +125,8 @@ protected:
 			(int)kScreenHeight - 1);
 		char text[16];
 		snprintf(text, sizeof(text), "%06x", (unsigned)color);
-		return OpenClient({"--frame", frame, "--color", text, "--look", "19", "--feel",
-			"1024", "--title", "Desktop"});
+		return OpenClient({"--frame", frame, "--color", text, "--look", "19", "--feel", "1024",
+			"--title", "Desktop"});
 	}
 
 	// A titled window whose content is frame ("L,T,R,B", edges included).
@@ -140,8 +140,7 @@ protected:
 
 	// Waits until the root window's pixels satisfy the condition; the last
 	// capture.
-	bool WaitForScreen(const std::function<bool(const RootImage&)>& condition,
-		RootImage* image)
+	bool WaitForScreen(const std::function<bool(const RootImage&)>& condition, RootImage* image)
 	{
 		return fX11->WaitForCapture(condition, image);
 	}
@@ -149,9 +148,8 @@ protected:
 	// Waits until the colour covers exactly the rectangle's box on screen.
 	bool WaitForBox(uint32 color, const IntRect& box, RootImage* image)
 	{
-		return WaitForScreen([&](const RootImage& shot) {
-			return FindColor(shot, color) == box;
-		}, image);
+		return WaitForScreen(
+			[&](const RootImage& shot) { return FindColor(shot, color) == box; }, image);
 	}
 
 	// The server's idea of a window's content (edges included).

@@ -10,7 +10,6 @@ using testing_support::PrivateSession;
 using testing_support::RootImage;
 using testing_support::X11Session;
 
-
 TEST(X11HarnessTest, OpenboxRunsAndTheRootPixmapIsWhatTheScreenShows)
 {
 	std::string missing = X11Session::MissingTools();
@@ -26,9 +25,12 @@ TEST(X11HarnessTest, OpenboxRunsAndTheRootPixmapIsWhatTheScreenShows)
 	ASSERT_TRUE(x11.SetRootColor(0x336699));
 	EXPECT_FALSE(x11.Property(x11.Root(), "_XROOTPMAP_ID").empty());
 	RootImage image;
-	ASSERT_TRUE(x11.WaitForCapture([](const RootImage& shot) {
+	ASSERT_TRUE(x11.WaitForCapture(
+		[](const RootImage& shot) {
 		return shot.PixelAt(0, 0) == 0x336699 && shot.PixelAt(319, 199) == 0x336699;
-	}, &image)) << std::hex << image.PixelAt(0, 0);
+		},
+		&image))
+		<< std::hex << image.PixelAt(0, 0);
 	EXPECT_EQ(320, image.width);
 	EXPECT_EQ(200, image.height);
 
@@ -39,11 +41,7 @@ TEST(X11HarnessTest, OpenboxRunsAndTheRootPixmapIsWhatTheScreenShows)
 	EXPECT_EQ(45, y);
 }
 
-
-class X11CompositorHarnessTest
-	: public testing::TestWithParam<X11Session::compositor_kind> {
-};
-
+class X11CompositorHarnessTest : public testing::TestWithParam<X11Session::compositor_kind> {};
 
 TEST_P(X11CompositorHarnessTest, TheCompositorOwnsItsSelectionAndShowsTheRootPixmap)
 {
@@ -55,14 +53,14 @@ TEST_P(X11CompositorHarnessTest, TheCompositorOwnsItsSelectionAndShowsTheRootPix
 	ASSERT_TRUE(x11.Start(320, 200, GetParam(), 0x804020)) << x11.Error();
 	EXPECT_TRUE(x11.CompositorRuns());
 	RootImage image;
-	EXPECT_TRUE(x11.WaitForCapture([](const RootImage& shot) {
-		return shot.PixelAt(160, 100) == 0x804020;
-	}, &image)) << std::hex << image.PixelAt(160, 100);
+	EXPECT_TRUE(x11.WaitForCapture(
+		[](const RootImage& shot) { return shot.PixelAt(160, 100) == 0x804020; }, &image))
+		<< std::hex << image.PixelAt(160, 100);
 	// It follows a new one.
 	ASSERT_TRUE(x11.SetRootColor(0x204080));
-	EXPECT_TRUE(x11.WaitForCapture([](const RootImage& shot) {
-		return shot.PixelAt(160, 100) == 0x204080;
-	}, &image)) << std::hex << image.PixelAt(160, 100);
+	EXPECT_TRUE(x11.WaitForCapture(
+		[](const RootImage& shot) { return shot.PixelAt(160, 100) == 0x204080; }, &image))
+		<< std::hex << image.PixelAt(160, 100);
 
 	ASSERT_TRUE(x11.StopCompositor());
 	EXPECT_FALSE(x11.CompositorRuns());
@@ -71,5 +69,5 @@ TEST_P(X11CompositorHarnessTest, TheCompositorOwnsItsSelectionAndShowsTheRootPix
 INSTANTIATE_TEST_SUITE_P(Compositors, X11CompositorHarnessTest,
 	testing::Values(X11Session::PICOM, X11Session::XCOMPMGR),
 	[](const testing::TestParamInfo<X11Session::compositor_kind>& info) {
-		return std::string(info.param == X11Session::PICOM ? "picom" : "xcompmgr");
-	});
+	return std::string(info.param == X11Session::PICOM ? "picom" : "xcompmgr");
+});

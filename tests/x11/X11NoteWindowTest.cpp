@@ -76,7 +76,8 @@ protected:
 	{
 		SurfaceTarget target;
 		Region stale;
-		ASSERT_TRUE(WaitPumping([&] { return fBackend.BeginSurfaceFrame(id, &target, &stale); }));
+		ASSERT_TRUE(
+			WaitPumping([&] { return fBackend.BeginSurfaceFrame(id, &target, &stale); }));
 		for (int32 y = 0; y < target.height; y++) {
 			uint32* row = (uint32*)((uint8*)target.bits + (size_t)y * target.stride);
 			for (int32 x = 0; x < target.width; x++)
@@ -169,13 +170,13 @@ protected:
 			return; \
 	} while (0)
 
-
 TEST_F(X11NoteWindowTest, ANoteIsADesktopWindowOnEveryDesktopTakingInputOnlyOnItself)
 {
 	START();
 	ShowNote(7, kNote, 0xff000000 | kNoteColor);
 	RootImage image;
-	ASSERT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
+	ASSERT_TRUE(WaitForPixel(140, 95, kNoteColor, &image))
+		<< std::hex << image.PixelAt(140, 95);
 	EXPECT_EQ(kRootColor, image.PixelAt(99, 95));
 	EXPECT_EQ(kRootColor, image.PixelAt(180, 95));
 
@@ -193,9 +194,8 @@ TEST_F(X11NoteWindowTest, ANoteIsADesktopWindowOnEveryDesktopTakingInputOnlyOnIt
 	ASSERT_GE(hints.size(), 2u);
 	EXPECT_EQ(0u, hints[1]);
 	// Its input region is itself.
-	xcb_shape_get_rectangles_reply_t* input = xcb_shape_get_rectangles_reply(
-		fX11->Connection(), xcb_shape_get_rectangles(fX11->Connection(), window,
-			XCB_SHAPE_SK_INPUT), NULL);
+	xcb_shape_get_rectangles_reply_t* input = xcb_shape_get_rectangles_reply(fX11->Connection(),
+		xcb_shape_get_rectangles(fX11->Connection(), window, XCB_SHAPE_SK_INPUT), NULL);
 	ASSERT_NE(nullptr, input);
 	ASSERT_EQ(1, xcb_shape_get_rectangles_rectangles_length(input));
 	xcb_rectangle_t rect = xcb_shape_get_rectangles_rectangles(input)[0];
@@ -208,8 +208,7 @@ TEST_F(X11NoteWindowTest, ANoteIsADesktopWindowOnEveryDesktopTakingInputOnlyOnIt
 	// It stays on another desktop.
 	ASSERT_TRUE(fX11->Xdotool({"set_desktop", "2"}));
 	ASSERT_TRUE(WaitUntil([&] {
-		return fX11->Property(fX11->Root(), "_NET_CURRENT_DESKTOP")
-			== std::vector<uint32_t>{2};
+		return fX11->Property(fX11->Root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{2};
 	}));
 	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
 
@@ -225,7 +224,6 @@ TEST_F(X11NoteWindowTest, ANoteIsADesktopWindowOnEveryDesktopTakingInputOnlyOnIt
 	}
 }
 
-
 TEST_F(X11NoteWindowTest, AForeignDesktopWindowRaisedOverANoteDoesNotHideIt)
 {
 	START();
@@ -238,7 +236,8 @@ TEST_F(X11NoteWindowTest, AForeignDesktopWindowRaisedOverANoteDoesNotHideIt)
 	const uint32 foreignColor = 0x30a050;
 	xcb_window_t foreign = OpenForeignDesktop(foreignColor);
 	ASSERT_TRUE(WaitForPixel(10, 10, foreignColor, &image));
-	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
+	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image))
+		<< std::hex << image.PixelAt(140, 95);
 	for (int round = 0; round < 3; round++) {
 		Raise(foreign);
 		ASSERT_TRUE(WaitPumping([&] {
@@ -247,14 +246,14 @@ TEST_F(X11NoteWindowTest, AForeignDesktopWindowRaisedOverANoteDoesNotHideIt)
 			auto note = std::find(stacking.begin(), stacking.end(), Note(7)->Window());
 			auto other = std::find(stacking.begin(), stacking.end(), foreign);
 			return note != stacking.end() && other != stacking.end() && note > other;
-		})) << "round " << round;
-		EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex
-			<< image.PixelAt(140, 95);
+		})) << "round "
+			<< round;
+		EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image))
+			<< std::hex << image.PixelAt(140, 95);
 		EXPECT_EQ(foreignColor, image.PixelAt(99, 95));
 	}
 	EXPECT_GE(fBackend.CountRestacks(), 3);
 }
-
 
 TEST_F(X11NoteWindowTest, WithoutACompositorANoteIsLaidOverTheRootPixmapAndFollowsIt)
 {
@@ -267,8 +266,8 @@ TEST_F(X11NoteWindowTest, WithoutACompositorANoteIsLaidOverTheRootPixmapAndFollo
 	// A translucent note shows the wallpaper through it, never black.
 	ShowNote(7, kNote, 0x80808080);
 	RootImage image;
-	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(kRootColor), &image, 2)) << std::hex
-		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(kRootColor);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(kRootColor), &image, 2))
+		<< std::hex << image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(kRootColor);
 	xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fX11->Connection(),
 		xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
 	ASSERT_NE(nullptr, geometry);
@@ -281,15 +280,14 @@ TEST_F(X11NoteWindowTest, WithoutACompositorANoteIsLaidOverTheRootPixmapAndFollo
 	ASSERT_TRUE(WaitPumping([&] { return fBackend.CountUnderlayChanges() > 0; }));
 	EXPECT_TRUE(UnderlayAt(300, 200, &pixel));
 	EXPECT_EQ(0x902050u, pixel & 0xffffff);
-	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x902050), &image, 2)) << std::hex
-		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(0x902050);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x902050), &image, 2))
+		<< std::hex << image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(0x902050);
 	// And again when X asks for it (another window covered it a moment).
 	xcb_window_t cover = OpenForeignDesktop(0x000000);
 	xcb_destroy_window(fX11->Connection(), cover);
 	xcb_flush(fX11->Connection());
 	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x902050), &image, 2));
 }
-
 
 TEST_F(X11NoteWindowTest, WithoutARootPixmapANoteIsLaidOverTheDesktopColour)
 {
@@ -299,15 +297,13 @@ TEST_F(X11NoteWindowTest, WithoutARootPixmapANoteIsLaidOverTheDesktopColour)
 	const uint32 desktop = 0x20a060;
 	ShowNote(7, kNote, 0x80808080, desktop);
 	RootImage image;
-	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(desktop), &image, 2)) << std::hex
-		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(desktop);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(desktop), &image, 2))
+		<< std::hex << image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(desktop);
 }
-
 
 // A picture of width x height pixels: its left half left, its right half
 // right (0xRRGGBB).
-static void
-WritePicture(const std::string& path, uint32 left, uint32 right, int32 width = 64,
+static void WritePicture(const std::string& path, uint32 left, uint32 right, int32 width = 64,
 	int32 height = 48)
 {
 	std::vector<uint32> pixels((size_t)width * height);
@@ -318,10 +314,8 @@ WritePicture(const std::string& path, uint32 left, uint32 right, int32 width = 6
 	ASSERT_EQ(B_OK, WritePng(path, width, height, pixels.data(), width * 4));
 }
 
-
 // Replaced whole, as the desktops write their settings.
-static void
-WriteSettings(const std::string& path, const std::string& text)
+static void WriteSettings(const std::string& path, const std::string& text)
 {
 	std::string folder = path.substr(0, path.rfind('/'));
 	ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
@@ -332,30 +326,33 @@ WriteSettings(const std::string& path, const std::string& text)
 	ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
 }
 
-
-static std::string
-XfceChannel(const std::string& first, int32 firstStyle, const std::string& second)
+static std::string XfceChannel(const std::string& first, int32 firstStyle,
+	const std::string& second)
 {
 	return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-		"<channel name=\"xfce4-desktop\" version=\"1.0\">\n"
-		"  <property name=\"backdrop\" type=\"empty\">\n"
-		"    <property name=\"screen0\" type=\"empty\">\n"
-		"      <property name=\"monitorscreen\" type=\"empty\">\n"
-		"        <property name=\"workspace0\" type=\"empty\">\n"
-		"          <property name=\"color-style\" type=\"int\" value=\"0\"/>\n"
-		"          <property name=\"image-style\" type=\"int\" value=\""
-		+ std::to_string(firstStyle) + "\"/>\n"
-		"          <property name=\"last-image\" type=\"string\" value=\"" + first + "\"/>\n"
-		"        </property>\n"
-		"        <property name=\"workspace1\" type=\"empty\">\n"
-		"          <property name=\"last-image\" type=\"string\" value=\"" + second + "\"/>\n"
-		"        </property>\n"
-		"      </property>\n"
-		"    </property>\n"
-		"  </property>\n"
-		"</channel>\n";
+		   "<channel name=\"xfce4-desktop\" version=\"1.0\">\n"
+		   "  <property name=\"backdrop\" type=\"empty\">\n"
+		   "    <property name=\"screen0\" type=\"empty\">\n"
+		   "      <property name=\"monitorscreen\" type=\"empty\">\n"
+		   "        <property name=\"workspace0\" type=\"empty\">\n"
+		   "          <property name=\"color-style\" type=\"int\" value=\"0\"/>\n"
+		   "          <property name=\"image-style\" type=\"int\" value=\""
+		+ std::to_string(firstStyle)
+		+ "\"/>\n"
+		  "          <property name=\"last-image\" type=\"string\" value=\""
+		+ first
+		+ "\"/>\n"
+		  "        </property>\n"
+		  "        <property name=\"workspace1\" type=\"empty\">\n"
+		  "          <property name=\"last-image\" type=\"string\" value=\""
+		+ second
+		+ "\"/>\n"
+		  "        </property>\n"
+		  "      </property>\n"
+		  "    </property>\n"
+		  "  </property>\n"
+		  "</channel>\n";
 }
-
 
 TEST(X11DesktopSettingsTest, TheDesktopsSettingsNameTheirPicture)
 {
@@ -377,17 +374,19 @@ TEST(X11DesktopSettingsTest, TheDesktopsSettingsNameTheirPicture)
 		{channel, "screen", 2, false, "", PICTURE_ZOOMED},
 		{XfceChannel("/p/a.png", 0, "/p/b.png"), "screen", 0, false, "", PICTURE_ZOOMED},
 		{"<channel><property name=\"backdrop\"><property name=\"screen0\"><property "
-			"name=\"monitor0\"><property name=\"image-path\" value=\"/old.png\"/>"
-			"<property name=\"image-style\" value=\"2\"/></property></property></property>"
-			"</channel>", "VGA-0", 4, true, "/old.png", PICTURE_TILED},
+		 "name=\"monitor0\"><property name=\"image-path\" value=\"/old.png\"/>"
+		 "<property name=\"image-style\" value=\"2\"/></property></property></property>"
+		 "</channel>",
+			"VGA-0", 4, true, "/old.png", PICTURE_TILED},
 		{"<channel><property name=\"backdrop\"", "screen", 0, false, "", PICTURE_ZOOMED},
 		{"", "screen", 0, false, "", PICTURE_ZOOMED},
 	};
 	for (const Case& test : kXfce) {
 		SCOPED_TRACE(test.xml.substr(0, 80) + " " + test.monitor);
 		DesktopPicture picture;
-		EXPECT_EQ(test.named, X11DesktopSettings::ParseXfceChannel(test.xml, test.monitor,
-			test.workspace, &picture));
+		EXPECT_EQ(test.named,
+			X11DesktopSettings::ParseXfceChannel(test.xml, test.monitor, test.workspace,
+				&picture));
 		if (test.named) {
 			EXPECT_EQ(test.path, picture.path);
 			EXPECT_EQ(test.style, picture.style);
@@ -404,10 +403,8 @@ TEST(X11DesktopSettingsTest, TheDesktopsSettingsNameTheirPicture)
 	EXPECT_EQ(PICTURE_ZOOMED, X11DesktopSettings::GsettingsStyle("spanned"));
 }
 
-
-class X11DesktopPictureTest
-	: public X11NoteWindowTest,
-	  public testing::WithParamInterface<const char*> {
+class X11DesktopPictureTest : public X11NoteWindowTest,
+							  public testing::WithParamInterface<const char*> {
 protected:
 	void TearDown() override
 	{
@@ -415,7 +412,6 @@ protected:
 			unsetenv(name);
 	}
 };
-
 
 // Where no root pixmap is set, a note is laid over the picture the
 // desktop's settings name for its output and the workspace shown, laid out
@@ -441,8 +437,9 @@ TEST_P(X11DesktopPictureTest, WithoutARootPixmapANoteIsLaidOverTheDesktopsPictur
 			WriteSettings(settings, XfceChannel(picture, 3, other));
 		} else {
 			settings = config + "/glib-2.0/settings/keyfile";
-			WriteSettings(settings, "[org/gnome/desktop/background]\npicture-uri='file://"
-				+ picture + "'\npicture-options='stretched'\n");
+			WriteSettings(settings,
+				"[org/gnome/desktop/background]\npicture-uri='file://" + picture
+					+ "'\npicture-options='stretched'\n");
 		}
 	};
 	name(first, second);
@@ -455,36 +452,33 @@ TEST_P(X11DesktopPictureTest, WithoutARootPixmapANoteIsLaidOverTheDesktopsPictur
 	EXPECT_EQ(0xc03020u, pixel & 0xffffff);
 	ShowNote(7, kNote, 0x80808080, 0x20a060);
 	RootImage image;
-	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0xc03020), &image, 2)) << std::hex
-		<< image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(0xc03020);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0xc03020), &image, 2))
+		<< std::hex << image.PixelAt(140, 95) << " instead of " << HalfWhiteOver(0xc03020);
 
 	if (desktop == "XFCE") {
 		// Each workspace has its own.
 		ASSERT_TRUE(fX11->Xdotool({"set_desktop", "1"}));
-		EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x2040c0), &image, 2)) << std::hex
-			<< image.PixelAt(140, 95);
+		EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x2040c0), &image, 2))
+			<< std::hex << image.PixelAt(140, 95);
 		ASSERT_TRUE(fX11->Xdotool({"set_desktop", "0"}));
 		EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0xc03020), &image, 2));
 	}
 	// The user picks another picture.
 	name(third, second);
-	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x30a040), &image, 2)) << std::hex
-		<< image.PixelAt(140, 95);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x30a040), &image, 2))
+		<< std::hex << image.PixelAt(140, 95);
 	// One that cannot be read: the desktop colour, never black.
 	name(fSession.Root() + "/missing.png", second);
-	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x20a060), &image, 2)) << std::hex
-		<< image.PixelAt(140, 95);
+	EXPECT_TRUE(WaitForPixel(140, 95, HalfWhiteOver(0x20a060), &image, 2))
+		<< std::hex << image.PixelAt(140, 95);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11DesktopPictureTest, testing::Values("XFCE", "GNOME"),
 	[](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-
-class X11NoteCompositorTest
-	: public X11NoteWindowTest,
-	  public testing::WithParamInterface<X11Session::compositor_kind> {
+class X11NoteCompositorTest : public X11NoteWindowTest,
+							  public testing::WithParamInterface<X11Session::compositor_kind> {
 };
-
 
 TEST_P(X11NoteCompositorTest, WithACompositorANoteBlendsForRealUntilItGoes)
 {
@@ -495,8 +489,8 @@ TEST_P(X11NoteCompositorTest, WithACompositorANoteBlendsForRealUntilItGoes)
 	ShowNote(7, kNote, 0x80808080);
 	RootImage image;
 	uint32 blended = HalfWhiteOver(kRootColor);
-	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2)) << std::hex
-		<< image.PixelAt(140, 95) << " instead of " << blended;
+	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2))
+		<< std::hex << image.PixelAt(140, 95) << " instead of " << blended;
 	xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fX11->Connection(),
 		xcb_get_geometry(fX11->Connection(), Note(7)->Window()), NULL);
 	ASSERT_NE(nullptr, geometry);
@@ -514,18 +508,18 @@ TEST_P(X11NoteCompositorTest, WithACompositorANoteBlendsForRealUntilItGoes)
 		free(made);
 		return opaque;
 	}));
-	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2)) << std::hex
-		<< image.PixelAt(140, 95) << " instead of " << blended;
+	EXPECT_TRUE(WaitForPixel(140, 95, blended, &image, 2))
+		<< std::hex << image.PixelAt(140, 95) << " instead of " << blended;
 	Draw(7, 0xff000000 | kNoteColor);
-	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image)) << std::hex << image.PixelAt(140, 95);
+	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image))
+		<< std::hex << image.PixelAt(140, 95);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, X11NoteCompositorTest,
 	testing::Values(X11Session::PICOM, X11Session::XCOMPMGR),
 	[](const testing::TestParamInfo<X11Session::compositor_kind>& info) {
-		return std::string(info.param == X11Session::PICOM ? "picom" : "xcompmgr");
-	});
-
+	return std::string(info.param == X11Session::PICOM ? "picom" : "xcompmgr");
+});
 
 TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 {
@@ -537,8 +531,8 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 	ASSERT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
 	auto mapped = [&]() {
 		xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-			fX11->Connection(), xcb_get_window_attributes(fX11->Connection(),
-				Note(7)->Window()), NULL);
+			fX11->Connection(),
+			xcb_get_window_attributes(fX11->Connection(), Note(7)->Window()), NULL);
 		bool viewable = attributes != NULL && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
 		free(attributes);
 		return viewable;
@@ -548,7 +542,8 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 	auto output = [&]() {
 		xcb_get_property_reply_t* reply = xcb_get_property_reply(fX11->Connection(),
 			xcb_get_property(fX11->Connection(), 0, Note(7)->Window(),
-				fX11->Atom("_DESKNOTE_OUTPUT"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), NULL);
+				fX11->Atom("_DESKNOTE_OUTPUT"), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+			NULL);
 		std::string name;
 		if (reply != NULL)
 			name.assign((const char*)xcb_get_property_value(reply),
@@ -568,8 +563,8 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 	EXPECT_EQ(kNote.left, left);
 	EXPECT_EQ(kNote.top, top);
 
-	ASSERT_EQ(0, fX11->Run(testing_support::FindProgram("xrandr"), {"--output", "screen",
-		"--auto"}));
+	ASSERT_EQ(0,
+		fX11->Run(testing_support::FindProgram("xrandr"), {"--output", "screen", "--auto"}));
 	EXPECT_TRUE(WaitPumping([&] { return mapped(); }));
 	EXPECT_TRUE(WaitForPixel(140, 95, kNoteColor, &image));
 	EXPECT_EQ("screen", output());
@@ -577,7 +572,6 @@ TEST_F(X11NoteWindowTest, ANoteOnNoOutputIsHiddenNeverMovedAndComesBack)
 	EXPECT_EQ(kNote.left, left);
 	EXPECT_EQ(kNote.top, top);
 }
-
 
 TEST_F(X11NoteWindowTest, TheScreenFollowsTheRootsSize)
 {

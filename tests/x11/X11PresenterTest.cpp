@@ -28,7 +28,6 @@ public:
 	std::vector<int32> activated;
 };
 
-
 class X11PresenterTest : public DesktopFixture {
 protected:
 	void Start(presentation_mode mode)
@@ -43,7 +42,6 @@ protected:
 };
 
 }  // namespace
-
 
 TEST_F(X11PresenterTest, ATabbedWindowsShapeAndTheActiveWindowAreSaid)
 {
@@ -77,7 +75,6 @@ TEST_F(X11PresenterTest, ATabbedWindowsShapeAndTheActiveWindowAreSaid)
 	presenter->Present();
 	EXPECT_EQ(second, backend.activated.back());
 }
-
 
 TEST_F(X11PresenterTest, ANoteCarriesItsWorkspacesDesktopColour)
 {

@@ -12,9 +12,7 @@
 
 #include <vector>
 
-
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	if (argc != 2) {
 		fprintf(stderr, "usage: x11_screenshot FILE.png\n");
@@ -30,7 +28,8 @@ main(int argc, char** argv)
 	int32 height = screen->height_in_pixels;
 	xcb_get_image_reply_t* image = xcb_get_image_reply(connection,
 		xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, width, height,
-			~0u), NULL);
+			~0u),
+		NULL);
 	if (image == NULL || screen->root_depth != 24
 		|| xcb_get_image_data_length(image) < width * height * 4) {
 		fprintf(stderr, "x11_screenshot: cannot read the root window (a 24-bit screen)\n");

@@ -49,11 +49,7 @@ public:
 
 	// directory: an existing folder the session may fill (a test's private
 	// root). Nothing starts before Start().
-	explicit X11Session(const std::string& directory)
-		:
-		fDirectory(directory + "/x11")
-	{
-	}
+	explicit X11Session(const std::string& directory) : fDirectory(directory + "/x11") {}
 
 	~X11Session()
 	{
@@ -81,8 +77,9 @@ public:
 			tools.push_back("xcompmgr");
 		for (const char* tool : tools) {
 			if (FindProgram(tool).empty()) {
-				return std::string(tool) + " is not installed (scripts/setup.sh installs "
-					"xvfb, openbox, xdotool, hsetroot, picom and xcompmgr)";
+				return std::string(tool)
+					+ " is not installed (scripts/setup.sh installs "
+					  "xvfb, openbox, xdotool, hsetroot, picom and xcompmgr)";
 			}
 		}
 		return "";
@@ -112,10 +109,12 @@ public:
 			fError = "cannot start Xvfb";
 			return false;
 		}
-		if (!WaitUntil([&] {
-				return ReadFile(displayFile).find('\n') != std::string::npos
-					|| !fServer.Running();
-			}, std::chrono::milliseconds(20000)) || !fServer.Running()) {
+		if (!WaitUntil(
+				[&] {
+			return ReadFile(displayFile).find('\n') != std::string::npos || !fServer.Running();
+				},
+				std::chrono::milliseconds(20000))
+			|| !fServer.Running()) {
 			fError = "Xvfb did not come up: " + ReadFile(fDirectory + "/xvfb.log");
 			return false;
 		}
@@ -156,25 +155,31 @@ public:
 			return false;
 		}
 		fputs("<?xml version=\"1.0\"?>\n"
-			"<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-			"  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
-			"  <placement><policy>Smart</policy></placement>\n"
-			"  <desktops><number>4</number><firstdesk>1</firstdesk>"
-			"<popupTime>0</popupTime></desktops>\n"
-			"  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right>"
-			"</margins>\n"
-			"</openbox_config>\n", file);
+			  "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+			  "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
+			  "  <placement><policy>Smart</policy></placement>\n"
+			  "  <desktops><number>4</number><firstdesk>1</firstdesk>"
+			  "<popupTime>0</popupTime></desktops>\n"
+			  "  <margins><top>0</top><bottom>0</bottom><left>0</left><right>0</right>"
+			  "</margins>\n"
+			  "</openbox_config>\n",
+			file);
 		fclose(file);
-		if (!fWindowManager.Start(FindProgram("openbox"), {"--sm-disable", "--config-file",
-				config}, fDirectory + "/openbox.out", fDirectory + "/openbox.log")) {
+		if (!fWindowManager.Start(FindProgram("openbox"),
+				{"--sm-disable", "--config-file", config}, fDirectory + "/openbox.out",
+				fDirectory + "/openbox.log")) {
 			fError = "cannot start openbox";
 			return false;
 		}
-		if (!WaitUntil([&] {
-				return !fWindowManager.Running() || (WindowManagerName() == "Openbox"
+		if (!WaitUntil(
+				[&] {
+			return !fWindowManager.Running()
+				|| (WindowManagerName() == "Openbox"
 					&& !Property(fRoot, "_NET_NUMBER_OF_DESKTOPS").empty()
 					&& !Property(fRoot, "_NET_WORKAREA").empty());
-			}, std::chrono::milliseconds(20000)) || !fWindowManager.Running()) {
+				},
+				std::chrono::milliseconds(20000))
+			|| !fWindowManager.Running()) {
 			fError = "openbox did not come up: " + ReadFile(fDirectory + "/openbox.log");
 			return false;
 		}
@@ -190,7 +195,8 @@ public:
 			program = FindProgram("picom");
 			// Xvfb has no GL; no fading or shadows, which would blend other
 			// pixels into what the tests look at.
-			arguments = {"--backend", "xrender", "--config", "/dev/null", "--no-fading-openclose"};
+			arguments = {"--backend", "xrender", "--config", "/dev/null",
+				"--no-fading-openclose"};
 		} else
 			program = FindProgram("xcompmgr");
 		if (!fCompositor.Start(program, arguments, fDirectory + "/compositor.out",
@@ -199,7 +205,8 @@ public:
 			return false;
 		}
 		if (!WaitUntil([&] { return !fCompositor.Running() || CompositorRuns(); },
-				std::chrono::milliseconds(20000)) || !fCompositor.Running()) {
+				std::chrono::milliseconds(20000))
+			|| !fCompositor.Running()) {
 			fError = "the compositor did not come up: "
 				+ ReadFile(fDirectory + "/compositor.log");
 			return false;
@@ -258,11 +265,11 @@ public:
 		free(geometry);
 		xcb_get_image_reply_t* reply = xcb_get_image_reply(fConnection,
 			xcb_get_image(fConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, fRoot, 0, 0, image->width,
-				image->height, ~0u), NULL);
+				image->height, ~0u),
+			NULL);
 		if (reply == NULL)
 			return false;
-		bool complete = xcb_get_image_data_length(reply)
-			>= image->width * image->height * 4;
+		bool complete = xcb_get_image_data_length(reply) >= image->width * image->height * 4;
 		if (complete) {
 			const uint32_t* data = (const uint32_t*)xcb_get_image_data(reply);
 			image->pixels.assign(data, data + (size_t)image->width * image->height);
@@ -323,7 +330,8 @@ public:
 		std::vector<uint32_t> values;
 		xcb_get_property_reply_t* reply = xcb_get_property_reply(fConnection,
 			xcb_get_property(fConnection, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0,
-				4096), NULL);
+				4096),
+			NULL);
 		if (reply != NULL && reply->format == 32) {
 			const uint32_t* data = (const uint32_t*)xcb_get_property_value(reply);
 			values.assign(data, data + xcb_get_property_value_length(reply) / 4);
@@ -337,7 +345,8 @@ public:
 		std::string value;
 		xcb_get_property_reply_t* reply = xcb_get_property_reply(fConnection,
 			xcb_get_property(fConnection, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0,
-				4096), NULL);
+				4096),
+			NULL);
 		if (reply != NULL && reply->format == 8) {
 			value.assign((const char*)xcb_get_property_value(reply),
 				xcb_get_property_value_length(reply));
@@ -357,8 +366,8 @@ public:
 	{
 		xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(fConnection,
 			xcb_get_geometry(fConnection, window), NULL);
-		xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
-			fConnection, xcb_translate_coordinates(fConnection, window, fRoot, 0, 0), NULL);
+		xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(fConnection,
+			xcb_translate_coordinates(fConnection, window, fRoot, 0, 0), NULL);
 		bool known = geometry != NULL && place != NULL;
 		if (known) {
 			*left = place->dst_x;
@@ -392,8 +401,9 @@ public:
 		message.type = Atom(type);
 		for (size_t i = 0; i < data.size() && i < 5; i++)
 			message.data.data32[i] = data[i];
-		xcb_send_event(fConnection, 0, fRoot, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY
-			| XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, (const char*)&message);
+		xcb_send_event(fConnection, 0, fRoot,
+			XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+			(const char*)&message);
 		xcb_flush(fConnection);
 	}
 

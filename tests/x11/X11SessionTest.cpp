@@ -23,8 +23,8 @@ protected:
 
 	void StartHost()
 	{
-		ASSERT_TRUE(fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"),
-			Path("host.err")));
+		ASSERT_TRUE(
+			fHost.Start(BuiltProgram("desktop_host"), {}, Path("host.out"), Path("host.err")));
 		ASSERT_TRUE(WaitUntil([&] {
 			BMessenger shelf;
 			return testing_support::FindDesktopShelf(&shelf, 2000000) == B_OK;
@@ -49,10 +49,7 @@ protected:
 		return ReadFile(Path("client.out"));
 	}
 
-	bool Xdotool(const std::vector<std::string>& arguments)
-	{
-		return fX11->Xdotool(arguments);
-	}
+	bool Xdotool(const std::vector<std::string>& arguments) { return fX11->Xdotool(arguments); }
 
 	// The desktop colour of the first workspace, 0xRRGGBB.
 	uint32 DesktopColor()
@@ -99,21 +96,21 @@ protected:
 
 }  // namespace
 
-
 TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 {
 	X11_START_DESKTOP();
-	ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
-		Path("creator.err")));
+	ASSERT_TRUE(
+		fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"), Path("creator.err")));
 	ASSERT_NO_FATAL_FAILURE(StartHost());
 	ASSERT_TRUE(WaitUntil([&] {
-		return fX11->FindWindow("desknote") != XCB_NONE && fX11->FindWindow("Desktop") != XCB_NONE;
+		return fX11->FindWindow("desknote") != XCB_NONE
+			&& fX11->FindWindow("Desktop") != XCB_NONE;
 	})) << ReadFile(ServerLog());
 	uint32 desktop = DesktopColor();
 	RootImage image;
-	ASSERT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return Near(shot.PixelAt(600, 20), desktop, 1);
-	}, &image)) << std::hex << image.PixelAt(600, 20) << " " << desktop;
+	ASSERT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) { return Near(shot.PixelAt(600, 20), desktop, 1); }, &image))
+		<< std::hex << image.PixelAt(600, 20) << " " << desktop;
 
 	// The creator's window is where the server put it (content at 70, 70):
 	// a click into its field, a line typed, Enter.
@@ -132,9 +129,9 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 	ASSERT_TRUE(WaitUntil([&] { return fX11->FindWindow("Replicant!") != XCB_NONE; }))
 		<< ReadFile(Path("creator.err"));
 	// The note in its window: its border at (10, 10) of the content.
-	ASSERT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return Near(shot.PixelAt(80, 80), 0x323232, 3);
-	}, &image)) << std::hex << image.PixelAt(80, 80);
+	ASSERT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) { return Near(shot.PixelAt(80, 80), 0x323232, 3); }, &image))
+		<< std::hex << image.PixelAt(80, 80);
 
 	// A drag of the dragger (the note's bottom-right corner) onto the
 	// desktop, with the mouse.
@@ -148,9 +145,9 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 	std::vector<std::string> drag = {"mousemove", std::to_string(grabX), std::to_string(grabY),
 		"mousedown", "1"};
 	for (int step = 1; step <= 12; step++) {
-		drag.insert(drag.end(), {"sleep", "0.03", "mousemove",
-			std::to_string(grabX + (dropX - grabX) * step / 12),
-			std::to_string(grabY + (dropY - grabY) * step / 12)});
+		drag.insert(drag.end(),
+			{"sleep", "0.03", "mousemove", std::to_string(grabX + (dropX - grabX) * step / 12),
+				std::to_string(grabY + (dropY - grabY) * step / 12)});
 	}
 	ASSERT_TRUE(Xdotool(drag));
 	// On its way, the note's picture follows the pointer, held where it was
@@ -161,65 +158,76 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 		return image != XCB_NONE && fX11->Geometry(image, &imageX, &imageY)
 			&& abs(imageX - (dropX - (grabX - 80))) <= 1
 			&& abs(imageY - (dropY - (grabY - 80))) <= 1;
-	})) << imageX << "," << imageY;
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
+	})) << imageX
+		<< "," << imageY;
+	EXPECT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) {
 		return Near(shot.PixelAt(imageX, imageY), Border(Box(desktop)), 40)
 			&& Near(shot.PixelAt(imageX - 1, imageY - 1), desktop, 1);
-	}, &image)) << std::hex << image.PixelAt(imageX, imageY);
+		},
+		&image))
+		<< std::hex << image.PixelAt(imageX, imageY);
 	ASSERT_TRUE(Xdotool({"sleep", "0.05", "mouseup", "1"}));
 	EXPECT_TRUE(WaitUntil([&] { return fX11->FindWindow("drag") == XCB_NONE; }));
 	EXPECT_TRUE(WaitUntil([&] {
 		return Client({"--list"})
 			== "1: drag me\nThere are 1 desknote replicants out of 1 replicants.\n";
-	})) << Client({"--list"}) << ReadFile(Path("host.err"));
+	})) << Client({"--list"})
+		<< ReadFile(Path("host.err"));
 
 	// It lies where it was let go: its top-left is the drop point less where
 	// the dragger was grabbed, on the X screen.
 	int32 left = dropX - (grabX - 80);
 	int32 top = dropY - (grabY - 80);
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return NoteCornerNear(shot, left, top, desktop);
-	}, &image)) << std::hex << image.PixelAt(left, top) << " at " << std::dec << left << ","
-		<< top;
+	EXPECT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) { return NoteCornerNear(shot, left, top, desktop); },
+		&image))
+		<< std::hex << image.PixelAt(left, top) << " at " << std::dec << left << "," << top;
 
 	// --text changes what the screen shows: a wider note.
 	EXPECT_EQ("", Client({"--text", "1", "drag me, then read me"}));
 	int32 right = left + (int32)(be_plain_font->StringWidth("drag me, then read me") + 10);
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
+	EXPECT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) {
 		return Near(shot.PixelAt(right - 1, top + 5), Border(desktop), 3)
 			|| Near(shot.PixelAt(right, top + 5), Border(desktop), 3);
-	}, &image)) << std::hex << image.PixelAt(right, top + 5);
+		},
+		&image))
+		<< std::hex << image.PixelAt(right, top + 5);
 
 	// The creator goes, then the session: started again, the note is back
 	// at its place with its text.
 	fCreator.Signal(SIGTERM);
 	EXPECT_NE(-1, fCreator.Wait());
 	StopSession();
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return !NoteCornerNear(shot, left, top, desktop);
-	}, &image));
+	EXPECT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) { return !NoteCornerNear(shot, left, top, desktop); },
+		&image));
 	DeskControl again;
 	ASSERT_NO_FATAL_FAILURE(StartServer({"--mode", "desktop"}, &again));
 	ASSERT_NO_FATAL_FAILURE(StartHost());
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return NoteCornerNear(shot, left, top, desktop);
-	}, &image)) << std::hex << image.PixelAt(left, top);
-	EXPECT_EQ("1: drag me, then read me\nThere are 1 desknote replicants out of 1 replicants.\n",
+	EXPECT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) { return NoteCornerNear(shot, left, top, desktop); },
+		&image))
+		<< std::hex << image.PixelAt(left, top);
+	EXPECT_EQ(
+		"1: drag me, then read me\nThere are 1 desknote replicants out of 1 replicants.\n",
 		Client({"--list"}));
 
 	// Idle: neither the server nor the host wakes for a whole second.
 	if (testing_support::kProcessesCanIdle) {
-		EXPECT_TRUE(WaitUntil([&] {
+		EXPECT_TRUE(WaitUntil(
+			[&] {
 			long server = testing_support::ContextSwitches(fServer.Pid());
 			long host = testing_support::ContextSwitches(fHost.Pid());
 			std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 			return server >= 0 && host >= 0
 				&& testing_support::ContextSwitches(fServer.Pid()) == server
 				&& testing_support::ContextSwitches(fHost.Pid()) == host;
-		}, std::chrono::milliseconds(20000)));
+			},
+			std::chrono::milliseconds(20000)));
 	}
 }
-
 
 // The same story in notes mode, where the outer desktop keeps its own
 // desktop (here the root window's background that hsetroot sets): the
@@ -231,8 +239,8 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 {
 	const uint32 root = 0x4060a0;
 	X11_START_DESKTOP(X11Session::NO_COMPOSITOR, {"--mode", "notes"}, root);
-	ASSERT_TRUE(fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"),
-		Path("creator.err")));
+	ASSERT_TRUE(
+		fCreator.Start(BuiltProgram("desknote"), {}, Path("creator.out"), Path("creator.err")));
 	ASSERT_NO_FATAL_FAILURE(StartHost());
 	ASSERT_TRUE(WaitUntil([&] { return fX11->FindWindow("desknote") != XCB_NONE; }))
 		<< ReadFile(ServerLog());
@@ -247,9 +255,9 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 	ASSERT_TRUE(Xdotool({"key", "Return"}));
 	ASSERT_TRUE(WaitUntil([&] { return fX11->FindWindow("Replicant!") != XCB_NONE; }))
 		<< ReadFile(Path("creator.err"));
-	ASSERT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return Near(shot.PixelAt(80, 80), 0x323232, 3);
-	}, &image)) << std::hex << image.PixelAt(80, 80);
+	ASSERT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) { return Near(shot.PixelAt(80, 80), 0x323232, 3); }, &image))
+		<< std::hex << image.PixelAt(80, 80);
 
 	font_height height;
 	be_plain_font->GetHeight(&height);
@@ -261,9 +269,10 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 		std::vector<std::string> steps = {"mousemove", std::to_string(fromX),
 			std::to_string(fromY), "mousedown", "1"};
 		for (int step = 1; step <= 12; step++) {
-			steps.insert(steps.end(), {"sleep", "0.03", "mousemove",
-				std::to_string(fromX + (toX - fromX) * step / 12),
-				std::to_string(fromY + (toY - fromY) * step / 12)});
+			steps.insert(steps.end(),
+				{"sleep", "0.03", "mousemove",
+					std::to_string(fromX + (toX - fromX) * step / 12),
+					std::to_string(fromY + (toY - fromY) * step / 12)});
 		}
 		steps.insert(steps.end(), {"sleep", "0.05", "mouseup", "1"});
 		return Xdotool(steps);
@@ -272,7 +281,8 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 	EXPECT_TRUE(WaitUntil([&] {
 		return Client({"--list"})
 			== "1: on my desktop\nThere are 1 desknote replicants out of 1 replicants.\n";
-	})) << Client({"--list"}) << ReadFile(Path("host.err"));
+	})) << Client({"--list"})
+		<< ReadFile(Path("host.err"));
 
 	// A window of its own where it was let go, of the desktop type.
 	int32 left = 500 - (grabX - 80);
@@ -283,7 +293,8 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 		note = fX11->FindWindow("Desktop note");
 		return note != XCB_NONE && fX11->Geometry(note, &x, &y) && abs(x - left) <= 1
 			&& abs(y - top) <= 1;
-	})) << x << "," << y << " instead of " << left << "," << top;
+	})) << x
+		<< "," << y << " instead of " << left << "," << top;
 	EXPECT_EQ(std::vector<uint32_t>{fX11->Atom("_NET_WM_WINDOW_TYPE_DESKTOP")},
 		fX11->Property(note, "_NET_WM_WINDOW_TYPE"));
 	// Its border's dark corner, and the user's desktop right outside it.
@@ -292,8 +303,8 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 		return ((corner >> 16) & 0xff) < 0x50 && ((corner >> 8) & 0xff) < 0x50
 			&& (corner & 0xff) < 0x50 && shot.PixelAt(x - 1, y - 1) == outside;
 	};
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) { return shown(shot, root); },
-		&image)) << std::hex << image.PixelAt(x, y) << " " << image.PixelAt(x - 1, y - 1);
+	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) { return shown(shot, root); }, &image))
+		<< std::hex << image.PixelAt(x, y) << " " << image.PixelAt(x - 1, y - 1);
 
 	// A desktop program's desktop window, raised, does not hide it.
 	const uint32 foreignColor = 0x30a050;
@@ -310,9 +321,9 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 	uint32 above[] = {XCB_STACK_MODE_ABOVE};
 	xcb_configure_window(connection, foreign, XCB_CONFIG_WINDOW_STACK_MODE, above);
 	xcb_flush(connection);
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
-		return shown(shot, foreignColor);
-	}, &image)) << std::hex << image.PixelAt(x, y) << " " << image.PixelAt(x - 1, y - 1);
+	EXPECT_TRUE(
+		WaitForScreen([&](const RootImage& shot) { return shown(shot, foreignColor); }, &image))
+		<< std::hex << image.PixelAt(x, y) << " " << image.PixelAt(x - 1, y - 1);
 	xcb_destroy_window(connection, foreign);
 	xcb_flush(connection);
 
@@ -324,7 +335,8 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 		xcb_window_t moved = fX11->FindWindow("Desktop note");
 		return moved != XCB_NONE && fX11->Geometry(moved, &movedX, &movedY)
 			&& abs(movedX - (x + 40)) <= 1 && abs(movedY - (y + 30)) <= 1;
-	})) << movedX << "," << movedY << " instead of " << x + 40 << "," << y + 30;
+	})) << movedX
+		<< "," << movedY << " instead of " << x + 40 << "," << y + 30;
 	EXPECT_EQ("1: on my desktop\nThere are 1 desknote replicants out of 1 replicants.\n",
 		Client({"--list"}));
 
@@ -341,18 +353,21 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 		xcb_window_t back = fX11->FindWindow("Desktop note");
 		return back != XCB_NONE && fX11->Geometry(back, &backX, &backY) && backX == movedX
 			&& backY == movedY;
-	})) << backX << "," << backY;
+	})) << backX
+		<< "," << backY;
 
 	// Idle: neither the server nor the host wakes for a whole second.
 	if (testing_support::kProcessesCanIdle) {
-		EXPECT_TRUE(WaitUntil([&] {
+		EXPECT_TRUE(WaitUntil(
+			[&] {
 			long server = testing_support::ContextSwitches(fServer.Pid());
 			long host = testing_support::ContextSwitches(fHost.Pid());
 			std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 			return server >= 0 && host >= 0
 				&& testing_support::ContextSwitches(fServer.Pid()) == server
 				&& testing_support::ContextSwitches(fHost.Pid()) == host;
-		}, std::chrono::milliseconds(20000)));
+			},
+			std::chrono::milliseconds(20000)));
 	}
 
 	// The window holds all of the note, also the pixel its fractional right
@@ -360,7 +375,7 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 	std::string text;
 	float textWidth = 0;
 	for (const char* candidate : {"a", "ab", "abc", "abcd", "abcde", "read me", "read me now",
-			"read me now, please", "water the plants", "call the bank at nine"}) {
+			 "read me now, please", "water the plants", "call the bank at nine"}) {
 		float candidateWidth = be_plain_font->StringWidth(candidate) + 10;
 		if (candidateWidth - floorf(candidateWidth) >= 0.5f) {
 			text = candidate;
@@ -371,18 +386,22 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 	ASSERT_FALSE(text.empty()) << "no text ends past half a pixel";
 	EXPECT_EQ("", Client({"--text", "1", text}));
 	int32 right = backX + (int32)roundf(textWidth);
-	EXPECT_TRUE(WaitForScreen([&](const RootImage& shot) {
+	EXPECT_TRUE(WaitForScreen(
+		[&](const RootImage& shot) {
 		uint32 border = shot.PixelAt(right, backY + 8);
 		return ((border >> 16) & 0xff) < 0x50 && (border & 0xff) < 0x50;
-	}, &image)) << std::hex << image.PixelAt(right, backY + 8) << " at " << std::dec << right;
+		},
+		&image))
+		<< std::hex << image.PixelAt(right, backY + 8) << " at " << std::dec << right;
 
 	// The handle's menu (a right click on it): a press anywhere else on the
 	// user's desktop closes it, and "Remove replicant" removes the note.
 	int32 menuX = backX + (int32)textWidth - 3, menuY = backY + (int32)boxHeight - 3;
 	xcb_window_t menu = XCB_NONE;
 	auto openMenu = [&] {
-		return Xdotool({"mousemove", std::to_string(menuX), std::to_string(menuY), "click",
-			"3"}) && WaitUntil([&] { return (menu = fX11->FindWindow("Shelf")) != XCB_NONE; });
+		return Xdotool(
+				   {"mousemove", std::to_string(menuX), std::to_string(menuY), "click", "3"})
+			&& WaitUntil([&] { return (menu = fX11->FindWindow("Shelf")) != XCB_NONE; });
 	};
 	ASSERT_TRUE(openMenu());
 	ASSERT_TRUE(Xdotool({"mousemove", "600", "440", "click", "1"}));

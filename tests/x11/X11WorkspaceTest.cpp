@@ -32,7 +32,6 @@ protected:
 
 }  // namespace
 
-
 TEST_F(X11WorkspaceTest, TheWindowManagersSwitchReachesTheWindows)
 {
 	X11_START_DESKTOP();
@@ -45,15 +44,16 @@ TEST_F(X11WorkspaceTest, TheWindowManagersSwitchReachesTheWindows)
 		<< ReadFile(ServerLog());
 
 	ASSERT_TRUE(fX11->Xdotool({"set_desktop", "2"}));
-	EXPECT_TRUE(desktop.WaitFor("_WAC window=" + std::to_string(desktop.window)
-		+ " workspace=2 active=1")) << desktop.Output();
-	EXPECT_TRUE(window.WaitFor("_WAC window=" + std::to_string(window.window)
-		+ " workspace=0 active=0")) << window.Output();
+	EXPECT_TRUE(desktop.WaitFor(
+		"_WAC window=" + std::to_string(desktop.window) + " workspace=2 active=1"))
+		<< desktop.Output();
+	EXPECT_TRUE(window.WaitFor(
+		"_WAC window=" + std::to_string(window.window) + " workspace=0 active=0"))
+		<< window.Output();
 	EXPECT_TRUE(WaitUntil([&] { return ServerWorkspace() == 2; }));
 	// The window is not on that workspace; the desktop shows instead.
-	EXPECT_TRUE(WaitForScreen([](const RootImage& shot) {
-		return FindColor(shot, kWindowColor).IsEmpty();
-	}, &image));
+	EXPECT_TRUE(WaitForScreen(
+		[](const RootImage& shot) { return FindColor(shot, kWindowColor).IsEmpty(); }, &image));
 	EXPECT_EQ(kDesktopColor, image.PixelAt(150, 150));
 
 	ASSERT_TRUE(fX11->Xdotool({"set_desktop", "0"}));
@@ -61,7 +61,6 @@ TEST_F(X11WorkspaceTest, TheWindowManagersSwitchReachesTheWindows)
 	EXPECT_TRUE(WaitForBox(kWindowColor, IntRect{100, 100, 200, 200}, &image));
 	EXPECT_EQ(0, ServerWorkspace());
 }
-
 
 TEST_F(X11WorkspaceTest, ASwitchTheServerIsAskedForIsTheWindowManagers)
 {
@@ -89,7 +88,6 @@ TEST_F(X11WorkspaceTest, ASwitchTheServerIsAskedForIsTheWindowManagers)
 	EXPECT_TRUE(WaitUntil([&] { return ShownDesktop() == std::vector<uint32_t>{2}; }));
 	EXPECT_TRUE(WaitUntil([&] { return ServerWorkspace() == 2; }));
 }
-
 
 TEST_F(X11WorkspaceTest, TheServerStartsOnTheDesktopShown)
 {

@@ -61,7 +61,7 @@ const char* ImageProblem(const char* path, std::string* reason)
 			return "is a damaged or truncated image";
 		case ImageLoader::kImageTooLarge:
 			return "is too large an image (at most 16384 pixels a side and 256 MiB of "
-				"pixels)";
+				   "pixels)";
 		default:
 			*reason = std::string("cannot be read: ") + strerror(status);
 			return reason->c_str();
@@ -128,7 +128,7 @@ int RunBackgroundCommand(const std::vector<std::string>& words, const char* mode
 			printf("none\n");
 		} else {
 			const char* name = entry->mode >= 0 && entry->mode < 4 ? kModeNames[entry->mode]
-				: "origin";
+																   : "origin";
 			printf("%s %s %g,%g\n", entry->path.String(), name, entry->offset.x,
 				entry->offset.y);
 		}

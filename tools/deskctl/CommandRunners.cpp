@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-
-static bool
-ParseButton(const char* text, int32* buttons)
+static bool ParseButton(const char* text, int32* buttons)
 {
 	if (strcasecmp(text, "primary") == 0 || strcasecmp(text, "left") == 0)
 		*buttons = DS_PRIMARY_MOUSE_BUTTON;
@@ -29,9 +27,7 @@ ParseButton(const char* text, int32* buttons)
 	return true;
 }
 
-
-static bool
-ParseRect(const char* text, BRect* rect)
+static bool ParseRect(const char* text, BRect* rect)
 {
 	float values[4];
 	std::string copy = text;
@@ -40,8 +36,8 @@ ParseRect(const char* text, BRect* rect)
 		size_t end = copy.find(',', start);
 		if ((end == std::string::npos) != (i == 3))
 			return false;
-		std::string part = copy.substr(start, end == std::string::npos ? std::string::npos
-			: end - start);
+		std::string part = copy.substr(start,
+			end == std::string::npos ? std::string::npos : end - start);
 		if (!ParseFloat(part.c_str(), &values[i]))
 			return false;
 		start = end + 1;
@@ -50,9 +46,7 @@ ParseRect(const char* text, BRect* rect)
 	return rect->IsValid();
 }
 
-
-static bool
-ParseColor(const std::vector<std::string>& words, rgb_color* color)
+static bool ParseColor(const std::vector<std::string>& words, rgb_color* color)
 {
 	if (words.size() == 1 && words[0].size() == 7 && words[0][0] == '#') {
 		char* end;
@@ -73,9 +67,7 @@ ParseColor(const std::vector<std::string>& words, rgb_color* color)
 	return true;
 }
 
-
-const char*
-Arguments::Option(const char* name) const
+const char* Arguments::Option(const char* name) const
 {
 	for (const auto& option : options) {
 		if (option.first == name)
@@ -84,9 +76,7 @@ Arguments::Option(const char* name) const
 	return NULL;
 }
 
-
-bool
-SplitArguments(int argc, char** argv, const Command& command, Arguments* arguments,
+bool SplitArguments(int argc, char** argv, const Command& command, Arguments* arguments,
 	std::string* problem)
 {
 	for (int i = 0; i < argc; i++) {
@@ -113,17 +103,13 @@ SplitArguments(int argc, char** argv, const Command& command, Arguments* argumen
 	return true;
 }
 
-
-static int
-Fail(const char* what, status_t status)
+static int Fail(const char* what, status_t status)
 {
 	fprintf(stderr, "deskctl: %s: %s\n", what, strerror(status));
 	return 1;
 }
 
-
-static bool
-ReadPoints(const Arguments& arguments, size_t count, BPoint* points)
+static bool ReadPoints(const Arguments& arguments, size_t count, BPoint* points)
 {
 	if (arguments.words.size() != count * 2)
 		return false;
@@ -135,10 +121,8 @@ ReadPoints(const Arguments& arguments, size_t count, BPoint* points)
 	return true;
 }
 
-
 // Connects to the session's server; false after saying why.
-static bool
-Connect(DeskControl& control)
+static bool Connect(DeskControl& control)
 {
 	status_t status = control.Connect();
 	if (status == B_OK)
@@ -148,19 +132,15 @@ Connect(DeskControl& control)
 	return false;
 }
 
-
 // Splits the arguments: 0, or the usage's exit status after printing it.
-static int
-ReadArguments(const Command& command, int argc, char** argv, Arguments* arguments)
+static int ReadArguments(const Command& command, int argc, char** argv, Arguments* arguments)
 {
 	std::string problem;
 	return SplitArguments(argc, argv, command, arguments, &problem) ? 0
-		: Usage(&command, problem);
+																	: Usage(&command, problem);
 }
 
-
-int
-RunSplit(const Command& command, int argc, char** argv, CommandRunner run)
+int RunSplit(const Command& command, int argc, char** argv, CommandRunner run)
 {
 	Arguments arguments;
 	if (int status = ReadArguments(command, argc, argv, &arguments))
@@ -169,9 +149,7 @@ RunSplit(const Command& command, int argc, char** argv, CommandRunner run)
 	return run(command, arguments, control);
 }
 
-
-int
-RunQuery(const Command& command, int argc, char** argv, QueryRunner run)
+int RunQuery(const Command& command, int argc, char** argv, QueryRunner run)
 {
 	Arguments arguments;
 	if (int status = ReadArguments(command, argc, argv, &arguments))
@@ -184,9 +162,7 @@ RunQuery(const Command& command, int argc, char** argv, QueryRunner run)
 	return run(control);
 }
 
-
-int
-RunScreenshot(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunScreenshot(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
 		return Usage(&help, "screenshot takes one file name");
@@ -204,26 +180,22 @@ RunScreenshot(const Command& help, const Arguments& arguments, DeskControl& cont
 	return 0;
 }
 
-
-int
-RunWindows(DeskControl& control)
+int RunWindows(DeskControl& control)
 {
 	std::vector<WindowInfo> windows;
 	status_t status = control.ListWindows(&windows);
 	if (status != B_OK)
 		return Fail("cannot list the windows", status);
 	for (const WindowInfo& window : windows) {
-		printf("%d\tteam %d\t(%g, %g, %g, %g)\tworkspaces 0x%08x\t%s%s\t%s\n",
-			(int)window.id, (int)window.team, window.frame.left, window.frame.top,
-			window.frame.right, window.frame.bottom, (unsigned)window.workspaces,
-			window.hidden ? "h" : "-", window.active ? "a" : "-", window.title.c_str());
+		printf("%d\tteam %d\t(%g, %g, %g, %g)\tworkspaces 0x%08x\t%s%s\t%s\n", (int)window.id,
+			(int)window.team, window.frame.left, window.frame.top, window.frame.right,
+			window.frame.bottom, (unsigned)window.workspaces, window.hidden ? "h" : "-",
+			window.active ? "a" : "-", window.title.c_str());
 	}
 	return 0;
 }
 
-
-int
-RunScreen(DeskControl& control)
+int RunScreen(DeskControl& control)
 {
 	BRect frame;
 	int32 workspace, count;
@@ -232,17 +204,16 @@ RunScreen(DeskControl& control)
 		status = control.CurrentWorkspace(&workspace, &count);
 	if (status != B_OK)
 		return Fail("cannot read the screen", status);
-	printf("frame (%g, %g, %g, %g)\nworkspace %d of %d\n", frame.left, frame.top,
-		frame.right, frame.bottom, (int)workspace, (int)count);
+	printf("frame (%g, %g, %g, %g)\nworkspace %d of %d\n", frame.left, frame.top, frame.right,
+		frame.bottom, (int)workspace, (int)count);
 	return 0;
 }
 
-
-int
-RunWorkspace(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunWorkspace(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	int32 workspace;
-	if (arguments.words.size() > 1 || (arguments.words.size() == 1
+	if (arguments.words.size() > 1
+		|| (arguments.words.size() == 1
 			&& !ParseInt(arguments.words[0].c_str(), 0, DS_WORKSPACE_COUNT - 1, &workspace)))
 		return Usage(&help, "workspace takes a number from 0 to 31");
 	if (!Connect(control))
@@ -258,22 +229,18 @@ RunWorkspace(const Command& help, const Arguments& arguments, DeskControl& contr
 	return status == B_OK ? 0 : Fail("cannot switch the workspace", status);
 }
 
-
 // The workspace that --workspace names, or -1 for the current one; false for
 // a bad value.
-static bool
-ReadWorkspaceOption(const Arguments& arguments, int32* workspace)
+static bool ReadWorkspaceOption(const Arguments& arguments, int32* workspace)
 {
 	*workspace = -1;
 	const char* text = arguments.Option("workspace");
 	return text == NULL || ParseInt(text, 0, DS_WORKSPACE_COUNT - 1, workspace);
 }
 
-
 // Connects, and finds the current workspace when *workspace is -1. The exit
 // status: 0, or 1 after saying why.
-static int
-ConnectForWorkspace(DeskControl& control, int32* workspace)
+static int ConnectForWorkspace(DeskControl& control, int32* workspace)
 {
 	if (!Connect(control))
 		return 1;
@@ -283,9 +250,7 @@ ConnectForWorkspace(DeskControl& control, int32* workspace)
 	return status == B_OK ? 0 : Fail("cannot read the workspace", status);
 }
 
-
-int
-RunDesktopColor(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunDesktopColor(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	int32 workspace;
 	if (!ReadWorkspaceOption(arguments, &workspace))
@@ -310,27 +275,23 @@ RunDesktopColor(const Command& help, const Arguments& arguments, DeskControl& co
 	return 0;
 }
 
-
-int
-RunBackground(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunBackground(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	int32 workspace;
 	if (!ReadWorkspaceOption(arguments, &workspace))
 		return Usage(&help, "--workspace takes a number from 0 to 31");
 	std::string problem;
-	int result = RunBackgroundCommand(arguments.words, arguments.Option("mode"),
-		arguments.Option("offset"),
+	int result = RunBackgroundCommand(
+		arguments.words, arguments.Option("mode"), arguments.Option("offset"),
 		[&](int32* current) {
-			*current = workspace;
-			return ConnectForWorkspace(control, current);
+		*current = workspace;
+		return ConnectForWorkspace(control, current);
 		},
 		&problem);
 	return result < 0 ? Usage(&help, problem) : result;
 }
 
-
-int
-RunPointer(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunPointer(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	std::string command = help.name;
 	int32 buttons = DS_PRIMARY_MOUSE_BUTTON;
@@ -375,9 +336,7 @@ RunPointer(const Command& help, const Arguments& arguments, DeskControl& control
 	return status == B_OK ? 0 : Fail(("cannot " + command).c_str(), status);
 }
 
-
-int
-RunType(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunType(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
 		return Usage(&help, "type takes one argument (quote it)");
@@ -389,16 +348,14 @@ RunType(const Command& help, const Arguments& arguments, DeskControl& control)
 	return status == B_OK ? 0 : Fail("cannot type", status);
 }
 
-
-int
-RunKey(const Command& help, const Arguments& arguments, DeskControl& control)
+int RunKey(const Command& help, const Arguments& arguments, DeskControl& control)
 {
 	if (arguments.words.size() != 1)
 		return Usage(&help, "key takes one key, such as Enter or ctrl+alt+Right");
 	int32 key, rawChar, modifiers;
 	std::string bytes;
-	if (DeskControl::ParseKey(arguments.words[0].c_str(), &key, &bytes, &rawChar,
-			&modifiers) != B_OK)
+	if (DeskControl::ParseKey(arguments.words[0].c_str(), &key, &bytes, &rawChar, &modifiers)
+		!= B_OK)
 		return Usage(&help, "unknown key \"" + arguments.words[0] + "\"");
 	if (!Connect(control))
 		return 1;
@@ -406,9 +363,7 @@ RunKey(const Command& help, const Arguments& arguments, DeskControl& control)
 	return status == B_OK ? 0 : Fail("cannot press the key", status);
 }
 
-
-int
-RunInfo(DeskControl& control)
+int RunInfo(DeskControl& control)
 {
 	BMessage info;
 	status_t status = control.Info(&info);
@@ -421,11 +376,8 @@ RunInfo(DeskControl& control)
 	return 0;
 }
 
-
-int
-RunSync(DeskControl& control)
+int RunSync(DeskControl& control)
 {
 	status_t status = control.Sync();
 	return status == B_OK ? 0 : Fail("cannot sync", status);
 }
-

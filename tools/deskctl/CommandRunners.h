@@ -30,8 +30,8 @@ struct Arguments {
 bool SplitArguments(int argc, char** argv, const Command& command, Arguments* arguments,
 	std::string* problem);
 
-typedef int (*CommandRunner)(const Command& command, const Arguments& arguments,
-	DeskControl& control);
+typedef int (
+	*CommandRunner)(const Command& command, const Arguments& arguments, DeskControl& control);
 // A command that takes no arguments and asks the server: called connected.
 typedef int (*QueryRunner)(DeskControl& control);
 
@@ -44,15 +44,13 @@ int RunQuery(const Command& command, int argc, char** argv, QueryRunner run);
 
 // Command::run of the table's rows.
 template<CommandRunner run>
-int
-RunWithArguments(const Command& command, int argc, char** argv)
+int RunWithArguments(const Command& command, int argc, char** argv)
 {
 	return RunSplit(command, argc, argv, run);
 }
 
 template<QueryRunner run>
-int
-RunWithoutArguments(const Command& command, int argc, char** argv)
+int RunWithoutArguments(const Command& command, int argc, char** argv)
 {
 	return RunQuery(command, argc, argv, run);
 }

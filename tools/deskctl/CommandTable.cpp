@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-
 static const char* kButtonNote =
 	"        B is primary, secondary, tertiary or a button mask (1, 2, 4)\n";
 
@@ -19,11 +18,11 @@ static const Command kCommands[] = {
 		"        mask, flags (h hidden, a active) and title\n",
 		"", false, RunWithoutArguments<RunWindows>},
 	{"screen", "screen",
-		"        prints the screen's frame, the current workspace and their count\n",
-		"", false, RunWithoutArguments<RunScreen>},
+		"        prints the screen's frame, the current workspace and their count\n", "", false,
+		RunWithoutArguments<RunScreen>},
 	{"workspace", "workspace [N]",
-		"        prints the current workspace, or switches to workspace N (0 to 31)\n",
-		"", false, RunWithArguments<RunWorkspace>},
+		"        prints the current workspace, or switches to workspace N (0 to 31)\n", "",
+		false, RunWithArguments<RunWorkspace>},
 	{"desktop-color", "desktop-color [--workspace N] [R G B | #RRGGBB] [--session]",
 		"        prints a workspace's desktop colour (default: the current one), or\n"
 		"        sets it; --session does not keep it in the server's settings\n",
@@ -34,24 +33,20 @@ static const Command kCommands[] = {
 		"        --offset, centered (the default), scaled or tiled), or removes it\n"
 		"        (none); the desktop host repaints\n",
 		"workspace mode offset", false, RunWithArguments<RunBackground>},
-	{"move", "move X Y",
-		"        moves the pointer\n",
-		"", false, RunWithArguments<RunPointer>},
-	{"press", "press X Y [--button B]",
-		"        presses a button at X Y\n",
-		"button", false, RunWithArguments<RunPointer>},
-	{"release", "release X Y [--button B]",
-		"        releases a button at X Y\n",
-		"button", false, RunWithArguments<RunPointer>},
+	{"move", "move X Y", "        moves the pointer\n", "", false,
+		RunWithArguments<RunPointer>},
+	{"press", "press X Y [--button B]", "        presses a button at X Y\n", "button", false,
+		RunWithArguments<RunPointer>},
+	{"release", "release X Y [--button B]", "        releases a button at X Y\n", "button",
+		false, RunWithArguments<RunPointer>},
 	{"click", "click X Y [--button B] [--clicks N]",
-		"        N presses and releases (N = 2 is a double click)\n",
-		"button clicks", false, RunWithArguments<RunPointer>},
+		"        N presses and releases (N = 2 is a double click)\n", "button clicks", false,
+		RunWithArguments<RunPointer>},
 	{"drag", "drag X1 Y1 X2 Y2 [--button B] [--steps N]",
 		"        presses at the first point, moves in N steps, releases at the second\n",
 		"button steps", false, RunWithArguments<RunPointer>},
-	{"type", "type TEXT",
-		"        types the UTF-8 text, one key press per character\n",
-		"", false, RunWithArguments<RunType>},
+	{"type", "type TEXT", "        types the UTF-8 text, one key press per character\n", "",
+		false, RunWithArguments<RunType>},
 	{"key", "key KEY",
 		"        presses and releases a key, with modifiers: Enter, Tab, Backspace,\n"
 		"        Delete, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape,\n"
@@ -59,11 +54,10 @@ static const Command kCommands[] = {
 		"        by '+' (shift, ctrl, alt, super, menu): key ctrl+alt+Right\n",
 		"", false, RunWithArguments<RunKey>},
 	{"info", "info",
-		"        prints the server's counters (frames composed, pixels, clients)\n",
-		"", false, RunWithoutArguments<RunInfo>},
-	{"sync", "sync",
-		"        waits until the server has handled everything and composed\n",
-		"", false, RunWithoutArguments<RunSync>},
+		"        prints the server's counters (frames composed, pixels, clients)\n", "", false,
+		RunWithoutArguments<RunInfo>},
+	{"sync", "sync", "        waits until the server has handled everything and composed\n", "",
+		false, RunWithoutArguments<RunSync>},
 	{"session", "session install|uninstall|start|stop|run|creator",
 		"        install: the user units and the autostart entry that start the\n"
 		"        session (the display server, then the desktop host) at login, for\n"
@@ -89,9 +83,7 @@ static const char* kExitStatus =
 	"Exit status: 0 on success, 1 when the server refuses or is not running,\n"
 	"2 for a bad command line.\n";
 
-
-bool
-Command::TakesOption(const char* option) const
+bool Command::TakesOption(const char* option) const
 {
 	size_t length = strlen(option);
 	for (const char* at = strstr(options, option); at != NULL; at = strstr(at + 1, option)) {
@@ -101,9 +93,7 @@ Command::TakesOption(const char* option) const
 	return false;
 }
 
-
-const Command*
-FindCommand(const std::string& name)
+const Command* FindCommand(const std::string& name)
 {
 	for (const Command& command : kCommands) {
 		if (name == command.name)
@@ -112,28 +102,24 @@ FindCommand(const std::string& name)
 	return NULL;
 }
 
-
-static bool
-TakesButton(const Command& command)
+static bool TakesButton(const Command& command)
 {
 	return command.TakesOption("button");
 }
 
-
-void
-PrintHelp(FILE* out)
+void PrintHelp(FILE* out)
 {
 	fputs(kIntroduction, out);
 	for (const Command& command : kCommands)
 		fprintf(out, "  %s\n%s", command.synopsis, command.description);
-	fprintf(out, "\n  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n\n"
+	fprintf(out,
+		"\n  B is primary, secondary, tertiary or a button mask (1, 2, 4).\n\n"
 		"  --help       this text\n"
-		"  --version    the release of this program\n%s", kExitStatus);
+		"  --version    the release of this program\n%s",
+		kExitStatus);
 }
 
-
-int
-Usage(const Command* command, const std::string& problem)
+int Usage(const Command* command, const std::string& problem)
 {
 	fprintf(stderr, "deskctl: %s\n", problem.c_str());
 	if (command == NULL) {

@@ -11,7 +11,7 @@
 
 struct Command {
 	const char* name;
-	const char* synopsis;     // "screenshot FILE.png [--rect L,T,R,B]"
+	const char* synopsis;  // "screenshot FILE.png [--rect L,T,R,B]"
 	const char* description;  // lines, each indented by 8 spaces
 	// The --options it takes with a value, separated by spaces ("" for none),
 	// and whether it takes --session.

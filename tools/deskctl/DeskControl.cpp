@@ -12,21 +12,16 @@
 #include <strings.h>
 #include <unistd.h>
 
-
 DeskControl::DeskControl()
 {
 }
 
-
-status_t
-DeskControl::Connect(const char* path)
+status_t DeskControl::Connect(const char* path)
 {
 	return fLink.Connect(path);
 }
 
-
-std::string
-DeskControl::DefaultPath()
+std::string DeskControl::DefaultPath()
 {
 	std::string path;
 	if (BPrivate::ServerLink::DefaultPath(&path) != B_OK)
@@ -34,16 +29,12 @@ DeskControl::DefaultPath()
 	return path;
 }
 
-
-status_t
-DeskControl::_Request(BMessage& request, BMessage* reply, std::vector<int>* fds)
+status_t DeskControl::_Request(BMessage& request, BMessage* reply, std::vector<int>* fds)
 {
 	return fLink.Request(request, reply, NULL, 0, fds);
 }
 
-
-status_t
-DeskControl::ScreenFrame(BRect* frame)
+status_t DeskControl::ScreenFrame(BRect* frame)
 {
 	BMessage request(DS_GET_SCREEN);
 	BMessage reply;
@@ -53,9 +44,7 @@ DeskControl::ScreenFrame(BRect* frame)
 	return status;
 }
 
-
-status_t
-DeskControl::CaptureScreen(const BRect* rect, Capture* capture)
+status_t DeskControl::CaptureScreen(const BRect* rect, Capture* capture)
 {
 	*capture = Capture();
 	BMessage request(DS_CAPTURE);
@@ -92,9 +81,7 @@ DeskControl::CaptureScreen(const BRect* rect, Capture* capture)
 	return B_OK;
 }
 
-
-status_t
-DeskControl::Screenshot(const std::string& pngPath, const BRect* rect)
+status_t DeskControl::Screenshot(const std::string& pngPath, const BRect* rect)
 {
 	Capture capture;
 	status_t status = CaptureScreen(rect, &capture);
@@ -104,9 +91,7 @@ DeskControl::Screenshot(const std::string& pngPath, const BRect* rect)
 		capture.width * 4);
 }
 
-
-status_t
-DeskControl::ListWindows(std::vector<WindowInfo>* windows)
+status_t DeskControl::ListWindows(std::vector<WindowInfo>* windows)
 {
 	windows->clear();
 	BMessage request(DS_LIST_WINDOWS);
@@ -140,9 +125,7 @@ DeskControl::ListWindows(std::vector<WindowInfo>* windows)
 	return B_OK;
 }
 
-
-status_t
-DeskControl::CurrentWorkspace(int32* workspace, int32* count)
+status_t DeskControl::CurrentWorkspace(int32* workspace, int32* count)
 {
 	BMessage request(DS_GET_SCREEN);
 	BMessage reply;
@@ -154,18 +137,14 @@ DeskControl::CurrentWorkspace(int32* workspace, int32* count)
 	return status;
 }
 
-
-status_t
-DeskControl::ActivateWorkspace(int32 workspace)
+status_t DeskControl::ActivateWorkspace(int32 workspace)
 {
 	BMessage request(DS_ACTIVATE_WORKSPACE);
 	request.AddInt32(DS_WORKSPACE, workspace);
 	return _Request(request);
 }
 
-
-status_t
-DeskControl::DesktopColor(int32 workspace, rgb_color* color)
+status_t DeskControl::DesktopColor(int32 workspace, rgb_color* color)
 {
 	BMessage request(DS_GET_DESKTOP_COLOR);
 	request.AddInt32(DS_WORKSPACE, workspace);
@@ -176,9 +155,7 @@ DeskControl::DesktopColor(int32 workspace, rgb_color* color)
 	return status;
 }
 
-
-status_t
-DeskControl::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
+status_t DeskControl::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 {
 	BMessage request(DS_SET_DESKTOP_COLOR);
 	request.AddInt32(DS_WORKSPACE, workspace);
@@ -187,9 +164,7 @@ DeskControl::SetDesktopColor(int32 workspace, rgb_color color, bool makeDefault)
 	return _Request(request);
 }
 
-
-status_t
-DeskControl::_Inject(BMessage& input)
+status_t DeskControl::_Inject(BMessage& input)
 {
 	BMessage request(input);
 	request.what = DS_INJECT_INPUT;
@@ -197,18 +172,14 @@ DeskControl::_Inject(BMessage& input)
 	return _Request(request);
 }
 
-
-status_t
-DeskControl::MovePointer(BPoint where)
+status_t DeskControl::MovePointer(BPoint where)
 {
 	BMessage input(B_MOUSE_MOVED);
 	input.AddPoint(DS_WHERE, where);
 	return _Inject(input);
 }
 
-
-status_t
-DeskControl::PressButtons(BPoint where, int32 buttons, int32 clicks)
+status_t DeskControl::PressButtons(BPoint where, int32 buttons, int32 clicks)
 {
 	status_t status = MovePointer(where);
 	if (status != B_OK)
@@ -221,9 +192,7 @@ DeskControl::PressButtons(BPoint where, int32 buttons, int32 clicks)
 	return _Inject(input);
 }
 
-
-status_t
-DeskControl::ReleaseButtons(BPoint where, int32 buttons)
+status_t DeskControl::ReleaseButtons(BPoint where, int32 buttons)
 {
 	status_t status = MovePointer(where);
 	if (status != B_OK)
@@ -234,9 +203,7 @@ DeskControl::ReleaseButtons(BPoint where, int32 buttons)
 	return _Inject(input);
 }
 
-
-status_t
-DeskControl::Click(BPoint where, int32 buttons, int32 clicks)
+status_t DeskControl::Click(BPoint where, int32 buttons, int32 clicks)
 {
 	if (clicks < 1 || buttons <= 0)
 		return B_BAD_VALUE;
@@ -250,25 +217,22 @@ DeskControl::Click(BPoint where, int32 buttons, int32 clicks)
 	return B_OK;
 }
 
-
-status_t
-DeskControl::Drag(BPoint from, BPoint to, int32 steps, int32 buttons)
+status_t DeskControl::Drag(BPoint from, BPoint to, int32 steps, int32 buttons)
 {
 	if (steps < 1 || buttons <= 0)
 		return B_BAD_VALUE;
 	status_t status = PressButtons(from, buttons, 1);
 	for (int32 i = 1; i <= steps && status == B_OK; i++) {
 		float t = (float)i / steps;
-		status = MovePointer(BPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+		status = MovePointer(
+			BPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
 	}
 	if (status == B_OK)
 		status = ReleaseButtons(to, buttons);
 	return status;
 }
 
-
-status_t
-DeskControl::TypeText(const char* text)
+status_t DeskControl::TypeText(const char* text)
 {
 	if (text == NULL || !BPrivate::IsWellFormedUtf8(text, strlen(text)))
 		return B_BAD_VALUE;
@@ -289,9 +253,7 @@ DeskControl::TypeText(const char* text)
 	return B_OK;
 }
 
-
-status_t
-DeskControl::ParseKey(const char* combination, int32* key, std::string* bytes,
+status_t DeskControl::ParseKey(const char* combination, int32* key, std::string* bytes,
 	int32* rawChar, int32* modifiers)
 {
 	if (combination == NULL || combination[0] == '\0')
@@ -299,7 +261,8 @@ DeskControl::ParseKey(const char* combination, int32* key, std::string* bytes,
 	*modifiers = 0;
 	std::string text = combination;
 	// The last '+' that is not the key itself splits modifiers from the key.
-	size_t split = text.size() > 1 ? text.find_last_of('+', text.size() - 2) : std::string::npos;
+	size_t split = text.size() > 1 ? text.find_last_of('+', text.size() - 2)
+								   : std::string::npos;
 	std::string name = split == std::string::npos ? text : text.substr(split + 1);
 	size_t start = 0;
 	while (split != std::string::npos && start < split) {
@@ -350,24 +313,17 @@ DeskControl::ParseKey(const char* combination, int32* key, std::string* bytes,
 	return B_BAD_VALUE;
 }
 
-
 // The left key of each modifier, in the keyboard map's codes, in the order a
 // hand presses them.
 static const struct {
 	int32 modifier;
 	int32 key;
-} kModifierKeys[] = {
-	{DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY, 0x4b},
-	{DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY, 0x5c},
-	{DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY, 0x5d},
-	{DS_OPTION_KEY | DS_LEFT_OPTION_KEY, 0x66},
-	{DS_MENU_KEY, 0x68}
-};
+} kModifierKeys[] = {{DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY, 0x4b},
+	{DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY, 0x5c}, {DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY, 0x5d},
+	{DS_OPTION_KEY | DS_LEFT_OPTION_KEY, 0x66}, {DS_MENU_KEY, 0x68}};
 
-
-status_t
-DeskControl::_InjectKey(uint32 what, int32 key, int32 modifiers, const std::string* bytes,
-	int32 rawChar)
+status_t DeskControl::_InjectKey(uint32 what, int32 key, int32 modifiers,
+	const std::string* bytes, int32 rawChar)
 {
 	BMessage input(what);
 	input.AddInt32("key", key);
@@ -379,9 +335,7 @@ DeskControl::_InjectKey(uint32 what, int32 key, int32 modifiers, const std::stri
 	return _Inject(input);
 }
 
-
-status_t
-DeskControl::PressKey(const char* combination)
+status_t DeskControl::PressKey(const char* combination)
 {
 	int32 key, rawChar, modifiers;
 	std::string bytes;
@@ -415,17 +369,13 @@ DeskControl::PressKey(const char* combination)
 	return status;
 }
 
-
-status_t
-DeskControl::Sync()
+status_t DeskControl::Sync()
 {
 	BMessage request(DS_SYNC);
 	return _Request(request);
 }
 
-
-status_t
-DeskControl::Info(BMessage* info)
+status_t DeskControl::Info(BMessage* info)
 {
 	BMessage request(DS_GET_INFO);
 	return _Request(request, info);

@@ -25,7 +25,7 @@ struct WindowInfo {
 	int32 id = -1;
 	team_id team = -1;
 	std::string title;
-	BRect frame;          // content, screen coordinates, edges included
+	BRect frame;  // content, screen coordinates, edges included
 	uint32 workspaces = 0;
 	int32 look = 0;
 	int32 feel = 0;
@@ -35,7 +35,7 @@ struct WindowInfo {
 };
 
 struct Capture {
-	BRect rect;                  // what was captured, screen coordinates
+	BRect rect;  // what was captured, screen coordinates
 	int32 width = 0;
 	int32 height = 0;
 	std::vector<uint32> pixels;  // B_RGB32 with the unused byte cleared, rows of width
@@ -105,8 +105,7 @@ public:
 	BPrivate::ServerLink& Link() { return fLink; }
 
 private:
-	status_t _Request(BMessage& request, BMessage* reply = NULL,
-		std::vector<int>* fds = NULL);
+	status_t _Request(BMessage& request, BMessage* reply = NULL, std::vector<int>* fds = NULL);
 	status_t _Inject(BMessage& input);
 	// A key event; bytes NULL for a modifier key, which types nothing.
 	status_t _InjectKey(uint32 what, int32 key, int32 modifiers, const std::string* bytes,

@@ -8,8 +8,7 @@
 
 // A whole decimal number in -1e6 to 1e6 (pixels, offsets). False for any
 // other text, *value then untouched.
-inline bool
-ParseFloat(const char* text, float* value)
+inline bool ParseFloat(const char* text, float* value)
 {
 	char* end;
 	double parsed = strtod(text, &end);
@@ -19,11 +18,9 @@ ParseFloat(const char* text, float* value)
 	return true;
 }
 
-
 // A whole integer (decimal, 0x hexadecimal or 0 octal) in minimum to maximum.
 // False for any other text, *value then untouched.
-inline bool
-ParseInt(const char* text, int32 minimum, int32 maximum, int32* value)
+inline bool ParseInt(const char* text, int32 minimum, int32 maximum, int32* value)
 {
 	char* end;
 	long parsed = strtol(text, &end, 0);

@@ -11,27 +11,22 @@
 #include <string.h>
 #include <unistd.h>
 
-
 static const int32 kMaxDimension = 8192;
-
 
 namespace {
 
-void
-AppendToVector(png_structp png, png_bytep data, png_size_t length)
+void AppendToVector(png_structp png, png_bytep data, png_size_t length)
 {
 	std::vector<uint8>* out = (std::vector<uint8>*)png_get_io_ptr(png);
 	out->insert(out->end(), data, data + length);
 }
 
-void
-FlushNothing(png_structp)
+void FlushNothing(png_structp)
 {
 }
 
 // libpng's errors come back by longjmp: only plain data lives across it.
-status_t
-Encode(const PngEncoding* encoding, const png_color* palette, std::vector<uint8>* out)
+status_t Encode(const PngEncoding* encoding, const png_color* palette, std::vector<uint8>* out)
 {
 	static const struct {
 		PngLayout layout;
@@ -79,9 +74,7 @@ Encode(const PngEncoding* encoding, const png_color* palette, std::vector<uint8>
 
 }  // namespace
 
-
-status_t
-EncodePng(const PngEncoding& encoding, std::vector<uint8>* out)
+status_t EncodePng(const PngEncoding& encoding, std::vector<uint8>* out)
 {
 	if (out == NULL || encoding.width < 1 || encoding.height < 1
 		|| encoding.width > kMaxDimension || encoding.height > kMaxDimension
@@ -100,9 +93,7 @@ EncodePng(const PngEncoding& encoding, std::vector<uint8>* out)
 	return Encode(&encoding, palette.data(), out);
 }
 
-
-status_t
-WritePng(const std::string& path, int32 width, int32 height, const uint32* pixels,
+status_t WritePng(const std::string& path, int32 width, int32 height, const uint32* pixels,
 	int32 stride, bool withAlpha)
 {
 	if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension
@@ -136,7 +127,6 @@ WritePng(const std::string& path, int32 width, int32 height, const uint32* pixel
 	return BPrivate::ReplaceFile(path.c_str(), encoded.data(), encoded.size());
 }
 
-
 namespace {
 
 struct MemorySource {
@@ -145,8 +135,7 @@ struct MemorySource {
 	size_t offset;
 };
 
-void
-ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
 {
 	MemorySource* source = (MemorySource*)png_get_io_ptr(png);
 	if (length > source->size - source->offset)
@@ -155,22 +144,18 @@ ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
 	source->offset += length;
 }
 
-void
-IgnoreWarning(png_structp, png_const_charp)
+void IgnoreWarning(png_structp, png_const_charp)
 {
 }
 
-void
-FailOnError(png_structp png, png_const_charp)
+void FailOnError(png_structp png, png_const_charp)
 {
 	png_longjmp(png, 1);
 }
 
 }  // namespace
 
-
-status_t
-ReadPng(const uint8* data, size_t size, PngImage* image)
+status_t ReadPng(const uint8* data, size_t size, PngImage* image)
 {
 	*image = PngImage();
 	if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
@@ -227,9 +212,7 @@ ReadPng(const uint8* data, size_t size, PngImage* image)
 	return status;
 }
 
-
-status_t
-ReadPng(const std::string& path, PngImage* image)
+status_t ReadPng(const std::string& path, PngImage* image)
 {
 	*image = PngImage();
 	FILE* file = fopen(path.c_str(), "rb");

@@ -22,7 +22,7 @@ enum class PngLayout {
 	kGrayAlpha,
 	kRgb,
 	kRgba,
-	kRgba16,   // 16 bits a sample, most significant byte first
+	kRgba16,  // 16 bits a sample, most significant byte first
 	kPalette,  // one index a pixel into palette, alpha through tRNS
 };
 

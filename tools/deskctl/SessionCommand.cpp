@@ -165,7 +165,8 @@ int Install()
 	if (Systemctl({"daemon-reload"}) != 0 || Systemctl({"enable", kDisplayUnit}) != 0)
 		return Fail("the user manager did not take the units (see systemctl --user status)");
 	printf("enabled %s: notes are on the desktop at the next login; "
-		"`deskctl session start` starts them now\n", kDisplayUnit);
+		   "`deskctl session start` starts them now\n",
+		kDisplayUnit);
 	return 0;
 }
 
@@ -231,7 +232,8 @@ int Start()
 	// says it is ready once both run, and restarts a program that fails.
 	std::string why;
 	if (StartService({programs + "/deskctl", "session", "run"}, &why, NULL,
-			kSupervisorStartMilliseconds) != B_OK) {
+			kSupervisorStartMilliseconds)
+		!= B_OK) {
 		return Fail("the session did not start: " + why);
 	}
 	return 0;
@@ -291,7 +293,8 @@ int RunSessionCommand(const Command& session, int argc, char** argv)
 {
 	std::string command = argc > 0 ? argv[0] : "";
 	if (argc != 1)
-		return Usage(&session, "session takes one of install, uninstall, start, stop, run, creator");
+		return Usage(&session,
+			"session takes one of install, uninstall, start, stop, run, creator");
 	if (command == "install")
 		return Install();
 	if (command == "uninstall")

@@ -83,7 +83,7 @@ bool ReadReady(int socket)
 	data[length] = '\0';
 	bool ours = false;
 	for (struct cmsghdr* header = CMSG_FIRSTHDR(&message); header != NULL;
-			header = CMSG_NXTHDR(&message, header)) {
+		 header = CMSG_NXTHDR(&message, header)) {
 		if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_CREDENTIALS) {
 			struct ucred credentials;
 			memcpy(&credentials, CMSG_DATA(header), sizeof(credentials));
@@ -138,8 +138,7 @@ status_t StartService(const std::vector<std::string>& command, std::string* why,
 	int on = 1;
 	setsockopt(notify, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on));
 	char name[64];
-	snprintf(name, sizeof(name), "desknote-session-%d-%ld", (int)getpid(),
-		(long)time(NULL));
+	snprintf(name, sizeof(name), "desknote-session-%d-%ld", (int)getpid(), (long)time(NULL));
 	struct sockaddr_un address = {};
 	address.sun_family = AF_UNIX;
 	memcpy(address.sun_path + 1, name, strlen(name));

@@ -85,7 +85,6 @@ bool Failed(int status)
 
 }  // namespace
 
-
 struct SessionSupervisor::Program {
 	const char* name;
 	std::vector<std::string> command;
@@ -102,9 +101,7 @@ struct SessionSupervisor::Program {
 	bool Running() const { return pid > 0; }
 };
 
-
-SessionSupervisor::SessionSupervisor(const std::string& programs)
-	:
+SessionSupervisor::SessionSupervisor(const std::string& programs) :
 	fPrograms(programs),
 	fServer(new Program),
 	fHost(new Program),
@@ -116,7 +113,6 @@ SessionSupervisor::SessionSupervisor(const std::string& programs)
 	fHost->name = "the desktop host";
 	fHost->command = {programs + "/desktop_host"};
 }
-
 
 SessionSupervisor::~SessionSupervisor()
 {
@@ -131,9 +127,7 @@ SessionSupervisor::~SessionSupervisor()
 		close(fLock);
 }
 
-
-pid_t
-SessionSupervisor::Running()
+pid_t SessionSupervisor::Running()
 {
 	std::string path = LockPath();
 	if (path.empty())
@@ -149,9 +143,7 @@ SessionSupervisor::Running()
 	return holder;
 }
 
-
-status_t
-SessionSupervisor::_TakeLock()
+status_t SessionSupervisor::_TakeLock()
 {
 	std::string path = LockPath();
 	if (path.empty()) {
@@ -182,9 +174,7 @@ SessionSupervisor::_TakeLock()
 	return B_OK;
 }
 
-
-bool
-SessionSupervisor::_Start(Program& program)
+bool SessionSupervisor::_Start(Program& program)
 {
 	long long now = NowMilliseconds();
 	program.restartAt = -1;
@@ -206,9 +196,7 @@ SessionSupervisor::_Start(Program& program)
 	return true;
 }
 
-
-void
-SessionSupervisor::_Stop(Program& program)
+void SessionSupervisor::_Stop(Program& program)
 {
 	program.restartAt = -1;
 	if (!program.Running() || !program.managed)
@@ -219,9 +207,7 @@ SessionSupervisor::_Stop(Program& program)
 	program.pid = -1;
 }
 
-
-bool
-SessionSupervisor::_Reap(Program& program)
+bool SessionSupervisor::_Reap(Program& program)
 {
 	close(program.pidfd);
 	program.pidfd = -1;
@@ -238,9 +224,7 @@ SessionSupervisor::_Reap(Program& program)
 	return true;
 }
 
-
-bool
-SessionSupervisor::_MayStart(Program& program, long long at)
+bool SessionSupervisor::_MayStart(Program& program, long long at)
 {
 	while (!program.starts.empty()
 		&& program.starts.front() <= at - kStartIntervalSeconds * 1000LL)
@@ -253,9 +237,7 @@ SessionSupervisor::_MayStart(Program& program, long long at)
 	return false;
 }
 
-
-bool
-SessionSupervisor::_ScheduleRestart(Program& program)
+bool SessionSupervisor::_ScheduleRestart(Program& program)
 {
 	long long at = NowMilliseconds() + kRestartDelayMilliseconds;
 	if (!_MayStart(program, at))
@@ -266,9 +248,7 @@ SessionSupervisor::_ScheduleRestart(Program& program)
 	return true;
 }
 
-
-int
-SessionSupervisor::_Shutdown(int status)
+int SessionSupervisor::_Shutdown(int status)
 {
 	// The host first: it saves its notes while the server still runs.
 	_Stop(*fHost);
@@ -276,9 +256,7 @@ SessionSupervisor::_Shutdown(int status)
 	return status;
 }
 
-
-int
-SessionSupervisor::Run()
+int SessionSupervisor::Run()
 {
 	if (_TakeLock() != B_OK)
 		return 1;

@@ -6,9 +6,7 @@
 
 #include <string>
 
-
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	if (argc < 2)
 		return Usage(NULL, "no command given");

@@ -20,7 +20,12 @@
 using BPrivate::ResourceTable;
 
 struct DefinitionParser::Token {
-	enum Kind { kWord, kString, kCode, kBar };
+	enum Kind {
+		kWord,
+		kString,
+		kCode,
+		kBar
+	};
 	Kind kind;
 	std::string text;  // a string's text after its escapes; a code's four characters
 };
@@ -90,9 +95,7 @@ void Append(std::vector<uint8>* data, const T& value)
 
 }  // namespace
 
-DefinitionParser::DefinitionParser()
-	:
-	fLine(0)
+DefinitionParser::DefinitionParser() : fLine(0)
 {
 }
 
@@ -143,11 +146,12 @@ status_t DefinitionParser::_ParseLine(const std::string& line, ResourceTable* ta
 	status = _Value(tokens, 4, &data);
 	if (status != B_OK)
 		return status;
-	status = table->Add(CodeOf(tokens[1].text), (int32)id, tokens[3].text.c_str(),
-		data.data(), data.size());
+	status = table->Add(CodeOf(tokens[1].text), (int32)id, tokens[3].text.c_str(), data.data(),
+		data.size());
 	if (status == B_NAME_IN_USE)
-		return _Fail("a resource of type '" + tokens[1].text + "' with this id or name "
-			"came before");
+		return _Fail("a resource of type '" + tokens[1].text
+			+ "' with this id or name "
+			  "came before");
 	if (status != B_OK)
 		return _Fail(std::string("cannot add the resource: ") + strerror(status));
 	return B_OK;
@@ -223,7 +227,7 @@ status_t DefinitionParser::_Value(const std::vector<Token>& tokens, size_t first
 		if (count != 7 || tokens[first + 6].kind != Token::kString
 			|| tokens[first + 7].kind != Token::kString)
 			return _Fail("expected: version MAJOR MIDDLE MINOR VARIETY INTERNAL "
-				"\"short\" \"long\"");
+						 "\"short\" \"long\"");
 		version_info info;
 		memset(&info, 0, sizeof(info));
 		uint32* numbers[] = {&info.major, &info.middle, &info.minor, &info.variety,
@@ -239,7 +243,8 @@ status_t DefinitionParser::_Value(const std::vector<Token>& tokens, size_t first
 			int64 limit = i == 3 ? (int64)B_FINAL_VERSION : (int64)UINT32_MAX;
 			if (value < 0 && (word(i) == NULL || !ParseInteger(*word(i), 0, limit, &value)))
 				return _Fail(i == 3 ? "the variety is 0 to 5 or development, alpha, beta, "
-					"gamma, golden_master, final" : "version numbers are uint32");
+									  "gamma, golden_master, final"
+									: "version numbers are uint32");
 			*numbers[i] = (uint32)value;
 		}
 		const std::string& shortInfo = tokens[first + 6].text;
@@ -325,7 +330,8 @@ status_t DefinitionParser::_Tokenize(const std::string& line, std::vector<Token>
 				} else if (escape == 't') {
 					text += '\t';
 				} else if (escape == 'x' && i + 2 <= line.size()
-					&& isxdigit((unsigned char)line[i]) && isxdigit((unsigned char)line[i + 1])) {
+					&& isxdigit((unsigned char)line[i])
+					&& isxdigit((unsigned char)line[i + 1])) {
 					text += (char)strtol(line.substr(i, 2).c_str(), NULL, 16);
 					i += 2;
 				} else {

@@ -71,8 +71,8 @@ status_t IconGrid::Parse(const std::string& text, int32 size, const std::string&
 	int32 rows = 0;
 	while (std::getline(lines, line)) {
 		lineNumber++;
-		while (!line.empty() && (line.back() == ' ' || line.back() == '\t'
-				|| line.back() == '\r'))
+		while (
+			!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
 			line.pop_back();
 		if (line.empty() || line[0] == '#')
 			continue;
@@ -87,14 +87,16 @@ status_t IconGrid::Parse(const std::string& text, int32 size, const std::string&
 		if (rows == size)
 			return _Fail(lineNumber, "more than " + std::to_string(size) + " rows");
 		if ((int32)line.size() != size) {
-			return _Fail(lineNumber, "row of " + std::to_string(line.size())
-				+ " pixels, " + std::to_string(size) + " expected");
+			return _Fail(lineNumber,
+				"row of " + std::to_string(line.size()) + " pixels, " + std::to_string(size)
+					+ " expected");
 		}
 		for (size_t column = 0; column < line.size(); column++) {
 			unsigned char c = (unsigned char)line[column];
 			if (c >= 128 || fKeys[c] < 0) {
-				return _Fail(lineNumber, "column " + std::to_string(column + 1)
-					+ ": '" + line[column] + "' is not a key");
+				return _Fail(lineNumber,
+					"column " + std::to_string(column + 1) + ": '" + line[column]
+						+ "' is not a key");
 			}
 			fPixels.push_back((uint8)fKeys[c]);
 		}
@@ -102,8 +104,8 @@ status_t IconGrid::Parse(const std::string& text, int32 size, const std::string&
 	}
 	if (rows != size) {
 		fPixels.clear();
-		return _Fail(lineNumber, std::to_string(rows) + " rows, "
-			+ std::to_string(size) + " expected");
+		return _Fail(lineNumber,
+			std::to_string(rows) + " rows, " + std::to_string(size) + " expected");
 	}
 	return B_OK;
 }

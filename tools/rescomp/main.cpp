@@ -31,7 +31,8 @@ namespace {
 
 void Usage()
 {
-	fprintf(stderr, "usage: rescomp -o OUTPUT [-d DEPFILE] DEFINITION\n"
+	fprintf(stderr,
+		"usage: rescomp -o OUTPUT [-d DEPFILE] DEFINITION\n"
 		"       rescomp --icon-png OUTPUT.png SIZE SCALE GRID\n");
 }
 

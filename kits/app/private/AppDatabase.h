@@ -28,7 +28,8 @@ _SYSTEM_EXPORT status_t RecordApplication(const AppRecord& record);
 // (UserFile.h's OpenUserFile): it is not read, and why is told once on
 // standard error.
 _SYSTEM_EXPORT status_t LookUpApplication(const char* signature, AppRecord* record);
-_SYSTEM_EXPORT status_t LookUpApplication(const char* signature, AppRecord* record, std::string* reason);
+_SYSTEM_EXPORT status_t LookUpApplication(const char* signature, AppRecord* record,
+	std::string* reason);
 
 // The path of the loaded add-on image whose be_add_on_signature equals the
 // signature (compared without case); empty when none is loaded.

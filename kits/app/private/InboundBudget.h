@@ -33,8 +33,11 @@ public:
 	static const int32 kMaxMessages = 128;
 	static const int64 kMaxBytes = 4 * 1024 * 1024;
 
-	InboundBudget(MessageRouter::Impl* router, const std::weak_ptr<TeamLink>& link)
-		: fRouter(router), fLink(link) {}
+	InboundBudget(MessageRouter::Impl* router, const std::weak_ptr<TeamLink>& link) :
+		fRouter(router),
+		fLink(link)
+	{
+	}
 
 	InboundBudget(const InboundBudget&) = delete;
 	InboundBudget& operator=(const InboundBudget&) = delete;

@@ -11,12 +11,12 @@
 
 struct BMessage::Field {
 	type_code type;
-	int32 count;          // values, at least 1
+	int32 count;  // values, at least 1
 	uint32 nameOffset;
 	uint32 dataOffset;
-	uint32 dataSize;      // bytes of values, padding of variable items included
-	uint32 itemSize;      // bytes per value of a fixed-size field; 0 when variable
-	uint8 nameLength;     // without the NUL
+	uint32 dataSize;  // bytes of values, padding of variable items included
+	uint32 itemSize;  // bytes per value of a fixed-size field; 0 when variable
+	uint8 nameLength;  // without the NUL
 
 	bool IsFixedSize() const { return itemSize != 0; }
 };

@@ -161,9 +161,11 @@ struct FlatField {
 // Offset of the first field, or 0 when the bytes are not such a message.
 _SYSTEM_EXPORT size_t flat_first_field(const char* message, size_t size);
 // Reads the field at *offset and moves *offset past it; false at the end.
-_SYSTEM_EXPORT bool flat_next_field(const char* message, size_t size, size_t* offset, FlatField* field);
+_SYSTEM_EXPORT bool flat_next_field(const char* message, size_t size, size_t* offset,
+	FlatField* field);
 // The index-th item of a variable-size field; false past the end.
-_SYSTEM_EXPORT bool flat_item(const FlatField& field, int32 index, const char** data, uint32* size);
+_SYSTEM_EXPORT bool flat_item(const FlatField& field, int32 index, const char** data,
+	uint32* size);
 
 }  // namespace BPrivate
 

@@ -13,9 +13,7 @@ const int32 kPixelLimit = 1 << 28;
 
 }  // namespace
 
-
-IntRect
-IntRect::Intersect(const IntRect& other) const
+IntRect IntRect::Intersect(const IntRect& other) const
 {
 	IntRect result{std::max(left, other.left), std::max(top, other.top),
 		std::min(right, other.right), std::min(bottom, other.bottom)};
@@ -24,19 +22,15 @@ IntRect::Intersect(const IntRect& other) const
 	return result;
 }
 
-
-BRect
-IntRect::ToBRect() const
+BRect IntRect::ToBRect() const
 {
 	return BRect(left, top, right - 1, bottom - 1);
 }
 
-
-IntRect
-IntRect::FromBRect(const BRect& rect)
+IntRect IntRect::FromBRect(const BRect& rect)
 {
-	if (!rect.IsValid() || !isfinite(rect.left) || !isfinite(rect.top)
-		|| !isfinite(rect.right) || !isfinite(rect.bottom))
+	if (!rect.IsValid() || !isfinite(rect.left) || !isfinite(rect.top) || !isfinite(rect.right)
+		|| !isfinite(rect.bottom))
 		return IntRect{};
 	auto clamp = [](float value) {
 		return (int32)floorf(std::clamp(value, -kWireLimit, kWireLimit));
@@ -45,9 +39,7 @@ IntRect::FromBRect(const BRect& rect)
 		clamp(rect.bottom) + 1};
 }
 
-
-IntRect
-IntRect::Covering(BRect rect, BPoint origin)
+IntRect IntRect::Covering(BRect rect, BPoint origin)
 {
 	if (!(rect.left <= rect.right && rect.top <= rect.bottom))
 		return IntRect{};
@@ -61,9 +53,7 @@ IntRect::Covering(BRect rect, BPoint origin)
 	return pixels;
 }
 
-
-int32
-RoundToPixel(float value, bool* valid)
+int32 RoundToPixel(float value, bool* valid)
 {
 	if (isnan(value)) {
 		if (valid != NULL)

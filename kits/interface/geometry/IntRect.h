@@ -21,7 +21,7 @@ namespace BPrivate {
 struct IntRect {
 	int32 left = 0;
 	int32 top = 0;
-	int32 right = 0;   // one past the last column
+	int32 right = 0;  // one past the last column
 	int32 bottom = 0;  // one past the last row
 
 	// Meaningful for a rectangle that is not empty.

@@ -27,8 +27,7 @@ bool IsContinuation(char byte)
 
 const float AlertView::kMargin = 10;
 
-AlertView::AlertView(BRect frame, alert_type type, const char* text)
-	:
+AlertView::AlertView(BRect frame, alert_type type, const char* text) :
 	BView(frame, "alert view", B_FOLLOW_ALL_SIDES, B_WILL_DRAW),
 	fType(type),
 	fText(text != NULL ? text : "")
@@ -120,8 +119,8 @@ void AlertView::Draw(BRect updateRect)
 	if (fType != B_EMPTY_ALERT) {
 		SetHighColor(tint_color(ViewColor(), B_DARKEN_1_TINT));
 		FillRect(BRect(bounds.left, bounds.top, bounds.left + kStripeWidth - 1, bounds.bottom));
-		_DrawIcon(BRect(kIconLeft, kMargin, kIconLeft + kIconSize - 1,
-			kMargin + kIconSize - 1));
+		_DrawIcon(
+			BRect(kIconLeft, kMargin, kIconLeft + kIconSize - 1, kMargin + kIconSize - 1));
 	}
 
 	font_height height;
@@ -163,7 +162,8 @@ void AlertView::_DrawIcon(BRect frame)
 			FillRect(BRect(center.x - 5, frame.top + 21, center.x + 5, frame.bottom - 3));
 			SetHighColor(outline);
 			StrokeRect(BRect(center.x - 5, frame.top + 21, center.x + 5, frame.bottom - 3));
-			StrokeLine(BPoint(center.x - 5, frame.top + 25), BPoint(center.x + 5, frame.top + 25));
+			StrokeLine(BPoint(center.x - 5, frame.top + 25),
+				BPoint(center.x + 5, frame.top + 25));
 			FillRect(BRect(center.x - 2, frame.bottom - 2, center.x + 2, frame.bottom));
 			break;
 		case B_WARNING_ALERT:
@@ -171,7 +171,8 @@ void AlertView::_DrawIcon(BRect frame)
 			SetHighColor(make_color(255, 204, 0));
 			FillTriangle(BPoint(center.x, frame.top), frame.LeftBottom(), frame.RightBottom());
 			SetHighColor(outline);
-			StrokeTriangle(BPoint(center.x, frame.top), frame.LeftBottom(), frame.RightBottom());
+			StrokeTriangle(BPoint(center.x, frame.top), frame.LeftBottom(),
+				frame.RightBottom());
 			FillRect(BRect(center.x - 1, frame.top + 9, center.x + 1, frame.bottom - 9));
 			FillRect(BRect(center.x - 1, frame.bottom - 6, center.x + 1, frame.bottom - 4));
 			break;

@@ -20,8 +20,8 @@ public:
 	// release(bits, cookie), if release is not NULL (e.g. to munmap). Check
 	// InitCheck(): B_BAD_VALUE as for the public constructor, or for NULL
 	// bits or rows that are too short.
-	static BBitmap* Wrap(BRect bounds, color_space colorSpace, void* bits,
-		int32 bytesPerRow, ReleaseHook release, void* cookie)
+	static BBitmap* Wrap(BRect bounds, color_space colorSpace, void* bits, int32 bytesPerRow,
+		ReleaseHook release, void* cookie)
 	{
 		return new BBitmap(bounds, colorSpace, bits, bytesPerRow, release, cookie);
 	}
@@ -40,8 +40,8 @@ public:
 	{
 		if (bitmap == NULL || !bitmap->IsValid())
 			return Surface();
-		Surface surface(bitmap->fBits, bitmap->fWidth, bitmap->fHeight,
-			bitmap->fBytesPerRow, bitmap->fColorSpace);
+		Surface surface(bitmap->fBits, bitmap->fWidth, bitmap->fHeight, bitmap->fBytesPerRow,
+			bitmap->fColorSpace);
 		surface.premultiplied = bitmap->fPremultiplied;
 		return surface;
 	}

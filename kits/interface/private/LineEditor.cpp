@@ -43,10 +43,7 @@ bool IsWordCharacter(uint32 c)
 
 }  // namespace
 
-LineEditor::LineEditor()
-	:
-	fCaret(0),
-	fAnchor(0)
+LineEditor::LineEditor() : fCaret(0), fAnchor(0)
 {
 }
 

@@ -17,8 +17,7 @@ const uint32 kMenuDone = '_MDn';
 }  // namespace
 
 MenuWindow::MenuWindow(BRect frame, BPopUpMenu* menu, std::shared_ptr<ModalResult> result,
-	bool deliversMessage, bool deleteMenu)
-	:
+	bool deliversMessage, bool deleteMenu) :
 	BWindow(frame, menu->Name() != NULL ? menu->Name() : "menu", B_NO_BORDER_WINDOW_LOOK,
 		B_FLOATING_ALL_WINDOW_FEEL,
 		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE

@@ -6,10 +6,7 @@
 
 namespace BPrivate {
 
-ModalResult::ModalResult()
-	:
-	fHasValue(false),
-	fValue(0)
+ModalResult::ModalResult() : fHasValue(false), fValue(0)
 {
 }
 

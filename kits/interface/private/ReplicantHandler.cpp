@@ -20,18 +20,15 @@ enum {
 	kView
 };
 
-property_info sReplicantProperties[] = {
-	{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"Returns the replicant's unique ID in its shelf.", kOwnProperty, {B_INT32_TYPE}, {},
-		{}},
+property_info sReplicantProperties[] = {{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+											"Returns the replicant's unique ID in its shelf.",
+											kOwnProperty, {B_INT32_TYPE}, {}, {}},
 	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"Returns the name of the replicant's view.", kOwnProperty, {B_STRING_TYPE}, {}, {}},
 	{"Signature", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
 		"Returns the signature of the add-on that holds the replicant's code.", kOwnProperty,
 		{B_STRING_TYPE}, {}, {}},
-	{"View", {}, {}, "Directs the message to the replicant's view.", kView, {}, {}, {}},
-	{}
-};
+	{"View", {}, {}, "Directs the message to the replicant's view.", kView, {}, {}, {}}, {}};
 
 bool IsOwnProperty(BMessage* message, int32 index, int32 form, const char* property)
 {
@@ -43,8 +40,7 @@ bool IsOwnProperty(BMessage* message, int32 index, int32 form, const char* prope
 
 }  // namespace
 
-ReplicantHandler::ReplicantHandler(const ShelfEntry* entry)
-	:
+ReplicantHandler::ReplicantHandler(const ShelfEntry* entry) :
 	BHandler("Replicant"),
 	fEntry(entry)
 {

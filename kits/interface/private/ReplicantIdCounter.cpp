@@ -8,10 +8,7 @@
 
 namespace BPrivate {
 
-ReplicantIdCounter::ReplicantIdCounter()
-	:
-	fNext(1),
-	fExhausted(false)
+ReplicantIdCounter::ReplicantIdCounter() : fNext(1), fExhausted(false)
 {
 }
 

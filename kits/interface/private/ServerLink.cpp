@@ -21,9 +21,7 @@
 
 namespace BPrivate {
 
-
-ServerLink::ServerLink()
-	:
+ServerLink::ServerLink() :
 	fStatus(B_NO_INIT),
 	fServerQuitting(false),
 	fNextSerial(1),
@@ -31,15 +29,12 @@ ServerLink::ServerLink()
 {
 }
 
-
 ServerLink::~ServerLink()
 {
 	Disconnect();
 }
 
-
-ServerLink*
-ServerLink::Default()
+ServerLink* ServerLink::Default()
 {
 	static ServerLink sLink;
 	if (sLink.InitCheck() != B_OK) {
@@ -49,9 +44,7 @@ ServerLink::Default()
 	return &sLink;
 }
 
-
-status_t
-ServerLink::DefaultPath(std::string* path)
+status_t ServerLink::DefaultPath(std::string* path)
 {
 	const char* fromEnvironment = getenv("DESKNOTE_DISPLAY");
 	if (fromEnvironment != NULL && fromEnvironment[0] != '\0') {
@@ -66,9 +59,7 @@ ServerLink::DefaultPath(std::string* path)
 	return B_OK;
 }
 
-
-status_t
-ServerLink::Connect(const char* path)
+status_t ServerLink::Connect(const char* path)
 {
 	std::string where;
 	if (path == NULL) {
@@ -103,17 +94,13 @@ ServerLink::Connect(const char* path)
 	return B_OK;
 }
 
-
-status_t
-ServerLink::InitCheck() const
+status_t ServerLink::InitCheck() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fStatus;
 }
 
-
-void
-ServerLink::Disconnect()
+void ServerLink::Disconnect()
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
@@ -134,9 +121,7 @@ ServerLink::Disconnect()
 	fEvents.clear();
 }
 
-
-void
-ServerLink::_Fail(status_t status)
+void ServerLink::_Fail(status_t status)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fStatus = status;
@@ -149,17 +134,13 @@ ServerLink::_Fail(status_t status)
 	fChanged.notify_all();
 }
 
-
-int32
-ServerLink::_ReadEntry(void* link)
+int32 ServerLink::_ReadEntry(void* link)
 {
 	static_cast<ServerLink*>(link)->_Read();
 	return 0;
 }
 
-
-void
-ServerLink::_Read()
+void ServerLink::_Read()
 {
 	std::shared_ptr<Connection> connection;
 	{
@@ -225,11 +206,9 @@ ServerLink::_Read()
 	}
 }
 
-
 // Events of a drag session: the first one the team gets brings the message
 // as a descriptor; the others only name the session.
-void
-ServerLink::_AttachDragData(BMessage& event, std::vector<int>& fds)
+void ServerLink::_AttachDragData(BMessage& event, std::vector<int>& fds)
 {
 	int32 session;
 	if (event.FindInt32(DS_DRAG_SESSION, &session) != B_OK || session <= 0
@@ -254,10 +233,8 @@ ServerLink::_AttachDragData(BMessage& event, std::vector<int>& fds)
 	}
 }
 
-
 // Registers a waiter for the request's reply and sends it.
-status_t
-ServerLink::_SendRequest(BMessage& request, const int* fds, int count,
+status_t ServerLink::_SendRequest(BMessage& request, const int* fds, int count,
 	std::shared_ptr<Waiter>* _waiter, int32* _serial)
 {
 	std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
@@ -286,12 +263,10 @@ ServerLink::_SendRequest(BMessage& request, const int* fds, int count,
 	return B_OK;
 }
 
-
 // Waits with fLock held (through lock) until the waiter is done, at most
 // timeout from start.
-status_t
-ServerLink::_Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter, bigtime_t start,
-	bigtime_t timeout)
+status_t ServerLink::_Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter,
+	bigtime_t start, bigtime_t timeout)
 {
 	auto ready = [&waiter] { return waiter.done; };
 	if (timeout == B_INFINITE_TIMEOUT)
@@ -304,9 +279,7 @@ ServerLink::_Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter, bigt
 	return waiter.status;
 }
 
-
-status_t
-ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nIn,
+status_t ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nIn,
 	std::vector<int>* fdsOut, bigtime_t timeout)
 {
 	bigtime_t start = system_time();
@@ -330,17 +303,13 @@ ServerLink::Request(BMessage& request, BMessage* reply, const int* fdsIn, int nI
 	return status;
 }
 
-
-status_t
-ServerLink::Post(BMessage& request, int32* serial, const int* fds, int count)
+status_t ServerLink::Post(BMessage& request, int32* serial, const int* fds, int count)
 {
 	std::shared_ptr<Waiter> waiter;
 	return _SendRequest(request, fds, count, &waiter, serial);
 }
 
-
-status_t
-ServerLink::WaitForReply(int32 serial, BMessage* reply, bigtime_t timeout)
+status_t ServerLink::WaitForReply(int32 serial, BMessage* reply, bigtime_t timeout)
 {
 	bigtime_t start = system_time();
 	std::unique_lock<std::mutex> lock(fLock);
@@ -358,9 +327,7 @@ ServerLink::WaitForReply(int32 serial, BMessage* reply, bigtime_t timeout)
 	return status;
 }
 
-
-void
-ServerLink::ForgetReply(int32 serial)
+void ServerLink::ForgetReply(int32 serial)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	auto found = fWaiters.find(serial);
@@ -371,9 +338,7 @@ ServerLink::ForgetReply(int32 serial)
 	fWaiters.erase(found);
 }
 
-
-status_t
-ServerLink::Send(const BMessage& message, const int* fds, int count)
+status_t ServerLink::Send(const BMessage& message, const int* fds, int count)
 {
 	std::shared_ptr<Connection> connection;
 	{
@@ -385,9 +350,7 @@ ServerLink::Send(const BMessage& message, const int* fds, int count)
 	return connection->SendFrame(message, 0, kDefaultTimeout, fds, count);
 }
 
-
-void
-ServerLink::SetEventHandler(int32 window, EventHandler handler)
+void ServerLink::SetEventHandler(int32 window, EventHandler handler)
 {
 	std::lock_guard<std::recursive_mutex> delivery(fDeliveryLock);
 	std::vector<BMessage> early;
@@ -410,24 +373,20 @@ ServerLink::SetEventHandler(int32 window, EventHandler handler)
 		handler(event);
 }
 
-
-void
-ServerLink::RemoveEventHandler(int32 window)
+void ServerLink::RemoveEventHandler(int32 window)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fHandlers.erase(window);
 }
 
-
-status_t
-ServerLink::NextEvent(BMessage* event, bigtime_t timeout)
+status_t ServerLink::NextEvent(BMessage* event, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	auto ready = [this] { return !fEvents.empty() || fStatus != B_OK; };
 	if (timeout == B_INFINITE_TIMEOUT)
 		fChanged.wait(lock, ready);
-	else if (!fChanged.wait_for(lock, std::chrono::microseconds(std::max<bigtime_t>(0,
-			timeout)), ready))
+	else if (!fChanged.wait_for(lock,
+				 std::chrono::microseconds(std::max<bigtime_t>(0, timeout)), ready))
 		return B_TIMED_OUT;
 	if (fEvents.empty())
 		return fStatus == B_NO_INIT ? (status_t)B_NO_INIT : (status_t)B_BUSTED_PIPE;
@@ -436,9 +395,7 @@ ServerLink::NextEvent(BMessage* event, bigtime_t timeout)
 	return B_OK;
 }
 
-
-status_t
-ServerLink::CreateBuffer(int32 width, int32 height, Buffer* buffer)
+status_t ServerLink::CreateBuffer(int32 width, int32 height, Buffer* buffer)
 {
 	*buffer = Buffer();
 	if (width < 1 || height < 1 || width > DS_MAX_DIMENSION || height > DS_MAX_DIMENSION)
@@ -461,9 +418,7 @@ ServerLink::CreateBuffer(int32 width, int32 height, Buffer* buffer)
 	return B_OK;
 }
 
-
-void
-ServerLink::ReleaseBuffer(Buffer* buffer)
+void ServerLink::ReleaseBuffer(Buffer* buffer)
 {
 	if (buffer->bits != NULL)
 		munmap(buffer->bits, (size_t)buffer->stride * buffer->height);
@@ -472,9 +427,7 @@ ServerLink::ReleaseBuffer(Buffer* buffer)
 	*buffer = Buffer();
 }
 
-
-status_t
-ServerLink::MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* buffer)
+status_t ServerLink::MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* buffer)
 {
 	*buffer = Buffer();
 	struct stat info;
@@ -485,8 +438,8 @@ ServerLink::MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* b
 			close(fd);
 		return B_BAD_VALUE;
 	}
-	void* bits = mmap(NULL, (size_t)stride * height, PROT_READ | PROT_WRITE, MAP_PRIVATE,
-		fd, 0);
+	void* bits = mmap(NULL, (size_t)stride * height, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd,
+		0);
 	if (bits == MAP_FAILED) {
 		close(fd);
 		return B_NO_MEMORY;
@@ -499,8 +452,7 @@ ServerLink::MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* b
 	return B_OK;
 }
 
-status_t
-ServerLink::CreateSealedData(const void* bytes, size_t size, int* _fd)
+status_t ServerLink::CreateSealedData(const void* bytes, size_t size, int* _fd)
 {
 	*_fd = -1;
 	if (bytes == NULL || size == 0)
@@ -512,9 +464,7 @@ ServerLink::CreateSealedData(const void* bytes, size_t size, int* _fd)
 	return B_OK;
 }
 
-
-status_t
-ServerLink::CreateSealedMessage(const BMessage& message, int* fd, int64* _size)
+status_t ServerLink::CreateSealedMessage(const BMessage& message, int* fd, int64* _size)
 {
 	*fd = -1;
 	ssize_t size = message.FlattenedSize();
@@ -528,9 +478,7 @@ ServerLink::CreateSealedMessage(const BMessage& message, int* fd, int64* _size)
 	return CreateSealedData(flat.data(), flat.size(), fd);
 }
 
-
-status_t
-ServerLink::ReadSharedData(int fd, size_t limit, std::string* bytes)
+status_t ServerLink::ReadSharedData(int fd, size_t limit, std::string* bytes)
 {
 	struct stat info;
 	if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0

@@ -45,9 +45,9 @@ public:
 	// it: ReleaseBuffer unmaps and closes it.
 	struct Buffer {
 		int fd = -1;
-		int32 width = 0;     // pixels
+		int32 width = 0;  // pixels
 		int32 height = 0;
-		int32 stride = 0;    // bytes per row
+		int32 stride = 0;  // bytes per row
 		uint32* bits = NULL;  // B_RGB32, width x height, rows stride apart
 	};
 
@@ -84,8 +84,8 @@ public:
 	// B_TIMED_OUT ...) or the reply's DS_STATUS; *reply (may be NULL) is the
 	// whole reply, and the descriptors that came with it go to fdsOut, owned
 	// by the caller (closed when fdsOut is NULL).
-	status_t Request(BMessage& request, BMessage* reply, const int* fdsIn = NULL,
-		int nIn = 0, std::vector<int>* fdsOut = NULL, bigtime_t timeout = kDefaultTimeout);
+	status_t Request(BMessage& request, BMessage* reply, const int* fdsIn = NULL, int nIn = 0,
+		std::vector<int>* fdsOut = NULL, bigtime_t timeout = kDefaultTimeout);
 	// Sends without asking for a reply (no DS_SERIAL); blocks only while the
 	// socket is full.
 	status_t Send(const BMessage& message, const int* fds = NULL, int count = 0);
@@ -118,8 +118,7 @@ public:
 	// Maps a buffer the server sent (a capture) read-write and private to
 	// this team; takes ownership of fd. B_BAD_VALUE when the file is smaller
 	// than stride x height.
-	static status_t MapBuffer(int fd, int32 width, int32 height, int32 stride,
-		Buffer* buffer);
+	static status_t MapBuffer(int fd, int32 width, int32 height, int32 stride, Buffer* buffer);
 
 	// Data that travels beside a frame (ServerProtocol.h: drags,
 	// clipboards). A new memfd holding a copy of size bytes (at least 1),
@@ -147,8 +146,8 @@ private:
 
 	status_t _SendRequest(BMessage& request, const int* fds, int count,
 		std::shared_ptr<Waiter>* waiter, int32* serial);
-	status_t _Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter,
-		bigtime_t start, bigtime_t timeout);
+	status_t _Wait(std::unique_lock<std::mutex>& lock, const Waiter& waiter, bigtime_t start,
+		bigtime_t timeout);
 	static int32 _ReadEntry(void* link);
 	void _Read();
 	void _Fail(status_t status);

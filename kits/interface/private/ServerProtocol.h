@@ -397,8 +397,7 @@ enum ds_window_flags {
 };
 
 // The look and feel a window type stands for. False for an unknown type.
-inline bool
-ds_look_and_feel_for_type(int32 type, int32* look, int32* feel)
+inline bool ds_look_and_feel_for_type(int32 type, int32* look, int32* feel)
 {
 	switch (type) {
 		case DS_UNTYPED_WINDOW:
@@ -483,34 +482,16 @@ struct ds_named_key {
 	uint8 byte;
 };
 
-static const ds_named_key kDSNamedKeys[] = {
-	{"Escape", 0x01, DS_ESCAPE},
-	{"Backspace", 0x1e, DS_BACKSPACE},
-	{"Insert", 0x1f, DS_INSERT},
-	{"Home", 0x20, DS_HOME},
-	{"PageUp", 0x21, DS_PAGE_UP},
-	{"Tab", 0x26, DS_TAB},
-	{"Delete", 0x34, DS_DELETE},
-	{"End", 0x35, DS_END},
-	{"PageDown", 0x36, DS_PAGE_DOWN},
-	{"Enter", 0x47, DS_ENTER},
-	{"Up", 0x57, DS_UP_ARROW},
-	{"Space", 0x5e, DS_SPACE},
-	{"Left", 0x61, DS_LEFT_ARROW},
-	{"Down", 0x62, DS_DOWN_ARROW},
-	{"Right", 0x63, DS_RIGHT_ARROW},
-	{"F1", 0x02, DS_FUNCTION_KEY},
-	{"F2", 0x03, DS_FUNCTION_KEY},
-	{"F3", 0x04, DS_FUNCTION_KEY},
-	{"F4", 0x05, DS_FUNCTION_KEY},
-	{"F5", 0x06, DS_FUNCTION_KEY},
-	{"F6", 0x07, DS_FUNCTION_KEY},
-	{"F7", 0x08, DS_FUNCTION_KEY},
-	{"F8", 0x09, DS_FUNCTION_KEY},
-	{"F9", 0x0a, DS_FUNCTION_KEY},
-	{"F10", 0x0b, DS_FUNCTION_KEY},
-	{"F11", 0x0c, DS_FUNCTION_KEY},
-	{"F12", 0x0d, DS_FUNCTION_KEY}
-};
+static const ds_named_key kDSNamedKeys[] = {{"Escape", 0x01, DS_ESCAPE},
+	{"Backspace", 0x1e, DS_BACKSPACE}, {"Insert", 0x1f, DS_INSERT}, {"Home", 0x20, DS_HOME},
+	{"PageUp", 0x21, DS_PAGE_UP}, {"Tab", 0x26, DS_TAB}, {"Delete", 0x34, DS_DELETE},
+	{"End", 0x35, DS_END}, {"PageDown", 0x36, DS_PAGE_DOWN}, {"Enter", 0x47, DS_ENTER},
+	{"Up", 0x57, DS_UP_ARROW}, {"Space", 0x5e, DS_SPACE}, {"Left", 0x61, DS_LEFT_ARROW},
+	{"Down", 0x62, DS_DOWN_ARROW}, {"Right", 0x63, DS_RIGHT_ARROW},
+	{"F1", 0x02, DS_FUNCTION_KEY}, {"F2", 0x03, DS_FUNCTION_KEY}, {"F3", 0x04, DS_FUNCTION_KEY},
+	{"F4", 0x05, DS_FUNCTION_KEY}, {"F5", 0x06, DS_FUNCTION_KEY}, {"F6", 0x07, DS_FUNCTION_KEY},
+	{"F7", 0x08, DS_FUNCTION_KEY}, {"F8", 0x09, DS_FUNCTION_KEY}, {"F9", 0x0a, DS_FUNCTION_KEY},
+	{"F10", 0x0b, DS_FUNCTION_KEY}, {"F11", 0x0c, DS_FUNCTION_KEY},
+	{"F12", 0x0d, DS_FUNCTION_KEY}};
 
 #endif  // _SERVER_PROTOCOL_H

@@ -58,7 +58,7 @@ struct ShelfLoadReport {
 	bool counterMended = false;
 	bool structureDamaged = false;
 	BString setAside;  // where the host kept a damaged file; empty if not
-	BString backup;    // the backup that a damaged file was merged with
+	BString backup;  // the backup that a damaged file was merged with
 	int32 fromBackup = 0;  // the replicants that came from it
 };
 

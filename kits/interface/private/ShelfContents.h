@@ -13,16 +13,16 @@
 namespace BPrivate {
 
 struct ShelfReplicant {
-	int32 uniqueID = 0;     // the shelf's ID of the replicant, 1 or more
-	BPoint position;        // its view's top-left in the container view
-	BMessage archive;       // the archive it was added from, kept unchanged
+	int32 uniqueID = 0;  // the shelf's ID of the replicant, 1 or more
+	BPoint position;  // its view's top-left in the container view
+	BMessage archive;  // the archive it was added from, kept unchanged
 };
 
 struct ShelfContents {
-	BString name;                   // the shelf's name (the handler's "_name")
-	bool displaysZombies = false;   // the shelf's defaults
+	BString name;  // the shelf's name (the handler's "_name")
+	bool displaysZombies = false;  // the shelf's defaults
 	bool allowsZombies = true;
-	int32 nextID = 1;               // the ID counter: above every uniqueID
+	int32 nextID = 1;  // the ID counter: above every uniqueID
 	std::vector<ShelfReplicant> replicants;  // in shelf order
 };
 

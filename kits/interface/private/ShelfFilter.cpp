@@ -11,8 +11,7 @@
 
 namespace BPrivate {
 
-ShelfFilter::ShelfFilter(BShelf* shelf)
-	:
+ShelfFilter::ShelfFilter(BShelf* shelf) :
 	BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE),
 	fShelf(shelf)
 {
@@ -44,7 +43,7 @@ filter_result ShelfFilter::Filter(BMessage* message, BHandler** target)
 bool ShelfFilter::_InContainer(BHandler* target) const
 {
 	for (const BView* view = dynamic_cast<const BView*>(target); view != NULL;
-			view = view->Parent()) {
+		 view = view->Parent()) {
 		if (view == fShelf->fContainer)
 			return true;
 	}

@@ -22,8 +22,7 @@ public:
 	// cannot be had, refuses it or gives no view, a hook refuses it), it
 	// becomes a zombie. Fails only without a window (B_NO_INIT), or when no
 	// ID is left. *_id (may be NULL) receives the ID given.
-	status_t RestoreReplicant(BMessage* archive, BPoint position, int32 id,
-		int32* _id = NULL);
+	status_t RestoreReplicant(BMessage* archive, BPoint position, int32 id, int32* _id = NULL);
 
 	// Restores decoded contents (ShelfArchive::Decode) in their order:
 	// the zombie policy, each replicant as RestoreReplicant does (its

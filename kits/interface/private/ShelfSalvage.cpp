@@ -193,7 +193,7 @@ status_t ShelfArchive::Merge(const BMessage& current, const BMessage& backup, BM
 	into->MakeEmpty();
 	into->what = 0;
 	for (const char* name : {kShelfClassField, kShelfNameField, kShelfDisplaysZombiesField,
-			kShelfAllowsZombiesField}) {
+			 kShelfAllowsZombiesField}) {
 		CopyField(current, name, into);
 		CopyField(backup, name, into);
 	}

@@ -7,18 +7,18 @@
 namespace BPrivate {
 
 // The save message itself.
-constexpr char kShelfClassField[] = "class";               // string, "BShelf"
+constexpr char kShelfClassField[] = "class";  // string, "BShelf"
 constexpr char kShelfClassName[] = "BShelf";
-constexpr char kShelfNameField[] = "_name";                // string
+constexpr char kShelfNameField[] = "_name";  // string
 constexpr char kShelfDisplaysZombiesField[] = "_zom_dsp";  // bool
-constexpr char kShelfAllowsZombiesField[] = "_zom_alw";    // bool
-constexpr char kShelfCounterField[] = "_sg_cnt";           // int32, the next ID
-constexpr char kShelfReplicantField[] = "replicant";       // messages, in order
+constexpr char kShelfAllowsZombiesField[] = "_zom_alw";  // bool
+constexpr char kShelfCounterField[] = "_sg_cnt";  // int32, the next ID
+constexpr char kShelfReplicantField[] = "replicant";  // messages, in order
 
 // One "replicant" entry.
-constexpr char kShelfIDField[] = "uniqueid";               // int32
-constexpr char kShelfArchiveField[] = "message";           // message
-constexpr char kShelfPositionField[] = "position";         // BPoint
+constexpr char kShelfIDField[] = "uniqueid";  // int32
+constexpr char kShelfArchiveField[] = "message";  // message
+constexpr char kShelfPositionField[] = "position";  // BPoint
 
 }  // namespace BPrivate
 

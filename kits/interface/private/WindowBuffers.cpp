@@ -8,8 +8,7 @@
 
 namespace BPrivate {
 
-WindowBuffers::WindowBuffers()
-	:
+WindowBuffers::WindowBuffers() :
 	fDescriptors{-1, -1},
 	fDrawing(1),
 	fPendingSerial(0),

@@ -24,8 +24,7 @@ std::atomic<bool> sNoServerReported(false);
 
 }  // namespace
 
-WindowServerProxy::WindowServerProxy(const BWindow& window)
-	:
+WindowServerProxy::WindowServerProxy(const BWindow& window) :
 	fWindow(window),
 	fLink(NULL),
 	fToken(-1),
@@ -65,9 +64,7 @@ status_t WindowServerProxy::Create(BMessage& request, const WindowContent& conte
 	fLink = link;
 	fToken = token;
 	BMessenger target(events);
-	link->SetEventHandler(token, [target](BMessage& event) {
-		target.SendMessage(&event);
-	});
+	link->SetEventHandler(token, [target](BMessage& event) { target.SendMessage(&event); });
 	return B_OK;
 }
 
@@ -138,8 +135,10 @@ status_t WindowServerProxy::WaitForHandOver(WindowContent& content, bigtime_t ti
 	if (fLink != NULL) {
 		status = fLink->WaitForReply(content.PendingHandOver(), NULL, timeout);
 		if (status == B_TIMED_OUT) {
-			fprintf(stderr, "%s: window \"%s\": the display server takes no update; "
-				"drawing on\n", program_invocation_short_name, fWindow.Title());
+			fprintf(stderr,
+				"%s: window \"%s\": the display server takes no update; "
+				"drawing on\n",
+				program_invocation_short_name, fWindow.Title());
 		}
 	}
 	content.Swap();

@@ -44,8 +44,8 @@ public:
 	// server's reply in *reply. B_OK; without a server, or when it refuses,
 	// the link's error (said on standard error: the window is then not
 	// shown).
-	status_t Create(BMessage& request, const WindowContent& content,
-		const BMessenger& events, BMessage* reply);
+	status_t Create(BMessage& request, const WindowContent& content, const BMessenger& events,
+		BMessage* reply);
 	// The server forgets the window (DS_DELETE_WINDOW) and sends it no more
 	// events; a hand-over the content waits for is forgotten.
 	void Close(WindowContent& content);

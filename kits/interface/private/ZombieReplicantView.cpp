@@ -33,8 +33,7 @@ const char* NameOf(const BMessage* archive)
 
 const rgb_color ZombieReplicantView::kColor = {220, 220, 220, 255};
 
-ZombieReplicantView::ZombieReplicantView(const BMessage* archive, const char* reason)
-	:
+ZombieReplicantView::ZombieReplicantView(const BMessage* archive, const char* reason) :
 	BView(FrameOf(archive), NameOf(archive), B_FOLLOW_NONE, B_WILL_DRAW)
 {
 	SetViewColor(kColor);
@@ -45,13 +44,15 @@ ZombieReplicantView::ZombieReplicantView(const BMessage* archive, const char* re
 	archive->FindString("class", &className);
 	archive->FindString("add_on", &signature);
 	fExplanation << "The code of this replicant cannot be found, so it is kept as it "
-		"was saved until it can be.\n\nClass: " << (className != NULL ? className : "(none)")
-		<< "\nAdd-on: " << (signature != NULL ? signature : "(none)") << "\nWhy: "
-		<< (reason != NULL ? reason : "unknown");
+					"was saved until it can be.\n\nClass: "
+				 << (className != NULL ? className : "(none)")
+				 << "\nAdd-on: " << (signature != NULL ? signature : "(none)")
+				 << "\nWhy: " << (reason != NULL ? reason : "unknown");
 
 	BRect bounds = Bounds();
-	BDragger* dragger = new BDragger(BRect(bounds.right - 7, bounds.bottom - 7, bounds.right,
-		bounds.bottom), this, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	BDragger* dragger = new BDragger(
+		BRect(bounds.right - 7, bounds.bottom - 7, bounds.right, bounds.bottom), this,
+		B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 	dragger->SetViewColor(kColor);
 	AddChild(dragger);
 }

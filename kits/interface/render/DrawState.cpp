@@ -6,8 +6,7 @@
 
 namespace BPrivate {
 
-DrawState::DrawState()
-	:
+DrawState::DrawState() :
 	fHighColor(make_color(0, 0, 0)),
 	fLowColor(make_color(255, 255, 255)),
 	fDrawingMode(B_OP_COPY),

@@ -7,14 +7,14 @@
 #include <strings.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#	define DESKNOTE_LSAN 1
+#define DESKNOTE_LSAN 1
 #elif defined(__has_feature)
-#	if __has_feature(address_sanitizer)
-#		define DESKNOTE_LSAN 1
-#	endif
+#if __has_feature(address_sanitizer)
+#define DESKNOTE_LSAN 1
+#endif
 #endif
 #ifdef DESKNOTE_LSAN
-#	include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace BPrivate {
@@ -67,9 +67,11 @@ bool ReadLocation(FcPattern* font, FaceLocation* location)
 	location->index = index;
 	FcChar8* value = NULL;
 	location->family = FcPatternGetString(font, FC_FAMILY, 0, &value) == FcResultMatch
-		? (const char*)value : "";
+		? (const char*)value
+		: "";
 	location->style = FcPatternGetString(font, FC_STYLE, 0, &value) == FcResultMatch
-		? (const char*)value : "";
+		? (const char*)value
+		: "";
 	return true;
 }
 
@@ -81,7 +83,7 @@ const char* MatchingName(FcPattern* font, const char* object, const char* name,
 	FcChar8* value = NULL;
 	for (int i = 0; FcPatternGetString(font, object, i, &value) == FcResultMatch; i++) {
 		bool same = ignoreBlanks ? SameFamilyName((const char*)value, name)
-			: FcStrCmpIgnoreCase(value, (const FcChar8*)name) == 0;
+								 : FcStrCmpIgnoreCase(value, (const FcChar8*)name) == 0;
 		if (same)
 			return (const char*)value;
 	}
@@ -118,9 +120,7 @@ FcConfig* LoadConfiguration()
 
 }  // namespace
 
-FontCatalog::FontCatalog()
-	:
-	fConfig(LoadConfiguration())
+FontCatalog::FontCatalog() : fConfig(LoadConfiguration())
 {
 }
 
@@ -135,8 +135,8 @@ bool FontCatalog::FindFace(const char* family, const char* style, FaceLocation* 
 	if (fConfig == NULL || family == NULL)
 		return false;
 	FcPattern* pattern = FcPatternCreate();
-	FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE,
-		FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_OUTLINE, FC_COLOR, NULL);
+	FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_WEIGHT,
+		FC_SLANT, FC_WIDTH, FC_OUTLINE, FC_COLOR, NULL);
 	if (pattern == NULL || objects == NULL) {
 		if (pattern != NULL)
 			FcPatternDestroy(pattern);
@@ -162,7 +162,7 @@ bool FontCatalog::FindFace(const char* family, const char* style, FaceLocation* 
 		if (familyName == NULL || !IsUsable(font))
 			continue;
 		const char* styleName = style != NULL ? MatchingName(font, FC_STYLE, style, false)
-			: NULL;
+											  : NULL;
 		if (styleName != NULL) {
 			best = font;
 			bestFamily = familyName;

@@ -170,8 +170,7 @@ FontEngine& FontEngine::Default()
 	return *engine;
 }
 
-FontEngine::FontEngine()
-	:
+FontEngine::FontEngine() :
 	fLibrary(NULL),
 	fDefaults{NULL, NULL, NULL},
 	fDefaultsLooked{false, false, false},
@@ -206,11 +205,9 @@ FontFace* FontEngine::DefaultFace(int role)
 			const char* style;
 			const char* generic;
 			int weight;
-		} kDefaults[3] = {
-			{"DejaVu Sans", NULL, "sans-serif", FC_WEIGHT_REGULAR},
+		} kDefaults[3] = {{"DejaVu Sans", NULL, "sans-serif", FC_WEIGHT_REGULAR},
 			{"DejaVu Sans", "Bold", "sans-serif", FC_WEIGHT_BOLD},
-			{"DejaVu Sans Mono", NULL, "monospace", FC_WEIGHT_REGULAR}
-		};
+			{"DejaVu Sans Mono", NULL, "monospace", FC_WEIGHT_REGULAR}};
 		FaceLocation location;
 		if (fCatalog.FindDefault(kDefaults[role].family, kDefaults[role].style,
 				kDefaults[role].generic, kDefaults[role].weight, &location)) {
@@ -298,7 +295,8 @@ void FontEngine::FindLevels()
 	fribidi_get_bracket_types(text, (FriBidiStrIndex)count, types.data(), brackets.data());
 	FriBidiParType direction = FRIBIDI_PAR_ON;
 	if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
-			(FriBidiStrIndex)count, &direction, levels.data()) == 0) {
+			(FriBidiStrIndex)count, &direction, levels.data())
+		== 0) {
 		return;
 	}
 	for (size_t i = 0; i < count; i++)
@@ -346,8 +344,7 @@ void FontEngine::ShapeRun(FontFace* face, int32 size, size_t start, size_t count
 	}
 }
 
-const ShapedText& FontEngine::Shape(FontFace* face, int32 size, const char* text,
-	size_t length)
+const ShapedText& FontEngine::Shape(FontFace* face, int32 size, const char* text, size_t length)
 {
 	std::string_view view(text, length);
 	ShapeKey key = {face, size, std::hash<std::string_view>()(view)};
@@ -459,13 +456,15 @@ float FontEngine::RenderLine(FontFace* face, float size, const char* text, int32
 		double glyphY = glyph.y / 64.0;
 		IntRect box = IntRect{(int32)floor(glyphX + left) - 1,
 			baseline - (int32)ceil(top + glyphY) - 1, (int32)ceil(glyphX + right) + 2,
-			baseline + (int32)ceil(-bottom - glyphY) + 2}.Intersect(limit);
+			baseline + (int32)ceil(-bottom - glyphY) + 2}
+						  .Intersect(limit);
 		fGlyphBoxes.push_back(box);
 		if (box.IsEmpty())
 			continue;
-		area = area.IsEmpty() ? box : IntRect{std::min(area.left, box.left),
-			std::min(area.top, box.top), std::max(area.right, box.right),
-			std::max(area.bottom, box.bottom)};
+		area = area.IsEmpty()
+			? box
+			: IntRect{std::min(area.left, box.left), std::min(area.top, box.top),
+				std::max(area.right, box.right), std::max(area.bottom, box.bottom)};
 	}
 	if (area.IsEmpty())
 		return width;

@@ -19,10 +19,9 @@ FontFace* FontFace::Load(FT_Library library, const FaceLocation& location)
 	if (FT_New_Face(library, location.path.c_str(), location.index, &face) != 0)
 		return NULL;
 	// Outlines, or the colour bitmaps of an emoji face, which are scaled.
-	bool bitmapsOnly = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face)
-		&& face->num_fixed_sizes > 0;
+	bool bitmapsOnly = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
 	if (!FT_IS_SCALABLE(face) ? !bitmapsOnly || FT_Select_Size(face, 0) != 0
-			: face->units_per_EM == 0) {
+							  : face->units_per_EM == 0) {
 		FT_Done_Face(face);
 		return NULL;
 	}
@@ -40,8 +39,7 @@ FontFace* FontFace::Load(FT_Library library, const FaceLocation& location)
 	return new FontFace(location, face, font);
 }
 
-FontFace::FontFace(const FaceLocation& location, FT_Face face, hb_font_t* font)
-	:
+FontFace::FontFace(const FaceLocation& location, FT_Face face, hb_font_t* font) :
 	fLocation(location),
 	fFace(face),
 	fShapingFont(font),
@@ -115,8 +113,7 @@ void FontFace::GetHeight(float size, font_height* height) const
 	height->leading = gap > 0 ? gap * scale : 0;
 }
 
-void FontFace::GetBounds(float size, float* left, float* bottom, float* right,
-	float* top) const
+void FontFace::GetBounds(float size, float* left, float* bottom, float* right, float* top) const
 {
 	if (fStrike >= 0) {
 		float scale = fStrikeSize > 0 ? size / fStrikeSize : 0;
@@ -230,7 +227,7 @@ status_t FontFace::RenderBitmapStrike(uint32 glyph, int32 size64, GlyphMask* mas
 			uint32 count = 0;
 			for (int32 sy = std::max(top, 0); sy <= std::min(bottom, strike.height - 1); sy++) {
 				for (int32 sx = std::max(left, 0); sx <= std::min(right, strike.width - 1);
-						sx++) {
+					 sx++) {
 					uint32 pixel = strike.color[(size_t)sy * strike.width + sx];
 					for (int channel = 0; channel < 4; channel++)
 						sums[channel] += (pixel >> (channel * 8)) & 0xff;

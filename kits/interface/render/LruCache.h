@@ -17,8 +17,12 @@ namespace BPrivate {
 template<typename Key, typename Value, typename Hash>
 class LruCache {
 public:
-	LruCache(size_t costLimit, size_t entryLimit)
-		: fCostLimit(costLimit), fEntryLimit(entryLimit), fCost(0) {}
+	LruCache(size_t costLimit, size_t entryLimit) :
+		fCostLimit(costLimit),
+		fEntryLimit(entryLimit),
+		fCost(0)
+	{
+	}
 
 	// The value for key, now the most recently used; NULL when absent.
 	Value* Find(const Key& key)

@@ -25,8 +25,8 @@ uint32 PixelOf(rgb_color color)
 
 pixman_color_t PixmanColor(uint32 red, uint32 green, uint32 blue, uint32 alpha)
 {
-	pixman_color_t color = {(uint16)(red * 257), (uint16)(green * 257),
-		(uint16)(blue * 257), (uint16)(alpha * 257)};
+	pixman_color_t color = {(uint16)(red * 257), (uint16)(green * 257), (uint16)(blue * 257),
+		(uint16)(alpha * 257)};
 	return color;
 }
 
@@ -34,8 +34,8 @@ pixman_color_t PixmanColor(uint32 red, uint32 green, uint32 blue, uint32 alpha)
 pixman_color_t PremultipliedColor(uint32 pixel, uint32 alpha)
 {
 	return PixmanColor(DivideBy255(PixelChannel(pixel, 16) * alpha),
-		DivideBy255(PixelChannel(pixel, 8) * alpha), DivideBy255(PixelChannel(pixel, 0) * alpha),
-		alpha);
+		DivideBy255(PixelChannel(pixel, 8) * alpha),
+		DivideBy255(PixelChannel(pixel, 0) * alpha), alpha);
 }
 
 // A straight-alpha pixel with its colours weighed by its alpha.
@@ -45,8 +45,8 @@ uint32 Premultiply(uint32 pixel)
 	if (alpha == 255)
 		return pixel;
 	return MakePixel(DivideBy255(PixelChannel(pixel, 16) * alpha),
-		DivideBy255(PixelChannel(pixel, 8) * alpha), DivideBy255(PixelChannel(pixel, 0) * alpha),
-		alpha);
+		DivideBy255(PixelChannel(pixel, 8) * alpha),
+		DivideBy255(PixelChannel(pixel, 0) * alpha), alpha);
 }
 
 // The colour laid over a premultiplied pixel at weight a (of 255): the
@@ -83,15 +83,15 @@ void ForEachPatternPixel(const Surface& target, const Region& area, const patter
 }
 
 template<typename Op>
-void FillSides(const Surface& target, const Region& area, const pattern& fill,
-	int32 patternX, int32 patternY, const Side& high, const Side& low, Op op)
+void FillSides(const Surface& target, const Region& area, const pattern& fill, int32 patternX,
+	int32 patternY, const Side& high, const Side& low, Op op)
 {
 	ForEachPatternPixel(target, area, fill, patternX, patternY,
 		[&](bool isHigh, uint32& pixel) {
-			const Side& side = isHigh ? high : low;
-			if (side.draw)
-				pixel = op(side.color, side.alpha, pixel);
-		});
+		const Side& side = isHigh ? high : low;
+		if (side.draw)
+			pixel = op(side.color, side.alpha, pixel);
+	});
 }
 
 // Maps destination pixel column or row u of dest (first, count) to the
@@ -141,8 +141,7 @@ bool ConstantAlphaMask(const DrawState& state, pixman_image_t** mask)
 
 }  // namespace
 
-ModePainter::ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state)
-	:
+ModePainter::ModePainter(const Surface& target, pixman_image_t* image, const DrawState& state) :
 	fTarget(target),
 	fImage(image),
 	fState(state),
@@ -181,8 +180,8 @@ status_t ModePainter::FillRegion(const Region& area, const pattern& fill)
 			break;
 		case B_OP_ALPHA:
 			high.alpha = fState.HighColor().alpha;
-			low.alpha = fState.SourceAlpha() == B_CONSTANT_ALPHA
-				? fState.HighColor().alpha : fState.LowColor().alpha;
+			low.alpha = fState.SourceAlpha() == B_CONSTANT_ALPHA ? fState.HighColor().alpha
+																 : fState.LowColor().alpha;
 			break;
 		default:
 			break;
@@ -206,12 +205,24 @@ status_t ModePainter::FillRegion(const Region& area, const pattern& fill)
 		FillSides(fTarget, area, fill, fPatternX, fPatternY, high, low, op);
 	};
 	switch (mode) {
-		case B_OP_INVERT: fillWith(InvertOp()); break;
-		case B_OP_ADD: fillWith(AddOp()); break;
-		case B_OP_SUBTRACT: fillWith(SubtractOp()); break;
-		case B_OP_BLEND: fillWith(BlendOp()); break;
-		case B_OP_MIN: fillWith(MinOp()); break;
-		case B_OP_MAX: fillWith(MaxOp()); break;
+		case B_OP_INVERT:
+			fillWith(InvertOp());
+			break;
+		case B_OP_ADD:
+			fillWith(AddOp());
+			break;
+		case B_OP_SUBTRACT:
+			fillWith(SubtractOp());
+			break;
+		case B_OP_BLEND:
+			fillWith(BlendOp());
+			break;
+		case B_OP_MIN:
+			fillWith(MinOp());
+			break;
+		case B_OP_MAX:
+			fillWith(MaxOp());
+			break;
 		case B_OP_ALPHA:
 			if (premultiplied)
 				fillWith(OverPremultipliedOp());
@@ -220,7 +231,9 @@ status_t ModePainter::FillRegion(const Region& area, const pattern& fill)
 			else
 				fillWith(AlphaOverlayOp());
 			break;
-		default: fillWith(CopyOp()); break;
+		default:
+			fillWith(CopyOp());
+			break;
 	}
 	return B_OK;
 }
@@ -242,7 +255,8 @@ status_t ModePainter::FillWithPixman(const Region& area, bool high)
 		: PixmanColor(color.red, color.green, color.blue, color.alpha);
 	if (fState.DrawingMode() == B_OP_ALPHA) {
 		uint32 alpha = high || fState.SourceAlpha() == B_CONSTANT_ALPHA
-			? fState.HighColor().alpha : fState.LowColor().alpha;
+			? fState.HighColor().alpha
+			: fState.LowColor().alpha;
 		if (alpha == 0)
 			return B_OK;
 		// The alpha is the blend's weight: at 255 the colour is opaque.
@@ -300,7 +314,7 @@ status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& so
 		} else {
 			sourceImage = CreateImage(source,
 				source.HasAlpha() || source.IsPremultiplied() ? PIXMAN_a8r8g8b8
-					: PIXMAN_x8r8g8b8);
+															  : PIXMAN_x8r8g8b8);
 		}
 	} else if (source.IsPremultiplied()) {
 		// Already weighed: laid over as it is, or weighed once more by the
@@ -351,8 +365,8 @@ status_t ModePainter::DrawBitmapWithPixman(const Region& area, const Surface& so
 		int32 sourceX = scaled ? x : sourceRect.left + (x - destRect.left);
 		int32 sourceY = scaled ? y : sourceRect.top + (y - destRect.top);
 		pixman_image_composite32(op, sourceImage, mask, fImage, sourceX, sourceY,
-			maskIsBitmap ? sourceX : 0, maskIsBitmap ? sourceY : 0, x, y,
-			boxes[i].x2 - x, boxes[i].y2 - y);
+			maskIsBitmap ? sourceX : 0, maskIsBitmap ? sourceY : 0, x, y, boxes[i].x2 - x,
+			boxes[i].y2 - y);
 	}
 	pixman_image_unref(sourceImage);
 	if (mask != NULL)
@@ -391,14 +405,30 @@ status_t ModePainter::DrawBitmapWithLoop(const Region& area, const Surface& sour
 		if (weigh)
 			s = Premultiply(s);
 		switch (mode) {
-			case B_OP_ERASE: d = lowColor; break;
-			case B_OP_INVERT: d ^= 0x00ffffff; break;
-			case B_OP_ADD: d = AddOp()(s, 255, d); break;
-			case B_OP_SUBTRACT: d = SubtractOp()(s, 255, d); break;
-			case B_OP_BLEND: d = BlendOp()(s, 255, d); break;
-			case B_OP_MIN: d = MinOp()(s, 255, d); break;
-			case B_OP_MAX: d = MaxOp()(s, 255, d); break;
-			default: d = sourceAlpha ? s : (s | 0xff000000); break;
+			case B_OP_ERASE:
+				d = lowColor;
+				break;
+			case B_OP_INVERT:
+				d ^= 0x00ffffff;
+				break;
+			case B_OP_ADD:
+				d = AddOp()(s, 255, d);
+				break;
+			case B_OP_SUBTRACT:
+				d = SubtractOp()(s, 255, d);
+				break;
+			case B_OP_BLEND:
+				d = BlendOp()(s, 255, d);
+				break;
+			case B_OP_MIN:
+				d = MinOp()(s, 255, d);
+				break;
+			case B_OP_MAX:
+				d = MaxOp()(s, 255, d);
+				break;
+			default:
+				d = sourceAlpha ? s : (s | 0xff000000);
+				break;
 		}
 	};
 
@@ -432,8 +462,9 @@ status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 
 	if (weight == 0)
 		return B_OK;
 
-	if (!fTarget.HasAlpha() && (mode == B_OP_COPY || mode == B_OP_OVER
-			|| mode == B_OP_ERASE || mode == B_OP_ALPHA)) {
+	if (!fTarget.HasAlpha()
+		&& (mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_ERASE
+			|| mode == B_OP_ALPHA)) {
 		pixman_color_t premultiplied = PremultipliedColor(pixel, weight);
 		pixman_image_t* solid = pixman_image_create_solid_fill(&premultiplied);
 		pixman_image_t* coverage = pixman_image_create_bits(PIXMAN_a8, maskRect.Width(),
@@ -460,14 +491,21 @@ status_t ModePainter::DrawCoverage(const Region& clip, const uint8* mask, int32 
 		switch (mode) {
 			case B_OP_ALPHA:
 				return composite ? AlphaCompositeOp()(pixel, weight, d)
-					: AlphaOverlayOp()(pixel, weight, d);
-			case B_OP_INVERT: return d ^ 0x00ffffff;
-			case B_OP_ADD: return AddOp()(pixel, 255, d);
-			case B_OP_SUBTRACT: return SubtractOp()(pixel, 255, d);
-			case B_OP_BLEND: return BlendOp()(pixel, 255, d);
-			case B_OP_MIN: return MinOp()(pixel, 255, d);
-			case B_OP_MAX: return MaxOp()(pixel, 255, d);
-			default: return pixel;
+								 : AlphaOverlayOp()(pixel, weight, d);
+			case B_OP_INVERT:
+				return d ^ 0x00ffffff;
+			case B_OP_ADD:
+				return AddOp()(pixel, 255, d);
+			case B_OP_SUBTRACT:
+				return SubtractOp()(pixel, 255, d);
+			case B_OP_BLEND:
+				return BlendOp()(pixel, 255, d);
+			case B_OP_MIN:
+				return MinOp()(pixel, 255, d);
+			case B_OP_MAX:
+				return MaxOp()(pixel, 255, d);
+			default:
+				return pixel;
 		}
 	};
 

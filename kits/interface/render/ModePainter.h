@@ -69,8 +69,8 @@ public:
 	status_t InvertRegion(const Region& area);
 	// Draws the source's pixels sourceRect (inside the source) scaled onto
 	// the surface's pixels destRect, changing only the pixels of area.
-	status_t DrawBitmap(const Region& area, const Surface& source,
-		const IntRect& sourceRect, const IntRect& destRect);
+	status_t DrawBitmap(const Region& area, const Surface& source, const IntRect& sourceRect,
+		const IntRect& destRect);
 	// Draws a coverage mask (one byte per pixel, 0 none to 255 full; rows
 	// stride bytes apart, stride a multiple of 4) whose pixels lie on the
 	// surface's maskRect, changing only the pixels of clip.
@@ -92,8 +92,8 @@ private:
 		int32 count;
 		const pixman_box32_t* boxes = clip.Boxes(&count);
 		for (int32 i = 0; i < count; i++) {
-			IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}
-				.Intersect(rect);
+			IntRect box = IntRect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}.Intersect(
+				rect);
 			for (int32 y = box.top; y < box.bottom; y++)
 				perRow(y, box.left, box.right);
 		}

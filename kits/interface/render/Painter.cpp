@@ -21,10 +21,7 @@ const size_t kKeptCoverageBytes = 1024 * 1024;
 
 }  // namespace
 
-Painter::Painter()
-	:
-	fImage(NULL),
-	fCoverage(new CoverageMask)
+Painter::Painter() : fImage(NULL), fCoverage(new CoverageMask)
 {
 }
 
@@ -39,8 +36,8 @@ status_t Painter::SetTarget(const Surface& target)
 	if (!target.IsValid())
 		return B_BAD_VALUE;
 	bool alpha = target.HasAlpha() || target.IsPremultiplied();
-	fImage = pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
-		target.width, target.height, (uint32_t*)target.bits, target.bytesPerRow);
+	fImage = pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, target.width,
+		target.height, (uint32_t*)target.bits, target.bytesPerRow);
 	if (fImage == NULL)
 		return B_NO_MEMORY;
 	fTarget = target;
@@ -110,8 +107,7 @@ status_t Painter::StrokeRect(const DrawState& state, BRect rect, const pattern& 
 	return status == B_OK ? Paint(state, area, fill) : status;
 }
 
-status_t Painter::FillRegion(const DrawState& state, const Region& region,
-	const pattern& fill)
+status_t Painter::FillRegion(const DrawState& state, const Region& region, const pattern& fill)
 {
 	if (fImage == NULL)
 		return B_NO_INIT;
@@ -147,8 +143,7 @@ status_t Painter::FillRoundRect(const DrawState& state, BRect rect, float xRadiu
 	if (pixels.IsEmpty())
 		return B_OK;
 	Region area;
-	status_t status = ShapeRasterizer::RoundRect(pixels, xRadius, yRadius, Limit(state),
-		&area);
+	status_t status = ShapeRasterizer::RoundRect(pixels, xRadius, yRadius, Limit(state), &area);
 	return status == B_OK ? Paint(state, area, fill) : status;
 }
 
@@ -290,12 +285,12 @@ status_t Painter::DrawBitmapPixels(const DrawState& state, const Surface& bitmap
 	// of those only the ones that can be seen.
 	IntRect visible = to.Intersect(Limit(state));
 	auto sourceColumn = [&](int32 x) {
-		return from.left + (int32)(((int64)(x - to.left) * 2 + 1) * from.Width()
-			/ ((int64)to.Width() * 2));
+		return from.left
+			+ (int32)(((int64)(x - to.left) * 2 + 1) * from.Width() / ((int64)to.Width() * 2));
 	};
 	auto sourceRow = [&](int32 y) {
-		return from.top + (int32)(((int64)(y - to.top) * 2 + 1) * from.Height()
-			/ ((int64)to.Height() * 2));
+		return from.top
+			+ (int32)(((int64)(y - to.top) * 2 + 1) * from.Height() / ((int64)to.Height() * 2));
 	};
 	while (!visible.IsEmpty() && sourceColumn(visible.left) < 0)
 		visible.left++;
@@ -329,8 +324,8 @@ float Painter::DrawString(DrawState& state, const char* string, int32 length)
 
 	float width;
 	if (fImage != NULL && valid) {
-		width = engine.RenderLine(face, font.Size(), string, length, x, baseline,
-			Limit(state), fCoverage.get());
+		width = engine.RenderLine(face, font.Size(), string, length, x, baseline, Limit(state),
+			fCoverage.get());
 		if (!fCoverage->rect.IsEmpty()) {
 			Region clip(fCoverage->rect);
 			if (Clip(state, clip) == B_OK) {
@@ -338,8 +333,8 @@ float Painter::DrawString(DrawState& state, const char* string, int32 length)
 				modes.DrawCoverage(clip, fCoverage->coverage.data(), fCoverage->stride,
 					fCoverage->rect);
 				if (fCoverage->hasColor) {
-					modes.DrawColorPixels(clip, fCoverage->color.data(),
-						fCoverage->stride, fCoverage->rect);
+					modes.DrawColorPixels(clip, fCoverage->color.data(), fCoverage->stride,
+						fCoverage->rect);
 				}
 			}
 		}

@@ -59,8 +59,7 @@ public:
 	status_t FillRect(const DrawState& state, BRect rect, const pattern& fill = B_SOLID_HIGH);
 	// A frame along the rectangle's edges, pen size wide (pen 1: the
 	// rectangle's outermost pixels only).
-	status_t StrokeRect(const DrawState& state, BRect rect,
-		const pattern& fill = B_SOLID_HIGH);
+	status_t StrokeRect(const DrawState& state, BRect rect, const pattern& fill = B_SOLID_HIGH);
 	// Fills a region given in surface pixels (not moved by the origin), e.g.
 	// an update region erased in the view colour.
 	status_t FillRegion(const DrawState& state, const Region& region,
@@ -71,8 +70,8 @@ public:
 		const pattern& fill = B_SOLID_HIGH);
 	status_t FillRoundRect(const DrawState& state, BRect rect, float xRadius, float yRadius,
 		const pattern& fill = B_SOLID_HIGH);
-	status_t StrokeRoundRect(const DrawState& state, BRect rect, float xRadius,
-		float yRadius, const pattern& fill = B_SOLID_HIGH);
+	status_t StrokeRoundRect(const DrawState& state, BRect rect, float xRadius, float yRadius,
+		const pattern& fill = B_SOLID_HIGH);
 	// The ellipse inscribed in the rectangle, touching its edge pixels.
 	status_t FillEllipse(const DrawState& state, BRect rect,
 		const pattern& fill = B_SOLID_HIGH);
@@ -81,8 +80,8 @@ public:
 	// The triangle's inside and edges, vertices rounded to pixels.
 	status_t FillTriangle(const DrawState& state, BPoint first, BPoint second, BPoint third,
 		const pattern& fill = B_SOLID_HIGH);
-	status_t StrokeTriangle(const DrawState& state, BPoint first, BPoint second,
-		BPoint third, const pattern& fill = B_SOLID_HIGH);
+	status_t StrokeTriangle(const DrawState& state, BPoint first, BPoint second, BPoint third,
+		const pattern& fill = B_SOLID_HIGH);
 	// Inverts the colours of the rectangle's pixels, whatever the mode.
 	status_t InvertRect(const DrawState& state, BRect rect);
 

@@ -49,8 +49,8 @@ inline uint32 LerpPixel(uint32 d, uint32 s, uint32 weight)
 	uint32 inverse = 255 - weight;
 	uint32 result = 0;
 	for (int shift = 0; shift < 32; shift += 8) {
-		uint32 channel = DivideBy255(PixelChannel(s, shift) * weight
-			+ PixelChannel(d, shift) * inverse);
+		uint32 channel = DivideBy255(
+			PixelChannel(s, shift) * weight + PixelChannel(d, shift) * inverse);
 		result |= channel << shift;
 	}
 	return result;
@@ -131,8 +131,8 @@ struct AlphaOverlayOp {
 		uint32 inverse = 255 - a;
 		uint32 result = d & 0xff000000;
 		for (int shift = 0; shift < 24; shift += 8) {
-			result |= DivideBy255(PixelChannel(s, shift) * a
-				+ PixelChannel(d, shift) * inverse) << shift;
+			result |= DivideBy255(PixelChannel(s, shift) * a + PixelChannel(d, shift) * inverse)
+				<< shift;
 		}
 		return result;
 	}
@@ -153,7 +153,8 @@ struct AlphaCompositeOp {
 		uint32 result = ((total + 127) / 255) << 24;
 		for (int shift = 0; shift < 24; shift += 8) {
 			uint32 channel = (PixelChannel(s, shift) * sourceWeight
-				+ PixelChannel(d, shift) * destWeight + total / 2) / total;
+								 + PixelChannel(d, shift) * destWeight + total / 2)
+				/ total;
 			result |= channel << shift;
 		}
 		return result;

@@ -174,22 +174,20 @@ status_t ShapeRasterizer::RoundRectFrame(const IntRect& rect, float xRadius, flo
 	Region inner;
 	status_t status = RoundRect(outerRect, xRadius, yRadius, limit, &outer);
 	if (status == B_OK && !innerRect.IsEmpty()) {
-		status = RoundRect(innerRect, xRadius - penSize, yRadius - penSize, limit,
-			&inner);
+		status = RoundRect(innerRect, xRadius - penSize, yRadius - penSize, limit, &inner);
 	}
 	if (status != B_OK)
 		return status;
 	return Difference(outer, inner, region);
 }
 
-status_t ShapeRasterizer::Ellipse(const IntRect& rect, const IntRect& limit,
-	Region* region)
+status_t ShapeRasterizer::Ellipse(const IntRect& rect, const IntRect& limit, Region* region)
 {
 	return RoundRect(rect, HUGE_VALF, HUGE_VALF, limit, region);
 }
 
-status_t ShapeRasterizer::EllipseFrame(const IntRect& rect, int32 penSize,
-	const IntRect& limit, Region* region)
+status_t ShapeRasterizer::EllipseFrame(const IntRect& rect, int32 penSize, const IntRect& limit,
+	Region* region)
 {
 	IntRect outerRect = Grow(rect, penSize);
 	IntRect innerRect = outerRect.InsetBy(penSize, penSize);

@@ -39,8 +39,8 @@ public:
 		int32 penSize, const IntRect& limit, Region* region);
 	// The ellipse inscribed in the rectangle.
 	static status_t Ellipse(const IntRect& rect, const IntRect& limit, Region* region);
-	static status_t EllipseFrame(const IntRect& rect, int32 penSize,
-		const IntRect& limit, Region* region);
+	static status_t EllipseFrame(const IntRect& rect, int32 penSize, const IntRect& limit,
+		Region* region);
 	// The triangle's inside and its three edges drawn as lines.
 	static status_t Triangle(const int32 x[3], const int32 y[3], const IntRect& limit,
 		Region* region);

@@ -37,12 +37,23 @@ struct Surface {
 	// B_RGB32 only: the fourth byte is alpha, the colours premultiplied.
 	bool premultiplied = false;
 
-	constexpr Surface()
-		: bits(NULL), width(0), height(0), bytesPerRow(0), colorSpace(B_NO_COLOR_SPACE) {}
+	constexpr Surface() :
+		bits(NULL),
+		width(0),
+		height(0),
+		bytesPerRow(0),
+		colorSpace(B_NO_COLOR_SPACE)
+	{
+	}
 	constexpr Surface(void* bits_, int32 width_, int32 height_, int32 bytesPerRow_,
-			color_space space)
-		: bits(bits_), width(width_), height(height_), bytesPerRow(bytesPerRow_),
-		  colorSpace(space) {}
+		color_space space) :
+		bits(bits_),
+		width(width_),
+		height(height_),
+		bytesPerRow(bytesPerRow_),
+		colorSpace(space)
+	{
+	}
 
 	// Bits present, a positive size of at most 32767 x 32767, rows that hold
 	// the width and are 4-byte aligned, and B_RGB32 or B_RGBA32.

@@ -84,7 +84,7 @@ status_t FindSection(int fd, uint64 fileSize, const uint8* head, size_t headByte
 		return status;
 	uint64 count = header.e_shnum != 0 ? header.e_shnum : (uint64)first.sh_size;
 	uint64 namesIndex = header.e_shstrndx != SHN_XINDEX ? header.e_shstrndx
-		: (uint64)first.sh_link;
+														: (uint64)first.sh_link;
 	if (count == 0 || namesIndex == SHN_UNDEF)
 		return B_NAME_NOT_FOUND;
 	if (count > (fileSize - tableOffset) / entrySize || namesIndex >= count)
@@ -226,8 +226,7 @@ status_t ReadSymbolString(int fd, uint64 fileSize, const uint8* head, size_t hea
 	for (uint64 start = 0; start < symbolCount && !found; start += perSymbolChunk) {
 		uint64 inChunk = std::min(perSymbolChunk, symbolCount - start);
 		chunk.resize((size_t)(inChunk * symbolSize));
-		status = ReadAt(fd, symbols.sh_offset + start * symbolSize, chunk.data(),
-			chunk.size());
+		status = ReadAt(fd, symbols.sh_offset + start * symbolSize, chunk.data(), chunk.size());
 		if (status != B_OK)
 			return status;
 		for (uint64 i = 0; i < inChunk && !found; i++) {

@@ -23,7 +23,7 @@ namespace BPrivate {
 
 struct ElfSection {
 	off_t offset;  // bytes from the start of the file
-	size_t size;   // bytes
+	size_t size;  // bytes
 };
 
 // Looks up the section called name (compared byte for byte) in the ELF file
@@ -55,7 +55,8 @@ status_t ReadElfSection(int fd, const ElfSection& section, std::vector<uint8>* d
 // B_UNSUPPORTED as FindElfSection; B_BAD_DATA for a truncated or
 // inconsistent file, a symbol that no segment maps from the file, or bytes
 // without a NUL within those limits; B_BAD_VALUE for a NULL argument.
-_SYSTEM_EXPORT status_t ReadElfSymbolString(int fd, const char* name, size_t maxLength, std::string* value);
+_SYSTEM_EXPORT status_t ReadElfSymbolString(int fd, const char* name, size_t maxLength,
+	std::string* value);
 
 }  // namespace BPrivate
 

@@ -24,9 +24,7 @@ const type_code kArrayTypes[] = {B_UINT32_TYPE, B_INT32_TYPE, B_STRING_TYPE, B_R
 
 }  // namespace
 
-ResourceTable::ResourceTable()
-	:
-	fMessage(kResourceTableWhat)
+ResourceTable::ResourceTable() : fMessage(kResourceTableWhat)
 {
 }
 
@@ -90,7 +88,8 @@ status_t ResourceTable::Add(type_code type, int32 id, const char* name, const vo
 	if (status == B_OK)
 		status = grown.AddString("name", name);
 	if (status == B_OK)
-		status = grown.AddData("data", B_RAW_TYPE, data != NULL ? data : "", (ssize_t)size, false);
+		status = grown.AddData("data", B_RAW_TYPE, data != NULL ? data : "", (ssize_t)size,
+			false);
 	if (status != B_OK)
 		return status;
 	fMessage = grown;

@@ -2,17 +2,12 @@
 
 #include <wayland-client.h>
 
-
 // More wl_buffers than this over one client buffer: those not in use go.
 static const size_t kMaxViews = 32;
 
-
-ClientPools::ClientPools(wl_shm* shm)
-	:
-	fShm(shm)
+ClientPools::ClientPools(wl_shm* shm) : fShm(shm)
 {
 }
-
 
 ClientPools::~ClientPools()
 {
@@ -20,18 +15,14 @@ ClientPools::~ClientPools()
 		Forget(fPools.begin()->first);
 }
 
-
-void
-ClientPools::_Destroy(View* view)
+void ClientPools::_Destroy(View* view)
 {
 	if (view->buffer != NULL)
 		wl_buffer_destroy(view->buffer);
 	view->buffer = NULL;
 }
 
-
-wl_buffer*
-ClientPools::BufferFor(const ClientBuffer& client, const IntRect& area)
+wl_buffer* ClientPools::BufferFor(const ClientBuffer& client, const IntRect& area)
 {
 	if (client.fd < 0 || area.IsEmpty() || area.left < 0 || area.top < 0
 		|| area.right > client.width || area.bottom > client.height)
@@ -70,9 +61,7 @@ ClientPools::BufferFor(const ClientBuffer& client, const IntRect& area)
 	return made;
 }
 
-
-void
-ClientPools::_Prune(Pool* pool, const View* keep)
+void ClientPools::_Prune(Pool* pool, const View* keep)
 {
 	for (auto it = pool->views.begin(); it != pool->views.end();) {
 		if ((*it)->busy || it->get() == keep) {
@@ -84,18 +73,14 @@ ClientPools::_Prune(Pool* pool, const View* keep)
 	}
 }
 
-
-void
-ClientPools::SetBusy(wl_buffer* buffer)
+void ClientPools::SetBusy(wl_buffer* buffer)
 {
 	View* view = (View*)wl_buffer_get_user_data(buffer);
 	if (view != NULL)
 		view->busy = true;
 }
 
-
-bool
-ClientPools::IsRead(uint64 key) const
+bool ClientPools::IsRead(uint64 key) const
 {
 	auto found = fPools.find(key);
 	if (found == fPools.end())
@@ -107,9 +92,7 @@ ClientPools::IsRead(uint64 key) const
 	return false;
 }
 
-
-void
-ClientPools::Forget(uint64 key)
+void ClientPools::Forget(uint64 key)
 {
 	auto found = fPools.find(key);
 	if (found == fPools.end())
@@ -122,9 +105,7 @@ ClientPools::Forget(uint64 key)
 	fPools.erase(found);
 }
 
-
-void
-ClientPools::_Released(void* data, wl_buffer* buffer)
+void ClientPools::_Released(void* data, wl_buffer* buffer)
 {
 	((View*)data)->busy = false;
 }

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 class JsonParser {
 public:
 	explicit JsonParser(const std::string& text) : fText(text), fAt(0) {}
@@ -37,9 +36,7 @@ private:
 	size_t fAt;
 };
 
-
-void
-JsonParser::_AppendUtf8(uint32 code, std::string* out)
+void JsonParser::_AppendUtf8(uint32 code, std::string* out)
 {
 	if (code < 0x80)
 		out->push_back((char)code);
@@ -58,9 +55,7 @@ JsonParser::_AppendUtf8(uint32 code, std::string* out)
 	}
 }
 
-
-bool
-JsonParser::_String(std::string* out)
+bool JsonParser::_String(std::string* out)
 {
 	if (fAt >= fText.size() || fText[fAt] != '"')
 		return false;
@@ -79,13 +74,28 @@ JsonParser::_String(std::string* out)
 			return false;
 		char escaped = fText[fAt++];
 		switch (escaped) {
-			case '"': case '\\': case '/': out->push_back(escaped); break;
-			case 'b': out->push_back('\b'); break;
-			case 'f': out->push_back('\f'); break;
-			case 'n': out->push_back('\n'); break;
-			case 'r': out->push_back('\r'); break;
-			case 't': out->push_back('\t'); break;
-			case 'u': {
+			case '"':
+			case '\\':
+			case '/':
+				out->push_back(escaped);
+				break;
+			case 'b':
+				out->push_back('\b');
+				break;
+			case 'f':
+				out->push_back('\f');
+				break;
+			case 'n':
+				out->push_back('\n');
+				break;
+			case 'r':
+				out->push_back('\r');
+				break;
+			case 't':
+				out->push_back('\t');
+				break;
+			case 'u':
+			{
 				auto hex = [&](uint32* code) {
 					if (fAt + 4 > fText.size())
 						return false;
@@ -119,9 +129,7 @@ JsonParser::_String(std::string* out)
 	return false;
 }
 
-
-bool
-JsonParser::_Number(double* out)
+bool JsonParser::_Number(double* out)
 {
 	size_t start = fAt;
 	if (fAt < fText.size() && fText[fAt] == '-')
@@ -137,9 +145,7 @@ JsonParser::_Number(double* out)
 	return *end == '\0';
 }
 
-
-bool
-JsonParser::Value(JsonValue* value, int32 depth)
+bool JsonParser::Value(JsonValue* value, int32 depth)
 {
 	if (depth > JsonValue::kMaxDepth)
 		return false;
@@ -225,9 +231,7 @@ JsonParser::Value(JsonValue* value, int32 depth)
 	return _Number(&value->fNumber);
 }
 
-
-status_t
-JsonValue::Parse(const std::string& text, JsonValue* value)
+status_t JsonValue::Parse(const std::string& text, JsonValue* value)
 {
 	*value = JsonValue();
 	JsonParser parser(text);
@@ -238,9 +242,7 @@ JsonValue::Parse(const std::string& text, JsonValue* value)
 	return B_OK;
 }
 
-
-const JsonValue*
-JsonValue::Member(const char* name) const
+const JsonValue* JsonValue::Member(const char* name) const
 {
 	if (fType != OBJECT)
 		return NULL;

@@ -16,7 +16,14 @@
 
 class JsonValue {
 public:
-	enum Type { NONE, BOOLEAN, NUMBER, STRING, ARRAY, OBJECT };
+	enum Type {
+		NONE,
+		BOOLEAN,
+		NUMBER,
+		STRING,
+		ARRAY,
+		OBJECT
+	};
 
 	// The value of text; B_BAD_DATA for anything that is not one JSON value
 	// (trailing spaces aside), or nested deeper than kMaxDepth.

@@ -11,9 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
-ShmBuffer::ShmBuffer()
-	:
+ShmBuffer::ShmBuffer() :
 	fWidth(0),
 	fHeight(0),
 	fStride(0),
@@ -26,7 +24,6 @@ ShmBuffer::ShmBuffer()
 {
 }
 
-
 ShmBuffer::~ShmBuffer()
 {
 	if (fImage != NULL)
@@ -37,9 +34,8 @@ ShmBuffer::~ShmBuffer()
 		munmap(fBits, fSize);
 }
 
-
-status_t
-ShmBuffer::Create(wl_shm* shm, int32 width, int32 height, bool opaque, ShmBuffer** _buffer)
+status_t ShmBuffer::Create(wl_shm* shm, int32 width, int32 height, bool opaque,
+	ShmBuffer** _buffer)
 {
 	*_buffer = NULL;
 	if (width < 1 || height < 1 || width > PixelBuffer::kMaxDimension
@@ -74,9 +70,9 @@ ShmBuffer::Create(wl_shm* shm, int32 width, int32 height, bool opaque, ShmBuffer
 	close(fd);
 	static const wl_buffer_listener kListener = {_Released};
 	wl_buffer_add_listener(buffer->fBuffer, &kListener, buffer);
-	buffer->fImage = pixman_image_create_bits_no_clear(
-		opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, width, height, (uint32_t*)buffer->fBits,
-		buffer->fStride);
+	buffer->fImage = pixman_image_create_bits_no_clear(opaque ? PIXMAN_x8r8g8b8
+															  : PIXMAN_a8r8g8b8,
+		width, height, (uint32_t*)buffer->fBits, buffer->fStride);
 	if (buffer->fImage == NULL) {
 		delete buffer;
 		return B_NO_MEMORY;
@@ -87,9 +83,7 @@ ShmBuffer::Create(wl_shm* shm, int32 width, int32 height, bool opaque, ShmBuffer
 	return B_OK;
 }
 
-
-SurfaceTarget
-ShmBuffer::Target() const
+SurfaceTarget ShmBuffer::Target() const
 {
 	SurfaceTarget target;
 	target.image = fImage;
@@ -100,9 +94,7 @@ ShmBuffer::Target() const
 	return target;
 }
 
-
-void
-ShmBuffer::_Released(void* data, wl_buffer* buffer)
+void ShmBuffer::_Released(void* data, wl_buffer* buffer)
 {
 	((ShmBuffer*)data)->fBusy = false;
 }

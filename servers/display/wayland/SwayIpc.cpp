@@ -11,26 +11,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-
 static const char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 static const size_t kHeaderSize = sizeof(kMagic) + 8;
 
-
-SwayIpc::SwayIpc()
-	:
-	fSocket(-1)
+SwayIpc::SwayIpc() : fSocket(-1)
 {
 }
-
 
 SwayIpc::~SwayIpc()
 {
 	_Close();
 }
 
-
-void
-SwayIpc::_Close()
+void SwayIpc::_Close()
 {
 	if (fSocket >= 0)
 		close(fSocket);
@@ -38,9 +31,7 @@ SwayIpc::_Close()
 	fInput.clear();
 }
 
-
-status_t
-SwayIpc::Connect()
+status_t SwayIpc::Connect()
 {
 	const char* path = getenv("SWAYSOCK");
 	if (path == NULL || path[0] == '\0')
@@ -71,9 +62,7 @@ SwayIpc::Connect()
 	return B_OK;
 }
 
-
-status_t
-SwayIpc::_Send(uint32 type, const std::string& payload)
+status_t SwayIpc::_Send(uint32 type, const std::string& payload)
 {
 	if (fSocket < 0)
 		return B_NO_INIT;
@@ -101,18 +90,14 @@ SwayIpc::_Send(uint32 type, const std::string& payload)
 	return B_OK;
 }
 
-
-status_t
-SwayIpc::Activate(int32 workspace)
+status_t SwayIpc::Activate(int32 workspace)
 {
 	if (workspace < 0 || workspace >= 32)
 		return B_BAD_INDEX;
 	return _Send(kRunCommand, "workspace number " + std::to_string(workspace + 1));
 }
 
-
-bool
-SwayIpc::Read(std::vector<int32>* workspaces)
+bool SwayIpc::Read(std::vector<int32>* workspaces)
 {
 	if (fSocket < 0)
 		return false;
@@ -152,9 +137,7 @@ SwayIpc::Read(std::vector<int32>* workspaces)
 	return true;
 }
 
-
-void
-SwayIpc::_Handle(uint32 type, const std::string& payload, std::vector<int32>* workspaces)
+void SwayIpc::_Handle(uint32 type, const std::string& payload, std::vector<int32>* workspaces)
 {
 	JsonValue value;
 	if (JsonValue::Parse(payload, &value) != B_OK)
@@ -183,17 +166,17 @@ SwayIpc::_Handle(uint32 type, const std::string& payload, std::vector<int32>* wo
 		_Focused(number->Number(), name != NULL ? name->String() : "", workspaces);
 }
 
-
-void
-SwayIpc::_Focused(double number, const std::string& name, std::vector<int32>* workspaces)
+void SwayIpc::_Focused(double number, const std::string& name, std::vector<int32>* workspaces)
 {
 	if (number >= 1 && number <= 32 && number == (int32)number) {
 		workspaces->push_back((int32)number - 1);
 		return;
 	}
 	if (name != fUnnumbered) {
-		fprintf(stderr, "display_server: workspace \"%s\" of the compositor has no number "
-			"from 1 to 32; the notes stay on the workspace they were on\n", name.c_str());
+		fprintf(stderr,
+			"display_server: workspace \"%s\" of the compositor has no number "
+			"from 1 to 32; the notes stay on the workspace they were on\n",
+			name.c_str());
 	}
 	fUnnumbered = name;
 }

@@ -24,12 +24,9 @@
 #include <algorithm>
 #include <climits>
 
-
 std::string WaylandBackend::sLastError;
 
-
-WaylandBackend::WaylandBackend()
-	:
+WaylandBackend::WaylandBackend() :
 	fDisplay(NULL),
 	fRegistry(NULL),
 	fCompositor(NULL),
@@ -55,7 +52,6 @@ WaylandBackend::WaylandBackend()
 	fBroken(false)
 {
 }
-
 
 WaylandBackend::~WaylandBackend()
 {
@@ -97,16 +93,12 @@ WaylandBackend::~WaylandBackend()
 	}
 }
 
-
-static void
-Ping(void* data, xdg_wm_base* base, uint32 serial)
+static void Ping(void* data, xdg_wm_base* base, uint32 serial)
 {
 	xdg_wm_base_pong(base, serial);
 }
 
-
-void
-WaylandBackend::_Global(void* data, wl_registry* registry, uint32 name,
+void WaylandBackend::_Global(void* data, wl_registry* registry, uint32 name,
 	const char* interface, uint32 version)
 {
 	WaylandBackend* backend = (WaylandBackend*)data;
@@ -142,16 +134,12 @@ WaylandBackend::_Global(void* data, wl_registry* registry, uint32 name,
 		backend->_AddOutput(registry, name);
 }
 
-
-void
-WaylandBackend::_Fail(const char* reason)
+void WaylandBackend::_Fail(const char* reason)
 {
 	sLastError = reason;
 }
 
-
-status_t
-WaylandBackend::Init(const BackendOptions& options)
+status_t WaylandBackend::Init(const BackendOptions& options)
 {
 	fMode = options.mode;
 	fDisplay = wl_display_connect(NULL);
@@ -172,7 +160,7 @@ WaylandBackend::Init(const BackendOptions& options)
 	}
 	if (fLayerShell == NULL) {
 		_Fail("the Wayland compositor offers no layer shell (zwlr_layer_shell_v1); GNOME "
-			"does not: use --backend sdl there");
+			  "does not: use --backend sdl there");
 		return B_UNSUPPORTED;
 	}
 	if (fOutputManager == NULL || fOutputs.empty()) {
@@ -209,15 +197,16 @@ WaylandBackend::Init(const BackendOptions& options)
 		fInput.reset(new WaylandInput(*this, fSeat));
 	fClientPools.reset(new ClientPools(fShm));
 	if (fSeat != NULL && fDataDeviceManager != NULL) {
-		fDrag.reset(new WaylandDrag(*this, fDataDeviceManager, fDataDeviceVersion, fSeat,
-			fViewporter));
+		fDrag.reset(
+			new WaylandDrag(*this, fDataDeviceManager, fDataDeviceVersion, fSeat, fViewporter));
 	}
 	fWorkspaces.reset(new SwayIpc);
 	status_t ipc = fWorkspaces->Connect();
 	if (ipc != B_OK) {
-		fprintf(stderr, "display_server: the compositor tells no workspaces (%s); every "
-			"window stays on workspace 0\n", ipc == B_ENTRY_NOT_FOUND
-				? "neither SWAYSOCK nor I3SOCK is set" : strerror(ipc));
+		fprintf(stderr,
+			"display_server: the compositor tells no workspaces (%s); every "
+			"window stays on workspace 0\n",
+			ipc == B_ENTRY_NOT_FOUND ? "neither SWAYSOCK nor I3SOCK is set" : strerror(ipc));
 	}
 	fEpoll = epoll_create1(EPOLL_CLOEXEC);
 	if (fEpoll >= 0) {
@@ -234,26 +223,20 @@ WaylandBackend::Init(const BackendOptions& options)
 	return B_OK;
 }
 
-
-int
-WaylandBackend::EventFD() const
+int WaylandBackend::EventFD() const
 {
 	if (fEpoll >= 0)
 		return fEpoll;
 	return fDisplay != NULL ? wl_display_get_fd(fDisplay) : -1;
 }
 
-
-bool
-WaylandBackend::ShowWorkspace(int32 workspace)
+bool WaylandBackend::ShowWorkspace(int32 workspace)
 {
 	return fWorkspaces != NULL && fWorkspaces->IsConnected()
 		&& fWorkspaces->Activate(workspace) == B_OK;
 }
 
-
-void
-WaylandBackend::Flush()
+void WaylandBackend::Flush()
 {
 	if (fDisplay == NULL || fBroken)
 		return;
@@ -266,9 +249,7 @@ WaylandBackend::Flush()
 	}
 }
 
-
-void
-WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
+void WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 {
 	if (fDisplay == NULL || fBroken)
 		return;
@@ -276,7 +257,8 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 	if (fWorkspaces != NULL && fWorkspaces->IsConnected()) {
 		std::vector<int32> switches;
 		if (!fWorkspaces->Read(&switches)) {
-			fprintf(stderr, "display_server: the compositor's IPC closed; the workspace "
+			fprintf(stderr,
+				"display_server: the compositor's IPC closed; the workspace "
 				"stays as it is\n");
 		}
 		for (int32 workspace : switches) {
@@ -316,17 +298,13 @@ WaylandBackend::TakeEvents(std::vector<InputEvent>* events)
 	Flush();
 }
 
-
-WaylandSurface*
-WaylandBackend::FindSurface(int32 id) const
+WaylandSurface* WaylandBackend::FindSurface(int32 id) const
 {
 	auto found = fSurfaces.find(id);
 	return found != fSurfaces.end() ? found->second.get() : NULL;
 }
 
-
-WaylandSurface*
-WaylandBackend::SurfaceFor(wl_surface* surface) const
+WaylandSurface* WaylandBackend::SurfaceFor(wl_surface* surface) const
 {
 	for (const auto& entry : fSurfaces) {
 		if (entry.second->Surface() == surface)
@@ -335,9 +313,7 @@ WaylandBackend::SurfaceFor(wl_surface* surface) const
 	return NULL;
 }
 
-
-status_t
-WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
+status_t WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
 {
 	if (fBroken)
 		return B_ERROR;
@@ -347,8 +323,10 @@ WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
 	const Output* output = _OutputAt(spec.frame.left, spec.frame.top,
 		spec.role != SURFACE_NOTE);
 	if (output == NULL && spec.role == SURFACE_NOTE) {
-		fprintf(stderr, "display_server: no output shows the note at %d,%d now; hidden "
-			"until one does\n", (int)spec.frame.left, (int)spec.frame.top);
+		fprintf(stderr,
+			"display_server: no output shows the note at %d,%d now; hidden "
+			"until one does\n",
+			(int)spec.frame.left, (int)spec.frame.top);
 		fSurfaces[id] = std::move(surface);
 		return B_OK;
 	}
@@ -361,9 +339,7 @@ WaylandBackend::MapSurface(int32 id, const SurfaceSpec& spec)
 	return B_OK;
 }
 
-
-void
-WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
+void WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 {
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL)
@@ -383,26 +359,20 @@ WaylandBackend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	Flush();
 }
 
-
-void
-WaylandBackend::UnmapSurface(int32 id)
+void WaylandBackend::UnmapSurface(int32 id)
 {
 	if (fSurfaces.erase(id) != 0)
 		Flush();
 }
 
-
-bool
-WaylandBackend::BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
+bool WaylandBackend::BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
 {
 	WaylandSurface* surface = FindSurface(id);
 	return surface != NULL && !fBroken && !surface->IsParked()
 		&& surface->BeginFrame(target, stale);
 }
 
-
-void
-WaylandBackend::EndSurfaceFrame(int32 id, const Region& damage)
+void WaylandBackend::EndSurfaceFrame(int32 id, const Region& damage)
 {
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL)
@@ -412,16 +382,12 @@ WaylandBackend::EndSurfaceFrame(int32 id, const Region& damage)
 	Flush();
 }
 
-
-bool
-WaylandBackend::CompositorHasLayerShell()
+bool WaylandBackend::CompositorHasLayerShell()
 {
 	return ProbeLayerShell() == B_OK;
 }
 
-
-status_t
-WaylandBackend::ProbeLayerShell()
+status_t WaylandBackend::ProbeLayerShell()
 {
 	wl_display* display = wl_display_connect(NULL);
 	if (display == NULL)
@@ -430,11 +396,10 @@ WaylandBackend::ProbeLayerShell()
 	wl_registry* registry = wl_display_get_registry(display);
 	static const wl_registry_listener kListener = {
 		[](void* data, wl_registry*, uint32, const char* interface, uint32) {
-			if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
-				*(bool*)data = true;
+		if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
+			*(bool*)data = true;
 		},
-		[](void*, wl_registry*, uint32) {}
-	};
+		[](void*, wl_registry*, uint32) {}};
 	wl_registry_add_listener(registry, &kListener, &found);
 	bool answered = wl_display_roundtrip(display) >= 0;
 	wl_registry_destroy(registry);
@@ -446,10 +411,8 @@ WaylandBackend::ProbeLayerShell()
 	return B_ERROR;
 }
 
-
-status_t
-WaylandBackend::ShowClientPixels(int32 id, const ClientBuffer& buffer, const IntRect& area,
-	const Region& damage)
+status_t WaylandBackend::ShowClientPixels(int32 id, const ClientBuffer& buffer,
+	const IntRect& area, const Region& damage)
 {
 	WaylandSurface* surface = FindSurface(id);
 	if (surface == NULL || fClientPools == NULL || fBroken)
@@ -466,28 +429,22 @@ WaylandBackend::ShowClientPixels(int32 id, const ClientBuffer& buffer, const Int
 	return B_OK;
 }
 
-
-bool
-WaylandBackend::ReadsClientBuffer(uint64 key) const
+bool WaylandBackend::ReadsClientBuffer(uint64 key) const
 {
 	return fClientPools != NULL && !fBroken && fClientPools->IsRead(key);
 }
 
-
-void
-WaylandBackend::ForgetClientBuffer(uint64 key)
+void WaylandBackend::ForgetClientBuffer(uint64 key)
 {
 	if (fClientPools != NULL)
 		fClientPools->Forget(key);
 }
 
-
-status_t
-WaylandBackend::StartDrag(const DragImage& image, const SharedData& message,
+status_t WaylandBackend::StartDrag(const DragImage& image, const SharedData& message,
 	const std::string& text, int32 dropWindow)
 {
-	if (fDrag == NULL || fBroken || fLastPressSurface == NULL || SurfaceFor(fLastPressSurface)
-			== NULL)
+	if (fDrag == NULL || fBroken || fLastPressSurface == NULL
+		|| SurfaceFor(fLastPressSurface) == NULL)
 		return B_UNSUPPORTED;
 	std::vector<WaylandDrag::Output> outputs;
 	for (const std::unique_ptr<Output>& output : fOutputs) {
@@ -498,9 +455,7 @@ WaylandBackend::StartDrag(const DragImage& image, const SharedData& message,
 		outputs);
 }
 
-
-void
-WaylandBackend::DragEnded()
+void WaylandBackend::DragEnded()
 {
 	if (fInput != NULL)
 		fInput->ForgetButtons();

@@ -121,7 +121,7 @@ private:
 		int32 width = 0;
 		int32 height = 0;
 		std::string description;  // its name (xdg-output), e.g. HEADLESS-1
-		bool ready = false;       // its place is known
+		bool ready = false;  // its place is known
 	};
 
 	void _Fail(const char* reason);

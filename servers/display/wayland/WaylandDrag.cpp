@@ -20,7 +20,6 @@
 
 #include <thread>
 
-
 const char* const WaylandDrag::kMessageType = "application/x-vnd.desknote-dragged-message";
 static const char* const kTextType = "text/plain;charset=utf-8";
 // The user data of an offer that carries our type, and of any other.
@@ -29,10 +28,8 @@ static char sOthers;
 static const uint32 kActions = WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY
 	| WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE;
 
-
 WaylandDrag::WaylandDrag(WaylandBackend& backend, wl_data_device_manager* manager,
-	uint32 version, wl_seat* seat, wp_viewporter* viewporter)
-	:
+	uint32 version, wl_seat* seat, wp_viewporter* viewporter) :
 	fBackend(backend),
 	fManager(manager),
 	fVersion(version),
@@ -51,12 +48,10 @@ WaylandDrag::WaylandDrag(WaylandBackend& backend, wl_data_device_manager* manage
 	fY(0)
 {
 	fDevice = wl_data_device_manager_get_data_device(fManager, seat);
-	static const wl_data_device_listener kDeviceListener = {
-		_DeviceOffer, _DeviceEnter, _DeviceLeave, _DeviceMotion, _DeviceDrop, _DeviceSelection
-	};
+	static const wl_data_device_listener kDeviceListener = {_DeviceOffer, _DeviceEnter,
+		_DeviceLeave, _DeviceMotion, _DeviceDrop, _DeviceSelection};
 	wl_data_device_add_listener(fDevice, &kDeviceListener, this);
 }
-
 
 WaylandDrag::~WaylandDrag()
 {
@@ -67,11 +62,9 @@ WaylandDrag::~WaylandDrag()
 		wl_data_device_destroy(fDevice);
 }
 
-
 // Writes all of the bytes to the receiver's pipe and closes it, on a thread
 // of its own: a receiver may read as slowly as it likes.
-static void
-WriteAndClose(int fd, std::shared_ptr<const std::string> bytes)
+static void WriteAndClose(int fd, std::shared_ptr<const std::string> bytes)
 {
 	int flags = fcntl(fd, F_GETFL);
 	if (flags >= 0)
@@ -90,9 +83,7 @@ WriteAndClose(int fd, std::shared_ptr<const std::string> bytes)
 	}).detach();
 }
 
-
-status_t
-WaylandDrag::_MakeIcon(const DragImage& image)
+status_t WaylandDrag::_MakeIcon(const DragImage& image)
 {
 	ShmBuffer* buffer = NULL;
 	status_t status = ShmBuffer::Create(fBackend.Shm(), image.Width(), image.Height(), false,
@@ -112,7 +103,8 @@ WaylandDrag::_MakeIcon(const DragImage& image)
 			int32 edge = std::min(std::min(x, y),
 				std::min(image.Width() - 1 - x, image.Height() - 1 - y));
 			row[x] = edge == 0 ? DragImage::kOutlineDark
-				: edge == 1 ? DragImage::kOutlineLight : 0;
+				: edge == 1    ? DragImage::kOutlineLight
+							   : 0;
 		}
 	}
 	fIcon = wl_compositor_create_surface(fBackend.Compositor());
@@ -120,12 +112,10 @@ WaylandDrag::_MakeIcon(const DragImage& image)
 	return B_OK;
 }
 
-
 // The icon's first content, once it is the drag's icon: its top-left starts
 // at the pointer, and the attach moves it so that the pointer lies where the
 // press was in the image.
-void
-WaylandDrag::_ShowIcon(BPoint offset)
+void WaylandDrag::_ShowIcon(BPoint offset)
 {
 	wl_surface_attach(fIcon, fIconBuffer->Buffer(), -(int32)offset.x, -(int32)offset.y);
 	wl_surface_damage_buffer(fIcon, 0, 0, fIconBuffer->Width(), fIconBuffer->Height());
@@ -133,9 +123,7 @@ WaylandDrag::_ShowIcon(BPoint offset)
 	fIconBuffer->SetBusy();
 }
 
-
-void
-WaylandDrag::_AddCatcher(const Output& output)
+void WaylandDrag::_AddCatcher(const Output& output)
 {
 	std::unique_ptr<Catcher> catcher(new Catcher);
 	catcher->drag = this;
@@ -144,9 +132,7 @@ WaylandDrag::_AddCatcher(const Output& output)
 	catcher->surface = wl_compositor_create_surface(fBackend.Compositor());
 	catcher->layer = zwlr_layer_shell_v1_get_layer_surface(fBackend.LayerShell(),
 		catcher->surface, output.output, ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM, "desknote-drop");
-	static const zwlr_layer_surface_v1_listener kListener = {
-		_CatcherConfigure, _CatcherClosed
-	};
+	static const zwlr_layer_surface_v1_listener kListener = {_CatcherConfigure, _CatcherClosed};
 	zwlr_layer_surface_v1_add_listener(catcher->layer, &kListener, catcher.get());
 	zwlr_layer_surface_v1_set_anchor(catcher->layer,
 		ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
@@ -161,9 +147,7 @@ WaylandDrag::_AddCatcher(const Output& output)
 	fCatchers.push_back(std::move(catcher));
 }
 
-
-void
-WaylandDrag::_CatcherConfigure(void* data, zwlr_layer_surface_v1* layer, uint32 serial,
+void WaylandDrag::_CatcherConfigure(void* data, zwlr_layer_surface_v1* layer, uint32 serial,
 	uint32 width, uint32 height)
 {
 	Catcher* catcher = (Catcher*)data;
@@ -175,7 +159,8 @@ WaylandDrag::_CatcherConfigure(void* data, zwlr_layer_surface_v1* layer, uint32 
 	int32 side = catcher->viewport != NULL ? 1 : 0;
 	ShmBuffer* buffer = NULL;
 	if (ShmBuffer::Create(catcher->drag->fBackend.Shm(), side != 0 ? side : (int32)width,
-			side != 0 ? side : (int32)height, false, &buffer) != B_OK)
+			side != 0 ? side : (int32)height, false, &buffer)
+		!= B_OK)
 		return;
 	catcher->buffer.reset(buffer);
 	if (catcher->viewport != NULL)
@@ -186,15 +171,11 @@ WaylandDrag::_CatcherConfigure(void* data, zwlr_layer_surface_v1* layer, uint32 
 	buffer->SetBusy();
 }
 
-
-void
-WaylandDrag::_CatcherClosed(void* data, zwlr_layer_surface_v1* layer)
+void WaylandDrag::_CatcherClosed(void* data, zwlr_layer_surface_v1* layer)
 {
 }
 
-
-status_t
-WaylandDrag::Start(wl_surface* origin, uint32 serial, const DragImage& image,
+status_t WaylandDrag::Start(wl_surface* origin, uint32 serial, const DragImage& image,
 	const SharedData& message, const std::string& text, int32 dropWindow,
 	const std::vector<Output>& outputs)
 {
@@ -209,10 +190,8 @@ WaylandDrag::Start(wl_surface* origin, uint32 serial, const DragImage& image,
 	fEnded = false;
 
 	fSource = wl_data_device_manager_create_data_source(fManager);
-	static const wl_data_source_listener kSourceListener = {
-		_SourceTarget, _SourceSend, _SourceCancelled, _SourceDropPerformed, _SourceFinished,
-		_SourceAction
-	};
+	static const wl_data_source_listener kSourceListener = {_SourceTarget, _SourceSend,
+		_SourceCancelled, _SourceDropPerformed, _SourceFinished, _SourceAction};
 	wl_data_source_add_listener(fSource, &kSourceListener, this);
 	wl_data_source_offer(fSource, kMessageType);
 	if (!text.empty()) {
@@ -236,9 +215,7 @@ WaylandDrag::Start(wl_surface* origin, uint32 serial, const DragImage& image,
 	return B_OK;
 }
 
-
-void
-WaylandDrag::_End()
+void WaylandDrag::_End()
 {
 	if (fSource != NULL)
 		wl_data_source_destroy(fSource);
@@ -260,9 +237,7 @@ WaylandDrag::_End()
 	fDropWindow = -1;
 }
 
-
-InputEvent
-WaylandDrag::_Event(input_event_type type) const
+InputEvent WaylandDrag::_Event(input_event_type type) const
 {
 	InputEvent event;
 	event.type = type;
@@ -274,10 +249,8 @@ WaylandDrag::_Event(input_event_type type) const
 	return event;
 }
 
-
 // Which window of ours the drag is over, and where on the server's screen.
-void
-WaylandDrag::_PointerOver(wl_surface* surface, double x, double y)
+void WaylandDrag::_PointerOver(wl_surface* surface, double x, double y)
 {
 	fWindow = InputEvent::kOutsideWindows;
 	WaylandSurface* shown = surface != NULL ? fBackend.SurfaceFor(surface) : NULL;
@@ -295,32 +268,28 @@ WaylandDrag::_PointerOver(wl_surface* surface, double x, double y)
 	fY = (float)(fOrigin.top + y);
 }
 
-
-void
-WaylandDrag::_DeviceOffer(void* data, wl_data_device* device, wl_data_offer* offer)
+void WaylandDrag::_DeviceOffer(void* data, wl_data_device* device, wl_data_offer* offer)
 {
-	static const wl_data_offer_listener kOfferListener = {
-		_OfferType, _OfferSourceActions, _OfferAction
-	};
+	static const wl_data_offer_listener kOfferListener = {_OfferType, _OfferSourceActions,
+		_OfferAction};
 	// Until its types say otherwise, it is not ours.
 	wl_data_offer_add_listener(offer, &kOfferListener, &sOthers);
 }
 
-
-void
-WaylandDrag::_OfferType(void* data, wl_data_offer* offer, const char* type)
+void WaylandDrag::_OfferType(void* data, wl_data_offer* offer, const char* type)
 {
 	if (strcmp(type, kMessageType) == 0)
 		wl_data_offer_set_user_data(offer, &sOurs);
 }
 
+void WaylandDrag::_OfferSourceActions(void*, wl_data_offer*, uint32)
+{
+}
+void WaylandDrag::_OfferAction(void*, wl_data_offer*, uint32)
+{
+}
 
-void WaylandDrag::_OfferSourceActions(void*, wl_data_offer*, uint32) {}
-void WaylandDrag::_OfferAction(void*, wl_data_offer*, uint32) {}
-
-
-void
-WaylandDrag::_DeviceEnter(void* data, wl_data_device* device, uint32 serial,
+void WaylandDrag::_DeviceEnter(void* data, wl_data_device* device, uint32 serial,
 	wl_surface* surface, int32 x, int32 y, wl_data_offer* offer)
 {
 	WaylandDrag* drag = (WaylandDrag*)data;
@@ -342,9 +311,7 @@ WaylandDrag::_DeviceEnter(void* data, wl_data_device* device, uint32 serial,
 		drag->fBackend.Queue(drag->_Event(INPUT_MOUSE_MOVED));
 }
 
-
-void
-WaylandDrag::_DeviceLeave(void* data, wl_data_device* device)
+void WaylandDrag::_DeviceLeave(void* data, wl_data_device* device)
 {
 	WaylandDrag* drag = (WaylandDrag*)data;
 	if (drag->fOffer != NULL)
@@ -358,9 +325,8 @@ WaylandDrag::_DeviceLeave(void* data, wl_data_device* device)
 		drag->fBackend.Queue(drag->_Event(INPUT_MOUSE_MOVED));
 }
 
-
-void
-WaylandDrag::_DeviceMotion(void* data, wl_data_device* device, uint32 time, int32 x, int32 y)
+void WaylandDrag::_DeviceMotion(void* data, wl_data_device* device, uint32 time, int32 x,
+	int32 y)
 {
 	WaylandDrag* drag = (WaylandDrag*)data;
 	if (!drag->fOfferIsOurs)
@@ -370,9 +336,7 @@ WaylandDrag::_DeviceMotion(void* data, wl_data_device* device, uint32 time, int3
 	drag->fBackend.Queue(drag->_Event(INPUT_MOUSE_MOVED));
 }
 
-
-void
-WaylandDrag::_DeviceDrop(void* data, wl_data_device* device)
+void WaylandDrag::_DeviceDrop(void* data, wl_data_device* device)
 {
 	WaylandDrag* drag = (WaylandDrag*)data;
 	if (drag->fOffer == NULL)
@@ -389,22 +353,21 @@ WaylandDrag::_DeviceDrop(void* data, wl_data_device* device)
 	drag->fOfferAccepted = false;
 }
 
-
-void
-WaylandDrag::_DeviceSelection(void* data, wl_data_device* device, wl_data_offer* offer)
+void WaylandDrag::_DeviceSelection(void* data, wl_data_device* device, wl_data_offer* offer)
 {
 	// The clipboard is not taken from here.
 	if (offer != NULL)
 		wl_data_offer_destroy(offer);
 }
 
+void WaylandDrag::_SourceTarget(void*, wl_data_source*, const char*)
+{
+}
+void WaylandDrag::_SourceAction(void*, wl_data_source*, uint32)
+{
+}
 
-void WaylandDrag::_SourceTarget(void*, wl_data_source*, const char*) {}
-void WaylandDrag::_SourceAction(void*, wl_data_source*, uint32) {}
-
-
-void
-WaylandDrag::_SourceSend(void* data, wl_data_source* source, const char* type, int32 fd)
+void WaylandDrag::_SourceSend(void* data, wl_data_source* source, const char* type, int32 fd)
 {
 	WaylandDrag* drag = (WaylandDrag*)data;
 	if (source != drag->fSource || drag->fMessage == NULL) {
@@ -414,9 +377,7 @@ WaylandDrag::_SourceSend(void* data, wl_data_source* source, const char* type, i
 	WriteAndClose(fd, strcmp(type, kMessageType) == 0 ? drag->fMessage : drag->fText);
 }
 
-
-void
-WaylandDrag::_SourceCancelled(void* data, wl_data_source* source)
+void WaylandDrag::_SourceCancelled(void* data, wl_data_source* source)
 {
 	WaylandDrag* drag = (WaylandDrag*)data;
 	if (!drag->fEnded) {
@@ -427,9 +388,7 @@ WaylandDrag::_SourceCancelled(void* data, wl_data_source* source)
 	drag->fBackend.DragEnded();
 }
 
-
-void
-WaylandDrag::_SourceDropPerformed(void* data, wl_data_source* source)
+void WaylandDrag::_SourceDropPerformed(void* data, wl_data_source* source)
 {
 	// Dropped: on us, that was told already; on another program, nothing
 	// of ours was dropped on, though it may still ask for the bytes.
@@ -441,9 +400,7 @@ WaylandDrag::_SourceDropPerformed(void* data, wl_data_source* source)
 	drag->fBackend.DragEnded();
 }
 
-
-void
-WaylandDrag::_SourceFinished(void* data, wl_data_source* source)
+void WaylandDrag::_SourceFinished(void* data, wl_data_source* source)
 {
 	((WaylandDrag*)data)->_End();
 }

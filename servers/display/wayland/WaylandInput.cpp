@@ -18,9 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
-WaylandInput::WaylandInput(WaylandBackend& backend, wl_seat* seat)
-	:
+WaylandInput::WaylandInput(WaylandBackend& backend, wl_seat* seat) :
 	fBackend(backend),
 	fSeat(seat),
 	fPointer(NULL),
@@ -40,7 +38,6 @@ WaylandInput::WaylandInput(WaylandBackend& backend, wl_seat* seat)
 	wl_seat_add_listener(fSeat, &kSeatListener, this);
 }
 
-
 WaylandInput::~WaylandInput()
 {
 	if (fPointer != NULL)
@@ -55,17 +52,13 @@ WaylandInput::~WaylandInput()
 		xkb_context_unref(fXkb);
 }
 
-
-void
-WaylandInput::TakeEvents(std::vector<InputEvent>* events)
+void WaylandInput::TakeEvents(std::vector<InputEvent>* events)
 {
 	events->insert(events->end(), fEvents.begin(), fEvents.end());
 	fEvents.clear();
 }
 
-
-InputEvent
-WaylandInput::_Event(input_event_type type) const
+InputEvent WaylandInput::_Event(input_event_type type) const
 {
 	InputEvent event;
 	event.type = type;
@@ -78,9 +71,7 @@ WaylandInput::_Event(input_event_type type) const
 	return event;
 }
 
-
-void
-WaylandInput::_Capabilities(uint32 capabilities)
+void WaylandInput::_Capabilities(uint32 capabilities)
 {
 	bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
 	if (pointer && fPointer == NULL) {
@@ -107,10 +98,8 @@ WaylandInput::_Capabilities(uint32 capabilities)
 	bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
 	if (keyboard && fKeyboard == NULL) {
 		fKeyboard = wl_seat_get_keyboard(fSeat);
-		static const wl_keyboard_listener kKeyboardListener = {
-			_KeyboardKeymap, _KeyboardEnter, _KeyboardLeave, _KeyboardKey,
-			_KeyboardModifiers, _KeyboardRepeat
-		};
+		static const wl_keyboard_listener kKeyboardListener = {_KeyboardKeymap, _KeyboardEnter,
+			_KeyboardLeave, _KeyboardKey, _KeyboardModifiers, _KeyboardRepeat};
 		wl_keyboard_add_listener(fKeyboard, &kKeyboardListener, this);
 	} else if (!keyboard && fKeyboard != NULL) {
 		wl_keyboard_release(fKeyboard);
@@ -118,9 +107,7 @@ WaylandInput::_Capabilities(uint32 capabilities)
 	}
 }
 
-
-void
-WaylandInput::_PointerAt(wl_surface* surface, double x, double y)
+void WaylandInput::_PointerAt(wl_surface* surface, double x, double y)
 {
 	WaylandSurface* shown = surface != NULL ? fBackend.SurfaceFor(surface) : NULL;
 	if (shown == NULL) {
@@ -134,9 +121,7 @@ WaylandInput::_PointerAt(wl_surface* surface, double x, double y)
 	fY = (float)(shown->Spec().frame.top + y);
 }
 
-
-static int32
-ButtonFor(uint32 evdev)
+static int32 ButtonFor(uint32 evdev)
 {
 	switch (evdev) {
 		case BTN_LEFT:
@@ -150,9 +135,7 @@ ButtonFor(uint32 evdev)
 	}
 }
 
-
-void
-WaylandInput::_Button(uint32 serial, uint32 time, uint32 evdev, uint32 state)
+void WaylandInput::_Button(uint32 serial, uint32 time, uint32 evdev, uint32 state)
 {
 	int32 button = ButtonFor(evdev);
 	if (button == 0)
@@ -186,47 +169,81 @@ WaylandInput::_Button(uint32 serial, uint32 time, uint32 evdev, uint32 state)
 	fEvents.push_back(_Event(down ? INPUT_MOUSE_DOWN : INPUT_MOUSE_UP));
 }
 
-
-int32
-WaylandInput::KeyForSymbol(uint32 symbol)
+int32 WaylandInput::KeyForSymbol(uint32 symbol)
 {
 	if (symbol >= XKB_KEY_F1 && symbol <= XKB_KEY_F12)
 		return 0x02 + (int32)(symbol - XKB_KEY_F1);
 	switch (symbol) {
-		case XKB_KEY_Escape: return 0x01;
-		case XKB_KEY_Print: return 0x0e;
-		case XKB_KEY_Scroll_Lock: return 0x0f;
-		case XKB_KEY_Pause: return 0x10;
-		case XKB_KEY_BackSpace: return 0x1e;
-		case XKB_KEY_Insert: return 0x1f;
-		case XKB_KEY_Home: return 0x20;
-		case XKB_KEY_Prior: return 0x21;
-		case XKB_KEY_Num_Lock: return 0x22;
-		case XKB_KEY_KP_Divide: return 0x23;
-		case XKB_KEY_KP_Multiply: return 0x24;
-		case XKB_KEY_KP_Subtract: return 0x25;
-		case XKB_KEY_Tab: case XKB_KEY_ISO_Left_Tab: return 0x26;
-		case XKB_KEY_Delete: return 0x34;
-		case XKB_KEY_End: return 0x35;
-		case XKB_KEY_Next: return 0x36;
-		case XKB_KEY_KP_Add: return 0x3a;
-		case XKB_KEY_Caps_Lock: return 0x3b;
-		case XKB_KEY_Return: return 0x47;
-		case XKB_KEY_Shift_L: return 0x4b;
-		case XKB_KEY_Shift_R: return 0x56;
-		case XKB_KEY_Up: return 0x57;
-		case XKB_KEY_KP_Enter: return 0x5b;
-		case XKB_KEY_Control_L: return 0x5c;
-		case XKB_KEY_Alt_L: return 0x5d;
-		case XKB_KEY_space: return 0x5e;
-		case XKB_KEY_Alt_R: case XKB_KEY_ISO_Level3_Shift: return 0x5f;
-		case XKB_KEY_Control_R: return 0x60;
-		case XKB_KEY_Left: return 0x61;
-		case XKB_KEY_Down: return 0x62;
-		case XKB_KEY_Right: return 0x63;
-		case XKB_KEY_Super_L: return 0x66;
-		case XKB_KEY_Super_R: return 0x67;
-		case XKB_KEY_Menu: return 0x68;
+		case XKB_KEY_Escape:
+			return 0x01;
+		case XKB_KEY_Print:
+			return 0x0e;
+		case XKB_KEY_Scroll_Lock:
+			return 0x0f;
+		case XKB_KEY_Pause:
+			return 0x10;
+		case XKB_KEY_BackSpace:
+			return 0x1e;
+		case XKB_KEY_Insert:
+			return 0x1f;
+		case XKB_KEY_Home:
+			return 0x20;
+		case XKB_KEY_Prior:
+			return 0x21;
+		case XKB_KEY_Num_Lock:
+			return 0x22;
+		case XKB_KEY_KP_Divide:
+			return 0x23;
+		case XKB_KEY_KP_Multiply:
+			return 0x24;
+		case XKB_KEY_KP_Subtract:
+			return 0x25;
+		case XKB_KEY_Tab:
+		case XKB_KEY_ISO_Left_Tab:
+			return 0x26;
+		case XKB_KEY_Delete:
+			return 0x34;
+		case XKB_KEY_End:
+			return 0x35;
+		case XKB_KEY_Next:
+			return 0x36;
+		case XKB_KEY_KP_Add:
+			return 0x3a;
+		case XKB_KEY_Caps_Lock:
+			return 0x3b;
+		case XKB_KEY_Return:
+			return 0x47;
+		case XKB_KEY_Shift_L:
+			return 0x4b;
+		case XKB_KEY_Shift_R:
+			return 0x56;
+		case XKB_KEY_Up:
+			return 0x57;
+		case XKB_KEY_KP_Enter:
+			return 0x5b;
+		case XKB_KEY_Control_L:
+			return 0x5c;
+		case XKB_KEY_Alt_L:
+			return 0x5d;
+		case XKB_KEY_space:
+			return 0x5e;
+		case XKB_KEY_Alt_R:
+		case XKB_KEY_ISO_Level3_Shift:
+			return 0x5f;
+		case XKB_KEY_Control_R:
+			return 0x60;
+		case XKB_KEY_Left:
+			return 0x61;
+		case XKB_KEY_Down:
+			return 0x62;
+		case XKB_KEY_Right:
+			return 0x63;
+		case XKB_KEY_Super_L:
+			return 0x66;
+		case XKB_KEY_Super_R:
+			return 0x67;
+		case XKB_KEY_Menu:
+			return 0x68;
 		default:
 			break;
 	}
@@ -239,9 +256,7 @@ WaylandInput::KeyForSymbol(uint32 symbol)
 	return 0;
 }
 
-
-void
-WaylandInput::_Key(uint32 evdev, uint32 state, uint32 time)
+void WaylandInput::_Key(uint32 evdev, uint32 state, uint32 time)
 {
 	if (fXkbState == NULL)
 		return;
@@ -304,28 +319,22 @@ WaylandInput::_Key(uint32 evdev, uint32 state, uint32 time)
 		return;
 	event.bytes = bytes;
 	event.rawChar = special != 0 ? special
-		: (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
+								 : (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
 	if (key < 128)
 		fKeyText[key] = bytes;
 	fEvents.push_back(event);
 }
 
-
-void
-WaylandInput::_SeatCapabilities(void* data, wl_seat* seat, uint32 capabilities)
+void WaylandInput::_SeatCapabilities(void* data, wl_seat* seat, uint32 capabilities)
 {
 	((WaylandInput*)data)->_Capabilities(capabilities);
 }
 
-
-void
-WaylandInput::_SeatName(void* data, wl_seat* seat, const char* name)
+void WaylandInput::_SeatName(void* data, wl_seat* seat, const char* name)
 {
 }
 
-
-void
-WaylandInput::_PointerEnter(void* data, wl_pointer* pointer, uint32 serial,
+void WaylandInput::_PointerEnter(void* data, wl_pointer* pointer, uint32 serial,
 	wl_surface* surface, int32 x, int32 y)
 {
 	WaylandInput* input = (WaylandInput*)data;
@@ -333,9 +342,7 @@ WaylandInput::_PointerEnter(void* data, wl_pointer* pointer, uint32 serial,
 	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
 }
 
-
-void
-WaylandInput::_PointerLeave(void* data, wl_pointer* pointer, uint32 serial,
+void WaylandInput::_PointerLeave(void* data, wl_pointer* pointer, uint32 serial,
 	wl_surface* surface)
 {
 	WaylandInput* input = (WaylandInput*)data;
@@ -344,9 +351,8 @@ WaylandInput::_PointerLeave(void* data, wl_pointer* pointer, uint32 serial,
 	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
 }
 
-
-void
-WaylandInput::_PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32 x, int32 y)
+void WaylandInput::_PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32 x,
+	int32 y)
 {
 	WaylandInput* input = (WaylandInput*)data;
 	WaylandSurface* surface = input->fBackend.FindSurface(input->fSurface);
@@ -356,17 +362,13 @@ WaylandInput::_PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32
 	input->fEvents.push_back(input->_Event(INPUT_MOUSE_MOVED));
 }
 
-
-void
-WaylandInput::_PointerButton(void* data, wl_pointer* pointer, uint32 serial, uint32 time,
+void WaylandInput::_PointerButton(void* data, wl_pointer* pointer, uint32 serial, uint32 time,
 	uint32 button, uint32 state)
 {
 	((WaylandInput*)data)->_Button(serial, time, button, state);
 }
 
-
-void
-WaylandInput::_PointerAxis(void* data, wl_pointer* pointer, uint32 time, uint32 axis,
+void WaylandInput::_PointerAxis(void* data, wl_pointer* pointer, uint32 time, uint32 axis,
 	int32 value)
 {
 	WaylandInput* input = (WaylandInput*)data;
@@ -380,9 +382,7 @@ WaylandInput::_PointerAxis(void* data, wl_pointer* pointer, uint32 time, uint32 
 	input->fEvents.push_back(event);
 }
 
-
-void
-WaylandInput::_KeyboardKeymap(void* data, wl_keyboard* keyboard, uint32 format, int32 fd,
+void WaylandInput::_KeyboardKeymap(void* data, wl_keyboard* keyboard, uint32 format, int32 fd,
 	uint32 size)
 {
 	WaylandInput* input = (WaylandInput*)data;
@@ -409,16 +409,12 @@ WaylandInput::_KeyboardKeymap(void* data, wl_keyboard* keyboard, uint32 format, 
 	input->fXkbState = xkb_state_new(keymap);
 }
 
-
-void
-WaylandInput::_KeyboardEnter(void* data, wl_keyboard* keyboard, uint32 serial,
+void WaylandInput::_KeyboardEnter(void* data, wl_keyboard* keyboard, uint32 serial,
 	wl_surface* surface, wl_array* keys)
 {
 }
 
-
-void
-WaylandInput::_KeyboardLeave(void* data, wl_keyboard* keyboard, uint32 serial,
+void WaylandInput::_KeyboardLeave(void* data, wl_keyboard* keyboard, uint32 serial,
 	wl_surface* surface)
 {
 	WaylandInput* input = (WaylandInput*)data;
@@ -426,17 +422,13 @@ WaylandInput::_KeyboardLeave(void* data, wl_keyboard* keyboard, uint32 serial,
 		text.clear();
 }
 
-
-void
-WaylandInput::_KeyboardKey(void* data, wl_keyboard* keyboard, uint32 serial, uint32 time,
+void WaylandInput::_KeyboardKey(void* data, wl_keyboard* keyboard, uint32 serial, uint32 time,
 	uint32 key, uint32 state)
 {
 	((WaylandInput*)data)->_Key(key, state, time);
 }
 
-
-void
-WaylandInput::_KeyboardModifiers(void* data, wl_keyboard* keyboard, uint32 serial,
+void WaylandInput::_KeyboardModifiers(void* data, wl_keyboard* keyboard, uint32 serial,
 	uint32 depressed, uint32 latched, uint32 locked, uint32 group)
 {
 	WaylandInput* input = (WaylandInput*)data;
@@ -445,8 +437,8 @@ WaylandInput::_KeyboardModifiers(void* data, wl_keyboard* keyboard, uint32 seria
 	xkb_state_update_mask(input->fXkbState, depressed, latched, locked, 0, 0, group);
 	int32 modifiers = 0;
 	auto active = [&](const char* name) {
-		return xkb_state_mod_name_is_active(input->fXkbState, name,
-			XKB_STATE_MODS_EFFECTIVE) > 0;
+		return xkb_state_mod_name_is_active(input->fXkbState, name, XKB_STATE_MODS_EFFECTIVE)
+			> 0;
 	};
 	if (active(XKB_MOD_NAME_SHIFT))
 		modifiers |= DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY;
@@ -464,8 +456,6 @@ WaylandInput::_KeyboardModifiers(void* data, wl_keyboard* keyboard, uint32 seria
 	input->fModifiers = modifiers;
 }
 
-
-void
-WaylandInput::_KeyboardRepeat(void* data, wl_keyboard* keyboard, int32 rate, int32 delay)
+void WaylandInput::_KeyboardRepeat(void* data, wl_keyboard* keyboard, int32 rate, int32 delay)
 {
 }

@@ -57,8 +57,7 @@ private:
 		wl_surface* surface, int32 x, int32 y);
 	static void _PointerLeave(void* data, wl_pointer* pointer, uint32 serial,
 		wl_surface* surface);
-	static void _PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32 x,
-		int32 y);
+	static void _PointerMotion(void* data, wl_pointer* pointer, uint32 time, int32 x, int32 y);
 	static void _PointerButton(void* data, wl_pointer* pointer, uint32 serial, uint32 time,
 		uint32 button, uint32 state);
 	static void _PointerAxis(void* data, wl_pointer* pointer, uint32 time, uint32 axis,
@@ -84,9 +83,9 @@ private:
 	xkb_state* fXkbState;
 	std::vector<InputEvent> fEvents;
 
-	int32 fSurface;     // the surface under the pointer, or outside
-	int32 fWindow;      // the window it shows, or outside
-	float fX;           // screen pixels
+	int32 fSurface;  // the surface under the pointer, or outside
+	int32 fWindow;  // the window it shows, or outside
+	float fX;  // screen pixels
 	float fY;
 	int32 fButtons;
 	int32 fModifiers;

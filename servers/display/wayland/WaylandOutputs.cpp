@@ -12,9 +12,7 @@
 
 #include <algorithm>
 
-
-void
-WaylandBackend::_AddOutput(wl_registry* registry, uint32 name)
+void WaylandBackend::_AddOutput(wl_registry* registry, uint32 name)
 {
 	std::unique_ptr<Output> output(new Output);
 	output->backend = this;
@@ -27,30 +25,22 @@ WaylandBackend::_AddOutput(wl_registry* registry, uint32 name)
 		_WatchOutput(added);
 }
 
-
-void
-WaylandBackend::_WatchOutput(Output* output)
+void WaylandBackend::_WatchOutput(Output* output)
 {
 	if (output->xdgOutput != NULL)
 		return;
-	static const zxdg_output_v1_listener kListener = {
-		_OutputPosition, _OutputSize, _OutputDone, _OutputName,
-		[](void*, zxdg_output_v1*, const char*) {}
-	};
+	static const zxdg_output_v1_listener kListener = {_OutputPosition, _OutputSize, _OutputDone,
+		_OutputName, [](void*, zxdg_output_v1*, const char*) {}};
 	output->xdgOutput = zxdg_output_manager_v1_get_xdg_output(fOutputManager, output->output);
 	zxdg_output_v1_add_listener(output->xdgOutput, &kListener, output);
 }
 
-
-void
-WaylandBackend::_GlobalRemove(void* data, wl_registry* registry, uint32 name)
+void WaylandBackend::_GlobalRemove(void* data, wl_registry* registry, uint32 name)
 {
 	((WaylandBackend*)data)->_RemoveOutput(name);
 }
 
-
-void
-WaylandBackend::_RemoveOutput(uint32 name)
+void WaylandBackend::_RemoveOutput(uint32 name)
 {
 	for (auto it = fOutputs.begin(); it != fOutputs.end(); ++it) {
 		Output* output = it->get();
@@ -77,18 +67,14 @@ WaylandBackend::_RemoveOutput(uint32 name)
 	}
 }
 
-
-void
-WaylandBackend::_OutputPosition(void* data, zxdg_output_v1* xdgOutput, int32 x, int32 y)
+void WaylandBackend::_OutputPosition(void* data, zxdg_output_v1* xdgOutput, int32 x, int32 y)
 {
 	Output* output = (Output*)data;
 	output->x = x;
 	output->y = y;
 }
 
-
-void
-WaylandBackend::_OutputSize(void* data, zxdg_output_v1* xdgOutput, int32 width,
+void WaylandBackend::_OutputSize(void* data, zxdg_output_v1* xdgOutput, int32 width,
 	int32 height)
 {
 	Output* output = (Output*)data;
@@ -96,9 +82,7 @@ WaylandBackend::_OutputSize(void* data, zxdg_output_v1* xdgOutput, int32 width,
 	output->height = height;
 }
 
-
-void
-WaylandBackend::_OutputDone(void* data, zxdg_output_v1* xdgOutput)
+void WaylandBackend::_OutputDone(void* data, zxdg_output_v1* xdgOutput)
 {
 	Output* output = (Output*)data;
 	if (!output->ready && output->backend != NULL && output->backend->fWidth > 0) {
@@ -111,16 +95,13 @@ WaylandBackend::_OutputDone(void* data, zxdg_output_v1* xdgOutput)
 		output->backend->OutputsChanged();
 }
 
-
-void
-WaylandBackend::_OutputName(void* data, zxdg_output_v1* xdgOutput, const char* name)
+void WaylandBackend::_OutputName(void* data, zxdg_output_v1* xdgOutput, const char* name)
 {
 	((Output*)data)->description = name;
 }
 
-
-const WaylandBackend::Output*
-WaylandBackend::_OutputAt(int32 x, int32 y, bool orElseFirst) const
+const WaylandBackend::Output* WaylandBackend::_OutputAt(int32 x, int32 y,
+	bool orElseFirst) const
 {
 	for (const std::unique_ptr<Output>& output : fOutputs) {
 		if (output->width > 0 && _AreaOf(output.get()).Contains(x, y))
@@ -129,9 +110,7 @@ WaylandBackend::_OutputAt(int32 x, int32 y, bool orElseFirst) const
 	return orElseFirst && !fOutputs.empty() ? fOutputs.front().get() : NULL;
 }
 
-
-IntRect
-WaylandBackend::_AreaOf(const Output* output) const
+IntRect WaylandBackend::_AreaOf(const Output* output) const
 {
 	if (output == NULL)
 		return IntRect{0, 0, 0, 0};
@@ -140,9 +119,7 @@ WaylandBackend::_AreaOf(const Output* output) const
 	return IntRect{left, top, left + output->width, top + output->height};
 }
 
-
-void
-WaylandBackend::_PlaceNotes()
+void WaylandBackend::_PlaceNotes()
 {
 	// An output that came reports its place with its first events; until
 	// then nothing is placed anew.
@@ -166,8 +143,10 @@ WaylandBackend::_PlaceNotes()
 		if (output == NULL) {
 			if (!surface->IsParked()) {
 				surface->Park();
-				fprintf(stderr, "display_server: no output shows the note at %d,%d now; "
-					"hidden until one does\n", (int)frame.left, (int)frame.top);
+				fprintf(stderr,
+					"display_server: no output shows the note at %d,%d now; "
+					"hidden until one does\n",
+					(int)frame.left, (int)frame.top);
 			}
 			continue;
 		}
@@ -184,9 +163,7 @@ WaylandBackend::_PlaceNotes()
 	Flush();
 }
 
-
-void
-WaylandBackend::_FollowLayout()
+void WaylandBackend::_FollowLayout()
 {
 	int32 right = 0;
 	int32 bottom = 0;
@@ -209,9 +186,7 @@ WaylandBackend::_FollowLayout()
 	fScreenChanged = true;
 }
 
-
-bool
-WaylandBackend::TakeScreenSize(int32* width, int32* height)
+bool WaylandBackend::TakeScreenSize(int32* width, int32* height)
 {
 	if (!fScreenChanged)
 		return false;
@@ -221,9 +196,7 @@ WaylandBackend::TakeScreenSize(int32* width, int32* height)
 	return true;
 }
 
-
-void
-WaylandBackend::TakeLostSurfaces(std::vector<int32>* ids)
+void WaylandBackend::TakeLostSurfaces(std::vector<int32>* ids)
 {
 	ids->insert(ids->end(), fLostSurfaces.begin(), fLostSurfaces.end());
 	fLostSurfaces.clear();

@@ -10,9 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
-
-WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceSpec& spec)
-	:
+WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceSpec& spec) :
 	fBackend(backend),
 	fID(id),
 	fSpec(spec),
@@ -30,15 +28,12 @@ WaylandSurface::WaylandSurface(WaylandBackend& backend, int32 id, const SurfaceS
 {
 }
 
-
 WaylandSurface::~WaylandSurface()
 {
 	_Destroy();
 }
 
-
-void
-WaylandSurface::_Destroy()
+void WaylandSurface::_Destroy()
 {
 	if (fFrameCallback != NULL)
 		wl_callback_destroy(fFrameCallback);
@@ -64,9 +59,7 @@ WaylandSurface::_Destroy()
 	fDrawing = NULL;
 }
 
-
-void
-WaylandSurface::Park()
+void WaylandSurface::Park()
 {
 	_Destroy();
 	fOutput = NULL;
@@ -74,9 +67,8 @@ WaylandSurface::Park()
 	fClosed = false;
 }
 
-
-status_t
-WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurface* parent)
+status_t WaylandSurface::Init(wl_output* output, const IntRect& outputArea,
+	WaylandSurface* parent)
 {
 	_Destroy();
 	fOutput = output;
@@ -91,7 +83,8 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 
 	switch (fSpec.role) {
 		case SURFACE_BACKGROUND:
-		case SURFACE_NOTE: {
+		case SURFACE_NOTE:
+		{
 			if (fBackend.LayerShell() == NULL)
 				return B_UNSUPPORTED;
 			// "desktop": what the notes are, and how KWin learns to keep
@@ -99,17 +92,17 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 			fLayerSurface = zwlr_layer_shell_v1_get_layer_surface(fBackend.LayerShell(),
 				fSurface, output,
 				fSpec.role == SURFACE_BACKGROUND ? ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND
-					: ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM,
+												 : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM,
 				"desktop");
-			static const zwlr_layer_surface_v1_listener kLayerListener = {
-				_LayerConfigure, _LayerClosed
-			};
+			static const zwlr_layer_surface_v1_listener kLayerListener = {_LayerConfigure,
+				_LayerClosed};
 			zwlr_layer_surface_v1_add_listener(fLayerSurface, &kLayerListener, this);
 			_SetLayerState();
 			break;
 		}
 		case SURFACE_TOPLEVEL:
-		case SURFACE_POPUP: {
+		case SURFACE_POPUP:
+		{
 			fXdgSurface = xdg_wm_base_get_xdg_surface(fBackend.WmBase(), fSurface);
 			static const xdg_surface_listener kXdgListener = {_XdgConfigure};
 			xdg_surface_add_listener(fXdgSurface, &kXdgListener, this);
@@ -127,9 +120,8 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 						| XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
 				fPopup = xdg_surface_get_popup(fXdgSurface, parent->XdgSurface(), positioner);
 				xdg_positioner_destroy(positioner);
-				static const xdg_popup_listener kPopupListener = {
-					_PopupConfigure, _PopupDone, NULL
-				};
+				static const xdg_popup_listener kPopupListener = {_PopupConfigure, _PopupDone,
+					NULL};
 				xdg_popup_add_listener(fPopup, &kPopupListener, this);
 				if (parent->LayerSurface() != NULL)
 					zwlr_layer_surface_v1_get_popup(parent->LayerSurface(), fPopup);
@@ -163,9 +155,7 @@ WaylandSurface::Init(wl_output* output, const IntRect& outputArea, WaylandSurfac
 	return B_OK;
 }
 
-
-void
-WaylandSurface::_SetLayerState()
+void WaylandSurface::_SetLayerState()
 {
 	if (fSpec.role == SURFACE_BACKGROUND) {
 		zwlr_layer_surface_v1_set_anchor(fLayerSurface,
@@ -179,17 +169,15 @@ WaylandSurface::_SetLayerState()
 			ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
 		zwlr_layer_surface_v1_set_size(fLayerSurface, fSpec.frame.Width(),
 			fSpec.frame.Height());
-		zwlr_layer_surface_v1_set_margin(fLayerSurface, fSpec.frame.top - fOutputArea.top, 0,
-			0, fSpec.frame.left - fOutputArea.left);
+		zwlr_layer_surface_v1_set_margin(fLayerSurface, fSpec.frame.top - fOutputArea.top, 0, 0,
+			fSpec.frame.left - fOutputArea.left);
 		zwlr_layer_surface_v1_set_exclusive_zone(fLayerSurface, 0);
 	}
 	zwlr_layer_surface_v1_set_keyboard_interactivity(fLayerSurface,
 		ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
 }
 
-
-void
-WaylandSurface::_SetToplevelState()
+void WaylandSurface::_SetToplevelState()
 {
 	xdg_toplevel_set_title(fToplevel, fSpec.title.c_str());
 	// The window keeps the size the server gives it; a fixed size also
@@ -200,9 +188,7 @@ WaylandSurface::_SetToplevelState()
 		fSpec.frame.Height());
 }
 
-
-void
-WaylandSurface::_SetInputRegion()
+void WaylandSurface::_SetInputRegion()
 {
 	if (fSpec.input.IsEmpty()) {
 		wl_surface_set_input_region(fSurface, NULL);
@@ -217,9 +203,7 @@ WaylandSurface::_SetInputRegion()
 	wl_region_destroy(region);
 }
 
-
-void
-WaylandSurface::Configure(const SurfaceSpec& spec, WaylandSurface* parent)
+void WaylandSurface::Configure(const SurfaceSpec& spec, WaylandSurface* parent)
 {
 	bool newParent = spec.parent != fSpec.parent;
 	fSpec = spec;
@@ -240,15 +224,15 @@ WaylandSurface::Configure(const SurfaceSpec& spec, WaylandSurface* parent)
 		wl_surface_commit(fSurface);
 }
 
-
-ShmBuffer*
-WaylandSurface::_FreeBuffer()
+ShmBuffer* WaylandSurface::_FreeBuffer()
 {
 	int32 width = fSpec.frame.Width();
 	int32 height = fSpec.frame.Height();
 	for (std::unique_ptr<ShmBuffer>& buffer : fBuffers) {
-		if (buffer != NULL && (buffer->Width() != width || buffer->Height() != height
-				|| buffer->Opaque() != fSpec.opaque) && !buffer->IsBusy())
+		if (buffer != NULL
+			&& (buffer->Width() != width || buffer->Height() != height
+				|| buffer->Opaque() != fSpec.opaque)
+			&& !buffer->IsBusy())
 			buffer.reset();
 	}
 	for (std::unique_ptr<ShmBuffer>& buffer : fBuffers) {
@@ -274,9 +258,7 @@ WaylandSurface::_FreeBuffer()
 	return NULL;
 }
 
-
-bool
-WaylandSurface::BeginFrame(SurfaceTarget* target, Region* stale)
+bool WaylandSurface::BeginFrame(SurfaceTarget* target, Region* stale)
 {
 	if (!ReadyForFrame())
 		return false;
@@ -288,9 +270,7 @@ WaylandSurface::BeginFrame(SurfaceTarget* target, Region* stale)
 	return true;
 }
 
-
-void
-WaylandSurface::EndFrame(const Region& damage)
+void WaylandSurface::EndFrame(const Region& damage)
 {
 	if (fDrawing == NULL)
 		return;
@@ -312,9 +292,7 @@ WaylandSurface::EndFrame(const Region& damage)
 	fDrawing = NULL;
 }
 
-
-void
-WaylandSurface::ShowClientBuffer(wl_buffer* buffer, const Region& damage)
+void WaylandSurface::ShowClientBuffer(wl_buffer* buffer, const Region& damage)
 {
 	// Our own buffers miss what the client's shows from now on.
 	for (std::unique_ptr<ShmBuffer>& own : fBuffers) {
@@ -329,9 +307,7 @@ WaylandSurface::ShowClientBuffer(wl_buffer* buffer, const Region& damage)
 	wl_surface_commit(fSurface);
 }
 
-
-void
-WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
+void WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
 	uint32 serial, uint32 width, uint32 height)
 {
 	WaylandSurface* surface = (WaylandSurface*)data;
@@ -339,35 +315,27 @@ WaylandSurface::_LayerConfigure(void* data, zwlr_layer_surface_v1* layerSurface,
 	surface->fConfigured = true;
 }
 
-
-void
-WaylandSurface::_LayerClosed(void* data, zwlr_layer_surface_v1* layerSurface)
+void WaylandSurface::_LayerClosed(void* data, zwlr_layer_surface_v1* layerSurface)
 {
 	WaylandSurface* surface = (WaylandSurface*)data;
 	surface->fClosed = true;
 	surface->fBackend.OutputsChanged();
 }
 
-
-void
-WaylandSurface::_XdgConfigure(void* data, xdg_surface* xdgSurface, uint32 serial)
+void WaylandSurface::_XdgConfigure(void* data, xdg_surface* xdgSurface, uint32 serial)
 {
 	WaylandSurface* surface = (WaylandSurface*)data;
 	xdg_surface_ack_configure(xdgSurface, serial);
 	surface->fConfigured = true;
 }
 
-
-void
-WaylandSurface::_ToplevelConfigure(void* data, xdg_toplevel* toplevel, int32 width,
+void WaylandSurface::_ToplevelConfigure(void* data, xdg_toplevel* toplevel, int32 width,
 	int32 height, struct wl_array* states)
 {
 	// The server decides its windows' sizes; the size asked for is ignored.
 }
 
-
-void
-WaylandSurface::_ToplevelClose(void* data, xdg_toplevel* toplevel)
+void WaylandSurface::_ToplevelClose(void* data, xdg_toplevel* toplevel)
 {
 	WaylandSurface* surface = (WaylandSurface*)data;
 	InputEvent event;
@@ -376,16 +344,12 @@ WaylandSurface::_ToplevelClose(void* data, xdg_toplevel* toplevel)
 	surface->fBackend.Queue(event);
 }
 
-
-void
-WaylandSurface::_PopupConfigure(void* data, xdg_popup* popup, int32 x, int32 y, int32 width,
-	int32 height)
+void WaylandSurface::_PopupConfigure(void* data, xdg_popup* popup, int32 x, int32 y,
+	int32 width, int32 height)
 {
 }
 
-
-void
-WaylandSurface::_PopupDone(void* data, xdg_popup* popup)
+void WaylandSurface::_PopupDone(void* data, xdg_popup* popup)
 {
 	WaylandSurface* surface = (WaylandSurface*)data;
 	surface->fClosed = true;
@@ -395,9 +359,7 @@ WaylandSurface::_PopupDone(void* data, xdg_popup* popup)
 	surface->fBackend.Queue(event);
 }
 
-
-void
-WaylandSurface::_FrameDone(void* data, wl_callback* callback, uint32 time)
+void WaylandSurface::_FrameDone(void* data, wl_callback* callback, uint32 time)
 {
 	WaylandSurface* surface = (WaylandSurface*)data;
 	wl_callback_destroy(callback);

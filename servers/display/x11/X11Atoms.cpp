@@ -3,9 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-
-status_t
-X11Atoms::Intern(xcb_connection_t* connection)
+status_t X11Atoms::Intern(xcb_connection_t* connection)
 {
 	struct Entry {
 		const char* name;
@@ -25,8 +23,7 @@ X11Atoms::Intern(xcb_connection_t* connection)
 	const size_t count = sizeof(entries) / sizeof(entries[0]);
 	xcb_intern_atom_cookie_t cookies[count];
 	for (size_t i = 0; i < count; i++) {
-		cookies[i] = xcb_intern_atom(connection, 0, strlen(entries[i].name),
-			entries[i].name);
+		cookies[i] = xcb_intern_atom(connection, 0, strlen(entries[i].name), entries[i].name);
 	}
 	status_t status = B_OK;
 	for (size_t i = 0; i < count; i++) {

@@ -25,12 +25,9 @@
 
 #include <algorithm>
 
-
 std::string X11Backend::sLastError;
 
-
-X11Backend::X11Backend()
-	:
+X11Backend::X11Backend() :
 	fConnection(NULL),
 	fHaveEwmh(false),
 	fScreenNumber(0),
@@ -68,7 +65,6 @@ X11Backend::X11Backend()
 	memset(&fEwmh, 0, sizeof(fEwmh));
 }
 
-
 X11Backend::~X11Backend()
 {
 	fSurfaces.clear();
@@ -97,9 +93,7 @@ X11Backend::~X11Backend()
 		close(fEpoll);
 }
 
-
-status_t
-X11Backend::_CheckVisuals(const xcb_screen_t* screen)
+status_t X11Backend::_CheckVisuals(const xcb_screen_t* screen)
 {
 	const xcb_setup_t* setup = xcb_get_setup(fConnection);
 	uint32 probe = 1;
@@ -111,24 +105,24 @@ X11Backend::_CheckVisuals(const xcb_screen_t* screen)
 	// Both depths must keep 32 bits a pixel, as the server's images do.
 	bool depth24 = false, depth32 = false;
 	for (xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup);
-			format.rem > 0; xcb_format_next(&format)) {
+		 format.rem > 0; xcb_format_next(&format)) {
 		if (format.data->depth == 24 && format.data->bits_per_pixel == 32)
 			depth24 = true;
 		if (format.data->depth == 32 && format.data->bits_per_pixel == 32)
 			depth32 = true;
 	}
 	auto isOurs = [](const xcb_visualtype_t* visual) {
-		return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR
-			&& visual->red_mask == 0xff0000 && visual->green_mask == 0xff00
-			&& visual->blue_mask == 0xff;
+		return visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000
+			&& visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
 	};
-	for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen);
-			depth.rem > 0; xcb_depth_next(&depth)) {
+	for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0;
+		 xcb_depth_next(&depth)) {
 		for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data);
-				visual.rem > 0; xcb_visualtype_next(&visual)) {
+			 visual.rem > 0; xcb_visualtype_next(&visual)) {
 			if (!isOurs(visual.data))
 				continue;
-			if (depth.data->depth == 24 && depth24 && visual.data->visual_id == screen->root_visual)
+			if (depth.data->depth == 24 && depth24
+				&& visual.data->visual_id == screen->root_visual)
 				fVisual = visual.data->visual_id;
 			else if (depth.data->depth == 32 && depth32 && fAlphaVisual == 0)
 				fAlphaVisual = visual.data->visual_id;
@@ -148,9 +142,7 @@ X11Backend::_CheckVisuals(const xcb_screen_t* screen)
 	return B_OK;
 }
 
-
-void
-X11Backend::_CheckShm()
+void X11Backend::_CheckShm()
 {
 	// Shared memory only where the X server runs here: its descriptor
 	// travels over a local socket.
@@ -189,16 +181,16 @@ X11Backend::_CheckShm()
 	fShmEvent = extension->first_event;
 }
 
-
-void
-X11Backend::_CheckWindowManager()
+void X11Backend::_CheckWindowManager()
 {
 	if (!fHaveEwmh)
 		return;
 	xcb_ewmh_get_atoms_reply_t supported;
 	if (xcb_ewmh_get_supported_reply(&fEwmh, xcb_ewmh_get_supported(&fEwmh, fScreenNumber),
-			&supported, NULL) == 0) {
-		fprintf(stderr, "display_server: no EWMH window manager runs; windows stay where "
+			&supported, NULL)
+		== 0) {
+		fprintf(stderr,
+			"display_server: no EWMH window manager runs; windows stay where "
 			"the server puts them\n");
 		return;
 	}
@@ -215,9 +207,7 @@ X11Backend::_CheckWindowManager()
 	xcb_ewmh_get_atoms_reply_wipe(&supported);
 }
 
-
-void
-X11Backend::_CheckCompositor()
+void X11Backend::_CheckCompositor()
 {
 	xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(fConnection,
 		xcb_ewmh_get_wm_cm_owner(&fEwmh, fScreenNumber), NULL);
@@ -225,9 +215,7 @@ X11Backend::_CheckCompositor()
 	free(owner);
 }
 
-
-status_t
-X11Backend::Init(const BackendOptions& options)
+status_t X11Backend::Init(const BackendOptions& options)
 {
 	fMode = options.mode;
 	fConnection = xcb_connect(NULL, &fScreenNumber);
@@ -322,31 +310,25 @@ X11Backend::Init(const BackendOptions& options)
 		_WatchSettings();
 	fprintf(stderr, "display_server: x11 on %s, %dx%d, %s, %s\n",
 		getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "?", (int)fWidth, (int)fHeight,
-		fShm ? "MIT-SHM" : "no shared memory", fCompositor ? "a compositor runs"
-			: "no compositor");
+		fShm ? "MIT-SHM" : "no shared memory",
+		fCompositor ? "a compositor runs" : "no compositor");
 	Flush();
 	if (!fQueued.empty())
 		_Wake();
 	return B_OK;
 }
 
-
-bool
-X11Backend::ShowWorkspace(int32 workspace)
+bool X11Backend::ShowWorkspace(int32 workspace)
 {
 	return fWorkspaces != NULL && fWorkspaces->ShowWorkspace(workspace);
 }
 
-
-int32
-X11Backend::CurrentDesktop() const
+int32 X11Backend::CurrentDesktop() const
 {
 	return fWorkspaces != NULL ? std::max(fWorkspaces->Current(), (int32)0) : 0;
 }
 
-
-void
-X11Backend::_WatchSettings()
+void X11Backend::_WatchSettings()
 {
 	fSettingsWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 	if (fSettingsWatch < 0)
@@ -354,7 +336,8 @@ X11Backend::_WatchSettings()
 	int watched = 0;
 	for (const std::string& folder : fRootBackground->Settings().Folders()) {
 		if (inotify_add_watch(fSettingsWatch, folder.c_str(),
-				IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE) >= 0)
+				IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE)
+			>= 0)
 			watched++;
 	}
 	struct epoll_event watch = {};
@@ -366,24 +349,18 @@ X11Backend::_WatchSettings()
 	}
 }
 
-
-const X11RootBackground*
-X11Backend::RootBackground() const
+const X11RootBackground* X11Backend::RootBackground() const
 {
 	return fRootBackground.get();
 }
 
-
-X11Window*
-X11Backend::FindSurface(int32 id) const
+X11Window* X11Backend::FindSurface(int32 id) const
 {
 	auto found = fSurfaces.find(id);
 	return found != fSurfaces.end() ? found->second.get() : NULL;
 }
 
-
-X11Window*
-X11Backend::SurfaceFor(xcb_window_t window) const
+X11Window* X11Backend::SurfaceFor(xcb_window_t window) const
 {
 	for (const auto& entry : fSurfaces) {
 		if (entry.second->Window() == window)
@@ -392,9 +369,7 @@ X11Backend::SurfaceFor(xcb_window_t window) const
 	return NULL;
 }
 
-
-status_t
-X11Backend::MapSurface(int32 id, const SurfaceSpec& spec)
+status_t X11Backend::MapSurface(int32 id, const SurfaceSpec& spec)
 {
 	if (fBroken)
 		return B_ERROR;
@@ -412,9 +387,7 @@ X11Backend::MapSurface(int32 id, const SurfaceSpec& spec)
 	return B_OK;
 }
 
-
-void
-X11Backend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
+void X11Backend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 {
 	X11Window* window = FindSurface(id);
 	if (window == NULL)
@@ -430,9 +403,7 @@ X11Backend::ConfigureSurface(int32 id, const SurfaceSpec& spec)
 	Flush();
 }
 
-
-void
-X11Backend::ActivateSurface(int32 id)
+void X11Backend::ActivateSurface(int32 id)
 {
 	X11Window* window = FindSurface(id);
 	if (window == NULL || window->Window() == fFocus
@@ -444,25 +415,19 @@ X11Backend::ActivateSurface(int32 id)
 	Flush();
 }
 
-
-void
-X11Backend::UnmapSurface(int32 id)
+void X11Backend::UnmapSurface(int32 id)
 {
 	if (fSurfaces.erase(id) != 0)
 		Flush();
 }
 
-
-bool
-X11Backend::BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
+bool X11Backend::BeginSurfaceFrame(int32 id, SurfaceTarget* target, Region* stale)
 {
 	X11Window* window = FindSurface(id);
 	return window != NULL && !fBroken && window->BeginFrame(target, stale);
 }
 
-
-void
-X11Backend::EndSurfaceFrame(int32 id, const Region& damage)
+void X11Backend::EndSurfaceFrame(int32 id, const Region& damage)
 {
 	X11Window* window = FindSurface(id);
 	if (window == NULL)

@@ -158,7 +158,7 @@ private:
 	bool fCompositor;
 	bool fWindowManagerMoves;
 	bool fWindowManagerStacks;
-	uint8 fShmEvent;   // first event number of each extension, 0 without it
+	uint8 fShmEvent;  // first event number of each extension, 0 without it
 	uint8 fXkbEvent;
 	uint8 fRandrEvent;
 	uint8 fXfixesEvent;

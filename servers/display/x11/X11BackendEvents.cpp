@@ -19,14 +19,11 @@
 
 #include <algorithm>
 
-
 // Errors are logged up to this many; a misbehaving window manager could
 // otherwise fill the log.
 static const int32 kLoggedErrors = 20;
 
-
-void
-X11Backend::_WatchCompositor()
+void X11Backend::_WatchCompositor()
 {
 	// XFixes tells when the selection a compositor holds changes hands.
 	const xcb_query_extension_reply_t* extension = xcb_get_extension_data(fConnection,
@@ -40,23 +37,22 @@ X11Backend::_WatchCompositor()
 	if (!usable)
 		return;
 	fXfixesEvent = extension->first_event;
-	xcb_xfixes_select_selection_input(fConnection, fLeader,
-		fEwmh._NET_WM_CM_Sn[fScreenNumber],
+	xcb_xfixes_select_selection_input(fConnection, fLeader, fEwmh._NET_WM_CM_Sn[fScreenNumber],
 		XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
 			| XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
 			| XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
 }
 
-
-void
-X11Backend::_CompositorChanged()
+void X11Backend::_CompositorChanged()
 {
 	bool before = HasRealAlpha();
 	_CheckCompositor();
 	if (HasRealAlpha() == before)
 		return;
-	fprintf(stderr, "display_server: %s\n", fCompositor ? "a compositor runs: notes blend "
-		"for real" : "the compositor went: notes show a copy of the root window's background");
+	fprintf(stderr, "display_server: %s\n",
+		fCompositor ? "a compositor runs: notes blend "
+					  "for real"
+					: "the compositor went: notes show a copy of the root window's background");
 	// What lies under the notes was not followed while a compositor blended
 	// them.
 	if (!HasRealAlpha() && fUnderlayStale && fRootBackground != NULL) {
@@ -72,9 +68,7 @@ X11Backend::_CompositorChanged()
 		fStacking->Check();
 }
 
-
-void
-X11Backend::_ReblendNotes()
+void X11Backend::_ReblendNotes()
 {
 	fUnderlayChanges++;
 	for (const auto& entry : fSurfaces) {
@@ -83,9 +77,7 @@ X11Backend::_ReblendNotes()
 	}
 }
 
-
-void
-X11Backend::_UnderlayMayHaveChanged()
+void X11Backend::_UnderlayMayHaveChanged()
 {
 	// A compositor blends the notes over the real thing: reading the
 	// settings' pictures waits until it goes.
@@ -97,9 +89,7 @@ X11Backend::_UnderlayMayHaveChanged()
 		_ReblendNotes();
 }
 
-
-void
-X11Backend::_ShowNotesOnOutputs()
+void X11Backend::_ShowNotesOnOutputs()
 {
 	if (fOutputs == NULL)
 		return;
@@ -110,9 +100,7 @@ X11Backend::_ShowNotesOnOutputs()
 	}
 }
 
-
-void
-X11Backend::_PlaceOnOutput(X11Window* window)
+void X11Backend::_PlaceOnOutput(X11Window* window)
 {
 	const X11Outputs::Output* output = fOutputs->OutputAt(window->Spec().frame.left,
 		window->Spec().frame.top);
@@ -121,17 +109,13 @@ X11Backend::_PlaceOnOutput(X11Window* window)
 	window->SetShown(output != NULL);
 }
 
-
-bool
-X11Backend::IsNote(xcb_window_t window) const
+bool X11Backend::IsNote(xcb_window_t window) const
 {
 	X11Window* surface = SurfaceFor(window);
 	return surface != NULL && surface->Spec().role == SURFACE_NOTE && surface->IsShown();
 }
 
-
-bool
-X11Backend::HasNotes() const
+bool X11Backend::HasNotes() const
 {
 	for (const auto& entry : fSurfaces) {
 		if (entry.second->Spec().role == SURFACE_NOTE && entry.second->IsShown())
@@ -140,16 +124,12 @@ X11Backend::HasNotes() const
 	return false;
 }
 
-
-int32
-X11Backend::CountRestacks() const
+int32 X11Backend::CountRestacks() const
 {
 	return fStacking != NULL ? fStacking->CountRestacks() : 0;
 }
 
-
-bool
-X11Backend::TakeScreenSize(int32* width, int32* height)
+bool X11Backend::TakeScreenSize(int32* width, int32* height)
 {
 	if (!fScreenChanged)
 		return false;
@@ -159,9 +139,7 @@ X11Backend::TakeScreenSize(int32* width, int32* height)
 	return true;
 }
 
-
-void
-X11Backend::_RootChildConfigured(const xcb_configure_notify_event_t* event)
+void X11Backend::_RootChildConfigured(const xcb_configure_notify_event_t* event)
 {
 	// A move keeps the window its place in the stacking; only a restack
 	// (another window above it) may bury a note.
@@ -174,18 +152,14 @@ X11Backend::_RootChildConfigured(const xcb_configure_notify_event_t* event)
 		fStacking->Check();
 }
 
-
-void
-X11Backend::_Wake()
+void X11Backend::_Wake()
 {
 	uint64 one = 1;
 	ssize_t written = write(fWake, &one, sizeof(one));
 	(void)written;
 }
 
-
-void
-X11Backend::_CollectQueued()
+void X11Backend::_CollectQueued()
 {
 	while (xcb_generic_event_t* event = xcb_poll_for_queued_event(fConnection))
 		fPending.push_back(event);
@@ -193,9 +167,7 @@ X11Backend::_CollectQueued()
 		_Wake();
 }
 
-
-void
-X11Backend::Flush()
+void X11Backend::Flush()
 {
 	if (fConnection == NULL || fBroken)
 		return;
@@ -203,9 +175,7 @@ X11Backend::Flush()
 	_CollectQueued();
 }
 
-
-void
-X11Backend::TakeEvents(std::vector<InputEvent>* events)
+void X11Backend::TakeEvents(std::vector<InputEvent>* events)
 {
 	uint64 count;
 	while (read(fWake, &count, sizeof(count)) > 0) {
@@ -250,9 +220,7 @@ X11Backend::TakeEvents(std::vector<InputEvent>* events)
 	Flush();
 }
 
-
-void
-X11Backend::_HandleError(const xcb_generic_error_t* error)
+void X11Backend::_HandleError(const xcb_generic_error_t* error)
 {
 	if (fErrors++ >= kLoggedErrors)
 		return;
@@ -261,9 +229,7 @@ X11Backend::_HandleError(const xcb_generic_error_t* error)
 		(unsigned)error->resource_id, fErrors == kLoggedErrors ? "; no more are logged" : "");
 }
 
-
-void
-X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
+void X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 {
 	uint8 type = event->response_type & ~0x80;
 	if (type == 0) {
@@ -288,7 +254,8 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 		_CompositorChanged();
 		return;
 	}
-	if (fRandrEvent != 0 && (type == fRandrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY
+	if (fRandrEvent != 0
+		&& (type == fRandrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY
 			|| type == fRandrEvent + XCB_RANDR_NOTIFY)) {
 		if (fOutputs->HandleEvent(event)) {
 			_ShowNotesOnOutputs();
@@ -297,7 +264,8 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 		return;
 	}
 	switch (type) {
-		case XCB_EXPOSE: {
+		case XCB_EXPOSE:
+		{
 			const xcb_expose_event_t* expose = (const xcb_expose_event_t*)event;
 			if (X11Window* window = SurfaceFor(expose->window)) {
 				window->Exposed(IntRect{expose->x, expose->y, expose->x + expose->width,
@@ -305,9 +273,10 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			}
 			break;
 		}
-		case XCB_CONFIGURE_NOTIFY: {
-			const xcb_configure_notify_event_t* configure
-				= (const xcb_configure_notify_event_t*)event;
+		case XCB_CONFIGURE_NOTIFY:
+		{
+			const xcb_configure_notify_event_t* configure =
+				(const xcb_configure_notify_event_t*)event;
 			if (configure->event == fRoot && configure->window != fRoot) {
 				_RootChildConfigured(configure);
 				break;
@@ -335,7 +304,8 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			}
 			break;
 		}
-		case XCB_MAP_NOTIFY: {
+		case XCB_MAP_NOTIFY:
+		{
 			const xcb_map_notify_event_t* map = (const xcb_map_notify_event_t*)event;
 			X11Window* window = SurfaceFor(map->window);
 			// A menu shown takes the pointer, so that a press anywhere else
@@ -351,19 +321,21 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			if (((const xcb_destroy_notify_event_t*)event)->event == fRoot)
 				fAbove.erase(((const xcb_destroy_notify_event_t*)event)->window);
 			break;
-		case XCB_REPARENT_NOTIFY: {
-			const xcb_reparent_notify_event_t* reparent
-				= (const xcb_reparent_notify_event_t*)event;
+		case XCB_REPARENT_NOTIFY:
+		{
+			const xcb_reparent_notify_event_t* reparent = (const xcb_reparent_notify_event_t*)
+				event;
 			if (X11Window* window = SurfaceFor(reparent->window))
 				window->Reparented(reparent->parent);
 			break;
 		}
-		case XCB_CLIENT_MESSAGE: {
-			const xcb_client_message_event_t* message
-				= (const xcb_client_message_event_t*)event;
+		case XCB_CLIENT_MESSAGE:
+		{
+			const xcb_client_message_event_t* message = (const xcb_client_message_event_t*)
+				event;
 			X11Window* window = SurfaceFor(message->window);
-			if (window != NULL && message->type == fAtoms.wmProtocols
-				&& message->format == 32 && message->data.data32[0] == fAtoms.wmDeleteWindow) {
+			if (window != NULL && message->type == fAtoms.wmProtocols && message->format == 32
+				&& message->data.data32[0] == fAtoms.wmDeleteWindow) {
 				InputEvent close;
 				close.type = INPUT_CLOSE_WINDOW;
 				close.window = window->ID();
@@ -371,14 +343,16 @@ X11Backend::_Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			}
 			break;
 		}
-		case XCB_PROPERTY_NOTIFY: {
-			const xcb_property_notify_event_t* property
-				= (const xcb_property_notify_event_t*)event;
+		case XCB_PROPERTY_NOTIFY:
+		{
+			const xcb_property_notify_event_t* property = (const xcb_property_notify_event_t*)
+				event;
 			fLastTime = property->time;
 			if (property->window != fRoot)
 				break;
 			int32 workspace;
-			if (fWorkspaces != NULL && fWorkspaces->PropertyChanged(property->atom, &workspace)) {
+			if (fWorkspaces != NULL
+				&& fWorkspaces->PropertyChanged(property->atom, &workspace)) {
 				InputEvent switched;
 				switched.type = INPUT_WORKSPACE;
 				switched.workspace = workspace;

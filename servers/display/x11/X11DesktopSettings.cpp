@@ -17,20 +17,16 @@
 
 extern char** environ;
 
-
 static const size_t kMaxSettingsFile = 4 * 1024 * 1024;
 // How long gsettings may take to answer.
 static const int kGsettingsTimeout = 2000;  // milliseconds
 
-
-static std::string
-Upper(std::string text)
+static std::string Upper(std::string text)
 {
 	for (char& c : text)
 		c = (char)toupper((unsigned char)c);
 	return text;
 }
-
 
 X11DesktopSettings::X11DesktopSettings()
 {
@@ -44,9 +40,7 @@ X11DesktopSettings::X11DesktopSettings()
 	fDesktop = Upper(desktop != NULL ? desktop : "");
 }
 
-
-static bool
-ReadSmallFile(const std::string& path, std::string* text)
+static bool ReadSmallFile(const std::string& path, std::string* text)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
@@ -60,10 +54,8 @@ ReadSmallFile(const std::string& path, std::string* text)
 	return got == 0;
 }
 
-
 // The XML entities an attribute value may hold.
-static std::string
-Unescape(const std::string& text)
+static std::string Unescape(const std::string& text)
 {
 	static const struct {
 		const char* entity;
@@ -90,10 +82,8 @@ Unescape(const std::string& text)
 	return plain;
 }
 
-
 // The value of attribute name in a tag's text; false when it has none.
-static bool
-Attribute(const std::string& tag, const char* name, std::string* value)
+static bool Attribute(const std::string& tag, const char* name, std::string* value)
 {
 	std::string key = std::string(name) + "=";
 	for (size_t at = tag.find(key); at != std::string::npos; at = tag.find(key, at + 1)) {
@@ -111,11 +101,9 @@ Attribute(const std::string& tag, const char* name, std::string* value)
 	return false;
 }
 
-
 // Every property of an xfconf channel file that has a value, by its path
 // ("/backdrop/screen0/..."), in the order of the file.
-static std::vector<std::pair<std::string, std::string>>
-XfconfProperties(const std::string& xml)
+static std::vector<std::pair<std::string, std::string>> XfconfProperties(const std::string& xml)
 {
 	std::vector<std::pair<std::string, std::string>> properties;
 	std::vector<std::string> path;
@@ -140,7 +128,8 @@ XfconfProperties(const std::string& xml)
 			continue;
 		bool closed = !tag.empty() && tag.back() == '/';
 		std::string name;
-		if (!Attribute(tag, "name", &name) || name.empty() || name.find('/') != std::string::npos)
+		if (!Attribute(tag, "name", &name) || name.empty()
+			|| name.find('/') != std::string::npos)
 			name = "?";
 		std::string full;
 		for (const std::string& part : path)
@@ -155,9 +144,7 @@ XfconfProperties(const std::string& xml)
 	return properties;
 }
 
-
-static bool
-XfceStyle(const std::string& value, picture_style* style)
+static bool XfceStyle(const std::string& value, picture_style* style)
 {
 	switch (atoi(value.c_str())) {
 		case 1:
@@ -181,9 +168,7 @@ XfceStyle(const std::string& value, picture_style* style)
 	}
 }
 
-
-bool
-X11DesktopSettings::ParseXfceChannel(const std::string& xml, const std::string& monitor,
+bool X11DesktopSettings::ParseXfceChannel(const std::string& xml, const std::string& monitor,
 	int32 workspace, DesktopPicture* picture)
 {
 	std::map<std::string, std::string> values;
@@ -219,9 +204,7 @@ X11DesktopSettings::ParseXfceChannel(const std::string& xml, const std::string& 
 	return false;
 }
 
-
-std::string
-X11DesktopSettings::ParseGsettingsValue(const std::string& printed)
+std::string X11DesktopSettings::ParseGsettingsValue(const std::string& printed)
 {
 	std::string value = printed;
 	while (!value.empty() && isspace((unsigned char)value.back()))
@@ -246,9 +229,7 @@ X11DesktopSettings::ParseGsettingsValue(const std::string& printed)
 	return path;
 }
 
-
-picture_style
-X11DesktopSettings::GsettingsStyle(const std::string& options)
+picture_style X11DesktopSettings::GsettingsStyle(const std::string& options)
 {
 	if (options == "wallpaper")
 		return PICTURE_TILED;
@@ -261,23 +242,20 @@ X11DesktopSettings::GsettingsStyle(const std::string& options)
 	return PICTURE_ZOOMED;
 }
 
-
-bool
-X11DesktopSettings::_Xfce(const std::string& monitor, int32 workspace,
+bool X11DesktopSettings::_Xfce(const std::string& monitor, int32 workspace,
 	DesktopPicture* picture) const
 {
 	std::string xml;
 	if (fConfig.empty()
-		|| !ReadSmallFile(fConfig + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml", &xml))
+		|| !ReadSmallFile(fConfig + "/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml",
+			&xml))
 		return false;
 	return ParseXfceChannel(xml, monitor, workspace, picture);
 }
 
-
 // What `gsettings get schema key` prints, "" when it fails or takes too
 // long.
-static std::string
-RunGsettings(const char* schema, const char* key)
+static std::string RunGsettings(const char* schema, const char* key)
 {
 	int pipes[2];
 	if (pipe2(pipes, O_CLOEXEC) != 0)
@@ -300,8 +278,9 @@ RunGsettings(const char* schema, const char* key)
 		while (output.size() < 65536) {
 			struct timespec now;
 			clock_gettime(CLOCK_MONOTONIC, &now);
-			int left = kGsettingsTimeout - (int)((now.tv_sec - start.tv_sec) * 1000
-				+ (now.tv_nsec - start.tv_nsec) / 1000000);
+			int left = kGsettingsTimeout
+				- (int)((now.tv_sec - start.tv_sec) * 1000
+					+ (now.tv_nsec - start.tv_nsec) / 1000000);
 			struct pollfd readable = {pipes[0], POLLIN, 0};
 			if (left <= 0 || poll(&readable, 1, left) <= 0) {
 				output.clear();
@@ -324,9 +303,7 @@ RunGsettings(const char* schema, const char* key)
 	return output;
 }
 
-
-bool
-X11DesktopSettings::_Gsettings(const char* schema, const char* key, const char* optionsKey,
+bool X11DesktopSettings::_Gsettings(const char* schema, const char* key, const char* optionsKey,
 	DesktopPicture* picture) const
 {
 	std::string path = ParseGsettingsValue(RunGsettings(schema, key));
@@ -340,32 +317,27 @@ X11DesktopSettings::_Gsettings(const char* schema, const char* key, const char* 
 	return true;
 }
 
-
-bool
-X11DesktopSettings::PictureFor(const std::string& monitor, int32 workspace,
+bool X11DesktopSettings::PictureFor(const std::string& monitor, int32 workspace,
 	DesktopPicture* picture) const
 {
 	// Only the desktop that runs: another's settings are not the user's
 	// choice here (a window manager alone has none; its colour serves).
-	auto runs = [&](const char* name) {
-		return fDesktop.find(name) != std::string::npos;
-	};
+	auto runs = [&](const char* name) { return fDesktop.find(name) != std::string::npos; };
 	if (runs("XFCE"))
 		return _Xfce(monitor, workspace, picture);
 	if (runs("CINNAMON"))
 		return _Gsettings("org.cinnamon.desktop.background", "picture-uri", "picture-options",
 			picture);
 	if (runs("MATE"))
-		return _Gsettings("org.mate.background", "picture-filename", "picture-options", picture);
+		return _Gsettings("org.mate.background", "picture-filename", "picture-options",
+			picture);
 	if (runs("GNOME") || runs("UNITY") || runs("BUDGIE") || runs("PANTHEON"))
 		return _Gsettings("org.gnome.desktop.background", "picture-uri", "picture-options",
 			picture);
 	return false;
 }
 
-
-std::vector<std::string>
-X11DesktopSettings::Folders() const
+std::vector<std::string> X11DesktopSettings::Folders() const
 {
 	if (fConfig.empty())
 		return {};

@@ -18,11 +18,11 @@
 
 // How a desktop lays its picture over the screen.
 enum picture_style {
-	PICTURE_CENTERED,   // at its size, centred
-	PICTURE_TILED,      // repeated from the top-left
+	PICTURE_CENTERED,  // at its size, centred
+	PICTURE_TILED,  // repeated from the top-left
 	PICTURE_STRETCHED,  // to the screen's width and height
-	PICTURE_SCALED,     // as large as fits, its proportions kept
-	PICTURE_ZOOMED      // as small as covers, its proportions kept
+	PICTURE_SCALED,  // as large as fits, its proportions kept
+	PICTURE_ZOOMED  // as small as covers, its proportions kept
 };
 
 struct DesktopPicture {

@@ -13,9 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-
-X11Image::X11Image()
-	:
+X11Image::X11Image() :
 	fConnection(NULL),
 	fWidth(0),
 	fHeight(0),
@@ -28,7 +26,6 @@ X11Image::X11Image()
 {
 }
 
-
 X11Image::~X11Image()
 {
 	if (fImage != NULL)
@@ -39,9 +36,7 @@ X11Image::~X11Image()
 		munmap(fBits, fSize);
 }
 
-
-status_t
-X11Image::Create(xcb_connection_t* connection, int32 width, int32 height, bool alpha,
+status_t X11Image::Create(xcb_connection_t* connection, int32 width, int32 height, bool alpha,
 	bool shm, X11Image** _image)
 {
 	*_image = NULL;
@@ -77,8 +72,8 @@ X11Image::Create(xcb_connection_t* connection, int32 width, int32 height, bool a
 		xcb_shm_attach_fd(connection, image->fSegment, fd, 1);
 	} else
 		close(fd);
-	image->fImage = pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
-		width, height, image->fBits, width * 4);
+	image->fImage = pixman_image_create_bits(alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, width,
+		height, image->fBits, width * 4);
 	if (image->fImage == NULL) {
 		delete image;
 		return B_NO_MEMORY;
@@ -87,9 +82,7 @@ X11Image::Create(xcb_connection_t* connection, int32 width, int32 height, bool a
 	return B_OK;
 }
 
-
-SurfaceTarget
-X11Image::Target() const
+SurfaceTarget X11Image::Target() const
 {
 	SurfaceTarget target;
 	target.image = fImage;
@@ -100,9 +93,7 @@ X11Image::Target() const
 	return target;
 }
 
-
-void
-X11Image::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, uint8 depth, const Region& area)
+void X11Image::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, uint8 depth, const Region& area)
 {
 	Region clipped(area);
 	clipped.IntersectWith(IntRect{0, 0, fWidth, fHeight});
@@ -113,8 +104,8 @@ X11Image::Put(xcb_drawable_t drawable, xcb_gcontext_t gc, uint8 depth, const Reg
 			IntRect rect = clipped.RectAt(i);
 			// Only the last part asks to hear when the X server read it.
 			bool last = i == clipped.CountRects() - 1;
-			xcb_shm_put_image(fConnection, drawable, gc, fWidth, fHeight, rect.left,
-				rect.top, rect.Width(), rect.Height(), rect.left, rect.top, depth,
+			xcb_shm_put_image(fConnection, drawable, gc, fWidth, fHeight, rect.left, rect.top,
+				rect.Width(), rect.Height(), rect.left, rect.top, depth,
 				XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, fSegment, 0);
 		}
 		fBusy = true;

@@ -27,8 +27,8 @@ public:
 	// An image of width x height pixels, a8r8g8b8 with alpha (for a 32-bit
 	// visual) or x8r8g8b8. shm: share it with the X server. B_OK,
 	// B_BAD_VALUE for a bad size, or why the memory could not be had.
-	static status_t Create(xcb_connection_t* connection, int32 width, int32 height,
-		bool alpha, bool shm, X11Image** image);
+	static status_t Create(xcb_connection_t* connection, int32 width, int32 height, bool alpha,
+		bool shm, X11Image** image);
 
 	int32 Width() const { return fWidth; }
 	int32 Height() const { return fHeight; }

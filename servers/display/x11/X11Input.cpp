@@ -8,9 +8,7 @@
 
 #include <xcb/xcb_ewmh.h>
 
-
-X11Input::X11Input(X11Backend& backend)
-	:
+X11Input::X11Input(X11Backend& backend) :
 	fBackend(backend),
 	fWindow(InputEvent::kOutsideWindows),
 	fX(0),
@@ -21,16 +19,12 @@ X11Input::X11Input(X11Backend& backend)
 {
 }
 
-
-status_t
-X11Input::Init(uint8* xkbEvent)
+status_t X11Input::Init(uint8* xkbEvent)
 {
 	return fKeyboard.Init(fBackend.Connection(), xkbEvent);
 }
 
-
-InputEvent
-X11Input::_Event(input_event_type type) const
+InputEvent X11Input::_Event(input_event_type type) const
 {
 	InputEvent event;
 	event.type = type;
@@ -43,9 +37,7 @@ X11Input::_Event(input_event_type type) const
 	return event;
 }
 
-
-void
-X11Input::_PointerAt(xcb_window_t window, int16 x, int16 y)
+void X11Input::_PointerAt(xcb_window_t window, int16 x, int16 y)
 {
 	X11Window* shown = fBackend.SurfaceFor(window);
 	if (shown == NULL) {
@@ -57,9 +49,7 @@ X11Input::_PointerAt(xcb_window_t window, int16 x, int16 y)
 	fY = (float)(shown->Spec().frame.top + y);
 }
 
-
-int32
-X11Input::ButtonFor(uint8 detail)
+int32 X11Input::ButtonFor(uint8 detail)
 {
 	switch (detail) {
 		case 1:
@@ -73,9 +63,7 @@ X11Input::ButtonFor(uint8 detail)
 	}
 }
 
-
-void
-X11Input::_Button(const xcb_button_press_event_t* event, bool down,
+void X11Input::_Button(const xcb_button_press_event_t* event, bool down,
 	std::vector<InputEvent>* events)
 {
 	bool held = fButtons != 0;
@@ -144,12 +132,11 @@ X11Input::_Button(const xcb_button_press_event_t* event, bool down,
 	events->push_back(pressed);
 }
 
-
-bool
-X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
+bool X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 {
 	switch (event->response_type & ~0x80) {
-		case XCB_MOTION_NOTIFY: {
+		case XCB_MOTION_NOTIFY:
+		{
 			const xcb_motion_notify_event_t* motion = (const xcb_motion_notify_event_t*)event;
 			fBackend.SetLastTime(motion->time);
 			_PointerAt(motion->event, motion->event_x, motion->event_y);
@@ -161,14 +148,16 @@ X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			return true;
 		}
 		case XCB_BUTTON_PRESS:
-		case XCB_BUTTON_RELEASE: {
+		case XCB_BUTTON_RELEASE:
+		{
 			const xcb_button_press_event_t* button = (const xcb_button_press_event_t*)event;
 			fBackend.SetLastTime(button->time);
 			_Button(button, (event->response_type & ~0x80) == XCB_BUTTON_PRESS, events);
 			return true;
 		}
 		case XCB_ENTER_NOTIFY:
-		case XCB_LEAVE_NOTIFY: {
+		case XCB_LEAVE_NOTIFY:
+		{
 			const xcb_enter_notify_event_t* crossing = (const xcb_enter_notify_event_t*)event;
 			fBackend.SetLastTime(crossing->time);
 			// The window manager's grab (a move) ended, with its release.
@@ -190,7 +179,8 @@ X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			return true;
 		}
 		case XCB_KEY_PRESS:
-		case XCB_KEY_RELEASE: {
+		case XCB_KEY_RELEASE:
+		{
 			const xcb_key_press_event_t* key = (const xcb_key_press_event_t*)event;
 			fBackend.SetLastTime(key->time);
 			bool down = (event->response_type & ~0x80) == XCB_KEY_PRESS;
@@ -203,7 +193,8 @@ X11Input::Handle(xcb_generic_event_t* event, std::vector<InputEvent>* events)
 			if (((const xcb_focus_out_event_t*)event)->mode == XCB_NOTIFY_MODE_NORMAL)
 				fKeyboard.Forget();
 			return true;
-		case XCB_FOCUS_IN: {
+		case XCB_FOCUS_IN:
+		{
 			const xcb_focus_in_event_t* focus = (const xcb_focus_in_event_t*)event;
 			if (focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB
 				|| focus->detail == XCB_NOTIFY_DETAIL_POINTER

@@ -46,8 +46,8 @@ private:
 
 	X11Backend& fBackend;
 	X11Keyboard fKeyboard;
-	int32 fWindow;      // the window under the pointer, or outside
-	float fX;           // screen pixels
+	int32 fWindow;  // the window under the pointer, or outside
+	float fX;  // screen pixels
 	float fY;
 	int32 fButtons;
 	int32 fModifiers;

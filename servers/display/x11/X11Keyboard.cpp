@@ -13,9 +13,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-
-X11Keyboard::X11Keyboard()
-	:
+X11Keyboard::X11Keyboard() :
 	fConnection(NULL),
 	fXkb(xkb_context_new(XKB_CONTEXT_NO_FLAGS)),
 	fKeymap(NULL),
@@ -25,7 +23,6 @@ X11Keyboard::X11Keyboard()
 	for (int32& repeat : fRepeats)
 		repeat = -1;
 }
-
 
 X11Keyboard::~X11Keyboard()
 {
@@ -37,16 +34,16 @@ X11Keyboard::~X11Keyboard()
 		xkb_context_unref(fXkb);
 }
 
-
-status_t
-X11Keyboard::Init(xcb_connection_t* connection, uint8* event)
+status_t X11Keyboard::Init(xcb_connection_t* connection, uint8* event)
 {
 	fConnection = connection;
 	uint16 major, minor;
 	uint8 firstError;
-	if (fXkb == NULL || xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-			XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major,
-			&minor, event, &firstError) != 1)
+	if (fXkb == NULL
+		|| xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+			   XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major,
+			   &minor, event, &firstError)
+			!= 1)
 		return B_UNSUPPORTED;
 	fDevice = xkb_x11_get_core_keyboard_device_id(connection);
 	if (fDevice < 0)
@@ -57,8 +54,8 @@ X11Keyboard::Init(xcb_connection_t* connection, uint8* event)
 		| XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS
 		| XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS
 		| XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-	xcb_xkb_select_events(connection, (xcb_xkb_device_spec_t)fDevice, events, 0, events,
-		parts, parts, NULL);
+	xcb_xkb_select_events(connection, (xcb_xkb_device_spec_t)fDevice, events, 0, events, parts,
+		parts, NULL);
 	// A held key repeats as presses alone, without the releases between.
 	xcb_xkb_per_client_flags(connection, (xcb_xkb_device_spec_t)fDevice,
 		XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
@@ -67,9 +64,7 @@ X11Keyboard::Init(xcb_connection_t* connection, uint8* event)
 	return fKeymap != NULL ? (status_t)B_OK : (status_t)B_UNSUPPORTED;
 }
 
-
-void
-X11Keyboard::_LoadKeymap()
+void X11Keyboard::_LoadKeymap()
 {
 	xkb_keymap* keymap = xkb_x11_keymap_new_from_device(fXkb, fConnection, fDevice,
 		XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -83,32 +78,26 @@ X11Keyboard::_LoadKeymap()
 	fState = xkb_state_new(keymap);
 }
 
-
-void
-X11Keyboard::HandleXkbEvent(xcb_generic_event_t* event)
+void X11Keyboard::HandleXkbEvent(xcb_generic_event_t* event)
 {
 	// Every XKB event has its own type in the second byte.
 	uint8 type = ((const uint8*)event)[1];
 	if (type == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
-		const xcb_xkb_new_keyboard_notify_event_t* notify
-			= (const xcb_xkb_new_keyboard_notify_event_t*)event;
+		const xcb_xkb_new_keyboard_notify_event_t* notify =
+			(const xcb_xkb_new_keyboard_notify_event_t*)event;
 		if (notify->deviceID == fDevice)
 			_LoadKeymap();
 	} else if (type == XCB_XKB_MAP_NOTIFY)
 		_LoadKeymap();
 }
 
-
-void
-X11Keyboard::_SetState(uint16 state)
+void X11Keyboard::_SetState(uint16 state)
 {
 	// The core state: the eight real modifiers, the group in bits 13-14.
 	xkb_state_update_mask(fState, state & 0xff, 0, 0, 0, 0, (state >> 13) & 3);
 }
 
-
-int32
-X11Keyboard::_Modifiers() const
+int32 X11Keyboard::_Modifiers() const
 {
 	int32 modifiers = 0;
 	auto active = [&](const char* name) {
@@ -130,9 +119,7 @@ X11Keyboard::_Modifiers() const
 	return modifiers;
 }
 
-
-int32
-X11Keyboard::ModifiersFor(uint16 state)
+int32 X11Keyboard::ModifiersFor(uint16 state)
 {
 	if (fState == NULL)
 		return 0;
@@ -140,9 +127,7 @@ X11Keyboard::ModifiersFor(uint16 state)
 	return _Modifiers();
 }
 
-
-void
-X11Keyboard::Forget()
+void X11Keyboard::Forget()
 {
 	for (std::string& text : fKeyText)
 		text.clear();
@@ -150,9 +135,7 @@ X11Keyboard::Forget()
 		repeat = -1;
 }
 
-
-void
-X11Keyboard::Key(xcb_keycode_t code, uint16 state, bool down, const InputEvent& base,
+void X11Keyboard::Key(xcb_keycode_t code, uint16 state, bool down, const InputEvent& base,
 	std::vector<InputEvent>* events)
 {
 	if (fState == NULL)
@@ -226,7 +209,7 @@ X11Keyboard::Key(xcb_keycode_t code, uint16 state, bool down, const InputEvent& 
 		return;
 	event.bytes = bytes;
 	event.rawChar = special != 0 ? special
-		: (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
+								 : (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
 	if (key < 128)
 		fKeyText[key] = bytes;
 	events->push_back(event);

@@ -58,7 +58,7 @@ private:
 	xkb_state* fState;
 	int32 fDevice;
 	std::string fKeyText[128];  // what each held key typed, for its key up
-	int32 fRepeats[256];        // per X key code: presses since it went down, -1 up
+	int32 fRepeats[256];  // per X key code: presses since it went down, -1 up
 };
 
 #endif  // X11_KEYBOARD_H

@@ -7,18 +7,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-
-X11Outputs::X11Outputs(X11Backend& backend)
-	:
-	fBackend(backend),
-	fRandr(false),
-	fMonitors(false)
+X11Outputs::X11Outputs(X11Backend& backend) : fBackend(backend), fRandr(false), fMonitors(false)
 {
 }
 
-
-void
-X11Outputs::Init(uint8* event)
+void X11Outputs::Init(uint8* event)
 {
 	*event = 0;
 	xcb_connection_t* connection = fBackend.Connection();
@@ -40,9 +33,7 @@ X11Outputs::Init(uint8* event)
 	_Read();
 }
 
-
-void
-X11Outputs::_Read()
+void X11Outputs::_Read()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	fArea.MakeEmpty();
@@ -58,39 +49,42 @@ X11Outputs::_Read()
 		xcb_randr_get_monitors_reply_t* monitors = xcb_randr_get_monitors_reply(connection,
 			xcb_randr_get_monitors(connection, fBackend.Root(), 1), NULL);
 		if (monitors != NULL) {
-			for (xcb_randr_monitor_info_iterator_t monitor
-					= xcb_randr_get_monitors_monitors_iterator(monitors);
-					monitor.rem > 0; xcb_randr_monitor_info_next(&monitor)) {
+			for (xcb_randr_monitor_info_iterator_t monitor =
+					 xcb_randr_get_monitors_monitors_iterator(monitors);
+				 monitor.rem > 0; xcb_randr_monitor_info_next(&monitor)) {
 				std::string name = _AtomName(monitor.data->name);
 				if (name.empty())
 					name = "monitor " + std::to_string(fOutputs.size());
-				add(monitor.data->x, monitor.data->y, monitor.data->width,
-					monitor.data->height, name);
+				add(monitor.data->x, monitor.data->y, monitor.data->width, monitor.data->height,
+					name);
 			}
 			free(monitors);
 			return;
 		}
 	}
 	if (fRandr) {
-		xcb_randr_get_screen_resources_current_reply_t* resources
-			= xcb_randr_get_screen_resources_current_reply(connection,
+		xcb_randr_get_screen_resources_current_reply_t* resources =
+			xcb_randr_get_screen_resources_current_reply(connection,
 				xcb_randr_get_screen_resources_current(connection, fBackend.Root()), NULL);
 		if (resources != NULL) {
 			xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources);
 			int count = xcb_randr_get_screen_resources_current_crtcs_length(resources);
 			for (int i = 0; i < count; i++) {
 				xcb_randr_get_crtc_info_reply_t* crtc = xcb_randr_get_crtc_info_reply(
-					connection, xcb_randr_get_crtc_info(connection, crtcs[i],
-						resources->config_timestamp), NULL);
+					connection,
+					xcb_randr_get_crtc_info(connection, crtcs[i], resources->config_timestamp),
+					NULL);
 				if (crtc != NULL && crtc->mode != XCB_NONE) {
 					std::string name = "crtc " + std::to_string(i);
 					if (xcb_randr_get_crtc_info_outputs_length(crtc) > 0) {
-						xcb_randr_get_output_info_reply_t* output
-							= xcb_randr_get_output_info_reply(connection,
+						xcb_randr_get_output_info_reply_t* output =
+							xcb_randr_get_output_info_reply(connection,
 								xcb_randr_get_output_info(connection,
 									xcb_randr_get_crtc_info_outputs(crtc)[0],
-									resources->config_timestamp), NULL);
-						if (output != NULL && xcb_randr_get_output_info_name_length(output) > 0) {
+									resources->config_timestamp),
+								NULL);
+						if (output != NULL
+							&& xcb_randr_get_output_info_name_length(output) > 0) {
 							name.assign((const char*)xcb_randr_get_output_info_name(output),
 								xcb_randr_get_output_info_name_length(output));
 						}
@@ -107,9 +101,7 @@ X11Outputs::_Read()
 	add(0, 0, fBackend.Width(), fBackend.Height(), "screen");
 }
 
-
-bool
-X11Outputs::HandleEvent(xcb_generic_event_t* event)
+bool X11Outputs::HandleEvent(xcb_generic_event_t* event)
 {
 	Region before(fArea);
 	_Read();
@@ -127,9 +119,7 @@ X11Outputs::HandleEvent(xcb_generic_event_t* event)
 	return true;
 }
 
-
-const X11Outputs::Output*
-X11Outputs::OutputAt(int32 x, int32 y) const
+const X11Outputs::Output* X11Outputs::OutputAt(int32 x, int32 y) const
 {
 	for (const Output& output : fOutputs) {
 		if (x >= output.frame.left && x < output.frame.right && y >= output.frame.top
@@ -139,9 +129,7 @@ X11Outputs::OutputAt(int32 x, int32 y) const
 	return NULL;
 }
 
-
-std::string
-X11Outputs::_AtomName(xcb_atom_t atom)
+std::string X11Outputs::_AtomName(xcb_atom_t atom)
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection,

@@ -49,7 +49,7 @@ private:
 
 	X11Backend& fBackend;
 	bool fRandr;
-	bool fMonitors;   // RandR 1.5
+	bool fMonitors;  // RandR 1.5
 	Region fArea;
 	std::vector<Output> fOutputs;
 };

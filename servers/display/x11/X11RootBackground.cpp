@@ -13,23 +13,18 @@
 
 #include <algorithm>
 
-
-X11RootBackground::X11RootBackground(X11Backend& backend)
-	:
+X11RootBackground::X11RootBackground(X11Backend& backend) :
 	fBackend(backend),
 	fFromSettings(false),
 	fPixmap(XCB_NONE)
 {
 }
 
-
 X11RootBackground::~X11RootBackground()
 {
 }
 
-
-xcb_pixmap_t
-X11RootBackground::_Named(xcb_atom_t atom)
+xcb_pixmap_t X11RootBackground::_Named(xcb_atom_t atom)
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
@@ -41,9 +36,7 @@ X11RootBackground::_Named(xcb_atom_t atom)
 	return pixmap;
 }
 
-
-status_t
-X11RootBackground::Read()
+status_t X11RootBackground::Read()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	fCopy.reset();
@@ -79,7 +72,8 @@ X11RootBackground::Read()
 		int32 rows = std::min(band, height - top);
 		xcb_get_image_reply_t* image = xcb_get_image_reply(connection,
 			xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, fPixmap, 0, top, width, rows,
-				~0u), NULL);
+				~0u),
+			NULL);
 		if (image == NULL)
 			return B_BAD_VALUE;
 		bool complete = xcb_get_image_data_length(image) >= width * rows * 4;
@@ -100,16 +94,15 @@ X11RootBackground::Read()
 	return B_OK;
 }
 
-
-status_t
-X11RootBackground::_ReadSettings()
+status_t X11RootBackground::_ReadSettings()
 {
 	fFromSettings = true;
 	std::vector<X11Outputs::Output> outputs;
 	if (fBackend.Outputs() != NULL)
 		outputs = fBackend.Outputs()->Outputs();
 	if (outputs.empty())
-		outputs.push_back(X11Outputs::Output{"screen", {0, 0, fBackend.Width(), fBackend.Height()}});
+		outputs.push_back(
+			X11Outputs::Output{"screen", {0, 0, fBackend.Width(), fBackend.Height()}});
 	int32 workspace = fBackend.CurrentDesktop();
 	PixelBuffer* copy = NULL;
 	Region covered;
@@ -138,9 +131,7 @@ X11RootBackground::_ReadSettings()
 	return B_OK;
 }
 
-
-bool
-X11RootBackground::SettingsMayHaveChanged()
+bool X11RootBackground::SettingsMayHaveChanged()
 {
 	if (!fFromSettings)
 		return false;
@@ -148,9 +139,7 @@ X11RootBackground::SettingsMayHaveChanged()
 	return true;
 }
 
-
-status_t
-X11RootBackground::LayOut(pixman_image_t* target, const IntRect& frame,
+status_t X11RootBackground::LayOut(pixman_image_t* target, const IntRect& frame,
 	const DesktopPicture& picture, Region* covered)
 {
 	BBitmap* bitmap = NULL;
@@ -214,10 +203,11 @@ X11RootBackground::LayOut(pixman_image_t* target, const IntRect& frame,
 		pixman_transform_init_scale(&transform, pixman_double_to_fixed(1 / scaleX),
 			pixman_double_to_fixed(1 / scaleY));
 		pixman_image_set_transform(source, &transform);
-		pixman_image_set_filter(source, scaleX == 1 && scaleY == 1 ? PIXMAN_FILTER_NEAREST
-			: PIXMAN_FILTER_BILINEAR, NULL, 0);
-		pixman_image_set_repeat(source, picture.style == PICTURE_TILED ? PIXMAN_REPEAT_NORMAL
-			: PIXMAN_REPEAT_PAD);
+		pixman_image_set_filter(source,
+			scaleX == 1 && scaleY == 1 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, NULL,
+			0);
+		pixman_image_set_repeat(source,
+			picture.style == PICTURE_TILED ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
 		int32 sourceX = picture.style == PICTURE_TILED ? 0 : shown.left - placed.left;
 		int32 sourceY = picture.style == PICTURE_TILED ? 0 : shown.top - placed.top;
 		pixman_image_composite32(PIXMAN_OP_SRC, source, NULL, target, sourceX, sourceY, 0, 0,
@@ -228,9 +218,7 @@ X11RootBackground::LayOut(pixman_image_t* target, const IntRect& frame,
 	return B_OK;
 }
 
-
-bool
-X11RootBackground::PropertyChanged(xcb_atom_t atom)
+bool X11RootBackground::PropertyChanged(xcb_atom_t atom)
 {
 	if (atom != fBackend.Atoms().rootPixmap && atom != fBackend.Atoms().esetrootPixmap)
 		return false;
@@ -238,9 +226,8 @@ X11RootBackground::PropertyChanged(xcb_atom_t atom)
 	return true;
 }
 
-
-bool
-X11RootBackground::Draw(pixman_image_t* target, int32 x, int32 y, const IntRect& rect) const
+bool X11RootBackground::Draw(pixman_image_t* target, int32 x, int32 y,
+	const IntRect& rect) const
 {
 	if (fCopy == NULL || rect.IsEmpty())
 		return false;
@@ -251,8 +238,8 @@ X11RootBackground::Draw(pixman_image_t* target, int32 x, int32 y, const IntRect&
 	// X tiles a smaller pixmap from the root's origin.
 	pixman_image_t* source = fCopy->Image();
 	pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
-	pixman_image_composite32(PIXMAN_OP_SRC, source, NULL, target, rect.left, rect.top, 0, 0,
-		x, y, rect.Width(), rect.Height());
+	pixman_image_composite32(PIXMAN_OP_SRC, source, NULL, target, rect.left, rect.top, 0, 0, x,
+		y, rect.Width(), rect.Height());
 	pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
 	return true;
 }

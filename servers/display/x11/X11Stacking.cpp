@@ -8,19 +8,14 @@
 #include <stdlib.h>
 #include <time.h>
 
-
-
-static bigtime_t
-MonotonicNow()
+static bigtime_t MonotonicNow()
 {
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	return (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }
 
-
-X11Stacking::X11Stacking(X11Backend& backend)
-	:
+X11Stacking::X11Stacking(X11Backend& backend) :
 	fBackend(backend),
 	fRestacks(0),
 	fWindowStart(0),
@@ -29,17 +24,16 @@ X11Stacking::X11Stacking(X11Backend& backend)
 {
 }
 
-
-std::vector<xcb_window_t>
-X11Stacking::_Stacking(bool* managed)
+std::vector<xcb_window_t> X11Stacking::_Stacking(bool* managed)
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	std::vector<xcb_window_t> order;
 	xcb_ewmh_get_windows_reply_t list;
 	if (fBackend.WindowManagerStacks()
 		&& xcb_ewmh_get_client_list_stacking_reply(fBackend.Ewmh(),
-			xcb_ewmh_get_client_list_stacking(fBackend.Ewmh(), fBackend.ScreenNumber()),
-			&list, NULL) != 0) {
+			   xcb_ewmh_get_client_list_stacking(fBackend.Ewmh(), fBackend.ScreenNumber()),
+			   &list, NULL)
+			!= 0) {
 		order.assign(list.windows, list.windows + list.windows_len);
 		xcb_ewmh_get_windows_reply_wipe(&list);
 		*managed = true;
@@ -57,9 +51,7 @@ X11Stacking::_Stacking(bool* managed)
 	return order;
 }
 
-
-bool
-X11Stacking::PropertyChanged(xcb_atom_t atom)
+bool X11Stacking::PropertyChanged(xcb_atom_t atom)
 {
 	if (atom != fBackend.Ewmh()->_NET_CLIENT_LIST_STACKING)
 		return false;
@@ -67,9 +59,7 @@ X11Stacking::PropertyChanged(xcb_atom_t atom)
 	return true;
 }
 
-
-bool
-X11Stacking::_MayRestack()
+bool X11Stacking::_MayRestack()
 {
 	bigtime_t now = MonotonicNow();
 	if (now - fWindowStart > kFightWindow) {
@@ -79,7 +69,8 @@ X11Stacking::_MayRestack()
 	}
 	if (fInWindow >= kFightLimit) {
 		if (!fGaveUp) {
-			fprintf(stderr, "display_server: a desktop window keeps raising itself over the "
+			fprintf(stderr,
+				"display_server: a desktop window keeps raising itself over the "
 				"notes; they stay below it for a moment\n");
 			fGaveUp = true;
 		}
@@ -89,9 +80,7 @@ X11Stacking::_MayRestack()
 	return true;
 }
 
-
-void
-X11Stacking::Check()
+void X11Stacking::Check()
 {
 	if (!fBackend.HasNotes())
 		return;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <vector>
 
-
 // The window is on every desktop of the window manager.
 static const uint32 kAllDesktops = 0xffffffff;
 
@@ -21,9 +20,7 @@ static const uint32 kAllDesktops = 0xffffffff;
 // they are none.
 static const uint32 kMotifDecorationsFlag = 2;
 
-
-X11Window::X11Window(X11Backend& backend, int32 id, const SurfaceSpec& spec)
-	:
+X11Window::X11Window(X11Backend& backend, int32 id, const SurfaceSpec& spec) :
 	fBackend(backend),
 	fID(id),
 	fSpec(spec),
@@ -40,7 +37,6 @@ X11Window::X11Window(X11Backend& backend, int32 id, const SurfaceSpec& spec)
 {
 }
 
-
 X11Window::~X11Window()
 {
 	// The image (and its segment) goes after the window that showed it.
@@ -48,9 +44,7 @@ X11Window::~X11Window()
 	fImage.reset();
 }
 
-
-status_t
-X11Window::Init()
+status_t X11Window::Init()
 {
 	fAlpha = _WantsAlpha();
 	status_t status = _MakeImage();
@@ -60,9 +54,7 @@ X11Window::Init()
 	return B_OK;
 }
 
-
-void
-X11Window::_CreateWindow()
+void X11Window::_CreateWindow()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	fWindow = xcb_generate_id(connection);
@@ -71,20 +63,15 @@ X11Window::_CreateWindow()
 	uint32 events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
 		| XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
 		| XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW
-		| XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS
-		| XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
-	uint32 values[] = {
-		XCB_BACK_PIXMAP_NONE,
-		0,
-		XCB_GRAVITY_NORTH_WEST,
-		fSpec.role == SURFACE_POPUP || fSpec.role == SURFACE_DRAG_IMAGE ? 1u : 0u,
-		events,
-		fBackend.Colormap(fAlpha)
-	};
+		| XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE
+		| XCB_EVENT_MASK_FOCUS_CHANGE;
+	uint32 values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST,
+		fSpec.role == SURFACE_POPUP || fSpec.role == SURFACE_DRAG_IMAGE ? 1u : 0u, events,
+		fBackend.Colormap(fAlpha)};
 	xcb_create_window(connection, fBackend.Depth(fAlpha), fWindow, fBackend.Root(),
 		(int16)fSpec.frame.left, (int16)fSpec.frame.top, (uint16)fSpec.frame.Width(),
-		(uint16)fSpec.frame.Height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-		fBackend.Visual(fAlpha), mask, values);
+		(uint16)fSpec.frame.Height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, fBackend.Visual(fAlpha),
+		mask, values);
 	fGC = xcb_generate_id(connection);
 	xcb_create_gc(connection, fGC, fWindow, 0, NULL);
 	fLeft = fSpec.frame.left;
@@ -97,9 +84,7 @@ X11Window::_CreateWindow()
 		xcb_map_window(connection, fWindow);
 }
 
-
-void
-X11Window::_DestroyWindow()
+void X11Window::_DestroyWindow()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	if (fGC != XCB_NONE)
@@ -110,9 +95,7 @@ X11Window::_DestroyWindow()
 	fWindow = XCB_NONE;
 }
 
-
-bool
-X11Window::_WantsAlpha() const
+bool X11Window::_WantsAlpha() const
 {
 	// Only notes and a drag's image show what lies under them, and only
 	// with a compositor (which blends them over it for real) and pixels
@@ -121,9 +104,7 @@ X11Window::_WantsAlpha() const
 		&& fBackend.HasRealAlpha();
 }
 
-
-status_t
-X11Window::Rebuild()
+status_t X11Window::Rebuild()
 {
 	bool alpha = _WantsAlpha();
 	bool drawnAlpha = _DrawnHasAlpha();
@@ -152,9 +133,7 @@ X11Window::Rebuild()
 	return B_OK;
 }
 
-
-void
-X11Window::SetOutput(const std::string& name)
+void X11Window::SetOutput(const std::string& name)
 {
 	if (name == fOutput)
 		return;
@@ -162,9 +141,7 @@ X11Window::SetOutput(const std::string& name)
 	_SetOutputProperty();
 }
 
-
-void
-X11Window::_SetOutputProperty()
+void X11Window::_SetOutputProperty()
 {
 	if (fWindow == XCB_NONE || fOutput.empty())
 		return;
@@ -173,9 +150,7 @@ X11Window::_SetOutputProperty()
 		fOutput.c_str());
 }
 
-
-void
-X11Window::SetShown(bool shown)
+void X11Window::SetShown(bool shown)
 {
 	if (shown == fShown)
 		return;
@@ -188,17 +163,13 @@ X11Window::SetShown(bool shown)
 		xcb_unmap_window(fBackend.Connection(), fWindow);
 }
 
-
-bool
-X11Window::_DrawnHasAlpha() const
+bool X11Window::_DrawnHasAlpha() const
 {
-	return fAlpha || ((fSpec.role == SURFACE_NOTE || fSpec.role == SURFACE_DRAG_IMAGE)
-		&& !fSpec.opaque);
+	return fAlpha
+		|| ((fSpec.role == SURFACE_NOTE || fSpec.role == SURFACE_DRAG_IMAGE) && !fSpec.opaque);
 }
 
-
-status_t
-X11Window::_MakeImage()
+status_t X11Window::_MakeImage()
 {
 	X11Image* image = NULL;
 	status_t status = X11Image::Create(fBackend.Connection(), fSpec.frame.Width(),
@@ -215,9 +186,7 @@ X11Window::_MakeImage()
 	return _MakeBlended();
 }
 
-
-status_t
-X11Window::_MakeBlended()
+status_t X11Window::_MakeBlended()
 {
 	// A note with alpha and no compositor to blend it: the backend lays it
 	// over what lies under it into an opaque image of its own.
@@ -237,9 +206,7 @@ X11Window::_MakeBlended()
 	return B_OK;
 }
 
-
-void
-X11Window::_SetProperties()
+void X11Window::_SetProperties()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	xcb_ewmh_connection_t* ewmh = fBackend.Ewmh();
@@ -255,7 +222,7 @@ X11Window::_SetProperties()
 		XCB_ATOM_WINDOW, 32, 1, &leader);
 	if (fSpec.role == SURFACE_POPUP || fSpec.role == SURFACE_DRAG_IMAGE) {
 		xcb_atom_t type = fSpec.role == SURFACE_POPUP ? ewmh->_NET_WM_WINDOW_TYPE_POPUP_MENU
-			: ewmh->_NET_WM_WINDOW_TYPE_DND;
+													  : ewmh->_NET_WM_WINDOW_TYPE_DND;
 		xcb_ewmh_set_wm_window_type(ewmh, fWindow, 1, &type);
 		return;
 	}
@@ -296,21 +263,16 @@ X11Window::_SetProperties()
 	xcb_ewmh_set_wm_state(ewmh, fWindow, 3, states);
 }
 
-
-void
-X11Window::_SetTitle()
+void X11Window::_SetTitle()
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	// A note is named after the window it lies on ("Desktop note").
 	std::string title = fSpec.role == SURFACE_NOTE ? fSpec.title + " note" : fSpec.title;
 	xcb_ewmh_set_wm_name(fBackend.Ewmh(), fWindow, title.size(), title.c_str());
-	xcb_icccm_set_wm_name(connection, fWindow, XCB_ATOM_STRING, 8, title.size(),
-		title.c_str());
+	xcb_icccm_set_wm_name(connection, fWindow, XCB_ATOM_STRING, 8, title.size(), title.c_str());
 }
 
-
-void
-X11Window::_SetSizeHints()
+void X11Window::_SetSizeHints()
 {
 	// The window keeps the size and the place the server gives it.
 	xcb_size_hints_t hints;
@@ -323,9 +285,7 @@ X11Window::_SetSizeHints()
 	xcb_icccm_set_wm_normal_hints(fBackend.Connection(), fWindow, &hints);
 }
 
-
-void
-X11Window::_SetShape()
+void X11Window::_SetShape()
 {
 	if (!fBackend.HasShape())
 		return;
@@ -339,7 +299,8 @@ X11Window::_SetShape()
 	if (fSpec.role == SURFACE_NOTE) {
 		// A note takes input only on itself.
 		Region input = fSpec.input.IsEmpty()
-			? Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()}) : fSpec.input;
+			? Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()})
+			: fSpec.input;
 		std::vector<xcb_rectangle_t> rects;
 		for (int32 i = 0; i < input.CountRects(); i++) {
 			IntRect rect = input.RectAt(i);
@@ -360,16 +321,14 @@ X11Window::_SetShape()
 	std::vector<xcb_rectangle_t> rects;
 	for (int32 i = 0; i < fSpec.shape.CountRects(); i++) {
 		IntRect rect = fSpec.shape.RectAt(i);
-		rects.push_back({(int16)rect.left, (int16)rect.top, (uint16)rect.Width(),
-			(uint16)rect.Height()});
+		rects.push_back(
+			{(int16)rect.left, (int16)rect.top, (uint16)rect.Width(), (uint16)rect.Height()});
 	}
 	xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
 		XCB_CLIP_ORDERING_UNSORTED, fWindow, 0, 0, rects.size(), rects.data());
 }
 
-
-void
-X11Window::Configure(const SurfaceSpec& spec)
+void X11Window::Configure(const SurfaceSpec& spec)
 {
 	xcb_connection_t* connection = fBackend.Connection();
 	SurfaceSpec old = fSpec;
@@ -425,9 +384,7 @@ X11Window::Configure(const SurfaceSpec& spec)
 		_SetShape();
 }
 
-
-bool
-X11Window::BeginFrame(SurfaceTarget* target, Region* stale)
+bool X11Window::BeginFrame(SurfaceTarget* target, Region* stale)
 {
 	// The pixels drawn are read by X only when they are what it shows.
 	if (fImage == NULL || (fBlended == NULL && fImage->IsBusy())
@@ -438,9 +395,7 @@ X11Window::BeginFrame(SurfaceTarget* target, Region* stale)
 	return true;
 }
 
-
-void
-X11Window::EndFrame(const Region& damage)
+void X11Window::EndFrame(const Region& damage)
 {
 	// What was stale is drawn now, as is the damage.
 	Region shown(damage);
@@ -452,9 +407,7 @@ X11Window::EndFrame(const Region& damage)
 	_Put(shown);
 }
 
-
-void
-X11Window::_ShapeByAlpha()
+void X11Window::_ShapeByAlpha()
 {
 	// Without a compositor a drag's image shows where it is at least half
 	// opaque, as a cursor does, in its colours at full strength.
@@ -467,7 +420,8 @@ X11Window::_ShapeByAlpha()
 				continue;
 			uint32 pixel = alpha << 24;
 			for (int shift = 0; shift <= 16; shift += 8)
-				pixel |= std::min<uint32>(0xff, ((row[x] >> shift) & 0xff) * 0xff / alpha) << shift;
+				pixel |= std::min<uint32>(0xff, ((row[x] >> shift) & 0xff) * 0xff / alpha)
+					<< shift;
 			row[x] = pixel;
 		}
 	}
@@ -475,7 +429,8 @@ X11Window::_ShapeByAlpha()
 		return;
 	std::vector<xcb_rectangle_t> rects;
 	for (int32 y = 0; y < pixels.height; y++) {
-		const uint32* row = (const uint32*)((const uint8*)pixels.bits + (size_t)y * pixels.stride);
+		const uint32* row = (const uint32*)((const uint8*)pixels.bits
+			+ (size_t)y * pixels.stride);
 		int32 x = 0;
 		while (x < pixels.width) {
 			while (x < pixels.width && (row[x] >> 24) < 0x80)
@@ -491,9 +446,7 @@ X11Window::_ShapeByAlpha()
 		XCB_CLIP_ORDERING_YX_SORTED, fWindow, 0, 0, rects.size(), rects.data());
 }
 
-
-void
-X11Window::_Put(const Region& area)
+void X11Window::_Put(const Region& area)
 {
 	X11Image* shown = fBlended != NULL ? fBlended.get() : fImage.get();
 	if (shown == NULL || !fDrawn)
@@ -510,9 +463,7 @@ X11Window::_Put(const Region& area)
 	shown->Put(fWindow, fGC, fBackend.Depth(fAlpha), put);
 }
 
-
-void
-X11Window::_Blend(const Region& area)
+void X11Window::_Blend(const Region& area)
 {
 	SurfaceTarget under = fBlended->Target();
 	SurfaceTarget over = fImage->Target();
@@ -525,8 +476,7 @@ X11Window::_Blend(const Region& area)
 		// is set, the desktop colour otherwise.
 		IntRect onScreen = rect.OffsetBy(fSpec.frame.left, fSpec.frame.top);
 		if (root == NULL || !root->Draw(under.image, rect.left, rect.top, onScreen)) {
-			pixman_color_t color = {
-				(uint16)(((fSpec.desktopColor >> 16) & 0xff) * 0x101),
+			pixman_color_t color = {(uint16)(((fSpec.desktopColor >> 16) & 0xff) * 0x101),
 				(uint16)(((fSpec.desktopColor >> 8) & 0xff) * 0x101),
 				(uint16)((fSpec.desktopColor & 0xff) * 0x101), 0xffff};
 			pixman_box32_t box = {rect.left, rect.top, rect.right, rect.bottom};
@@ -537,24 +487,18 @@ X11Window::_Blend(const Region& area)
 	}
 }
 
-
-void
-X11Window::Reblend()
+void X11Window::Reblend()
 {
 	if (fBlended != NULL)
 		_Put(Region(IntRect{0, 0, fSpec.frame.Width(), fSpec.frame.Height()}));
 }
 
-
-void
-X11Window::Exposed(const IntRect& rect)
+void X11Window::Exposed(const IntRect& rect)
 {
 	_Put(Region(rect));
 }
 
-
-bool
-X11Window::Completed(uint32 segment)
+bool X11Window::Completed(uint32 segment)
 {
 	bool ours = false;
 	for (X11Image* image : {fImage.get(), fBlended.get()}) {
@@ -568,9 +512,7 @@ X11Window::Completed(uint32 segment)
 	return ours;
 }
 
-
-void
-X11Window::Mapped()
+void X11Window::Mapped()
 {
 	if (fSpec.role != SURFACE_POPUP)
 		return;
@@ -583,24 +525,18 @@ X11Window::Mapped()
 		XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, fBackend.LastTime());
 }
 
-
-bool
-X11Window::PressedOutside(int16 x, int16 y) const
+bool X11Window::PressedOutside(int16 x, int16 y) const
 {
 	return fSpec.role == SURFACE_POPUP
 		&& (x < 0 || y < 0 || x >= fSpec.frame.Width() || y >= fSpec.frame.Height());
 }
 
-
-void
-X11Window::Reparented(xcb_window_t parent)
+void X11Window::Reparented(xcb_window_t parent)
 {
 	fReparented = parent != fBackend.Root();
 }
 
-
-bool
-X11Window::Configured(const xcb_configure_notify_event_t* event, int32* left, int32* top)
+bool X11Window::Configured(const xcb_configure_notify_event_t* event, int32* left, int32* top)
 {
 	// A window manager that reparented the window tells where it is on the
 	// root window with a synthetic event; X's own events then give the

@@ -109,13 +109,13 @@ private:
 	xcb_window_t fWindow;
 	xcb_gcontext_t fGC;
 	bool fAlpha;
-	std::unique_ptr<X11Image> fImage;    // what the server draws
+	std::unique_ptr<X11Image> fImage;  // what the server draws
 	// A note with alpha and no compositor: fImage laid over what lies
 	// under it, which X shows instead.
 	std::unique_ptr<X11Image> fBlended;
-	bool fDrawn;          // the image holds a whole frame
-	Region fStale;        // image pixels older than the last frame shown
-	Region fExposed;      // to put once X read the pixels put last
+	bool fDrawn;  // the image holds a whole frame
+	Region fStale;  // image pixels older than the last frame shown
+	Region fExposed;  // to put once X read the pixels put last
 	// Where X has the window (screen pixels), and the last request of ours
 	// that moved it: what X says before it read that request is stale.
 	int32 fLeft;

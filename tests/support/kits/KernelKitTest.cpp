@@ -105,8 +105,8 @@ TEST(ThreadTest, ThreadsSpawnedFromManyThreadsAtOnceRunAndEnd)
 		callers.emplace_back([&] {
 			for (int32 i = 0; i < 1000; i++) {
 				int32 input = i;
-				thread_id thread = spawn_thread(CountRun, "spawned at once",
-					B_NORMAL_PRIORITY, &input);
+				thread_id thread = spawn_thread(CountRun, "spawned at once", B_NORMAL_PRIORITY,
+					&input);
 				status_t exitValue = -1;
 				if (thread < 0 || wait_for_thread(thread, &exitValue) != B_OK
 					|| exitValue != i * 2)

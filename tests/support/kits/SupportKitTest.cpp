@@ -66,16 +66,18 @@ TEST(RectTest, InsetOffsetAndCombine)
 TEST(RectTest, PrintForms)
 {
 	BRect rect(0, 0, 538, 173);
-	EXPECT_EQ(CaptureStdout([](const void* r) { static_cast<const BRect*>(r)->PrintToStream(); },
-				  &rect),
+	EXPECT_EQ(CaptureStdout(
+				  [](const void* r) { static_cast<const BRect*>(r)->PrintToStream(); }, &rect),
 		"BRect(l:0.0, t:0.0, r:538.0, b:173.0)\n");
 	BRect negative(0, 0, -1, -1);
-	EXPECT_EQ(CaptureStdout(
-				  [](const void* r) { static_cast<const BRect*>(r)->PrintToStream(); }, &negative),
+	EXPECT_EQ(
+		CaptureStdout([](const void* r) { static_cast<const BRect*>(r)->PrintToStream(); },
+			&negative),
 		"BRect(l:0.0, t:0.0, r:-1.0, b:-1.0)\n");
 	BPoint point(12, -3);
-	EXPECT_EQ(CaptureStdout(
-				  [](const void* p) { static_cast<const BPoint*>(p)->PrintToStream(); }, &point),
+	EXPECT_EQ(
+		CaptureStdout([](const void* p) { static_cast<const BPoint*>(p)->PrintToStream(); },
+			&point),
 		"BPoint(x:12, y:-3)\n");
 }
 
@@ -136,7 +138,8 @@ TEST(ErrorsTest, StrerrorExplainsStatusCodesAndErrno)
 	EXPECT_STREQ(strerror(ENOENT), "No such file or directory");
 	EXPECT_STREQ(strerror(EINVAL), "Invalid argument");
 	// An unknown code still reads as a reason, not as a bare number.
-	EXPECT_STREQ(strerror(B_APP_ERROR_BASE + 0x500), "Unknown Application Kit Error (-2147474176)");
+	EXPECT_STREQ(strerror(B_APP_ERROR_BASE + 0x500),
+		"Unknown Application Kit Error (-2147474176)");
 }
 
 TEST(ErrorsTest, ErrnoTranslation)

@@ -25,14 +25,18 @@ const Case kCases[] = {
 	{"\xdf\xbf\xef\xbf\xbf\xf4\x8f\xbf\xbf", {0x7ff, 0xffff, 0x10ffff}},
 	{"\xff", {r}},
 	{"a\xe2\x82", {'a', r}},
-	{"\xe2\x82" "a", {r, 'a'}},
+	{"\xe2\x82"
+	 "a",
+		{r, 'a'}},
 	{"\xc0\xaf", {r, r}},
 	{"\xc1\xbf", {r, r}},
 	{"\xed\xa0\x80", {r, r, r}},
 	{"\xf4\x90\x80\x80", {r, r, r, r}},
 	{"\xf5\x80\x80\x80", {r, r, r, r}},
 	{"\xf0\x9f\x98", {r}},
-	{"\x80\xbf" "b", {r, r, 'b'}},
+	{"\x80\xbf"
+	 "b",
+		{r, r, 'b'}},
 	{"\xe0\x9f\x80", {r, r, r}},
 	{"\xf0\x8f\xbf\xbf", {r, r, r, r}},
 	{"\xc3\xc3\xa9", {r, 0xe9}},
@@ -63,7 +67,10 @@ TEST(Utf8Test, SequenceLengthsAndTheirBadParts)
 	EXPECT_EQ(0u, BPrivate::Utf8SequenceLength("\xe2\x82\xac", 2, &bad));
 	EXPECT_EQ(2u, bad);
 	EXPECT_EQ(3u, BPrivate::Utf8SequenceLength("\xe2\x82\xac", 3, &bad));
-	EXPECT_EQ(0u, BPrivate::Utf8SequenceLength("\xe2" "a", 2, &bad));
+	EXPECT_EQ(0u,
+		BPrivate::Utf8SequenceLength("\xe2"
+									 "a",
+			2, &bad));
 	EXPECT_EQ(1u, bad);
 	EXPECT_EQ(0u, BPrivate::Utf8SequenceLength("x", 0, &bad));
 	EXPECT_EQ(0u, BPrivate::Utf8SequenceLength(NULL, 3));
