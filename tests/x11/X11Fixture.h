@@ -8,6 +8,8 @@
 #include "ServerFixture.h"
 #include "X11Session.h"
 
+#include <ScreenExpectation.h>
+
 #include <Region.h>
 
 #include <gtest/gtest.h>
@@ -47,17 +49,7 @@ inline IntRect FindColor(const RootImage& image, uint32 color)
 	return box.IsEmpty() ? IntRect{0, 0, 0, 0} : box;
 }
 
-// Whether each channel of pixel lies within tolerance of 0xRRGGBB.
-inline bool Near(uint32 pixel, uint32 color, int32 tolerance = 2)
-{
-	for (int shift = 0; shift <= 16; shift += 8) {
-		int32 one = (pixel >> shift) & 0xff;
-		int32 other = (color >> shift) & 0xff;
-		if (abs(one - other) > tolerance)
-			return false;
-	}
-	return true;
-}
+using testing_support::PixelNear;
 
 class X11Fixture : public ::testing::Test {
 protected:

@@ -89,7 +89,7 @@ protected:
 	bool WaitForPixel(int32 x, int32 y, uint32 color, RootImage* image, int32 tolerance = 0)
 	{
 		return WaitPumping([&] {
-			return fX11->Capture(image) && Near(image->PixelAt(x, y), color, tolerance);
+			return fX11->Capture(image) && PixelNear(image->PixelAt(x, y), color, tolerance);
 		});
 	}
 

@@ -81,9 +81,9 @@ protected:
 	{
 		for (int32 dy = -1; dy <= 1; dy++) {
 			for (int32 dx = -1; dx <= 1; dx++) {
-				if (Near(image.PixelAt(x + dx, y + dy), Border(desktop), 3)
-					&& Near(image.PixelAt(x + dx - 1, y + dy - 1), desktop, 3)
-					&& Near(image.PixelAt(x + dx + 2, y + dy + 1), Box(desktop), 3))
+				if (PixelNear(image.PixelAt(x + dx, y + dy), Border(desktop), 3)
+					&& PixelNear(image.PixelAt(x + dx - 1, y + dy - 1), desktop, 3)
+					&& PixelNear(image.PixelAt(x + dx + 2, y + dy + 1), Box(desktop), 3))
 					return true;
 			}
 		}
@@ -109,7 +109,8 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 	uint32 desktop = DesktopColor();
 	RootImage image;
 	ASSERT_TRUE(WaitForScreen(
-		[&](const RootImage& shot) { return Near(shot.PixelAt(600, 20), desktop, 1); }, &image))
+		[&](const RootImage& shot) { return PixelNear(shot.PixelAt(600, 20), desktop, 1); },
+		&image))
 		<< std::hex << image.PixelAt(600, 20) << " " << desktop;
 
 	// The creator's window is where the server put it (content at 70, 70):
@@ -130,7 +131,8 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 		<< ReadFile(Path("creator.err"));
 	// The note in its window: its border at (10, 10) of the content.
 	ASSERT_TRUE(WaitForScreen(
-		[&](const RootImage& shot) { return Near(shot.PixelAt(80, 80), 0x323232, 3); }, &image))
+		[&](const RootImage& shot) { return PixelNear(shot.PixelAt(80, 80), 0x323232, 3); },
+		&image))
 		<< std::hex << image.PixelAt(80, 80);
 
 	// A drag of the dragger (the note's bottom-right corner) onto the
@@ -162,8 +164,8 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 		<< "," << imageY;
 	EXPECT_TRUE(WaitForScreen(
 		[&](const RootImage& shot) {
-		return Near(shot.PixelAt(imageX, imageY), Border(Box(desktop)), 40)
-			&& Near(shot.PixelAt(imageX - 1, imageY - 1), desktop, 1);
+		return PixelNear(shot.PixelAt(imageX, imageY), Border(Box(desktop)), 40)
+			&& PixelNear(shot.PixelAt(imageX - 1, imageY - 1), desktop, 1);
 		},
 		&image))
 		<< std::hex << image.PixelAt(imageX, imageY);
@@ -189,8 +191,8 @@ TEST_F(X11SessionTest, ANoteDraggedFromTheCreatorLandsOnTheDesktopAndStays)
 	int32 right = left + (int32)(be_plain_font->StringWidth("drag me, then read me") + 10);
 	EXPECT_TRUE(WaitForScreen(
 		[&](const RootImage& shot) {
-		return Near(shot.PixelAt(right - 1, top + 5), Border(desktop), 3)
-			|| Near(shot.PixelAt(right, top + 5), Border(desktop), 3);
+		return PixelNear(shot.PixelAt(right - 1, top + 5), Border(desktop), 3)
+			|| PixelNear(shot.PixelAt(right, top + 5), Border(desktop), 3);
 		},
 		&image))
 		<< std::hex << image.PixelAt(right, top + 5);
@@ -256,7 +258,8 @@ TEST_F(X11SessionTest, InNotesModeEachNoteIsAWindowOfItsOwnOnTheUsersDesktop)
 	ASSERT_TRUE(WaitUntil([&] { return fX11->FindWindow("Replicant!") != XCB_NONE; }))
 		<< ReadFile(Path("creator.err"));
 	ASSERT_TRUE(WaitForScreen(
-		[&](const RootImage& shot) { return Near(shot.PixelAt(80, 80), 0x323232, 3); }, &image))
+		[&](const RootImage& shot) { return PixelNear(shot.PixelAt(80, 80), 0x323232, 3); },
+		&image))
 		<< std::hex << image.PixelAt(80, 80);
 
 	font_height height;
