@@ -176,8 +176,10 @@ TEST_F(X11BackendTest, TabDragIsTheWindowManagersMoveAndTheServerFollows)
 	EXPECT_TRUE(WaitForBox(kWindowColor, IntRect{60, 110, 260, 260}, &image))
 		<< "the window is at " << FindColor(image, kWindowColor).left << ","
 		<< FindColor(image, kWindowColor).top;
-	EXPECT_TRUE(fX11->Geometry(shown, &left, &top));
-	EXPECT_EQ(60 - 5, left) << "the frame's left border";
+	// The window manager lays its frame out after the window moved: the
+	// frame's left border comes to lie 5 pixels left of the content.
+	EXPECT_TRUE(WaitUntil([&] { return fX11->Geometry(shown, &left, &top) && left == 60 - 5; }))
+		<< "the frame is at " << left;
 }
 
 TEST_F(X11BackendTest, WindowManagersCloseAndKeysReachTheClient)
