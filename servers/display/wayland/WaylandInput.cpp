@@ -294,35 +294,8 @@ void WaylandInput::_Key(uint32 evdev, uint32 state, uint32 time)
 		fEvents.push_back(event);
 		return;
 	}
-	if (!down) {
-		if (key >= 128 || fKeyText[key].empty())
-			return;
-		event.bytes = fKeyText[key];
-		event.rawChar = plain > 0 && plain < 0x80 ? (int32)plain : (uint8)event.bytes[0];
-		fKeyText[key].clear();
+	if (fHeldKeys.Fill(&event, key, down, plain, text, fModifiers))
 		fEvents.push_back(event);
-		return;
-	}
-
-	uint8 special = SdlInput::SpecialByteForKey(key);
-	std::string bytes;
-	if (special != 0)
-		bytes.assign(1, (char)special);
-	else if ((fModifiers & DS_CONTROL_KEY) != 0 && (fModifiers & DS_COMMAND_KEY) == 0
-		&& plain >= 'a' && plain <= 'z')
-		bytes.assign(1, (char)(plain - 'a' + 1));
-	else if ((fModifiers & DS_COMMAND_KEY) != 0 && plain > 0 && plain < 0x80)
-		bytes.assign(1, (char)plain);
-	else
-		bytes = text;
-	if (bytes.empty())
-		return;
-	event.bytes = bytes;
-	event.rawChar = special != 0 ? special
-								 : (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
-	if (key < 128)
-		fKeyText[key] = bytes;
-	fEvents.push_back(event);
 }
 
 void WaylandInput::_SeatCapabilities(void* data, wl_seat* seat, uint32 capabilities)
@@ -418,8 +391,7 @@ void WaylandInput::_KeyboardLeave(void* data, wl_keyboard* keyboard, uint32 seri
 	wl_surface* surface)
 {
 	WaylandInput* input = (WaylandInput*)data;
-	for (std::string& text : input->fKeyText)
-		text.clear();
+	input->fHeldKeys.Forget();
 }
 
 void WaylandInput::_KeyboardKey(void* data, wl_keyboard* keyboard, uint32 serial, uint32 time,

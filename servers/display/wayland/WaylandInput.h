@@ -10,6 +10,7 @@
 #ifndef WAYLAND_INPUT_H
 #define WAYLAND_INPUT_H
 
+#include "HeldKeyText.h"
 #include "InputEvent.h"
 
 #include <SupportDefs.h>
@@ -91,7 +92,7 @@ private:
 	int32 fModifiers;
 	// Buttons whose press went to the compositor (a move): their release too.
 	int32 fSwallowed;
-	std::string fKeyText[128];  // what each held key typed, for its key up
+	HeldKeyText fHeldKeys;  // what each held key typed, for its key up
 };
 
 #endif  // WAYLAND_INPUT_H

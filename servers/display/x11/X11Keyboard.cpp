@@ -129,8 +129,7 @@ int32 X11Keyboard::ModifiersFor(uint16 state)
 
 void X11Keyboard::Forget()
 {
-	for (std::string& text : fKeyText)
-		text.clear();
+	fHeldKeys.Forget();
 	for (int32& repeat : fRepeats)
 		repeat = -1;
 }
@@ -184,33 +183,6 @@ void X11Keyboard::Key(xcb_keycode_t code, uint16 state, bool down, const InputEv
 		return;
 	}
 	event.modifiers = modifiers;
-	if (!down) {
-		if (key >= 128 || fKeyText[key].empty())
-			return;
-		event.bytes = fKeyText[key];
-		event.rawChar = plain > 0 && plain < 0x80 ? (int32)plain : (uint8)event.bytes[0];
-		fKeyText[key].clear();
+	if (fHeldKeys.Fill(&event, key, down, plain, text, modifiers))
 		events->push_back(event);
-		return;
-	}
-
-	uint8 special = SdlInput::SpecialByteForKey(key);
-	std::string bytes;
-	if (special != 0)
-		bytes.assign(1, (char)special);
-	else if ((modifiers & DS_CONTROL_KEY) != 0 && (modifiers & DS_COMMAND_KEY) == 0
-		&& plain >= 'a' && plain <= 'z')
-		bytes.assign(1, (char)(plain - 'a' + 1));
-	else if ((modifiers & DS_COMMAND_KEY) != 0 && plain > 0 && plain < 0x80)
-		bytes.assign(1, (char)plain);
-	else
-		bytes = text;
-	if (bytes.empty())
-		return;
-	event.bytes = bytes;
-	event.rawChar = special != 0 ? special
-								 : (plain > 0 && plain < 0x80 ? (int32)plain : (uint8)bytes[0]);
-	if (key < 128)
-		fKeyText[key] = bytes;
-	events->push_back(event);
 }

@@ -10,6 +10,7 @@
 #ifndef X11_KEYBOARD_H
 #define X11_KEYBOARD_H
 
+#include "HeldKeyText.h"
 #include "InputEvent.h"
 
 #include <SupportDefs.h>
@@ -57,7 +58,7 @@ private:
 	xkb_keymap* fKeymap;
 	xkb_state* fState;
 	int32 fDevice;
-	std::string fKeyText[128];  // what each held key typed, for its key up
+	HeldKeyText fHeldKeys;  // what each held key typed, for its key up
 	int32 fRepeats[256];  // per X key code: presses since it went down, -1 up
 };
 
