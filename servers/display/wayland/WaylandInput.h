@@ -42,9 +42,6 @@ public:
 		fSwallowed = 0;
 	}
 
-	// The platform's key code for an xkb key symbol, 0 for keys it lacks.
-	static int32 KeyForSymbol(uint32 symbol);
-
 private:
 	void _Capabilities(uint32 capabilities);
 	void _PointerAt(wl_surface* surface, double x, double y);

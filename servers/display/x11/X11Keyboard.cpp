@@ -2,7 +2,7 @@
 
 #include "KeyMap.h"
 #include "SdlInput.h"
-#include "WaylandInput.h"
+#include "XkbKeys.h"
 
 #include <ServerProtocol.h>
 
@@ -141,19 +141,10 @@ void X11Keyboard::Key(xcb_keycode_t code, uint16 state, bool down, const InputEv
 		return;
 	_SetState(state);
 	int32 modifiers = _Modifiers();
-	xkb_keysym_t symbol = xkb_state_key_get_one_sym(fState, code);
-	// The symbol without modifiers names the key.
-	const xkb_keysym_t* plainSymbols = NULL;
-	xkb_layout_index_t layout = xkb_state_key_get_layout(fState, code);
-	int count = xkb_keymap_key_get_syms_by_level(fKeymap, code,
-		layout == XKB_LAYOUT_INVALID ? 0 : layout, 0, &plainSymbols);
-	xkb_keysym_t plainSymbol = count > 0 ? plainSymbols[0] : symbol;
-	int32 key = WaylandInput::KeyForSymbol(plainSymbol);
-	if (key == 0)
-		key = WaylandInput::KeyForSymbol(symbol);
-	char text[16] = "";
-	xkb_state_key_get_utf8(fState, code, text, sizeof(text));
-	uint32 plain = xkb_keysym_to_utf32(plainSymbol);
+	XkbKeys::Key translated = XkbKeys::Translate(fState, fKeymap, code);
+	int32 key = translated.key;
+	uint32 plain = translated.plain;
+	const char* text = translated.text;
 
 	InputEvent event = base;
 	if (down) {
