@@ -2,6 +2,8 @@
 
 #include "KeyMap.h"
 
+#include <ServerProtocol.h>
+
 int32 XkbKeys::KeyForSymbol(uint32 symbol)
 {
 	if (symbol >= XKB_KEY_F1 && symbol <= XKB_KEY_F12)
@@ -105,4 +107,26 @@ XkbKeys::Key XkbKeys::Translate(xkb_state* state, xkb_keymap* keymap, xkb_keycod
 	xkb_state_key_get_utf8(state, code, translated.text, sizeof(translated.text));
 	translated.plain = xkb_keysym_to_utf32(plainSymbol);
 	return translated;
+}
+
+int32 XkbKeys::Modifiers(xkb_state* state)
+{
+	int32 modifiers = 0;
+	auto active = [&](const char* name) {
+		return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+	};
+	if (active(XKB_MOD_NAME_SHIFT))
+		modifiers |= DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY;
+	if (active(XKB_MOD_NAME_CTRL))
+		modifiers |= DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY;
+	// Alt is the platform's Command key, the logo key its Option key.
+	if (active(XKB_MOD_NAME_ALT))
+		modifiers |= DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY;
+	if (active(XKB_MOD_NAME_LOGO))
+		modifiers |= DS_OPTION_KEY | DS_LEFT_OPTION_KEY;
+	if (active(XKB_MOD_NAME_CAPS))
+		modifiers |= DS_CAPS_LOCK;
+	if (active(XKB_MOD_NAME_NUM))
+		modifiers |= DS_NUM_LOCK;
+	return modifiers;
 }

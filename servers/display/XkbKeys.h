@@ -27,6 +27,10 @@ int32 KeyForSymbol(uint32 symbol);
 // it has with them.
 Key Translate(xkb_state* state, xkb_keymap* keymap, xkb_keycode_t code);
 
+// The platform's modifier bits (DS_SHIFT_KEY and the rest) that state
+// holds in effect.
+int32 Modifiers(xkb_state* state);
+
 }  // namespace XkbKeys
 
 #endif  // XKB_KEYS_H

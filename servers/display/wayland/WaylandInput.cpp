@@ -310,25 +310,7 @@ void WaylandInput::_KeyboardModifiers(void* data, wl_keyboard* keyboard, uint32 
 	if (input->fXkbState == NULL)
 		return;
 	xkb_state_update_mask(input->fXkbState, depressed, latched, locked, 0, 0, group);
-	int32 modifiers = 0;
-	auto active = [&](const char* name) {
-		return xkb_state_mod_name_is_active(input->fXkbState, name, XKB_STATE_MODS_EFFECTIVE)
-			> 0;
-	};
-	if (active(XKB_MOD_NAME_SHIFT))
-		modifiers |= DS_SHIFT_KEY | DS_LEFT_SHIFT_KEY;
-	if (active(XKB_MOD_NAME_CTRL))
-		modifiers |= DS_CONTROL_KEY | DS_LEFT_CONTROL_KEY;
-	// Alt is the platform's Command key, the logo key its Option key.
-	if (active(XKB_MOD_NAME_ALT))
-		modifiers |= DS_COMMAND_KEY | DS_LEFT_COMMAND_KEY;
-	if (active(XKB_MOD_NAME_LOGO))
-		modifiers |= DS_OPTION_KEY | DS_LEFT_OPTION_KEY;
-	if (active(XKB_MOD_NAME_CAPS))
-		modifiers |= DS_CAPS_LOCK;
-	if (active(XKB_MOD_NAME_NUM))
-		modifiers |= DS_NUM_LOCK;
-	input->fModifiers = modifiers;
+	input->fModifiers = XkbKeys::Modifiers(input->fXkbState);
 }
 
 void WaylandInput::_KeyboardRepeat(void* data, wl_keyboard* keyboard, int32 rate, int32 delay)
